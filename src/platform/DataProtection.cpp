@@ -157,7 +157,7 @@ BOOL ProtectData(const std::string& secret, std::string& protectedText)
 BOOL UnprotectData(const std::string& protectedText, std::string& secret)
 {
     secret.clear();
-    if (sodium_init() < 0)
+    if (protectedText.empty() || sodium_init() < 0)
         return FALSE;
 
     std::vector<unsigned char> blob(protectedText.size());
