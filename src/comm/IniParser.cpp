@@ -333,10 +333,10 @@ void IniParser::InitVar(IniVar entry, const char* text)
                                   var.name.c_str()));
                 break;
             }
-            SetText(var, secret);
+            SetText(entry, secret);
             break;
         }
-        SetText(var, text);
+        SetText(entry, text);
         break;
     }
     default:
@@ -346,9 +346,9 @@ void IniParser::InitVar(IniVar entry, const char* text)
 }
 
 // Copies a text value, cut to 511 characters, and to 15 for the FTP user names and passwords.
-void IniParser::SetText(IniVariable& var, const std::string& text)
+void IniParser::SetText(IniVar entry, const std::string& text)
 {
-    IniVar entry = static_cast<IniVar>(&var - m_vars.data());
+    IniVariable& var = Var(entry);
     std::size_t size = IsFtpText(entry) ? INI_FTP_TEXT_LENGTH + 1 : sizeof var.value.text;
     CopyText(var.value.text, size, text.c_str());
 }
@@ -385,6 +385,7 @@ void IniParser::DeriveGUConnectTimeout()
 int IniParser::ParseChangeableIniFile(const std::string& path)
 {
     ChangeableSettings record;
+    MainWindowSender send;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         FilePtr file(std::fopen(path.c_str(), "r"));
@@ -395,13 +396,9 @@ int IniParser::ParseChangeableIniFile(const std::string& path)
         if (ReadLines(file.get(), kChangeableFilePieceSize) != 0)
             m_iniErrorText = "IniParser::ParseIniFile, fgets error reading from ChangeableIniFile.ini file";
         record = MakeChangeableSettings();
-    }
-    // Sent without holding the table's lock: the main window reads the table while it handles the record.
-    MainWindowSender send;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
         send = m_sendToMainWindow;
     }
+    // Sent without holding the table's lock: the main window reads the table while it handles the record.
     if (send)
         send(WM_CHANGEABLE_SETTINGS, reinterpret_cast<WPARAM>(&record), 0);
     return 0;
@@ -490,14 +487,12 @@ void IniParser::ApplyChangeableSettings(const ChangeableSettings& record)
     Var(IniVar::GU_SW_LOAD_TIMEOUT).value.intValue = record.guSwLoadTimeoutSec * 1000;
     Var(IniVar::MAX_LOG_FILE_SIZE).value.intValue = record.maxLogFileSize;
     Var(IniVar::MAX_FILES_NUM_IN_SYSTEM).value.intValue = record.maxLogFilesNum;
-    SetText(Var(IniVar::GU_FTP_USERNAME), TextFromField(record.guFtpUserName, FTP_TEXT_FIELD_SIZE));
-    SetText(Var(IniVar::PRIMARY_OMC_FTP_USERNAME), TextFromField(record.primaryOmcFtpUserName, FTP_TEXT_FIELD_SIZE));
-    SetText(Var(IniVar::SECONDARY_OMC_FTP_USERNAME),
-            TextFromField(record.secondaryOmcFtpUserName, FTP_TEXT_FIELD_SIZE));
-    SetText(Var(IniVar::GU_FTP_PASSWORD), TextFromField(record.guFtpPassword, FTP_TEXT_FIELD_SIZE));
-    SetText(Var(IniVar::PRIMARY_OMC_FTP_PASSWORD), TextFromField(record.primaryOmcFtpPassword, FTP_TEXT_FIELD_SIZE));
-    SetText(Var(IniVar::SECONDARY_OMC_FTP_PASSWORD),
-            TextFromField(record.secondaryOmcFtpPassword, FTP_TEXT_FIELD_SIZE));
+    SetText(IniVar::GU_FTP_USERNAME, TextFromField(record.guFtpUserName, FTP_TEXT_FIELD_SIZE));
+    SetText(IniVar::PRIMARY_OMC_FTP_USERNAME, TextFromField(record.primaryOmcFtpUserName, FTP_TEXT_FIELD_SIZE));
+    SetText(IniVar::SECONDARY_OMC_FTP_USERNAME, TextFromField(record.secondaryOmcFtpUserName, FTP_TEXT_FIELD_SIZE));
+    SetText(IniVar::GU_FTP_PASSWORD, TextFromField(record.guFtpPassword, FTP_TEXT_FIELD_SIZE));
+    SetText(IniVar::PRIMARY_OMC_FTP_PASSWORD, TextFromField(record.primaryOmcFtpPassword, FTP_TEXT_FIELD_SIZE));
+    SetText(IniVar::SECONDARY_OMC_FTP_PASSWORD, TextFromField(record.secondaryOmcFtpPassword, FTP_TEXT_FIELD_SIZE));
 }
 
 void IniParser::SetMainWindowSender(MainWindowSender sender)
@@ -522,7 +517,7 @@ BOOL IniParser::SetInstallationValue(IniVar entry, const std::string& text)
 void IniParser::SetStateName(const char* name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    SetText(Var(IniVar::STATE_NAME), name != nullptr ? name : "");
+    SetText(IniVar::STATE_NAME, name != nullptr ? name : "");
 }
 
 std::string IniParser::GetStateName() const

@@ -124,7 +124,7 @@ public:
 private:
     IniVariable& Var(IniVar entry) { return m_vars[static_cast<std::size_t>(entry)]; }
     const IniVariable& Var(IniVar entry) const { return m_vars[static_cast<std::size_t>(entry)]; }
-    void SetText(IniVariable& var, const std::string& text);
+    void SetText(IniVar entry, const std::string& text);
     void ReportLine(const std::string& text);
     int ReadLines(std::FILE* file, int pieceSize);
 

@@ -111,7 +111,8 @@ bool LoadOrCreateUserKey(Key& key)
         return false;
     std::error_code ec;
     if (!std::filesystem::exists(folder, ec)) {
-        if (!std::filesystem::create_directories(folder, ec))
+        std::filesystem::create_directories(folder, ec);
+        if (!std::filesystem::is_directory(folder, ec))
             return false;
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
                                      ec);

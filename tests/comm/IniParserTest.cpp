@@ -58,7 +58,13 @@ protected:
         setenv("VELDRAN_REGISTRY", (m_root / "registry.ini").c_str(), 1);
         SetIniLogObserver([this](int level, const std::string& text) { m_log.emplace_back(level, text); });
         m_parser.SetAllUserProfileDir(m_profile);
-        m_parser.SetMainWindowSender([this](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        RecordSentMessages(m_parser);
+    }
+
+    // Stands in for the main window: keeps a copy of every record sent to it.
+    void RecordSentMessages(IniParser& parser)
+    {
+        parser.SetMainWindowSender([this](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
             m_sent.push_back({message, *reinterpret_cast<const ChangeableSettings*>(wParam), lParam});
             return 1;
         });
@@ -404,11 +410,7 @@ TEST_F(IniParserTest, ChangeableFileRoundTripsAndReachesTheMainWindowAsTheRecord
     ASSERT_EQ(m_parser.WriteChangeableIniFile(ChangeablePath().string()), 0);
 
     IniParser reader;
-    reader.SetMainWindowSender(
-        [this](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-            m_sent.push_back({message, *reinterpret_cast<const ChangeableSettings*>(wParam), lParam});
-            return 1;
-        });
+    RecordSentMessages(reader);
     ASSERT_EQ(reader.ParseChangeableIniFile(ChangeablePath().string()), 0);
     EXPECT_EQ(reader.GetIniErrorText(), "");
     EXPECT_EQ(reader.GetText(IniVar::GU_FTP_PASSWORD), "Unit pw=9");
