@@ -1,4 +1,5 @@
 #include "platform/DataProtection.h"
+#include "platform/Registry.h"
 
 #include <sodium.h>
 
@@ -25,18 +26,7 @@ struct KeyHolder {
 
 std::filesystem::path KeyFolder()
 {
-    const char* registry = std::getenv("VELDRAN_REGISTRY");
-    if (registry != nullptr && registry[0] != '\0') {
-        std::filesystem::path folder = std::filesystem::path(registry).parent_path();
-        return folder.empty() ? std::filesystem::path(".") : folder;
-    }
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] != '\0')
-        return std::filesystem::path(config) / "korla-ct";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0')
-        return std::filesystem::path(home) / ".config" / "korla-ct";
-    return {};
+    return std::filesystem::path(UserConfigDir());
 }
 
 bool ReadAll(int fd, unsigned char* data, std::size_t size)
