@@ -80,7 +80,7 @@ TEST_F(ConfigHelpersTest, FileSlotOpenFailuresAreLoggedExceptForTheLogsFolder)
         } else {
             ASSERT_EQ(RelayCapture::Taken().size(), 1u) << c.path;
             EXPECT_NE(RelayCapture::Taken()[0].find(c.logged), std::string::npos) << RelayCapture::Taken()[0];
-            EXPECT_NE(RelayCapture::Taken()[0].find("{" + c.path.string() + "}"), std::string::npos);
+            EXPECT_NE(RelayCapture::Taken()[0].find(Format("{%s}", c.path.c_str())), std::string::npos);
         }
     }
 }
