@@ -1,3 +1,4 @@
+#include "baselib/log_core.h"
 #include "comm/IniParser.h"
 
 #include <gtest/gtest.h>
@@ -516,6 +517,12 @@ TEST_F(IniParserTest, NoPasswordReachesTheLogOrTheErrorText)
     const std::vector<std::string> secrets = {"Secret1", "Hidden22", "Covert333", "TooLongSecret-456789"};
     std::vector<std::string> errorTexts;
     auto remember = [&](const IniParser& parser) { errorTexts.push_back(parser.GetIniErrorText()); };
+    // The real log file is read back too, at the most detailed level.
+    ResetLogCore();
+    fs::create_directories(m_root / "Logs");
+    set_log_dir((m_root / "Logs").string());
+    set_file_debug_level(4);
+    InitLogFiles();
 
     ParseSettings("GU_FTP_PASSWORD=Secret1 trailing words\n"
                   "PRIMARY_OMC_FTP_PASSWORD=Hidden22\n"
@@ -533,7 +540,11 @@ TEST_F(IniParserTest, NoPasswordReachesTheLogOrTheErrorText)
     ASSERT_EQ(m_parser.WriteChangeableIniFile((m_root / "missing" / "file.ini").string()), -1);
 
     ASSERT_FALSE(m_log.empty());
+    const std::string logFile = ReadFile(get_log_file_name());
+    ResetLogCore();
+    EXPECT_NE(logFile.find("ERROR: "), std::string::npos);
     for (const std::string& secret : secrets) {
+        EXPECT_EQ(logFile.find(secret), std::string::npos) << secret;
         for (const LogLine& line : m_log)
             EXPECT_EQ(line.second.find(secret), std::string::npos) << line.second;
         for (const std::string& text : errorTexts)
