@@ -2,7 +2,7 @@
 #include "config/ConfigFile.h"
 
 #include "config/ConfigSamples.h"
-#include "config/LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "config/RadioDBConfigData.h"
 
 #include "config/ConfigSamples.h"
-#include "config/LogCapture.h"
+#include "support/LogCapture.h"
 #include "platform/Format.h"
 
 #include <arpa/inet.h>
