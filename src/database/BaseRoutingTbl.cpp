@@ -237,13 +237,13 @@ std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRou
         entry.routing.longitude = OUT_OF_MAP_LONGITUDE;
     }
     // 4. Under its id.
-    auto [resource, inserted] = m_resourceDB.emplace(record.resourceIdNet, std::move(entry));
+    auto [resource, inserted] = m_resourceDB.emplace(WORD{record.resourceIdNet}, std::move(entry));
     if (!inserted) {
         log_error("ResrcId %d Already exists", NetToHost16(record.resourceIdNet));
         return {resource, false};
     }
     // 5. The unit and name indexes.
-    m_guResourcesIndex.emplace(record.guIdNet, resource);
+    m_guResourcesIndex.emplace(WORD{record.guIdNet}, resource);
     m_resourceNameIndex.emplace(name, resource);
     // 6. Its PSAP.
     if (PlaceResourceInTerritory(resource, record.territory) != 0) {
