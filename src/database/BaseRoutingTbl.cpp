@@ -219,8 +219,8 @@ std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRou
     if (record.resourceIdNet == NO_RESOURCE_ID_RAW || record.guIpNet == 0) {
         return {m_resourceDB.end(), false};
     }
-    // 2. Names are unique.
-    const std::string name = TextFromField(record.resourceName, sizeof record.resourceName);
+    // 2. Names are unique (a name holds at most 19 characters).
+    const std::string name = TextFromField(record.resourceName, sizeof record.resourceName - 1);
     if (m_resourceNameIndex.count(name) != 0) {
         log_error("Resource Name %s Already exists", name.c_str());
         return {m_resourceDB.end(), false};
