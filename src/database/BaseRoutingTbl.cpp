@@ -30,9 +30,7 @@ CBaseRoutingTbl::~CBaseRoutingTbl()
 
 std::string CBaseRoutingTbl::IpText(DWORD ipNet)
 {
-    char text[16] = {};
-    IpToString(ipNet, text);
-    return text;
+    return IpToString(ipNet);
 }
 
 bool CBaseRoutingTbl::IsOutsideMapLatitude(double latitude)
