@@ -1,3 +1,415 @@
 #include "baselib/log_core.h"
-void log_error(const char*, ...) {}
-void log_message(int, const char*, ...) {}
+
+#include "baselib/log_file_names.h"
+#include "platform/Format.h"
+#include "platform/Prompts.h"
+#include "platform/Sync.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr SHORT kInitialWindowLevel = 3;
+constexpr SHORT kInitialFileLevel = 4;
+constexpr int kInitialMaxFileSize = 1048576;
+constexpr int kInitialMaxFilesNum = 5;
+constexpr std::size_t kMessageBufferSize = 60000;
+constexpr std::size_t kErrorBufferSize = 512;
+constexpr std::size_t kLogDirSize = 264;
+constexpr int kMaxLogFileSerial = 999;
+constexpr int kErrorLevel = 1;
+constexpr int kMessageBoxLevel = 4;
+
+// Thresholds, limits and the relay: read by every logging thread without the file lock.
+std::atomic<SHORT> g_windowLevel{kInitialWindowLevel};
+std::atomic<SHORT> g_fileLevel{kInitialFileLevel};
+std::atomic<int> g_printWithDate{0};
+std::atomic<int> g_maxFileSize{kInitialMaxFileSize};
+std::atomic<int> g_maxFilesNum{kInitialMaxFilesNum};
+std::atomic<IsLoggerWindowVisibleFn> g_isLoggerWindowVisible{nullptr};
+std::atomic<PostLogTextToMainWindowFn> g_postLogText{nullptr};
+std::atomic<MessageBoxOwnerFn> g_messageBoxOwner{nullptr};
+
+// Writing a line, counting its bytes and switching files happen under this lock. It is recursive: opening and
+// deleting files log lines of their own while it is held.
+std::recursive_mutex g_fileLock;
+thread_local int g_fileLockDepth = 0;
+char g_logDir[kLogDirSize] = {};
+sFileSlot g_logFile;
+int g_fileCount = 0;
+int g_bytesWritten = 0;
+
+// Message boxes raised while the file lock is held are shown once it is released, so that no thread waits for
+// the operator while holding the lock that every other logging thread needs.
+struct PendingBox {
+    const char* caption;
+    const char* text;
+};
+std::vector<PendingBox> g_pendingBoxes;
+
+class FileLock {
+public:
+    FileLock() : m_lock(g_fileLock) { ++g_fileLockDepth; }
+    ~FileLock() { --g_fileLockDepth; }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    std::lock_guard<std::recursive_mutex> m_lock;
+};
+
+void ShowPendingBoxes()
+{
+    if (g_fileLockDepth != 0)
+        return;
+    std::vector<PendingBox> boxes;
+    {
+        FileLock lock;
+        boxes.swap(g_pendingBoxes);
+    }
+    for (const PendingBox& box : boxes)
+        show_message_box(nullptr, box.caption, MB_ICONEXCLAMATION, "%s", box.text);
+}
+
+// Log files of the folder by the time in their names, oldest first.
+using LogFileSet = std::map<LogFileTime, std::string>;
+
+struct FolderListing {
+    bool opened = false;
+    bool listError = false;
+    bool closeError = false;
+};
+
+// Calls onFile with the name and time of every regular file in the folder that is named like a log file.
+FolderListing ListLogFolder(const char* folder, const std::function<void(const std::string&, const LogFileTime&)>& onFile)
+{
+    FolderListing listing;
+    DIR* dir = folder[0] != '\0' ? ::opendir(folder) : nullptr;
+    if (dir == nullptr)
+        return listing;
+    listing.opened = true;
+    for (;;) {
+        errno = 0;
+        dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            listing.listError = errno != 0;
+            break;
+        }
+        LogFileTime time;
+        std::string name = entry->d_name;
+        if (!ParseLogFileName(name, &time))
+            continue;
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(folder) / name, error))
+            continue;
+        onFile(name, time);
+    }
+    listing.closeError = ::closedir(dir) != 0;
+    return listing;
+}
+
+int FindLogFiles(LogFileSet& set)
+{
+    FolderListing listing = ListLogFolder(g_logDir, [&set](const std::string& name, const LogFileTime& time) {
+        set.emplace(time, (std::filesystem::path(g_logDir) / name).string());
+    });
+    if (listing.listError)
+        log_error("FindFile, an error occured while checking files in the Logs Dir");
+    if (listing.closeError)
+        g_pendingBoxes.push_back({"Log File Dir Error", "FindLogFiles: An error occured while trying to close hFind handle"});
+    return listing.opened && !set.empty() ? 1 : 0;
+}
+
+// Deletes the n oldest log files, never the current one. Returns how many were deleted.
+int FindLogFilesAndDelete(int n)
+{
+    if (n < 1)
+        return 0;
+    LogFileSet set;
+    if (FindLogFiles(set) == 0)
+        return 0;
+    int deleted = 0;
+    for (const auto& [time, path] : set) {
+        if (deleted >= n)
+            break;
+        if (path == g_logFile.path)
+            continue;
+        std::error_code error;
+        if (std::filesystem::remove(path, error)) {
+            log_message(3, "FindLogFilesAndDelete, file %s was removed from Log Directory", path.c_str());
+            ++deleted;
+        } else {
+            std::string reason = error ? error.message() : std::string("No such file or directory");
+            log_message(3, "FindLogFilesAndDelete, failed to remove %s file. %s", path.c_str(), reason.c_str());
+        }
+    }
+    return deleted;
+}
+
+// Picks a path for a new log file that no existing file has, so that no file is ever overwritten.
+bool ChooseNewLogFilePath(std::string* path)
+{
+    if (g_logDir[0] == '\0')
+        return false;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    for (int serial = 1; serial <= kMaxLogFileSerial; ++serial) {
+        std::string candidate = (std::filesystem::path(g_logDir) / LogFileName(now, serial)).string();
+        std::error_code error;
+        if (!std::filesystem::exists(candidate, error) && !error) {
+            *path = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+void OpenNewLogFile()
+{
+    int surplus = g_fileCount - g_maxFilesNum.load();
+    std::string path;
+    bool named = ChooseNewLogFilePath(&path) && path.size() < sizeof g_logFile.path;
+    CopyText(g_logFile.path, sizeof g_logFile.path, named ? path.c_str() : "");
+    ++g_fileCount;
+    // "x": created new, never truncating a file that appeared since the name was chosen.
+    if (!named || !OpenFileSlot(g_logFile, "wbx"))
+        g_pendingBoxes.push_back({"Log file problems", "Failed to open Log File"});
+    g_fileCount -= FindLogFilesAndDelete(surplus + 1);
+}
+
+void CheckLogFileSize()
+{
+    if (g_bytesWritten >= g_maxFileSize.load()) {
+        g_bytesWritten = 0;
+        CloseFileSlot(g_logFile);
+        OpenNewLogFile();
+    }
+}
+
+void WriteLogLine(const char* line)
+{
+    {
+        FileLock lock;
+        CheckLogFileSize();
+        char stamp[TIMESTAMP_BUFFER_SIZE];
+        format_timestamp(stamp, sizeof stamp);
+        if (g_logFile.file != nullptr) {
+            int written = std::fprintf(g_logFile.file, "%s  %s\r\n", stamp, line);
+            if (written > 0)
+                g_bytesWritten += written;
+            std::fflush(g_logFile.file);
+        }
+    }
+    ShowPendingBoxes();
+}
+
+void RelayToLoggerWindow(const char* line)
+{
+    IsLoggerWindowVisibleFn isVisible = g_isLoggerWindowVisible.load();
+    PostLogTextToMainWindowFn post = g_postLogText.load();
+    if (isVisible != nullptr && post != nullptr && isVisible())
+        post(line, static_cast<int>(std::strlen(line)) + 1);
+}
+
+void DispatchLine(int level, const char* line)
+{
+    if (level <= g_windowLevel.load())
+        RelayToLoggerWindow(line);
+    if (level <= g_fileLevel.load())
+        WriteLogLine(line);
+}
+
+// Composes "<stamp>  <text><tail>" into line, shortening the text so that the tail always fits.
+void ComposeLine(char* line, std::size_t size, const char* stamp, const char* text, const char* tail)
+{
+    std::size_t stampLength = strnlen(stamp, TIMESTAMP_BUFFER_SIZE);
+    std::size_t tailLength = std::strlen(tail);
+    std::size_t room = size - 1 - tailLength;
+    std::size_t used = std::min(stampLength, room);
+    std::memcpy(line, stamp, used);
+    std::size_t blanks = std::min<std::size_t>(2, room - used);
+    std::memcpy(line + used, "  ", blanks);
+    used += blanks;
+    std::size_t textLength = strnlen(text, room - used);
+    std::memcpy(line + used, text, textLength);
+    used += textLength;
+    std::memcpy(line + used, tail, tailLength + 1);
+}
+
+void FormatLineStamp(char* stamp, std::size_t size)
+{
+    stamp[0] = '\0';
+    if (g_printWithDate.load() == 1)
+        format_timestamp(stamp, size);
+}
+
+}  // namespace
+
+void log_message(int level, const char* format, ...)
+{
+    char text[kMessageBufferSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+
+    char stamp[TIMESTAMP_BUFFER_SIZE];
+    FormatLineStamp(stamp, sizeof stamp);
+    char line[kMessageBufferSize];
+    ComposeLine(line, sizeof line, stamp, text, "");
+    DispatchLine(level, line);
+}
+
+void log_error(const char* format, ...)
+{
+    static constexpr char kPrefix[] = "ERROR: ";
+    char text[kErrorBufferSize];
+    CopyText(text, sizeof text, kPrefix);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text + sizeof kPrefix - 1, sizeof text - (sizeof kPrefix - 1), format, args);
+    va_end(args);
+
+    char stamp[TIMESTAMP_BUFFER_SIZE];
+    FormatLineStamp(stamp, sizeof stamp);
+    // The line keeps its CR LF however long the text is.
+    char line[kErrorBufferSize];
+    ComposeLine(line, sizeof line, stamp, text, "\r\n");
+    DispatchLine(kErrorLevel, line);
+}
+
+int show_message_box(CWnd* owner, const char* caption, UINT type, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatV(format, args);
+    va_end(args);
+
+    log_message(kMessageBoxLevel, "MB: %s, %s", caption ? caption : "", text.c_str());
+
+    MessageBoxOwnerFn resolveOwner = g_messageBoxOwner.load();
+    HWND window = resolveOwner != nullptr ? resolveOwner(owner) : NULL_HWND;
+    return MessageBox(window, text.c_str(), caption, type | MB_SYSTEMMODAL);
+}
+
+void format_timestamp(char* buffer, std::size_t size)
+{
+    if (buffer == nullptr || size == 0)
+        return;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    std::snprintf(buffer, size, "%02d/%02d/%02d %02d:%02d:%02d.%03d  ", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute, now.wSecond, now.wMilliseconds);
+}
+
+void set_log_dir(std::string folder)
+{
+    FileLock lock;
+    CopyText(g_logDir, sizeof g_logDir, folder.c_str());
+}
+
+std::string get_log_dir()
+{
+    FileLock lock;
+    return g_logDir;
+}
+
+void InitLogFiles()
+{
+    {
+        FileLock lock;
+        FolderListing listing =
+            ListLogFolder(g_logDir, [](const std::string&, const LogFileTime&) { ++g_fileCount; });
+        if (listing.listError)
+            g_pendingBoxes.push_back(
+                {"Log File Dir Error", "InitLogFiles, an error occured while checking files in the Logs Dir"});
+        if (listing.closeError)
+            g_pendingBoxes.push_back(
+                {"Log File Dir Error", "InitLogFiles, An error occured while trying to close hFind handle"});
+        OpenNewLogFile();
+        CheckLogFileSize();
+    }
+    ShowPendingBoxes();
+}
+
+sFileSlot& get_log_file_slot()
+{
+    return g_logFile;
+}
+
+std::string get_log_file_name()
+{
+    FileLock lock;
+    return g_logFile.path;
+}
+
+void set_log_file_name(const char* path)
+{
+    FileLock lock;
+    CopyText(g_logFile.path, sizeof g_logFile.path, path);
+}
+
+SHORT get_window_debug_level() { return g_windowLevel.load(); }
+void set_window_debug_level(SHORT level) { g_windowLevel = level; }
+SHORT get_file_debug_level() { return g_fileLevel.load(); }
+void set_file_debug_level(SHORT level) { g_fileLevel = level; }
+int get_print_with_date() { return g_printWithDate.load(); }
+void set_print_with_date(int on) { g_printWithDate = on; }
+int get_max_log_file_size() { return g_maxFileSize.load(); }
+void set_max_log_file_size(int bytes) { g_maxFileSize = bytes; }
+int get_max_log_files_num() { return g_maxFilesNum.load(); }
+void set_max_log_files_num(int count) { g_maxFilesNum = count; }
+
+int get_log_bytes_written()
+{
+    FileLock lock;
+    return g_bytesWritten;
+}
+
+void set_log_bytes_written(int bytes)
+{
+    FileLock lock;
+    g_bytesWritten = bytes;
+}
+
+void SetLoggerWindowRelay(IsLoggerWindowVisibleFn isVisible, PostLogTextToMainWindowFn post)
+{
+    g_isLoggerWindowVisible = isVisible;
+    g_postLogText = post;
+}
+
+void SetMessageBoxOwnerResolver(MessageBoxOwnerFn resolver)
+{
+    g_messageBoxOwner = resolver;
+}
+
+void ResetLogCore()
+{
+    {
+        FileLock lock;
+        CloseFileSlot(g_logFile);
+        g_logFile = sFileSlot{};
+        g_logDir[0] = '\0';
+        g_fileCount = 0;
+        g_bytesWritten = 0;
+        g_pendingBoxes.clear();
+    }
+    g_windowLevel = kInitialWindowLevel;
+    g_fileLevel = kInitialFileLevel;
+    g_printWithDate = 0;
+    g_maxFileSize = kInitialMaxFileSize;
+    g_maxFilesNum = kInitialMaxFilesNum;
+    SetLoggerWindowRelay(nullptr, nullptr);
+    SetMessageBoxOwnerResolver(nullptr);
+}

@@ -1,6 +1,7 @@
 // Log core: log files, the relay to the logger window and the common message box.
 #pragma once
 
+#include "baselib/file_slot.h"
 #include "platform/WinTypes.h"
 
 #include <cstdio>
@@ -8,7 +9,52 @@
 
 class CWnd;
 
+// Log levels: 0 no printouts, 1 errors only, 2 most important, 3 medium, 4 all printouts.
+using PrintoutLevel = int;
+
 void log_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void log_message(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int show_message_box(CWnd* owner, const char* caption, UINT type, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+
+// Size of the buffer format_timestamp fills.
+constexpr std::size_t TIMESTAMP_BUFFER_SIZE = 100;
+// Writes the local time as "YYYY/MM/DD hh:mm:ss.mmm  " (two blanks at the end).
+void format_timestamp(char* buffer, std::size_t size = TIMESTAMP_BUFFER_SIZE);
+
+// Log folder and log files.
+void set_log_dir(std::string folder);
+std::string get_log_dir();
+void InitLogFiles();
+sFileSlot& get_log_file_slot();
+std::string get_log_file_name();
+void set_log_file_name(const char* path);
+
+// Thresholds and limits.
+SHORT get_window_debug_level();
+void set_window_debug_level(SHORT level);
+SHORT get_file_debug_level();
+void set_file_debug_level(SHORT level);
+int get_print_with_date();
+void set_print_with_date(int on);
+int get_max_log_file_size();
+void set_max_log_file_size(int bytes);
+int get_max_log_files_num();
+void set_max_log_files_num(int count);
+int get_log_bytes_written();
+void set_log_bytes_written(int bytes);
+
+// The relay of log lines to the logger window, supplied by the main window: whether the logger window is shown,
+// and how a line (length counts the terminating NUL) is posted to it. Null functions relay nothing.
+using IsLoggerWindowVisibleFn = bool (*)();
+using PostLogTextToMainWindowFn = void (*)(const char* text, int length);
+void SetLoggerWindowRelay(IsLoggerWindowVisibleFn isVisible, PostLogTextToMainWindowFn post);
+
+// The window a message box belongs to: the owner's window, or the application's main window when the owner is
+// null or has none. Supplied by the main window; until then boxes have no owner window.
+using MessageBoxOwnerFn = HWND (*)(CWnd* owner);
+void SetMessageBoxOwnerResolver(MessageBoxOwnerFn resolver);
+
+// Returns the log core to its start state: closes the current file, forgets the folder and the counts, and
+// restores the initial thresholds and limits and the empty relay.
+void ResetLogCore();

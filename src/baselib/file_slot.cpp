@@ -1,0 +1,68 @@
+#include "baselib/file_slot.h"
+
+#include "baselib/log_core.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool EndsWith(const char* text, const char* tail)
+{
+    std::size_t textLength = std::strlen(text);
+    std::size_t tailLength = std::strlen(tail);
+    return textLength >= tailLength && std::strcmp(text + textLength - tailLength, tail) == 0;
+}
+
+}  // namespace
+
+BOOL OpenFileSlot(sFileSlot& slot, const char* mode)
+{
+    if (slot.path[0] == '\0') {
+        log_message(4, "{%s} empty file name", slot.path);
+        return FALSE;
+    }
+    FILE* file = std::fopen(slot.path, mode);
+    if (file == nullptr) {
+        if (!EndsWith(slot.path, "Logs"))
+            log_message(4, "{%s} is not a valid file name", slot.path);
+        return FALSE;
+    }
+    slot.file = file;
+    return TRUE;
+}
+
+int CloseFileSlot(sFileSlot& slot)
+{
+    if (slot.file == nullptr)
+        return 0;
+    int result = std::fclose(slot.file);
+    slot.file = nullptr;
+    if (result != 0)
+        log_message(4, "file %s was not closed", slot.path);
+    return result;
+}
+
+BOOL ReadFileSlotLine(sFileSlot& slot, char* buffer, std::size_t size)
+{
+    if (slot.file == nullptr || buffer == nullptr || size < 2)
+        return FALSE;
+    int readSize = static_cast<int>(std::min(size, FILE_SLOT_LINE_SIZE));
+    return std::fgets(buffer, readSize, slot.file) != nullptr ? TRUE : FALSE;
+}
+
+long GetFileSize(const char* path)
+{
+    if (path == nullptr || path[0] == '\0') {
+        log_message(4, "GetFileSize: {%s} empty file name", path ? path : "");
+        return 0;
+    }
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return -1;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    std::fclose(file);
+    return size;
+}

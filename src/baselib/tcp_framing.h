@@ -1,0 +1,52 @@
+// The message header that begins every message body, and the TCP frame: a 16-bit body length in network byte
+// order followed by the body.
+#pragma once
+
+#include "platform/Socket.h"
+#include "platform/WinTypes.h"
+
+#include <cstddef>
+
+#pragma pack(push, 1)
+struct MsgHeader {
+    BYTE msgGroup;
+    BYTE msgId;
+    BYTE version;
+    BYTE reserved;
+    WORD flagsNet;          // network byte order
+    WORD sequenceNumber;    // echoed unchanged by the OMC
+};
+#pragma pack(pop)
+static_assert(sizeof(MsgHeader) == 8);
+static_assert(offsetof(MsgHeader, msgGroup) == 0);
+static_assert(offsetof(MsgHeader, msgId) == 1);
+static_assert(offsetof(MsgHeader, version) == 2);
+static_assert(offsetof(MsgHeader, reserved) == 3);
+static_assert(offsetof(MsgHeader, flagsNet) == 4);
+static_assert(offsetof(MsgHeader, sequenceNumber) == 6);
+
+constexpr BYTE MSG_HEADER_VERSION = 3;
+
+// A received body holds at most 5000 bytes; a frame is sent from one 5000-byte buffer, so a sent body holds at
+// most 4998.
+constexpr int TCP_MSG_BUFFER_SIZE = 5000;
+constexpr int TCP_MAX_RCV_BODY_LENGTH = 5000;
+constexpr int TCP_MAX_SEND_BODY_LENGTH = 4998;
+
+// Zeroes the header, then writes group, id, the version and the reserved 0. Returns the header.
+MsgHeader* BuildMsgHeader(MsgHeader* header, BYTE group, BYTE id);
+
+// Sends one frame with one send call. 0 when the whole frame went out, -1 otherwise (also for a body over 4998
+// bytes, which is refused unsent).
+int send_tcp_message(SOCKET s, const void* body, WORD length);
+
+// Receives one frame into buffer (at least TCP_MSG_BUFFER_SIZE bytes). The body length (0 to 5000) or -1.
+int rcv_tcp_message_bsd(SOCKET s, char* buffer);
+
+// send_tcp_message on the OMC connection; a failed send ends the OMC client task through the handler below.
+int send_omc_tcp_message(SOCKET s, const void* body, WORD length);
+
+// Called with -1 when an OMC send fails: the OMC client task closes its socket and reports its end.
+// Null (the start value) does nothing more than the send's own log line.
+using OmcSendFailureFn = void (*)(int reason);
+void SetOmcSendFailureHandler(OmcSendFailureFn handler);

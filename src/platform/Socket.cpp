@@ -1,0 +1,119 @@
+#include "platform/Socket.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<DWORD> g_keepAliveTimeMs{0};
+
+constexpr int kKeepAliveIntervalSeconds = 1;
+
+int Status(int result)
+{
+    return result == 0 ? 0 : SOCKET_ERROR;
+}
+
+int SetIntOption(SOCKET s, int level, int name, int value)
+{
+    return Status(::setsockopt(s, level, name, &value, sizeof value));
+}
+
+}  // namespace
+
+int WSAGetLastError()
+{
+    return errno;
+}
+
+void WSASetLastError(int error)
+{
+    errno = error;
+}
+
+SOCKET CreateTcpSocket()
+{
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    return s < 0 ? INVALID_SOCKET : s;
+}
+
+int ConnectSocket(SOCKET s, DWORD ipNet, WORD port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = ipNet;
+    address.sin_port = htons(port);
+    int result;
+    do {
+        result = ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+    return Status(result);
+}
+
+int SetSocketReuseAddress(SOCKET s, BOOL on)
+{
+    return SetIntOption(s, SOL_SOCKET, SO_REUSEADDR, on ? 1 : 0);
+}
+
+int SetSocketKeepAlive(SOCKET s, BOOL on)
+{
+    DWORD time = g_keepAliveTimeMs.load();
+    if (on && time != 0)
+        return ApplySocketKeepAliveTime(s, time);
+    return SetIntOption(s, SOL_SOCKET, SO_KEEPALIVE, on ? 1 : 0);
+}
+
+int SetSocketLinger(SOCKET s, BOOL on, WORD seconds)
+{
+    linger value{};
+    value.l_onoff = on ? 1 : 0;
+    value.l_linger = seconds;
+    return Status(::setsockopt(s, SOL_SOCKET, SO_LINGER, &value, sizeof value));
+}
+
+int SetSocketReceiveTimeout(SOCKET s, DWORD milliseconds)
+{
+    timeval value{};
+    value.tv_sec = static_cast<time_t>(milliseconds / 1000);
+    value.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
+    return Status(::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value));
+}
+
+void SetSocketKeepAliveTime(DWORD milliseconds)
+{
+    g_keepAliveTimeMs = milliseconds;
+}
+
+DWORD GetSocketKeepAliveTime()
+{
+    return g_keepAliveTimeMs.load();
+}
+
+int ApplySocketKeepAliveTime(SOCKET s, DWORD milliseconds)
+{
+    int idleSeconds = static_cast<int>(milliseconds / 1000);
+    if (idleSeconds < 1)
+        idleSeconds = 1;
+    if (SetIntOption(s, SOL_SOCKET, SO_KEEPALIVE, 1) != 0)
+        return SOCKET_ERROR;
+    if (SetIntOption(s, IPPROTO_TCP, TCP_KEEPIDLE, idleSeconds) != 0)
+        return SOCKET_ERROR;
+    return SetIntOption(s, IPPROTO_TCP, TCP_KEEPINTVL, kKeepAliveIntervalSeconds);
+}
+
+int ShutdownSocket(SOCKET s, int how)
+{
+    int posixHow = how == SD_RECEIVE ? SHUT_RD : how == SD_SEND ? SHUT_WR : SHUT_RDWR;
+    return Status(::shutdown(s, posixHow));
+}
+
+int closesocket(SOCKET s)
+{
+    return Status(::close(s));
+}

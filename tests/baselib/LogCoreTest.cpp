@@ -1,0 +1,361 @@
+#include "LogTestSupport.h"
+
+#include "baselib/log_core.h"
+#include "baselib/log_file_names.h"
+#include "platform/Format.h"
+#include "platform/Sync.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kStamp = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3}  )";
+
+// Opens the first log file in dir and returns its path.
+fs::path StartLogging(const fs::path& dir)
+{
+    set_log_dir(dir.string());
+    InitLogFiles();
+    return get_log_file_name();
+}
+
+std::string AllLogText(const fs::path& dir)
+{
+    std::string text;
+    for (const fs::path& file : FilesIn(dir))
+        text += ReadWholeFile(file);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(LogCoreTest, TimestampHasFourDigitYearMillisecondsAndTwoBlanks)
+{
+    char stamp[TIMESTAMP_BUFFER_SIZE];
+    format_timestamp(stamp, sizeof stamp);
+    EXPECT_TRUE(std::regex_match(stamp, std::regex(kStamp))) << stamp;
+}
+
+TEST_F(LogCoreTest, FileLinesCarryTheWritingTimeAndEndWithCrLf)
+{
+    TempDir dir;
+    fs::path file = StartLogging(dir.Path());
+
+    log_message(2, "plain %d", 1);
+    set_print_with_date(1);
+    log_message(2, "dated %s", "two");
+    log_error("failed %d", 3);
+    set_print_with_date(0);
+    log_error("failed %d", 4);
+
+    std::string text = ReadWholeFile(file);
+    std::regex expected("^" + kStamp + "    plain 1\r\n" +      // stamp, separator, the line's own two blanks
+                        kStamp + "  " + kStamp + "  dated two\r\n" +
+                        kStamp + "  " + kStamp + "  ERROR: failed 3\r\n\r\n" +
+                        kStamp + "    ERROR: failed 4\r\n\r\n$");
+    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST_F(LogCoreTest, RelayedLinesStartWithTwoBlanksAndCountTheTerminator)
+{
+    log_message(3, "relayed %s", "text");
+    ASSERT_EQ(RelayCapture::Taken().size(), 1u);
+    EXPECT_EQ(RelayCapture::Taken()[0], "  relayed text");
+    EXPECT_EQ(RelayCapture::LastLength(), static_cast<int>(std::string("  relayed text").size()) + 1);
+
+    RelayCapture::Clear();
+    log_error("bad %d", 5);
+    ASSERT_EQ(RelayCapture::Taken().size(), 1u);
+    EXPECT_EQ(RelayCapture::Taken()[0], "  ERROR: bad 5\r\n");
+}
+
+TEST_F(LogCoreTest, ThresholdsDecideWhereALineGoes)
+{
+    struct Case {
+        SHORT windowLevel;
+        SHORT fileLevel;
+        bool errorLine;
+        int level;
+        bool relayed;
+        bool written;
+    };
+    const Case cases[] = {
+        {3, 4, false, 4, false, true},  // start values: level 4 only to the file
+        {3, 4, false, 3, true, true},
+        {0, 4, true, 1, false, true},   // window threshold 0 relays nothing, errors included
+        {3, 0, true, 1, true, false},   // file threshold 0 writes nothing, errors included
+        {3, 0, false, 2, true, false},
+        {1, 1, true, 1, true, true},
+        {1, 1, false, 2, false, false},
+        {-1, -1, false, 0, false, false},  // signed comparison
+    };
+    for (const Case& c : cases) {
+        ResetLogCore();
+        RelayCapture::Install();
+        TempDir dir;
+        fs::path file = StartLogging(dir.Path());
+        set_window_debug_level(c.windowLevel);
+        set_file_debug_level(c.fileLevel);
+        if (c.errorLine)
+            log_error("probe");
+        else
+            log_message(c.level, "probe");
+        SCOPED_TRACE(::testing::Message() << "window " << c.windowLevel << " file " << c.fileLevel << " level "
+                                          << c.level << (c.errorLine ? " error" : ""));
+        EXPECT_EQ(RelayCapture::Contains("probe"), c.relayed);
+        EXPECT_EQ(ReadWholeFile(file).find("probe") != std::string::npos, c.written);
+    }
+}
+
+TEST_F(LogCoreTest, OverlongTextsAreShortenedAndErrorLinesKeepTheirEnd)
+{
+    TempDir dir;
+    fs::path file = StartLogging(dir.Path());
+    std::string longText(3000, 'e');
+    log_error("%s", longText.c_str());
+    std::string hugeText(70000, 'm');
+    log_message(2, "%s", hugeText.c_str());
+
+    std::vector<std::string> relayed = RelayCapture::Taken();
+    ASSERT_EQ(relayed.size(), 2u);
+    EXPECT_EQ(relayed[0].size(), 511u);
+    EXPECT_EQ(relayed[0].substr(relayed[0].size() - 2), "\r\n");
+    EXPECT_EQ(relayed[1].size(), 59999u);
+
+    std::string text = ReadWholeFile(file);
+    std::size_t errorEnd = text.find("\r\n\r\n");
+    ASSERT_NE(errorEnd, std::string::npos);
+    EXPECT_LT(errorEnd, 600u);
+}
+
+TEST_F(LogCoreTest, MessageBoxIsLoggedAndShownSystemModal)
+{
+    TempDir dir;
+    fs::path file = StartLogging(dir.Path());
+    m_boxes->SetAnswer(IDYES);
+    SetMessageBoxOwnerResolver([](CWnd*) -> HWND { return 42; });
+
+    int answer = show_message_box(nullptr, "Caption", MB_ICONEXCLAMATION | MB_YESNO, "Loaded %d%% of %s", 100, "%s");
+
+    EXPECT_EQ(answer, IDYES);
+    auto boxes = m_boxes->Requests();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Loaded 100% of %s");
+    EXPECT_EQ(boxes[0].caption, "Caption");
+    EXPECT_EQ(boxes[0].type, MB_ICONEXCLAMATION | MB_YESNO | MB_SYSTEMMODAL);
+    EXPECT_EQ(boxes[0].owner, 42u);
+    EXPECT_NE(ReadWholeFile(file).find("  MB: Caption, Loaded 100% of %s\r\n"), std::string::npos);
+}
+
+TEST_F(LogCoreTest, UnwritableFolderShowsOneBoxAndKeepsRelaying)
+{
+    TempDir dir;
+    set_log_dir((dir.Path() / "missing").string());
+    InitLogFiles();
+    for (int i = 0; i < 5; ++i)
+        log_message(2, "line %d", i);
+
+    auto boxes = m_boxes->Requests();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Log file problems");
+    EXPECT_EQ(boxes[0].text, "Failed to open Log File");
+    EXPECT_EQ(boxes[0].type, MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+    EXPECT_TRUE(RelayCapture::Contains("line 4"));
+    EXPECT_EQ(get_log_file_slot().file, nullptr);
+}
+
+TEST_F(LogCoreTest, LogFileIsNamedAfterTheTimeItWasOpened)
+{
+    TempDir dir;
+    fs::path file = StartLogging(dir.Path());
+    EXPECT_EQ(file.parent_path(), dir.Path());
+    std::regex name(R"(\d{2}-\d{2}-\d{2}_(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)_\d{2}_\d{4}\.txt)");
+    EXPECT_TRUE(std::regex_match(file.filename().string(), name)) << file;
+    EXPECT_TRUE(fs::exists(file));
+}
+
+TEST(LogFileNames, NameUsesEnglishMonthsAndParsesBack)
+{
+    struct Case {
+        WORD month;
+        const char* name;
+    };
+    const Case cases[] = {{1, "07-05-09_Jan_03_2024.txt"}, {3, "07-05-09_Mar_03_2024.txt"},
+                          {5, "07-05-09_May_03_2024.txt"}, {12, "07-05-09_Dec_03_2024.txt"}};
+    for (const Case& c : cases) {
+        SYSTEMTIME time;
+        time.wYear = 2024;
+        time.wMonth = c.month;
+        time.wDay = 3;
+        time.wHour = 7;
+        time.wMinute = 5;
+        time.wSecond = 9;
+        EXPECT_EQ(LogFileName(time, 1), c.name);
+        LogFileTime parsed;
+        ASSERT_TRUE(ParseLogFileName(c.name, &parsed)) << c.name;
+        EXPECT_EQ(parsed, (LogFileTime{2024, c.month, 3, 7, 5, 9, 1}));
+        EXPECT_EQ(LogFileName(time, 2), std::string(c.name).insert(20, "_2"));
+    }
+}
+
+TEST(LogFileNames, OnlyLogFileNamesAreRecognised)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"23-59-59_Feb_29_2024.txt", true},  {"23-59-59_Feb_29_2024_17.txt", true},
+        {"23-59-59_Feb_29_2024_1.txt", false}, {"23-59-59_Mrz_29_2024.txt", false},
+        {"23-59-59_Feb_29_2024.log", false}, {"23-59-59_Feb_29_2024.txt.bak", false},
+        {"notes.txt", false},                {"3-59-59_Feb_29_2024.txt", false},
+        {"23-59-59_Feb_29_2024_.txt", false}, {"", false},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(ParseLogFileName(name, nullptr), expected) << name;
+}
+
+TEST_F(LogCoreTest, SwitchesFileBeforeTheLineThatFindsTheLimitReached)
+{
+    TempDir dir;
+    set_max_log_file_size(51200);
+    fs::path first = StartLogging(dir.Path());
+    std::string payload(1000, 'p');
+    int lines = 0;
+    while (get_log_file_name() == first.string() && lines < 200)
+        log_message(2, "n%03d %s", lines++, payload.c_str());
+    ASSERT_NE(get_log_file_name(), first.string());
+
+    std::string firstText = ReadWholeFile(first);
+    std::vector<std::string> firstLines = SplitCrLf(firstText);
+    std::size_t lastLineBytes = firstLines.back().size() + 2;
+    EXPECT_GE(firstText.size(), 51200u);
+    EXPECT_LT(firstText.size() - lastLineBytes, 51200u);
+    // The line that found the limit reached opened the new file.
+    std::string second = ReadWholeFile(get_log_file_name());
+    EXPECT_NE(second.find(Format("n%03d ", lines - 1)), std::string::npos);
+    EXPECT_EQ(firstText.find(Format("n%03d ", lines - 1)), std::string::npos);
+}
+
+TEST_F(LogCoreTest, FilesOpenedInOneSecondNeverTruncateEachOther)
+{
+    TempDir dir;
+    set_max_log_file_size(1);  // every line after the first opens a new file
+    set_max_log_files_num(50);
+    StartLogging(dir.Path());
+    for (int i = 0; i < 10; ++i)
+        log_message(2, "keep%02d", i);
+
+    std::vector<fs::path> files = FilesIn(dir.Path());
+    EXPECT_EQ(files.size(), 10u);
+    std::string text = AllLogText(dir.Path());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NE(text.find(Format("keep%02d", i)), std::string::npos) << i;
+}
+
+TEST_F(LogCoreTest, ExistingFileWithTheNewNameIsNotTouched)
+{
+    TempDir dir;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    // Occupy the names of this second and the next, so that the new file cannot take either plain name.
+    std::vector<fs::path> occupied;
+    for (int offset = 0; offset < 2; ++offset) {
+        SYSTEMTIME time = now;
+        time.wSecond = static_cast<WORD>((now.wSecond + offset) % 60);
+        occupied.push_back(dir.Path() / LogFileName(time, 1));
+        WriteWholeFile(occupied.back(), "older content\r\n");
+    }
+    fs::path file = StartLogging(dir.Path());
+    log_message(2, "new content");
+
+    EXPECT_EQ(std::count(occupied.begin(), occupied.end(), file), 0);
+    for (const fs::path& path : occupied)
+        EXPECT_EQ(ReadWholeFile(path), "older content\r\n");
+    EXPECT_NE(ReadWholeFile(file).find("new content"), std::string::npos);
+}
+
+TEST_F(LogCoreTest, StartUpDeletesTheOldestLogFilesByTheTimeInTheirNames)
+{
+    TempDir dir;
+    // Seven old log files; their modification times run the other way round, so only the names give the age.
+    const char* names[] = {"10-00-00_Jan_05_2021.txt", "09-00-00_Mar_01_2020.txt", "23-00-00_Dec_31_2020.txt",
+                           "08-00-00_Feb_01_2020.txt", "08-00-00_Feb_01_2020_2.txt", "12-00-00_Jul_04_2022.txt",
+                           "00-00-01_Jan_01_2023.txt"};
+    auto time = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const char* name : names) {
+        WriteWholeFile(dir.Path() / name, "old\r\n");
+        fs::last_write_time(dir.Path() / name, time);
+        time -= std::chrono::hours(1);
+    }
+    WriteWholeFile(dir.Path() / "notes.txt", "not a log file\r\n");
+
+    fs::path file = StartLogging(dir.Path());
+
+    std::vector<fs::path> expected = {dir.Path() / "00-00-01_Jan_01_2023.txt", dir.Path() / "10-00-00_Jan_05_2021.txt",
+                                      dir.Path() / "12-00-00_Jul_04_2022.txt", dir.Path() / "23-00-00_Dec_31_2020.txt",
+                                      dir.Path() / "notes.txt", file};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesIn(dir.Path()), expected);
+    std::string text = ReadWholeFile(file);
+    for (const char* gone : {"08-00-00_Feb_01_2020.txt", "08-00-00_Feb_01_2020_2.txt", "09-00-00_Mar_01_2020.txt"}) {
+        std::string line = "FindLogFilesAndDelete, file " + (dir.Path() / gone).string() + " was removed from Log Directory";
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+
+    // Each further switch keeps five log files.
+    set_max_log_file_size(1);
+    for (int i = 0; i < 4; ++i)
+        log_message(2, "switch %d", i);
+    std::size_t logFiles = 0;
+    for (const fs::path& path : FilesIn(dir.Path()))
+        logFiles += ParseLogFileName(path.filename().string(), nullptr) ? 1 : 0;
+    EXPECT_EQ(logFiles, 5u);
+    EXPECT_TRUE(fs::exists(dir.Path() / "notes.txt"));
+}
+
+TEST_F(LogCoreTest, ManyThreadsLoggingWhileFilesSwitchTearNoLine)
+{
+    TempDir dir;
+    set_max_log_file_size(8192);
+    set_max_log_files_num(1000);
+    SetLoggerWindowRelay(nullptr, nullptr);
+    StartLogging(dir.Path());
+
+    constexpr int kThreads = 8;
+    constexpr int kLines = 400;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int n = 0; n < kLines; ++n) {
+                if (n % 50 == 0)
+                    log_error("thread %d line %d failed", t, n);
+                else
+                    log_message(2, "thread %d line %d payload-abcdefghijklmnopqrstuvwxyz", t, n);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    EXPECT_GT(FilesIn(dir.Path()).size(), 5u);
+    std::regex message("^" + kStamp + "    thread (\\d+) line (\\d+) payload-abcdefghijklmnopqrstuvwxyz$");
+    std::regex error("^" + kStamp + "    ERROR: thread (\\d+) line (\\d+) failed$");
+    std::set<std::pair<int, int>> seen;
+    for (const fs::path& file : FilesIn(dir.Path())) {
+        std::vector<std::string> lines = SplitCrLf(ReadWholeFile(file));
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::smatch match;
+            bool isError = std::regex_match(lines[i], match, error);
+            ASSERT_TRUE(isError || std::regex_match(lines[i], match, message)) << file << ": " << lines[i];
+            seen.emplace(std::stoi(match[1]), std::stoi(match[2]));
+            if (isError) {
+                ASSERT_LT(i + 1, lines.size());
+                EXPECT_EQ(lines[++i], "");
+            }
+        }
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLines));
+}

@@ -1,3 +1,0 @@
-#include "baselib/log_core.h"
-#include <gtest/gtest.h>
-TEST(Placeholder, Builds) { SUCCEED(); }
