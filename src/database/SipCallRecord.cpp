@@ -1,0 +1,7 @@
+#include "database/SipCallRecord.h"
+
+bool IsSipLineInUse(const sSipCallRecord& line)
+{
+    // The first byte decides whether a fixed text is empty; nothing past the field is read.
+    return line.sipPhoneName[0] != '\0' || line.callId[0] != '\0';
+}
