@@ -1,0 +1,322 @@
+// CBaseRoutingTbl: the database object as a whole and its resource store (look-ups, insertion,
+// comparison with what a unit reports).
+#include "database/BaseRoutingTbl.h"
+
+#include "baselib/log_core.h"
+#include "platform/Format.h"
+
+#include <cstring>
+
+std::atomic<WORD> g_stateId{INITIAL_STATE_ID};
+
+CBaseRoutingTbl::CBaseRoutingTbl()
+{
+    InitializeCriticalSection(&m_dbLock);
+    InitializeCriticalSection(&m_connTableLock);
+    CopyText(m_activeFiles.slot[0].path, sizeof m_activeFiles.slot[0].path, "RoutingTBL.txt");
+    std::memset(&m_systemParams, 0, sizeof m_systemParams);
+    m_systemParams.versionNumber = SYSTEM_PARAMS_VERSION_NOT_SET;
+    std::memset(&m_audioKey, 0, sizeof m_audioKey);
+    for (int i = 0; i < RESERVED_PSAP_POOL_SIZE; ++i) {
+        m_reservedPsaps[i] = {RESERVED_PSAP_IDS_RAW[i], 0};
+    }
+}
+
+CBaseRoutingTbl::~CBaseRoutingTbl()
+{
+    DeleteCriticalSection(&m_connTableLock);
+    DeleteCriticalSection(&m_dbLock);
+}
+
+std::string CBaseRoutingTbl::IpText(DWORD ipNet)
+{
+    char text[16] = {};
+    IpToString(ipNet, text);
+    return text;
+}
+
+bool CBaseRoutingTbl::IsOutsideMapLatitude(double latitude)
+{
+    return latitude > get_map_left_upper_latitude() || latitude < get_map_right_lower_latitude();
+}
+
+bool CBaseRoutingTbl::IsOutsideMapLongitude(double longitude)
+{
+    return longitude < get_map_left_upper_longitude() || longitude > get_map_right_lower_longitude();
+}
+
+// ---- System parameters, audio key and file sets ----
+
+void CBaseRoutingTbl::SetSystemParams(const sSystemParamsRecord& record)
+{
+    CriticalSectionLock lock(m_dbLock);
+    m_systemParams = record;
+}
+
+bool CBaseRoutingTbl::GetSystemParams(sSystemParamsRecord& record)
+{
+    CriticalSectionLock lock(m_dbLock);
+    const bool wasSet = m_systemParams.versionNumber != SYSTEM_PARAMS_VERSION_NOT_SET;
+    if (!wasSet) {
+        SetDefaultSystemParams(m_systemParams);
+    }
+    record = m_systemParams;
+    return wasSet;
+}
+
+void CBaseRoutingTbl::SetAudioKey(const sAudioKeyBlock& key)
+{
+    CriticalSectionLock lock(m_dbLock);
+    m_audioKey = key;
+}
+
+bool CBaseRoutingTbl::GetAudioKey(sAudioKeyBlock& key)
+{
+    CriticalSectionLock lock(m_dbLock);
+    key = m_audioKey;
+    return true;
+}
+
+void CBaseRoutingTbl::SetRoutingTblFiles(const sRoutingTblFiles& files)
+{
+    CriticalSectionLock lock(m_dbLock);
+    m_activeFiles = files;
+}
+
+void CBaseRoutingTbl::SetChangeableIniPath(const char* folder, const char* fileName)
+{
+    CriticalSectionLock lock(m_dbLock);
+    std::string path = std::string(folder) + fileName;
+    CopyText(m_activeFiles.slot[11].path, sizeof m_activeFiles.slot[11].path, path.c_str());
+}
+
+void CBaseRoutingTbl::GetChangeableIniPath(std::string& path)
+{
+    CriticalSectionLock lock(m_dbLock);
+    path = TextFromField(m_activeFiles.slot[11].path, sizeof m_activeFiles.slot[11].path);
+}
+
+// ---- Resource store: look-ups and iteration ----
+
+std::pair<ResourceDBIter, bool> CBaseRoutingTbl::FindResourceById(WORD resIdNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto resource = m_resourceDB.find(resIdNet);
+    return {resource, resource != m_resourceDB.end()};
+}
+
+std::pair<ResourceDBIter, bool> CBaseRoutingTbl::GetResourceById(WORD resIdNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto result = FindResourceById(resIdNet);
+    if (!result.second) {
+        log_error("Resource with id %d doesn't exist!", NetToHost16(resIdNet));
+    }
+    return result;
+}
+
+std::pair<ResourceDBIter, bool> CBaseRoutingTbl::FindResourceByIp(DWORD ipNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    for (auto resource = m_resourceDB.begin(); resource != m_resourceDB.end(); ++resource) {
+        if (resource->second.routing.guIpNet == ipNet) {
+            return {resource, true};
+        }
+    }
+    return {m_resourceDB.end(), false};
+}
+
+void CBaseRoutingTbl::GetResourceNameById(WORD resIdNet, std::string& name)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto resource = FindResourceById(resIdNet);
+    if (resource.second) {
+        GetResourceName(resource.first, name);
+    } else {
+        name = Format("Unknown(%d)", NetToHost16(resIdNet));
+    }
+}
+
+ResourceDBIter CBaseRoutingTbl::GetResourceDBBegin()
+{
+    CriticalSectionLock lock(m_dbLock);
+    return m_resourceDB.begin();
+}
+
+ResourceDBIter CBaseRoutingTbl::GetResourceDBEnd()
+{
+    CriticalSectionLock lock(m_dbLock);
+    return m_resourceDB.end();
+}
+
+std::size_t CBaseRoutingTbl::GetResourceDBSize()
+{
+    CriticalSectionLock lock(m_dbLock);
+    return m_resourceDB.size();
+}
+
+GUResourcesRange CBaseRoutingTbl::GetGUResources(WORD guIdNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    return m_guResourcesIndex.equal_range(guIdNet);
+}
+
+int CBaseRoutingTbl::IsGUResourcesRangeEmpty(GUResourcesRange range)
+{
+    return range.first == range.second ? 1 : 0;
+}
+
+GUResourcesIter CBaseRoutingTbl::GetGUResourcesBegin()
+{
+    CriticalSectionLock lock(m_dbLock);
+    return m_guResourcesIndex.begin();
+}
+
+GUResourcesIter CBaseRoutingTbl::GetGUResourcesEnd()
+{
+    CriticalSectionLock lock(m_dbLock);
+    return m_guResourcesIndex.end();
+}
+
+ResourceDBIter CBaseRoutingTbl::GetGUIndexResource(GUResourcesIter position)
+{
+    return position->second;
+}
+
+WORD CBaseRoutingTbl::GetResIdFromGUIndexIter(GUResourcesIter position)
+{
+    return position->second->first;
+}
+
+int CBaseRoutingTbl::EraseGUResources(WORD guIdNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    return static_cast<int>(m_guResourcesIndex.erase(guIdNet));
+}
+
+void CBaseRoutingTbl::ClearResourceDB()
+{
+    CriticalSectionLock lock(m_dbLock);
+    // The members of PSAPs and groups point into the store: they go with it.
+    for (auto& [idNet, psap] : m_psapDB) {
+        psap.resources.clear();
+    }
+    for (auto& [idNet, group] : m_groupDB) {
+        group.members.clear();
+    }
+    m_guResourcesIndex.clear();
+    m_resourceNameIndex.clear();
+    CriticalSectionLock connLock(m_connTableLock);
+    m_resourceDB.clear();
+}
+
+// ---- Resource store: insertion ----
+
+std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRoutingTblBinRecord& record)
+{
+    CriticalSectionLock lock(m_dbLock);
+    // 1. No id or no unit address: refused without a log line.
+    if (record.resourceIdNet == NO_RESOURCE_ID_RAW || record.guIpNet == 0) {
+        return {m_resourceDB.end(), false};
+    }
+    // 2. Names are unique.
+    const std::string name = TextFromField(record.resourceName, sizeof record.resourceName);
+    if (m_resourceNameIndex.count(name) != 0) {
+        log_error("Resource Name %s Already exists", name.c_str());
+        return {m_resourceDB.end(), false};
+    }
+    // 3. A new entry holding the record, its position kept within the map bounds.
+    sResourceRecord entry;
+    entry.routing = record;
+    entry.routing.resourceName[sizeof entry.routing.resourceName - 1] = '\0';
+    entry.routing.proxyName[sizeof entry.routing.proxyName - 1] = '\0';
+    if (IsOutsideMapLatitude(entry.routing.latitude)) {
+        entry.routing.latitude = OUT_OF_MAP_LATITUDE;
+    }
+    if (IsOutsideMapLongitude(entry.routing.longitude)) {
+        entry.routing.longitude = OUT_OF_MAP_LONGITUDE;
+    }
+    // 4. Under its id.
+    auto [resource, inserted] = m_resourceDB.emplace(record.resourceIdNet, std::move(entry));
+    if (!inserted) {
+        log_error("ResrcId %d Already exists", NetToHost16(record.resourceIdNet));
+        return {resource, false};
+    }
+    // 5. The unit and name indexes.
+    m_guResourcesIndex.emplace(record.guIdNet, resource);
+    m_resourceNameIndex.emplace(name, resource);
+    // 6. Its PSAP.
+    if (PlaceResourceInTerritory(resource, record.territory) != 0) {
+        return {resource, false};
+    }
+    return {resource, true};
+}
+
+std::pair<ResourceDBIter, bool> CBaseRoutingTbl::AddResourceRecord(const sRoutingTblBinRecord& record)
+{
+    return InsertResourceRecord(record);
+}
+
+int CBaseRoutingTbl::AddResourceFromBinRecord(sRoutingTblBinRecord record)
+{
+    record.onLineStatus = RESOURCE_OFF_LINE;
+    return AddResourceRecord(record).second ? 0 : -1;
+}
+
+int CBaseRoutingTbl::PlaceResourceInTerritory(ResourceDBIter resource, const sResourceTerritory& territory)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (!AddResourceToPsap(resource, territory).second) {
+        return -1;
+    }
+    if (GetAgencyById(territory.agencyIdNet) == nullptr) {
+        sTerritoryHead agency = {};
+        agency.idNet = territory.agencyIdNet;
+        CopyText(agency.name, sizeof agency.name, Format("unknown(%d)", territory.agencyIdNet).c_str());
+        AddAgency(agency);
+    }
+    return 0;
+}
+
+// ---- Comparison with what a unit reports ----
+
+bool CBaseRoutingTbl::IsResourceSameAsReport(const sAddDeviceEntry& entry, const sAddDeviceRecord& record,
+                                             ResourceDBIter resource)
+{
+    const sRoutingTblBinRecord& stored = resource->second.routing;
+    return TextFromField(entry.name, sizeof entry.name) ==
+               TextFromField(stored.resourceName, sizeof stored.resourceName) &&
+           entry.kind == stored.resourceType &&
+           TextFromField(record.sipProxy, sizeof record.sipProxy) ==
+               TextFromField(stored.proxyName, sizeof stored.proxyName) &&
+           std::memcmp(&record.territory, &stored.territory, sizeof stored.territory) == 0 &&
+           std::memcmp(&entry.radioSettings, &stored.radioSettings, sizeof stored.radioSettings) == 0;
+}
+
+bool CBaseRoutingTbl::IsGUResourcesDataChanged(const sAddDeviceRecord& record)
+{
+    CriticalSectionLock lock(m_dbLock);
+    const int entriesNum = record.entriesNum < MAX_DEVICE_ENTRIES ? record.entriesNum : MAX_DEVICE_ENTRIES;
+    // 1. Every listed resource is stored and the same.
+    for (int i = 0; i < entriesNum; ++i) {
+        auto resource = FindResourceById(record.entries[i].resourceIdNet);
+        if (!resource.second || !IsResourceSameAsReport(record.entries[i], record, resource.first)) {
+            return true;
+        }
+    }
+    // 2. Every stored resource of the unit is listed and the same.
+    GUResourcesRange range = GetGUResources(record.guIdNet);
+    for (auto position = range.first; position != range.second; ++position) {
+        const WORD resIdNet = GetResIdFromGUIndexIter(position);
+        const sAddDeviceEntry* listed = nullptr;
+        for (int i = 0; i < entriesNum && listed == nullptr; ++i) {
+            if (record.entries[i].resourceIdNet == resIdNet) {
+                listed = &record.entries[i];
+            }
+        }
+        if (listed == nullptr || !IsResourceSameAsReport(*listed, record, position->second)) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,585 @@
+// The gateway-unit database of CBaseRoutingTbl: one entry per unit, keyed by its id in network order.
+#include "database/BaseRoutingTbl.h"
+#include "database/RoutingTblHooks.h"
+
+#include "baselib/log_core.h"
+
+namespace {
+
+bool IsOpenSocket(int socket) { return socket != 0 && socket != -1; }
+
+}  // namespace
+
+// ---- Look-up and iteration ----
+
+std::pair<GuDBIter, bool> CBaseRoutingTbl::InsertGuIntoGUDB(const sGuDbRecord& record)
+{
+    CriticalSectionLock lock(m_dbLock);
+    const WORD idNet = record.head.guIdNet;
+    const DWORD ipNet = record.head.guIpNet;
+
+    // 1-2. By id; a unit that is not known under its id may be the one added by IP (key 0).
+    auto [entry, found] = FindGUById(idNet);
+    if (!found && idNet != 0) {
+        auto byIp = FindGUByIp(ipNet);
+        found = byIp.second && byIp.first->second.head.guIdNet == 0;
+        entry = byIp.first;
+    }
+
+    // 3. Values that survive the re-keying of a unit added by IP.
+    bool keepMode = false;
+    DWORD mode = GU_MODE_NONE;
+    BYTE otherCTFlag = 0;
+    DWORD otherCTIpNet = 0;
+
+    // The link of an erased key-0 entry: handed on to the new entry of the same unit, or closed.
+    int takenSocket = 0;
+    HANDLE takenThread;
+    bool sameUnit = false;
+
+    if (found) {
+        // 4. Known under its id: only the address (unless direct local) and the area flag change.
+        if (entry->second.head.guIdNet != 0) {
+            if (entry->second.head.guIpNet != GuDirectLocalIpNet()) {
+                entry->second.head.guIpNet = ipNet;
+            }
+            entry->second.head.localAreaMode = record.head.localAreaMode;
+            return {entry, true};
+        }
+        otherCTFlag = GetGUConnectedToOtherCTByIp(ipNet);
+        if (otherCTFlag) {
+            otherCTIpNet = GetGUOtherCTIpByIp(ipNet);
+        }
+        mode = GetGUMode(ipNet);
+        keepMode = true;
+        sameUnit = entry->second.head.guIpNet == ipNet;
+        TakeConnection(entry->second, takenSocket, takenThread);
+        m_guDB.erase(entry);
+    } else if (idNet != 0) {
+        // 5. A unit reached over the direct local connection keeps that address under its real id.
+        auto local = FindGUByIp(GuDirectLocalIpNet());
+        if (local.second && local.first->second.head.guIdNet == 0) {
+            TakeConnection(local.first->second, takenSocket, takenThread);
+            m_guDB.erase(local.first);
+            auto inserted = m_guDB.emplace(idNet, record);
+            inserted.first->second.head.guIpNet = GuDirectLocalIpNet();
+            PassTakenConnection(inserted.first->second, takenSocket, takenThread, true);
+            return inserted;
+        }
+    }
+
+    // 6. Insert; an existing key leaves the map unchanged.
+    auto inserted = m_guDB.emplace(idNet, record);
+    if (found) {
+        PassTakenConnection(inserted.first->second, takenSocket, takenThread, sameUnit && inserted.second);
+    }
+    if (keepMode) {
+        SetGUMode(ipNet, mode);
+    }
+    if (otherCTFlag) {
+        SetGUConnectedToOtherCTByIp(ipNet, 1);
+        SetGUOtherCTIpByIp(ipNet, otherCTIpNet);
+    }
+    return inserted;
+}
+
+std::pair<GuDBIter, bool> CBaseRoutingTbl::FindGUById(WORD guIdNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto entry = m_guDB.find(guIdNet);
+    return {entry, entry != m_guDB.end()};
+}
+
+std::pair<GuDBIter, bool> CBaseRoutingTbl::FindGUByIdOrLog(WORD guIdNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto result = FindGUById(guIdNet);
+    if (!result.second) {
+        log_error("GU with %d doesn't exist!", NetToHost16(guIdNet));
+    }
+    return result;
+}
+
+std::pair<GuDBIter, bool> CBaseRoutingTbl::FindGUByIp(DWORD ipNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    for (auto entry = m_guDB.begin(); entry != m_guDB.end(); ++entry) {
+        if (entry->second.head.guIpNet == ipNet) {
+            return {entry, true};
+        }
+    }
+    return {m_guDB.end(), false};
+}
+
+GuDBIter CBaseRoutingTbl::GetGUDBBegin()
+{
+    CriticalSectionLock lock(m_dbLock);
+    return m_guDB.begin();
+}
+
+GuDBIter CBaseRoutingTbl::GetGUDBEnd()
+{
+    CriticalSectionLock lock(m_dbLock);
+    return m_guDB.end();
+}
+
+bool CBaseRoutingTbl::IsGUIteratorValid(GuDBIter position)
+{
+    CriticalSectionLock lock(m_dbLock);
+    return position != m_guDB.end();
+}
+
+std::size_t CBaseRoutingTbl::GetGUDBSize()
+{
+    CriticalSectionLock lock(m_dbLock);
+    return m_guDB.size();
+}
+
+// ---- Per-position accessors ----
+
+WORD CBaseRoutingTbl::GetGUId(GuDBIter position)
+{
+    CriticalSectionLock lock(m_dbLock);
+    return IsGUIteratorValid(position) ? position->second.head.guIdNet : 0;
+}
+
+DWORD CBaseRoutingTbl::GetGUIp(GuDBIter position)
+{
+    CriticalSectionLock lock(m_dbLock);
+    return IsGUIteratorValid(position) ? position->second.head.guIpNet : 0;
+}
+
+void CBaseRoutingTbl::GetGUIpText(GuDBIter position, std::string& text)
+{
+    CriticalSectionLock lock(m_dbLock);
+    text = IsGUIteratorValid(position) ? IpText(position->second.head.guIpNet) : "N/A";
+}
+
+BYTE CBaseRoutingTbl::GetGULocalAreaFlag(GuDBIter position)
+{
+    CriticalSectionLock lock(m_dbLock);
+    return IsGUIteratorValid(position) ? position->second.head.localAreaMode : 0;
+}
+
+void CBaseRoutingTbl::SetGULocalAreaFlag(GuDBIter position, BYTE flag)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (IsGUIteratorValid(position)) {
+        position->second.head.localAreaMode = flag;
+    }
+}
+
+HANDLE CBaseRoutingTbl::GetGUThreadHandle(GuDBIter position)
+{
+    CriticalSectionLock lock(m_dbLock);
+    return IsGUIteratorValid(position) ? position->second.connection.receiveThread : HANDLE();
+}
+
+HANDLE CBaseRoutingTbl::SetGUThreadHandle(GuDBIter position, HANDLE thread)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (!IsGUIteratorValid(position)) {
+        return HANDLE();
+    }
+    position->second.connection.receiveThread = std::move(thread);
+    return position->second.connection.receiveThread;
+}
+
+GUConnectionData* CBaseRoutingTbl::GetGUConnectionData(GuDBIter position)
+{
+    CriticalSectionLock lock(m_dbLock);
+    return IsGUIteratorValid(position) ? &position->second.connection : nullptr;
+}
+
+int CBaseRoutingTbl::GetGUSocket(GuDBIter position)
+{
+    CriticalSectionLock lock(m_dbLock);
+    return IsGUIteratorValid(position) ? position->second.connection.socket : 0;
+}
+
+void CBaseRoutingTbl::SetGUSocket(GuDBIter position, int socket)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (IsGUIteratorValid(position)) {
+        position->second.connection.socket = socket;
+    }
+}
+
+DWORD CBaseRoutingTbl::GetGUReconnectTimerId(GuDBIter position)
+{
+    CriticalSectionLock lock(m_dbLock);
+    return IsGUIteratorValid(position) ? position->second.connection.reconnectTimerId : 0;
+}
+
+void CBaseRoutingTbl::SetGUReconnectTimerId(GuDBIter position, DWORD timerId)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (IsGUIteratorValid(position)) {
+        position->second.connection.reconnectTimerId = timerId;
+    }
+}
+
+DWORD CBaseRoutingTbl::GetGULinkState(GuDBIter position)
+{
+    CriticalSectionLock lock(m_dbLock);
+    return IsGUIteratorValid(position) ? position->second.connection.linkState : 0;
+}
+
+void CBaseRoutingTbl::SetGULinkState(GuDBIter position, DWORD state)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (IsGUIteratorValid(position)) {
+        position->second.connection.linkState = state;
+    }
+}
+
+DWORD CBaseRoutingTbl::GetGUConnectAllPending(GuDBIter position)
+{
+    CriticalSectionLock lock(m_dbLock);
+    return IsGUIteratorValid(position) ? position->second.connection.connectAllPending : 0;
+}
+
+void CBaseRoutingTbl::SetGUConnectAllPending(GuDBIter position, DWORD pending)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (IsGUIteratorValid(position)) {
+        position->second.connection.connectAllPending = pending;
+    }
+}
+
+BYTE CBaseRoutingTbl::GetGUConnectedToOtherCT(GuDBIter position)
+{
+    CriticalSectionLock lock(m_dbLock);
+    return IsGUIteratorValid(position) ? position->second.connection.connectedToOtherCT : 0;
+}
+
+void CBaseRoutingTbl::SetGUConnectedToOtherCT(GuDBIter position, BYTE flag)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (IsGUIteratorValid(position)) {
+        position->second.connection.connectedToOtherCT = flag;
+    }
+}
+
+// ---- Per-IP accessors ----
+
+BYTE CBaseRoutingTbl::GetGULocalAreaFlagByIp(DWORD ipNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    return unit.second ? unit.first->second.head.localAreaMode : 0;
+}
+
+DWORD CBaseRoutingTbl::GetGULinkStateByIp(DWORD ipNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    return unit.second ? unit.first->second.connection.linkState : 0;
+}
+
+void CBaseRoutingTbl::SetGULinkStateByIp(DWORD ipNet, DWORD state)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    if (unit.second) {
+        unit.first->second.connection.linkState = state;
+    }
+}
+
+DWORD CBaseRoutingTbl::GetGUConnectAllPendingByIp(DWORD ipNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    return unit.second ? unit.first->second.connection.connectAllPending : 0;
+}
+
+void CBaseRoutingTbl::SetGUConnectAllPendingByIp(DWORD ipNet, DWORD pending)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    if (unit.second) {
+        unit.first->second.connection.connectAllPending = pending;
+    }
+}
+
+DWORD CBaseRoutingTbl::GetAddUpdateResourceFlag(DWORD ipNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    if (!unit.second) {
+        log_error("GetAddUpdateResourceFlag: GU ip %s doesn't exist", IpText(ipNet).c_str());
+        return 0;
+    }
+    return unit.first->second.connection.addUpdateResourceFlag;
+}
+
+int CBaseRoutingTbl::SetAddUpdateResourceFlag(DWORD ipNet, DWORD flag)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    if (!unit.second) {
+        log_error("SetAddUpdateResourceFlag: GU ip %s doesn't exist", IpText(ipNet).c_str());
+        return -1;
+    }
+    unit.first->second.connection.addUpdateResourceFlag = flag;
+    return 0;
+}
+
+DWORD CBaseRoutingTbl::GetGURemoveCardConfigMsgFlag(DWORD ipNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    if (!unit.second) {
+        log_error("GetGURemoveCardConfigMsgFlag: GU id %s doesn't exist", IpText(ipNet).c_str());
+        return 0;
+    }
+    return unit.first->second.connection.removeCardConfigMsgFlag;
+}
+
+int CBaseRoutingTbl::SetRemoveCardConfigMsgFlag(DWORD ipNet, DWORD flag)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    if (!unit.second) {
+        log_error("SetRemoveCardConfigMsgFlag: GU ip %s doesn't exist", IpText(ipNet).c_str());
+        return -1;
+    }
+    unit.first->second.connection.removeCardConfigMsgFlag = flag;
+    return 0;
+}
+
+DWORD CBaseRoutingTbl::GetAudioMonitoringFlag(DWORD ipNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    if (!unit.second) {
+        log_error("GetAudioMonitoringFlag: GU id %s doesn't exist", IpText(ipNet).c_str());
+        return 0;
+    }
+    return unit.first->second.connection.audioMonitoringFlag;
+}
+
+int CBaseRoutingTbl::SetAudioMonitoringFlag(DWORD ipNet, DWORD flag)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    if (!unit.second) {
+        log_error("SetAudioMonitoringFlag: GU ip %s doesn't exist", IpText(ipNet).c_str());
+        return -1;
+    }
+    unit.first->second.connection.audioMonitoringFlag = flag;
+    return 0;
+}
+
+DWORD CBaseRoutingTbl::GetGUMode(DWORD ipNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    if (!unit.second) {
+        log_error("GetGUMode: GU id %s doesn't exist", IpText(ipNet).c_str());
+        return 0;
+    }
+    return unit.first->second.connection.guMode;
+}
+
+int CBaseRoutingTbl::SetGUMode(DWORD ipNet, DWORD mode)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    if (!unit.second) {
+        log_error("SetGUMode: GU ip %s doesn't exist", IpText(ipNet).c_str());
+        return -1;
+    }
+    unit.first->second.connection.guMode = mode;
+    return 0;
+}
+
+BYTE CBaseRoutingTbl::GetGUConnectedToOtherCTByIp(DWORD ipNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    return unit.second ? unit.first->second.connection.connectedToOtherCT : 0;
+}
+
+void CBaseRoutingTbl::SetGUConnectedToOtherCTByIp(DWORD ipNet, BYTE flag)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    if (unit.second) {
+        unit.first->second.connection.connectedToOtherCT = flag;
+    }
+}
+
+DWORD CBaseRoutingTbl::GetGUOtherCTIpByIp(DWORD ipNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    return unit.second ? unit.first->second.connection.otherCTIpNet : 0;
+}
+
+void CBaseRoutingTbl::SetGUOtherCTIpByIp(DWORD ipNet, DWORD otherIpNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    if (unit.second) {
+        unit.first->second.connection.otherCTIpNet = otherIpNet;
+    }
+}
+
+// ---- Connection and removal ----
+
+void CBaseRoutingTbl::ResetGURequestFlags(GuDBIter position)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (!IsGUIteratorValid(position)) {
+        return;
+    }
+    GUConnectionData& connection = position->second.connection;
+    connection.addUpdateResourceFlag = 0;
+    connection.removeCardConfigMsgFlag = 0;
+    connection.spareRequest = 0;
+    connection.audioMonitoringFlag = 0;
+    connection.spareRequests[0] = 0;
+    connection.spareRequests[1] = 0;
+}
+
+void CBaseRoutingTbl::CloseGUConnectionLocked(sGuDbRecord& record)
+{
+    if (record.connection.socket != 0) {
+        CloseGUSocket(record.connection.socket);
+    }
+    if (record.connection.receiveThread) {
+        CloseHandle(record.connection.receiveThread);
+    }
+}
+
+void CBaseRoutingTbl::CloseGUConnection(GuDBIter position)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (IsGUIteratorValid(position)) {
+        CloseGUConnectionLocked(position->second);
+    }
+}
+
+void CBaseRoutingTbl::CloseGUConnectionByIp(DWORD ipNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    if (unit.second) {
+        CloseGUConnectionLocked(unit.first->second);
+    }
+}
+
+void CBaseRoutingTbl::CloseAllGUConnectionsAndClearGUDB()
+{
+    CriticalSectionLock lock(m_dbLock);
+    for (auto& [idNet, record] : m_guDB) {
+        CloseGUConnectionLocked(record);
+    }
+    m_guDB.clear();
+}
+
+void CBaseRoutingTbl::TakeConnection(sGuDbRecord& record, int& socket, HANDLE& thread)
+{
+    socket = record.connection.socket;
+    thread = std::move(record.connection.receiveThread);
+    record.connection.socket = 0;
+    record.connection.receiveThread.reset();
+}
+
+void CBaseRoutingTbl::CloseTakenConnection(int socket, HANDLE thread)
+{
+    if (socket != 0) {
+        CloseGUSocket(socket);
+    }
+    if (thread) {
+        CloseHandle(thread);
+    }
+}
+
+// The link of an erased key-0 entry. For the same unit it passes to the new entry unless the new
+// record brings a link of its own (then the old one is closed, unless it is the same socket or
+// handle); the link of another unit that was replaced is closed, so that its receive task ends.
+void CBaseRoutingTbl::PassTakenConnection(sGuDbRecord& newRecord, int takenSocket, HANDLE takenThread, bool sameUnit)
+{
+    GUConnectionData& connection = newRecord.connection;
+    if (!sameUnit) {
+        CloseTakenConnection(takenSocket, std::move(takenThread));
+        return;
+    }
+    if (!IsOpenSocket(connection.socket)) {
+        connection.socket = takenSocket;
+    } else if (IsOpenSocket(takenSocket) && takenSocket != connection.socket) {
+        CloseGUSocket(takenSocket);
+    }
+    if (!connection.receiveThread) {
+        connection.receiveThread = std::move(takenThread);
+    } else if (takenThread && takenThread != connection.receiveThread) {
+        CloseHandle(takenThread);
+    }
+}
+
+void CBaseRoutingTbl::RemoveGUFromGUDB(std::pair<GuDBIter, bool> position)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (!position.second) {
+        return;
+    }
+    int socket = 0;
+    HANDLE thread;
+    TakeConnection(position.first->second, socket, thread);
+    m_guDB.erase(position.first);
+    CloseTakenConnection(socket, std::move(thread));
+}
+
+void CBaseRoutingTbl::RemoveGUFromGUDBById(WORD guIdNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    RemoveGUFromGUDB(FindGUByIdOrLog(guIdNet));
+}
+
+void CBaseRoutingTbl::RemoveGUFromGUDBByIp(DWORD ipNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    RemoveGUFromGUDB(FindGUByIp(ipNet));
+}
+
+// ---- Unit state seen through resources ----
+
+int CBaseRoutingTbl::IsResourceOnLine(ResourceDBIter resource)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (!IsResourceIterValid(resource)) {
+        return -1;
+    }
+    auto unit = FindGUByIp(resource->second.routing.guIpNet);
+    if (!unit.second) {
+        return 0;
+    }
+    const GUConnectionData& connection = unit.first->second.connection;
+    return (connection.receiveThread && IsOpenSocket(connection.socket) &&
+            connection.linkState != GU_LINK_LOSS_REPORTED)
+               ? 1
+               : 0;
+}
+
+int CBaseRoutingTbl::IsResourceOnLineById(WORD resIdNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto resource = GetResourceById(resIdNet);
+    return resource.second ? IsResourceOnLine(resource.first) : -1;
+}
+
+int CBaseRoutingTbl::IsGUOnLineByIp(DWORD ipNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    if (!unit.second || unit.first->second.head.guIdNet == 0) {
+        return -1;
+    }
+    GUResourcesRange range = GetGUResources(unit.first->second.head.guIdNet);
+    if (IsGUResourcesRangeEmpty(range)) {
+        return -1;
+    }
+    return IsResourceOnLine(range.first->second);
+}

@@ -1,0 +1,77 @@
+#include "database/RoutingTblHooks.h"
+
+#include "baselib/log_core.h"
+
+#include <cerrno>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+std::mutex g_hooksMutex;
+GUSocketCloser g_socketCloser;
+ResourceRemovedNotifier g_resourceRemovedNotifier;
+ResourcesChangedSetter g_resourcesChangedSetter;
+
+int DefaultCloseGUSocket(int& socket)
+{
+    if (socket == -1) {
+        return -1;
+    }
+    if (::close(socket) == 0) {
+        log_message(2, "CloseServerSock: Socket %u closed.", static_cast<unsigned>(socket));
+        socket = -1;
+    } else {
+        log_error("Close socket %u failed. Error: %d.", static_cast<unsigned>(socket), errno);
+    }
+    return 0;
+}
+
+template <typename Hook>
+Hook CopyHook(const Hook& hook)
+{
+    std::lock_guard<std::mutex> guard(g_hooksMutex);
+    return hook;
+}
+
+}  // namespace
+
+void SetGUSocketCloser(GUSocketCloser closer)
+{
+    std::lock_guard<std::mutex> guard(g_hooksMutex);
+    g_socketCloser = std::move(closer);
+}
+
+int CloseGUSocket(int& socket)
+{
+    GUSocketCloser closer = CopyHook(g_socketCloser);
+    return closer ? closer(socket) : DefaultCloseGUSocket(socket);
+}
+
+void SetResourceRemovedNotifier(ResourceRemovedNotifier notifier)
+{
+    std::lock_guard<std::mutex> guard(g_hooksMutex);
+    g_resourceRemovedNotifier = std::move(notifier);
+}
+
+void NotifyResourceRemoved(TerritoryViewOwner owner, ResourceDBIter resource, WORD resIdNet)
+{
+    ResourceRemovedNotifier notifier = CopyHook(g_resourceRemovedNotifier);
+    if (notifier) {
+        notifier(owner, resource, resIdNet);
+    }
+}
+
+void SetResourcesChangedSetter(ResourcesChangedSetter setter)
+{
+    std::lock_guard<std::mutex> guard(g_hooksMutex);
+    g_resourcesChangedSetter = std::move(setter);
+}
+
+void RaiseResourcesChangedFlag()
+{
+    ResourcesChangedSetter setter = CopyHook(g_resourcesChangedSetter);
+    if (setter) {
+        setter();
+    }
+}
