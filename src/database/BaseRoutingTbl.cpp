@@ -30,9 +30,7 @@ CBaseRoutingTbl::~CBaseRoutingTbl()
 
 std::string CBaseRoutingTbl::IpText(DWORD ipNet)
 {
-    char text[16] = {};
-    IpToString(ipNet, text);
-    return text;
+    return IpToString(ipNet);
 }
 
 bool CBaseRoutingTbl::IsOutsideMapLatitude(double latitude)
@@ -219,8 +217,8 @@ std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRou
     if (record.resourceIdNet == NO_RESOURCE_ID_RAW || record.guIpNet == 0) {
         return {m_resourceDB.end(), false};
     }
-    // 2. Names are unique.
-    const std::string name = TextFromField(record.resourceName, sizeof record.resourceName);
+    // 2. Names are unique (a name holds at most 19 characters).
+    const std::string name = TextFromField(record.resourceName, sizeof record.resourceName - 1);
     if (m_resourceNameIndex.count(name) != 0) {
         log_error("Resource Name %s Already exists", name.c_str());
         return {m_resourceDB.end(), false};
@@ -237,13 +235,13 @@ std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRou
         entry.routing.longitude = OUT_OF_MAP_LONGITUDE;
     }
     // 4. Under its id.
-    auto [resource, inserted] = m_resourceDB.emplace(record.resourceIdNet, std::move(entry));
+    auto [resource, inserted] = m_resourceDB.emplace(WORD{record.resourceIdNet}, std::move(entry));
     if (!inserted) {
         log_error("ResrcId %d Already exists", NetToHost16(record.resourceIdNet));
         return {resource, false};
     }
     // 5. The unit and name indexes.
-    m_guResourcesIndex.emplace(record.guIdNet, resource);
+    m_guResourcesIndex.emplace(WORD{record.guIdNet}, resource);
     m_resourceNameIndex.emplace(name, resource);
     // 6. Its PSAP.
     if (PlaceResourceInTerritory(resource, record.territory) != 0) {

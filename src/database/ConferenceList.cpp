@@ -1,6 +1,7 @@
 #include "database/ConferenceList.h"
 #include "database/ByteOrder.h"
-#include "database/PendingBaseHelpers.h"
+#include "baselib/config_helpers.h"
+#include "baselib/file_slot.h"
 #include "database/RoutingTblIterator.h"
 
 #include "baselib/log_core.h"

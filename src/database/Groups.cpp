@@ -38,7 +38,9 @@ int CBaseRoutingTbl::AddResourceToGroups(ResourceDBIter resource, int groupCount
         return -1;
     }
     for (int i = 0; i < groupCount; ++i) {
-        const DWORD groupIdNet = groupIdsNet[i];
+        // The ids may lie unaligned inside a packed record.
+        DWORD groupIdNet = 0;
+        std::memcpy(&groupIdNet, reinterpret_cast<const BYTE*>(groupIdsNet) + i * sizeof(DWORD), sizeof groupIdNet);
         auto group = m_groupDB.find(groupIdNet);
         if (group != m_groupDB.end()) {
             group->second.members.emplace(resource->first, resource);

@@ -342,6 +342,7 @@ std::pair<ResourceDBIter, bool> CRoutingTbl::UpdateOrAddResource(const sResource
     const int groupCount = static_cast<int>(NetToHost32(entry.groups.groupCountNet));
     sRoutingTblBinRecord record = entry.routing;
     record.resourceName[sizeof record.resourceName - 1] = '\0';
+    record.proxyName[sizeof record.proxyName - 1] = '\0';
 
     // 1. A new resource.
     auto found = FindResourceById(record.resourceIdNet);

@@ -17,10 +17,9 @@ constexpr BYTE HIGHEST_PRIVILEGE = 1;
 
 std::string LocalTimeStamp()
 {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    return Format("%02d/%02d/%02d %02d:%02d:%02d.%03d  ", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                  now.wSecond, now.wMilliseconds);
+    char stamp[TIMESTAMP_BUFFER_SIZE] = {};
+    format_timestamp(stamp, sizeof stamp);
+    return stamp;
 }
 
 }  // namespace

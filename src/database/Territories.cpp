@@ -52,11 +52,11 @@ int CBaseRoutingTbl::AddPsap(sTerritoryHead head)
     }
     // 3. Terminated name; ids are unique.
     head.name[sizeof head.name - 1] = '\0';
-    if (m_psapDB.count(head.idNet) != 0) {
+    if (m_psapDB.count(WORD{head.idNet}) != 0) {
         return -1;
     }
     // 4. Insert and link into its county.
-    auto psap = m_psapDB.emplace(head.idNet, sPsapRecord{head, {}}).first;
+    auto psap = m_psapDB.emplace(WORD{head.idNet}, sPsapRecord{head, {}}).first;
     if (head.parentIdNet != NO_COUNTY_ID_RAW) {
         LinkPsapToCounty(psap, head.parentIdNet, head.idNet, nullptr);
     }
@@ -82,7 +82,7 @@ int CBaseRoutingTbl::InsertNewPsapToPsapsDBForBackwardInsertion(WORD psapIdNet, 
     // 2. The PSAP is built again; its members go with the old one. Its county must not keep a
     //    position of the erased PSAP.
     if (existing != m_psapDB.end()) {
-        auto county = m_countyDB.find(existing->second.head.parentIdNet);
+        auto county = m_countyDB.find(WORD{existing->second.head.parentIdNet});
         if (county != m_countyDB.end()) {
             county->second.psaps.erase(psapIdNet);
         }
@@ -104,7 +104,7 @@ int CBaseRoutingTbl::AddCounty(sTerritoryHead head)
 {
     CriticalSectionLock lock(m_dbLock);
     head.name[sizeof head.name - 1] = '\0';
-    auto [county, inserted] = m_countyDB.emplace(head.idNet, sCountyRecord{head, {}});
+    auto [county, inserted] = m_countyDB.emplace(WORD{head.idNet}, sCountyRecord{head, {}});
     if (!inserted) {
         return -1;
     }
@@ -117,7 +117,7 @@ int CBaseRoutingTbl::AddRegion(sTerritoryHead head)
 {
     CriticalSectionLock lock(m_dbLock);
     head.name[sizeof head.name - 1] = '\0';
-    if (!m_regionDB.emplace(head.idNet, sRegionRecord{head, {}}).second) {
+    if (!m_regionDB.emplace(WORD{head.idNet}, sRegionRecord{head, {}}).second) {
         return -1;
     }
     log_message(4, "New Region [%d - %s] added to Region DB", HostId(head.idNet), HeadName(head).c_str());
@@ -128,11 +128,11 @@ int CBaseRoutingTbl::AddAgency(sTerritoryHead head)
 {
     CriticalSectionLock lock(m_dbLock);
     head.name[sizeof head.name - 1] = '\0';
-    if (m_agencyDB.count(head.idNet) != 0) {
+    if (m_agencyDB.count(WORD{head.idNet}) != 0) {
         EditAgency(head);
         return -1;
     }
-    m_agencyDB.emplace(head.idNet, sAgencyRecord{head});
+    m_agencyDB.emplace(WORD{head.idNet}, sAgencyRecord{head});
     log_message(4, "New Agency [%d - %s] added to Agency DB", HostId(head.idNet), HeadName(head).c_str());
     return 0;
 }
@@ -222,11 +222,11 @@ std::pair<PsapDBIter, bool> CBaseRoutingTbl::AddResourceToPsap(ResourceDBIter re
 {
     CriticalSectionLock lock(m_dbLock);
     // 1. A missing PSAP, or one in no county, is built again with the resource's county.
-    auto psap = m_psapDB.find(territory.psapIdNet);
+    auto psap = m_psapDB.find(WORD{territory.psapIdNet});
     if (psap == m_psapDB.end() || psap->second.head.parentIdNet == NO_COUNTY_ID_RAW) {
         log_message(2, "PSAP %d wasn't found in PSAP DB", HostId(territory.psapIdNet));
         InsertNewPsapToPsapsDBForBackwardInsertion(territory.psapIdNet, territory.countyIdNet, &territory);
-        psap = m_psapDB.find(territory.psapIdNet);
+        psap = m_psapDB.find(WORD{territory.psapIdNet});
         if (psap == m_psapDB.end()) {
             return {psap, false};
         }
@@ -261,7 +261,7 @@ int CBaseRoutingTbl::RemoveResourceFromPsap(ResourceDBIter resource)
 int CBaseRoutingTbl::EditPsap(const sTerritoryHead& head)
 {
     CriticalSectionLock lock(m_dbLock);
-    auto psap = m_psapDB.find(head.idNet);
+    auto psap = m_psapDB.find(WORD{head.idNet});
     if (psap == m_psapDB.end()) {
         return -1;
     }
@@ -273,7 +273,7 @@ int CBaseRoutingTbl::EditPsap(const sTerritoryHead& head)
 int CBaseRoutingTbl::EditCounty(const sTerritoryHead& head)
 {
     CriticalSectionLock lock(m_dbLock);
-    auto county = m_countyDB.find(head.idNet);
+    auto county = m_countyDB.find(WORD{head.idNet});
     if (county == m_countyDB.end()) {
         return -1;
     }
@@ -286,7 +286,7 @@ int CBaseRoutingTbl::EditCounty(const sTerritoryHead& head)
 int CBaseRoutingTbl::EditRegion(const sTerritoryHead& head)
 {
     CriticalSectionLock lock(m_dbLock);
-    auto region = m_regionDB.find(head.idNet);
+    auto region = m_regionDB.find(WORD{head.idNet});
     if (region == m_regionDB.end()) {
         return -1;
     }
@@ -299,7 +299,7 @@ int CBaseRoutingTbl::EditRegion(const sTerritoryHead& head)
 int CBaseRoutingTbl::EditAgency(const sTerritoryHead& head)
 {
     CriticalSectionLock lock(m_dbLock);
-    auto agency = m_agencyDB.find(head.idNet);
+    auto agency = m_agencyDB.find(WORD{head.idNet});
     if (agency == m_agencyDB.end()) {
         return -1;
     }
@@ -312,15 +312,15 @@ int CBaseRoutingTbl::EditAgency(const sTerritoryHead& head)
 int CBaseRoutingTbl::DeletePsap(sTerritoryHead& head)
 {
     CriticalSectionLock lock(m_dbLock);
-    auto psap = m_psapDB.find(head.idNet);
+    auto psap = m_psapDB.find(WORD{head.idNet});
     if (psap == m_psapDB.end()) {
         return -1;
     }
     std::memcpy(head.name, psap->second.head.name, sizeof head.name);
     // Unlink from its county.
-    auto county = m_countyDB.find(psap->second.head.parentIdNet);
+    auto county = m_countyDB.find(WORD{psap->second.head.parentIdNet});
     if (county != m_countyDB.end()) {
-        county->second.psaps.erase(head.idNet);
+        county->second.psaps.erase(WORD{head.idNet});
         log_message(4, "PSAP [%d - %s] deleted from County DB [%d - %s]", HostId(head.idNet),
                     HeadName(head).c_str(), HostId(county->first), HeadName(county->second.head).c_str());
     }
@@ -334,13 +334,13 @@ int CBaseRoutingTbl::DeletePsap(sTerritoryHead& head)
 int CBaseRoutingTbl::DeleteCounty(const sTerritoryHead& head)
 {
     CriticalSectionLock lock(m_dbLock);
-    auto county = m_countyDB.find(head.idNet);
+    auto county = m_countyDB.find(WORD{head.idNet});
     if (county == m_countyDB.end()) {
         return -1;
     }
-    auto region = m_regionDB.find(county->second.head.parentIdNet);
+    auto region = m_regionDB.find(WORD{county->second.head.parentIdNet});
     if (region != m_regionDB.end()) {
-        region->second.counties.erase(head.idNet);
+        region->second.counties.erase(WORD{head.idNet});
     }
     county->second.psaps.clear();
     m_countyDB.erase(county);
@@ -351,7 +351,7 @@ int CBaseRoutingTbl::DeleteCounty(const sTerritoryHead& head)
 int CBaseRoutingTbl::DeleteRegion(const sTerritoryHead& head)
 {
     CriticalSectionLock lock(m_dbLock);
-    auto region = m_regionDB.find(head.idNet);
+    auto region = m_regionDB.find(WORD{head.idNet});
     if (region == m_regionDB.end()) {
         return -1;
     }
@@ -364,7 +364,7 @@ int CBaseRoutingTbl::DeleteRegion(const sTerritoryHead& head)
 int CBaseRoutingTbl::DeleteAgency(const sTerritoryHead& head)
 {
     CriticalSectionLock lock(m_dbLock);
-    auto agency = m_agencyDB.find(head.idNet);
+    auto agency = m_agencyDB.find(WORD{head.idNet});
     if (agency == m_agencyDB.end()) {
         return -1;
     }

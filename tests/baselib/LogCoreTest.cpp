@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
 #include <set>
 #include <thread>
@@ -358,4 +359,46 @@ TEST_F(LogCoreTest, ManyThreadsLoggingWhileFilesSwitchTearNoLine)
         }
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLines));
+}
+
+namespace {
+
+// Answers a box only after another thread (standing for the GUI thread) has logged a line.
+class BoxThatWaitsForALoggingThread : public IMessageBoxService {
+public:
+    int Show(const MessageBoxRequest& request) override
+    {
+        captions.push_back(request.caption);
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> logged = done->get_future();
+        std::thread([done] {
+            log_message(2, "logged while the box is up");
+            done->set_value();
+        }).detach();
+        otherThreadLogged = logged.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        return IDOK;
+    }
+    std::vector<std::string> captions;
+    bool otherThreadLogged = false;
+};
+
+}  // namespace
+
+TEST_F(LogCoreTest, BoxOfAFailedSwitchIsShownWithoutHoldingTheLogLock)
+{
+    TempDir dir;
+    fs::path logs = dir.Path() / "Logs";
+    fs::create_directory(logs);
+    StartLogging(logs);
+    fs::remove_all(logs);  // the next file cannot be opened
+    auto box = std::make_shared<BoxThatWaitsForALoggingThread>();
+    SetMessageBoxService(box);
+    set_max_log_file_size(1);
+
+    log_message(2, "first");
+    log_message(2, "second");
+
+    ASSERT_EQ(box->captions, std::vector<std::string>{"Log file problems"});
+    EXPECT_TRUE(box->otherThreadLogged);
+    SetMessageBoxService(m_boxes);
 }

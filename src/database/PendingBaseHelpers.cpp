@@ -1,2 +1,0 @@
-// TEMPORARY: see PendingBaseHelpers.h.
-#include "database/PendingBaseHelpers.h"

@@ -1,0 +1,152 @@
+#include "LogTestSupport.h"
+#include "LoopbackPair.h"
+
+#include "baselib/tcp_framing.h"
+#include "platform/Format.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string Pattern(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    return bytes;
+}
+
+class TcpFramingTest : public LogCoreTest {
+protected:
+    void SetUp() override
+    {
+        LogCoreTest::SetUp();
+        ASSERT_TRUE(pair.Connected());
+    }
+    LoopbackPair pair;
+    std::vector<char> buffer = std::vector<char>(TCP_MSG_BUFFER_SIZE);
+};
+
+int g_omcFailures = 0;
+int g_omcFailureReason = 0;
+
+}  // namespace
+
+TEST(MsgHeader, BuiltHeaderHasGroupIdVersionAndZeroes)
+{
+    unsigned char bytes[8];
+    std::memset(bytes, 0xFF, sizeof bytes);
+    MsgHeader* header = BuildMsgHeader(reinterpret_cast<MsgHeader*>(bytes), 12, 0);
+    EXPECT_EQ(static_cast<void*>(header), static_cast<void*>(bytes));
+    const unsigned char expected[8] = {0x0C, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(0, std::memcmp(bytes, expected, sizeof bytes));
+
+    BuildMsgHeader(reinterpret_cast<MsgHeader*>(bytes), 0xFE, 0x81);
+    EXPECT_EQ(bytes[0], 0xFE);
+    EXPECT_EQ(bytes[1], 0x81);
+}
+
+TEST_F(TcpFramingTest, SentFrameIsLengthInNetworkOrderThenBody)
+{
+    set_window_debug_level(4);
+    for (std::size_t size : {std::size_t{8}, std::size_t{0}, std::size_t{4998}}) {
+        std::string body = Pattern(size);
+        if (size >= 2)
+            body[0] = 0x0C, body[1] = 0x05;
+        ASSERT_EQ(send_tcp_message(pair.client, body.data(), static_cast<WORD>(size)), 0) << size;
+        EXPECT_EQ(pair.PeerReceive(size + 2), LengthBytes(static_cast<unsigned>(size)) + body) << size;
+    }
+    EXPECT_TRUE(RelayCapture::Contains("  send=10 groupID=0C msgID=05"));
+    EXPECT_TRUE(RelayCapture::Contains("  send=5000 groupID=0C msgID=05"));
+}
+
+TEST_F(TcpFramingTest, BodyOverTheFrameBufferIsRefusedUnsent)
+{
+    std::string body = Pattern(4999);
+    EXPECT_EQ(send_tcp_message(pair.client, body.data(), 4999), -1);
+    EXPECT_TRUE(RelayCapture::Contains("ERROR: send_tcp_message: message length 4999 exceeds 4998 bytes"));
+
+    char byte;
+    EXPECT_EQ(::recv(pair.peer, &byte, 1, MSG_DONTWAIT), -1);
+    EXPECT_EQ(errno, EAGAIN);
+}
+
+TEST_F(TcpFramingTest, ReceivesBodiesUpToFiveThousandBytes)
+{
+    for (unsigned size : {5000u, 0u, 1u, 8u}) {
+        std::string body = Pattern(size);
+        pair.PeerSend(LengthBytes(size) + body);
+        ASSERT_EQ(rcv_tcp_message_bsd(pair.client, buffer.data()), static_cast<int>(size)) << size;
+        EXPECT_EQ(std::string(buffer.data(), size), body) << size;
+    }
+}
+
+TEST_F(TcpFramingTest, LengthOverFiveThousandIsRefused)
+{
+    pair.PeerSend(LengthBytes(5001) + Pattern(5001));
+    EXPECT_EQ(rcv_tcp_message_bsd(pair.client, buffer.data()), -1);
+    EXPECT_TRUE(RelayCapture::Contains("  ERROR: rcv_tcp_message_bsd: recv failed, illegal message length 5001\r\n"));
+}
+
+TEST_F(TcpFramingTest, FrameSplitOverManySegmentsIsAssembled)
+{
+    std::string body = Pattern(3000);
+    std::string frame = LengthBytes(3000) + body;
+    auto writer = std::async(std::launch::async, [&] {
+        // The length byte by byte, then the body in uneven pieces.
+        std::size_t pos = 0;
+        std::size_t pieces[] = {1, 1, 5, 700, 1, 1293};
+        for (std::size_t piece : pieces) {
+            pair.PeerSend(frame.substr(pos, piece));
+            pos += piece;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        pair.PeerSend(frame.substr(pos));
+    });
+    EXPECT_EQ(rcv_tcp_message_bsd(pair.client, buffer.data()), 3000);
+    writer.get();
+    EXPECT_EQ(std::string(buffer.data(), 3000), body);
+}
+
+TEST_F(TcpFramingTest, PeerClosingMidBodyGivesMinusOne)
+{
+    pair.PeerSend(LengthBytes(100) + Pattern(40));
+    pair.ClosePeer();
+    EXPECT_EQ(rcv_tcp_message_bsd(pair.client, buffer.data()), -1);
+    EXPECT_TRUE(RelayCapture::Contains(
+        Format("ERROR: rcv_tcp_message_bsd: recv failed on sock %u, 40 errno = ", static_cast<unsigned>(pair.client))));
+}
+
+TEST_F(TcpFramingTest, PeerClosingBeforeTheLengthGivesMinusOne)
+{
+    pair.PeerSend(std::string(1, '\0'));
+    pair.ClosePeer();
+    EXPECT_EQ(rcv_tcp_message_bsd(pair.client, buffer.data()), -1);
+    EXPECT_TRUE(RelayCapture::Contains("ERROR: rcv_tcp_message_bsd : recv message len failed, len = 0 errno = "));
+}
+
+TEST_F(TcpFramingTest, FailedOmcSendCallsTheTaskExitHandler)
+{
+    g_omcFailures = 0;
+    SetOmcSendFailureHandler([](int reason) {
+        ++g_omcFailures;
+        g_omcFailureReason = reason;
+    });
+    char body[8] = {};
+    EXPECT_EQ(send_omc_tcp_message(pair.client, body, sizeof body), 0);
+    EXPECT_EQ(g_omcFailures, 0);
+
+    ShutdownSocket(pair.client, SD_SEND);
+    EXPECT_EQ(send_omc_tcp_message(pair.client, body, sizeof body), -1);
+    EXPECT_EQ(g_omcFailures, 1);
+    EXPECT_EQ(g_omcFailureReason, -1);
+    EXPECT_TRUE(RelayCapture::Contains(Format("ERROR: send_tcp_message err= %d", EPIPE)));
+    SetOmcSendFailureHandler(nullptr);
+}

@@ -1,0 +1,226 @@
+// The unit database: insertion and re-keying, the link of a replaced entry, accessors and removal.
+#include "DbTestRecords.h"
+
+#include "database/RoutingTbl.h"
+#include "database/RoutingTblHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Records the sockets the database closes instead of closing them.
+class GuDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetGUSocketCloser([this](int& socket) {
+            if (socket == -1) {
+                return -1;
+            }
+            closed.push_back(socket);
+            socket = -1;
+            return 0;
+        });
+    }
+    void TearDown() override { SetGUSocketCloser(nullptr); }
+
+    std::vector<std::pair<WORD, DWORD>> Entries()
+    {
+        std::vector<std::pair<WORD, DWORD>> entries;
+        for (auto unit = db.GetGUDBBegin(); unit != db.GetGUDBEnd(); ++unit) {
+            entries.emplace_back(NetToHost16(unit->first), unit->second.head.guIpNet);
+        }
+        return entries;
+    }
+
+    CRoutingTbl db;
+    std::vector<int> closed;
+};
+
+struct InsertCase {
+    const char* name;
+    std::vector<std::pair<WORD, const char*>> inserts;  // unit id (host), IP
+    std::vector<std::pair<WORD, const char*>> expected;
+    WORD lastKey;
+    bool lastInserted;
+};
+
+TEST_F(GuDatabaseTest, InsertReKeysReplacesAndKeepsTheDirectLocalAddress)
+{
+    const std::vector<InsertCase> cases = {
+        {"added by IP, then its report re-keys it", {{0, "127.1.0.1"}, {7, "127.1.0.1"}}, {{7, "127.1.0.1"}}, 7, true},
+        {"a second unit added by IP replaces the first", {{0, "127.1.0.1"}, {0, "127.1.0.2"}}, {{0, "127.1.0.2"}}, 0,
+         true},
+        {"direct local unit keeps 10.0.0.1 under its id", {{0, "10.0.0.1"}, {9, "127.1.0.3"}}, {{9, "10.0.0.1"}}, 9,
+         true},
+        {"known direct local unit keeps its address", {{0, "10.0.0.1"}, {9, "127.1.0.3"}, {9, "127.1.0.4"}},
+         {{9, "10.0.0.1"}}, 9, true},
+        {"known unit takes its new address", {{5, "127.1.0.5"}, {5, "127.1.0.6"}}, {{5, "127.1.0.6"}}, 5, true},
+        {"a report of another unit leaves the key-0 unit", {{0, "127.1.0.1"}, {8, "127.1.0.8"}},
+         {{0, "127.1.0.1"}, {8, "127.1.0.8"}}, 8, true},
+    };
+    for (const InsertCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.CloseAllGUConnectionsAndClearGUDB();
+        std::pair<GuDBIter, bool> last;
+        for (const auto& [id, ip] : c.inserts) {
+            last = db.InsertGuIntoGUDB(Unit(id, ip));
+        }
+        std::vector<std::pair<WORD, DWORD>> expected;
+        for (const auto& [id, ip] : c.expected) {
+            expected.emplace_back(id, Ip(ip));
+        }
+        EXPECT_EQ(Entries(), expected);
+        EXPECT_EQ(NetToHost16(db.GetGUId(last.first)), c.lastKey);
+        EXPECT_EQ(last.second, c.lastInserted);
+    }
+}
+
+TEST_F(GuDatabaseTest, ReKeyingKeepsModeAndOtherToolAndOnlyTheLocalFlagChangesForAKnownId)
+{
+    db.InsertGuIntoGUDB(Unit(0, "127.1.0.1"));
+    ASSERT_EQ(db.SetGUMode(Ip("127.1.0.1"), GU_MODE_FIRST_CONNECT), 0);
+    db.SetGUConnectedToOtherCTByIp(Ip("127.1.0.1"), 1);
+    db.SetGUOtherCTIpByIp(Ip("127.1.0.1"), Ip("127.1.9.9"));
+
+    auto rekeyed = db.InsertGuIntoGUDB(Unit(7, "127.1.0.1"));
+    EXPECT_TRUE(rekeyed.second);
+    EXPECT_EQ(db.GetGUMode(Ip("127.1.0.1")), GU_MODE_FIRST_CONNECT);
+    EXPECT_EQ(db.GetGUConnectedToOtherCTByIp(Ip("127.1.0.1")), 1);
+    EXPECT_EQ(db.GetGUOtherCTIpByIp(Ip("127.1.0.1")), Ip("127.1.9.9"));
+
+    db.SetGULinkState(rekeyed.first, GU_LINK_LOSS_REPORTED);
+    db.InsertGuIntoGUDB(Unit(7, "127.1.0.1", GU_LOCAL_AREA_MODE));
+    EXPECT_EQ(db.GetGULocalAreaFlagByIp(Ip("127.1.0.1")), GU_LOCAL_AREA_MODE);
+    EXPECT_EQ(db.GetGULinkStateByIp(Ip("127.1.0.1")), GU_LINK_LOSS_REPORTED);
+}
+
+// The link of a key-0 entry: it passes to the re-keyed entry of the same unit and is closed when
+// another unit replaces it; nothing is closed twice and nothing in use is closed.
+TEST_F(GuDatabaseTest, LinkOfAReplacedKeyZeroEntryPassesOnOrIsClosed)
+{
+    struct Case {
+        const char* name;
+        const char* firstIp;
+        WORD secondId;
+        const char* secondIp;
+        int secondSocket;  // what the second record brings
+        std::vector<int> expectedClosed;
+        int expectedSocket;  // of the entry left
+        bool threadKept;     // the entry left holds the first entry's thread handle
+    };
+    const std::vector<Case> cases = {
+        {"re-key without a link of its own takes over the link", "127.1.0.1", 7, "127.1.0.1", 0, {}, 11, true},
+        {"re-key with the same socket keeps it", "127.1.0.1", 7, "127.1.0.1", 11, {}, 11, true},
+        {"re-key with another socket closes the old one", "127.1.0.1", 7, "127.1.0.1", 12, {11}, 12, true},
+        {"another unit added by IP closes the replaced link", "127.1.0.1", 0, "127.1.0.2", 0, {11}, 0, false},
+        {"direct local unit keeps its link under its id", "10.0.0.1", 9, "127.1.0.3", 0, {}, 11, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.CloseAllGUConnectionsAndClearGUDB();
+        closed.clear();
+        auto first = db.InsertGuIntoGUDB(Unit(0, c.firstIp));
+        db.SetGUSocket(first.first, 11);
+        HANDLE thread = CreateEvent(TRUE, FALSE);
+        db.SetGUThreadHandle(first.first, thread);
+
+        sGuDbRecord second = Unit(c.secondId, c.secondIp);
+        second.connection.socket = c.secondSocket;
+        auto result = db.InsertGuIntoGUDB(second);
+
+        EXPECT_EQ(closed, c.expectedClosed);
+        EXPECT_EQ(db.GetGUDBSize(), 1u);
+        EXPECT_EQ(db.GetGUSocket(result.first), c.expectedSocket);
+        EXPECT_EQ(db.GetGUThreadHandle(result.first) == thread, c.threadKept);
+    }
+}
+
+TEST_F(GuDatabaseTest, RemovalClosesTheLinkOnceAndUnknownUnitsGiveNeutralValues)
+{
+    auto unit = db.InsertGuIntoGUDB(Unit(3, "127.1.0.3"));
+    db.SetGUSocket(unit.first, 21);
+    db.SetGUThreadHandle(unit.first, CreateEvent(TRUE, FALSE));
+    db.RemoveGUFromGUDBByIp(Ip("127.1.0.3"));
+    EXPECT_EQ(closed, std::vector<int>{21});
+    EXPECT_EQ(db.GetGUDBSize(), 0u);
+    db.RemoveGUFromGUDBById(Id(3));
+    EXPECT_EQ(closed, std::vector<int>{21});
+
+    const GuDBIter end = db.GetGUDBEnd();
+    std::string text;
+    db.GetGUIpText(end, text);
+    EXPECT_EQ(text, "N/A");
+    EXPECT_EQ(db.GetGUId(end), 0);
+    EXPECT_EQ(db.GetGUIp(end), 0u);
+    EXPECT_EQ(db.GetGUSocket(end), 0);
+    EXPECT_FALSE(db.GetGUThreadHandle(end));
+    EXPECT_EQ(db.GetGUConnectionData(end), nullptr);
+    const DWORD unknown = Ip("127.1.0.99");
+    EXPECT_EQ(db.GetGUMode(unknown), 0u);
+    EXPECT_EQ(db.SetGUMode(unknown, 1), -1);
+    EXPECT_EQ(db.SetAddUpdateResourceFlag(unknown, 5), -1);
+    EXPECT_EQ(db.SetRemoveCardConfigMsgFlag(unknown, 5), -1);
+    EXPECT_EQ(db.SetAudioMonitoringFlag(unknown, 5), -1);
+    EXPECT_EQ(db.GetAddUpdateResourceFlag(unknown), 0u);
+    EXPECT_EQ(db.IsGUOnLineByIp(unknown), -1);
+}
+
+TEST_F(GuDatabaseTest, CloseConnectionClosesSocketAndHandleButNotAnEmptySocket)
+{
+    auto unit = db.InsertGuIntoGUDB(Unit(4, "127.1.0.4"));
+    db.CloseGUConnection(unit.first);
+    EXPECT_TRUE(closed.empty());
+
+    db.SetGUSocket(unit.first, 31);
+    db.SetGUThreadHandle(unit.first, CreateEvent(TRUE, FALSE));
+    db.CloseGUConnectionByIp(Ip("127.1.0.4"));
+    EXPECT_EQ(closed, std::vector<int>{31});
+    EXPECT_EQ(db.GetGUSocket(unit.first), -1);
+    EXPECT_FALSE(db.GetGUThreadHandle(unit.first));
+}
+
+TEST_F(GuDatabaseTest, RequestFlagsResetTogether)
+{
+    auto unit = db.InsertGuIntoGUDB(Unit(4, "127.1.0.4"));
+    const DWORD ip = Ip("127.1.0.4");
+    db.SetAddUpdateResourceFlag(ip, 1);
+    db.SetRemoveCardConfigMsgFlag(ip, 2);
+    db.SetAudioMonitoringFlag(ip, 3);
+    db.SetGUConnectAllPendingByIp(ip, 1);
+    db.ResetGURequestFlags(unit.first);
+    EXPECT_EQ(db.GetAddUpdateResourceFlag(ip), 0u);
+    EXPECT_EQ(db.GetGURemoveCardConfigMsgFlag(ip), 0u);
+    EXPECT_EQ(db.GetAudioMonitoringFlag(ip), 0u);
+    EXPECT_EQ(db.GetGUConnectAllPendingByIp(ip), 1u);
+}
+
+TEST_F(GuDatabaseTest, OnLineStatusFollowsTheUnitsLink)
+{
+    auto unit = db.InsertGuIntoGUDB(Unit(6, "127.1.0.6"));
+    auto resource = db.InsertResourceRecord(Resource(60, 6, "radio-60", "127.1.0.6"));
+    ASSERT_TRUE(resource.second);
+    EXPECT_EQ(db.IsResourceOnLine(resource.first), 0);
+
+    db.SetGUSocket(unit.first, 41);
+    db.SetGUThreadHandle(unit.first, CreateEvent(TRUE, FALSE));
+    EXPECT_EQ(db.IsResourceOnLine(resource.first), 1);
+    EXPECT_EQ(db.IsGUOnLineByIp(Ip("127.1.0.6")), 1);
+
+    db.SetGULinkState(unit.first, GU_LINK_LOSS_REPORTED);
+    EXPECT_EQ(db.IsResourceOnLine(resource.first), 0);
+    db.SetGULinkState(unit.first, GU_LINK_CONNECTED);
+    db.SetGUSocket(unit.first, -1);
+    EXPECT_EQ(db.IsResourceOnLine(resource.first), 0);
+
+    EXPECT_EQ(db.IsResourceOnLine(db.GetResourceDBEnd()), -1);
+    EXPECT_EQ(db.IsResourceOnLineById(Id(61)), -1);
+    db.InsertGuIntoGUDB(Unit(0, "127.1.0.7"));
+    EXPECT_EQ(db.IsGUOnLineByIp(Ip("127.1.0.7")), -1);
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// The resource store: insertion with its refusals, the look-ups by id, name, address and unit, the
+// neutral values of the accessors, and the update from a received resource entry.
+#include "DbTestRecords.h"
+
+#include "database/RoutingTbl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class ResourceStoreTest : public ::testing::Test {
+protected:
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (auto resource = db.GetResourceDBBegin(); resource != db.GetResourceDBEnd(); ++resource) {
+            std::string name;
+            db.GetResourceName(resource, name);
+            names.push_back(name);
+        }
+        return names;
+    }
+
+    CRoutingTbl db;
+};
+
+TEST_F(ResourceStoreTest, InsertRefusesNoIdNoAddressAndDuplicates)
+{
+    struct Case {
+        const char* name;
+        sRoutingTblBinRecord record;
+        bool inserted;
+        bool positionIsEnd;
+    };
+    ASSERT_TRUE(db.InsertResourceRecord(Resource(10, 1, "radio-10", "127.2.0.1")).second);
+    const std::vector<Case> cases = {
+        {"new resource", Resource(11, 1, "radio-11", "127.2.0.1"), true, false},
+        {"no resource id", Resource(0xFFFF, 1, "radio-x", "127.2.0.1"), false, true},
+        {"no unit address", Resource(12, 1, "radio-12", "0.0.0.0"), false, true},
+        {"name taken", Resource(13, 2, "radio-10", "127.2.0.2"), false, true},
+        {"id taken", Resource(10, 2, "radio-other", "127.2.0.2"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = db.InsertResourceRecord(c.record);
+        EXPECT_EQ(result.second, c.inserted);
+        EXPECT_EQ(result.first == db.GetResourceDBEnd(), c.positionIsEnd);
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"radio-10", "radio-11"}));
+    // The id-taken refusal gives the stored resource, unchanged.
+    auto stored = db.FindResourceById(Id(10));
+    EXPECT_EQ(db.GetResourceGUId(stored.first), Id(1));
+    EXPECT_FALSE(db.FindResourceByName("radio-other").second);
+}
+
+TEST_F(ResourceStoreTest, LookUpsByIdNameAddressAndUnit)
+{
+    db.InsertResourceRecord(Resource(20, 2, "radio-20", "127.2.0.20"));
+    db.InsertResourceRecord(Resource(22, 2, "ws-22", "127.2.0.20", RESOURCE_TYPE_WS));
+    db.InsertResourceRecord(Resource(21, 3, "radio-21", "127.2.0.21"));
+
+    auto byId = db.FindResourceById(Id(22));
+    ASSERT_TRUE(byId.second);
+    EXPECT_EQ(CBaseRoutingTbl::GetResIdFromIter(byId.first), Id(22));
+    auto byName = db.FindResourceByName("radio-21");
+    ASSERT_TRUE(byName.second);
+    EXPECT_EQ(byName.first->first, Id(21));
+    auto byIp = db.FindResourceByIp(Ip("127.2.0.20"));
+    ASSERT_TRUE(byIp.second);
+    EXPECT_EQ(byIp.first->first, Id(20));  // the first in id order
+
+    std::vector<WORD> unitResources;
+    GUResourcesRange range = db.GetGUResources(Id(2));
+    for (auto position = range.first; position != range.second; ++position) {
+        unitResources.push_back(NetToHost16(CBaseRoutingTbl::GetResIdFromGUIndexIter(position)));
+    }
+    EXPECT_EQ(unitResources, (std::vector<WORD>{20, 22}));  // insertion order
+    EXPECT_EQ(CBaseRoutingTbl::IsGUResourcesRangeEmpty(db.GetGUResources(Id(9))), 1);
+
+    auto first = db.GetGUFirstResource(Id(2));
+    ASSERT_TRUE(first.second);
+    EXPECT_EQ(first.first->first, Id(20));
+    std::string ipText;
+    EXPECT_EQ(db.GetGUIpByGUId(Id(2), ipText), Ip("127.2.0.20"));
+    EXPECT_EQ(ipText, "127.2.0.20");
+    EXPECT_EQ(db.GetGUIpByGUId(Id(9), ipText), 0u);
+    EXPECT_EQ(ipText, "N/A");
+    std::string region;
+    std::string psap;
+    db.GetGURegionAndPsapNames(Id(9), region, psap);
+    EXPECT_EQ(region, "N/A");
+    EXPECT_EQ(psap, "N/A");
+
+    EXPECT_EQ(db.FindResourceNameOnOtherGU("radio-21", 2), Id(3));
+    EXPECT_EQ(db.FindResourceNameOnOtherGU("radio-21", 3), 0xFFFF);
+    EXPECT_FALSE(db.FindResourceById(Id(5)).second);
+    EXPECT_FALSE(db.GetResourceById(Id(5)).second);
+
+    std::string name;
+    db.GetResourceNameById(Id(5), name);
+    EXPECT_EQ(name, "Unknown(5)");
+    db.GetResourceNameById(Id(22), name);
+    EXPECT_EQ(name, "ws-22");
+}
+
+TEST_F(ResourceStoreTest, InvalidHandleGivesNeutralValues)
+{
+    const ResourceDBIter end = db.GetResourceDBEnd();
+    std::string text;
+    EXPECT_EQ(db.GetResourceName(end, text), -1);
+    EXPECT_EQ(text, "Unknown");
+    EXPECT_EQ(db.GetResourceIpText(end, text), -1);
+    EXPECT_EQ(text, "Vorn IP");
+    EXPECT_EQ(db.GetResourceNameOrNull(end), nullptr);
+    EXPECT_EQ(db.GetResourceType(end), 0);
+    EXPECT_EQ(db.GetResourceIp(end), 0u);
+    EXPECT_EQ(db.GetResourceGUId(end), 0);
+    EXPECT_EQ(db.GetResourcePriority(end), 0xFF);
+    EXPECT_EQ(db.SetResourcePriority(end, 3), -1);
+    EXPECT_STREQ(db.GetResourceProxyName(end), "unknown");
+    EXPECT_EQ(db.GetResourceMode(end), 0xFF);
+    EXPECT_EQ(db.StoreResourceMode(end, 1), -1);
+    EXPECT_EQ(db.GetResourceRadioType(end), 0xFF);
+    EXPECT_EQ(db.GetResourceRadioSettingsByte1(end), 0xFF);
+    EXPECT_EQ(db.IsResourceSecured(end), 0);
+    EXPECT_EQ(db.GetResourceBinRecord(end), nullptr);
+    EXPECT_EQ(db.SetResourceBinRecord(end, Resource(1, 1, "x", "127.2.0.1")), -3);
+    EXPECT_EQ(db.GetTargetVersions(end), nullptr);
+    BYTE versions[TARGET_VERSIONS_SIZE] = {};
+    EXPECT_EQ(db.SetTargetVersions(end, versions), -1);
+    EXPECT_EQ(db.GetResourcePsapId(end), 0xFFFF);
+    EXPECT_STREQ(db.GetResourcePsapName(end), "unknown");
+    EXPECT_EQ(db.SetResourceName(end, "x"), -1);
+    EXPECT_EQ(db.SetResourceTerritory(end, Territory(1, 2, 3, 4)), -1);
+}
+
+TEST_F(ResourceStoreTest, TypeTextsNamesAndTerritoryNames)
+{
+    sRoutingTblBinRecord record = Resource(30, 3, "a-name-of-more-than-twenty", "127.2.0.30");
+    std::memcpy(record.resourceName, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", sizeof record.resourceName);  // no terminator
+    record.resourceType = 7;
+    auto resource = db.InsertResourceRecord(record);
+    ASSERT_TRUE(resource.second);
+    std::string text;
+    db.GetResourceName(resource.first, text);
+    EXPECT_EQ(text, "ABCDEFGHIJKLMNOPQRS");
+    EXPECT_TRUE(db.FindResourceByName("ABCDEFGHIJKLMNOPQRS").second);
+    db.GetResourceTypeText(resource.first, text);
+    EXPECT_EQ(text, "Error");
+    EXPECT_EQ(CBaseRoutingTbl::ResourceTypeFromText("WS-GU"), RESOURCE_TYPE_WS);
+    EXPECT_EQ(CBaseRoutingTbl::ResourceTypeFromText("Other"), 2);
+
+    // Unknown county and region give "unknown (%d)" with the raw id; the PSAP and agency were made on demand.
+    EXPECT_EQ(db.GetResourceRegionName(resource.first, text), 1);  // made with the county
+    EXPECT_STREQ(db.GetResourcePsapName(resource.first), "unknown");
+    EXPECT_EQ(db.GetResourceAgencyName(resource.first, text), static_cast<int>(std::strlen("unknown(1024)")));
+    EXPECT_EQ(text, "unknown(1024)");
+    EXPECT_EQ(db.GetCountyName(Id(77), text), 0);
+    EXPECT_EQ(text, Format("unknown (%d)", Id(77)));
+}
+
+TEST_F(ResourceStoreTest, PositionsOutsideTheMapAreReplaced)
+{
+    set_map_left_upper_latitude(30.0);
+    set_map_right_lower_latitude(20.0);
+    set_map_left_upper_longitude(-90.0);
+    set_map_right_lower_longitude(-70.0);
+    struct Case {
+        double latitude, longitude, storedLatitude, storedLongitude;
+    };
+    const std::vector<Case> cases = {
+        {90.0, -80.5, 25.0, -80.5}, {30.0, -90.0, 30.0, -90.0}, {19.9, -69.9, 25.0, -80.0}, {20.0, -95.0, 20.0, -80.0}};
+    WORD id = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(id);
+        sRoutingTblBinRecord record = Resource(id, 4, Format("radio-%d", id).c_str(), "127.2.0.40");
+        record.latitude = c.latitude;
+        record.longitude = c.longitude;
+        auto resource = db.InsertResourceRecord(record);
+        double latitude = 0;
+        double longitude = 0;
+        db.GetResourceLatLong(resource.first, latitude, longitude);
+        EXPECT_EQ(latitude, c.storedLatitude);
+        EXPECT_EQ(longitude, c.storedLongitude);
+        ++id;
+    }
+    set_map_left_upper_latitude(90.0);
+    set_map_right_lower_latitude(-90.0);
+    set_map_left_upper_longitude(-180.0);
+    set_map_right_lower_longitude(180.0);
+}
+
+sResourceGroupsEntry Entry(const sRoutingTblBinRecord& routing, std::vector<DWORD> groupsHost)
+{
+    sResourceGroupsEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    entry.routing = routing;
+    entry.groups.groupCountNet = HostToNet32(static_cast<DWORD>(groupsHost.size()));
+    for (std::size_t i = 0; i < groupsHost.size() && i < MAX_GROUPS_PER_RESOURCE; ++i) {
+        entry.groups.groupIdsNet[i] = HostToNet32(groupsHost[i]);
+    }
+    return entry;
+}
+
+TEST_F(ResourceStoreTest, UpdateOrAddResourceAddsRenamesRefusesTakenNamesAndKeepsTheUnit)
+{
+    db.AddGroup(HostToNet32(5), "group-5", 3);
+    signed char error = 1;
+    int nameChanged = 0;
+
+    // A new resource joins its groups; a group that is not known is made with privilege 255.
+    auto added = db.UpdateOrAddResource(Entry(Resource(50, 5, "radio-50", "127.2.0.50"), {5, 6}), error, nameChanged);
+    ASSERT_TRUE(added.second);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(db.GetGroupById(HostToNet32(5))->members.count(Id(50)), 1u);
+    const sGroupRecord* unknown = db.GetGroupById(HostToNet32(6));
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(unknown->head.privilege, 255);
+    EXPECT_STREQ(unknown->head.groupName, Format("unknown(%u)", HostToNet32(6)).c_str());
+
+    // A new resource that cannot be stored.
+    db.UpdateOrAddResource(Entry(Resource(51, 5, "radio-51", "0.0.0.0"), {}), error, nameChanged);
+    EXPECT_EQ(error, RESOURCE_DATA_ILLEGAL);
+
+    db.InsertResourceRecord(Resource(52, 5, "radio-52", "127.2.0.50"));
+    db.SetResourceOnLineStatus(added.first, RESOURCE_ON_LINE);
+
+    // Renamed, moved to another PSAP, another unit id refused, groups replaced, on-line status kept.
+    sRoutingTblBinRecord renamed = Resource(50, 9, "radio-50b", "127.2.0.50", RESOURCE_TYPE_RADIO, Territory(8, 2, 3, 4));
+    auto updated = db.UpdateOrAddResource(Entry(renamed, {6}), error, nameChanged);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(nameChanged, 1);
+    EXPECT_EQ(updated.first, added.first);
+    EXPECT_TRUE(db.FindResourceByName("radio-50b").second);
+    EXPECT_FALSE(db.FindResourceByName("radio-50").second);
+    EXPECT_EQ(db.GetResourceGUId(updated.first), Id(5));
+    EXPECT_EQ(db.GetResourceBinRecord(updated.first)->onLineStatus, RESOURCE_ON_LINE);
+    EXPECT_EQ(db.GetPsapById(Id(1))->resources.count(Id(50)), 0u);
+    EXPECT_EQ(db.GetPsapById(Id(8))->resources.count(Id(50)), 1u);
+    EXPECT_EQ(db.GetGroupById(HostToNet32(5))->members.count(Id(50)), 0u);
+    EXPECT_EQ(db.GetGroupById(HostToNet32(6))->members.count(Id(50)), 1u);
+    EXPECT_EQ(db.GetGUResources(Id(9)).first, db.GetGUResources(Id(9)).second);
+
+    // A taken name is refused and the record stays as it was.
+    nameChanged = 0;
+    db.UpdateOrAddResource(Entry(Resource(50, 5, "radio-52", "127.2.0.77"), {}), error, nameChanged);
+    EXPECT_EQ(error, RESOURCE_NAME_EXISTS);
+    EXPECT_EQ(nameChanged, 0);
+    std::string name;
+    db.GetResourceName(updated.first, name);
+    EXPECT_EQ(name, "radio-50b");
+    EXPECT_EQ(db.GetResourceIp(updated.first), Ip("127.2.0.50"));
+    EXPECT_EQ(db.FindResourceByName("radio-52").first->first, Id(52));
+}
+
+TEST_F(ResourceStoreTest, ClearAllDBsKeepsTheUnits)
+{
+    db.InsertGuIntoGUDB(Unit(5, "127.2.0.50"));
+    auto resource = db.InsertResourceRecord(Resource(50, 5, "radio-50", "127.2.0.50"));
+    const DWORD group = HostToNet32(5);
+    db.AddResourceToGroups(resource.first, 1, &group);
+    db.ClearAllDBs();
+    EXPECT_EQ(db.GetResourceDBSize(), 0u);
+    EXPECT_EQ(db.GetGroupDBSize(), 0u);
+    EXPECT_EQ(db.GetPsapDBBegin(), db.GetPsapDBEnd());
+    EXPECT_EQ(db.GetGUDBSize(), 1u);
+    EXPECT_FALSE(db.FindResourceByName("radio-50").second);
+}
+
+}  // namespace
