@@ -59,7 +59,7 @@ sRoutingTblBinRecord Resource(WORD guHost, BYTE online, double lat, double lon, 
     return r;
 }
 
-// The three resources of the golden routing files.
+// The three resources of the golden routing files, in the key order of the resource database.
 std::vector<sRoutingTblBinRecord> GoldenResources()
 {
     sResourceTerritory placed{Stored16(0x11), Stored16(0x22), Stored16(0x33), Stored16(0x44)};
@@ -67,10 +67,10 @@ std::vector<sRoutingTblBinRecord> GoldenResources()
     return {
         Resource(7, 1, 32.5, -96.25, 0, Ip(10, 1, 2, 3), RESOURCE_TYPE_RADIO, 5, "Radio One", "10.1.2.3", 2, 3, placed,
                  {4, 0xFE, 1, 10, 11, 12, 13, 14, 15, 16, 17, 18}),
-        Resource(8, 0, 30.0, -97.0, 9, Ip(10, 1, 2, 4), RESOURCE_TYPE_WS, 0x106, "Dispatch 1", "sip.local", 1, 1,
-                 defaults, {0xFF}),
         Resource(7, 0, 29.75, -95.5, 0, Ip(10, 1, 2, 3), RESOURCE_TYPE_RADIO, 6, "Radio Two", "10.1.2.3", 0, 2, placed,
                  {1, 0x80, 0}),
+        Resource(8, 0, 30.0, -97.0, 9, Ip(10, 1, 2, 4), RESOURCE_TYPE_WS, 0x106, "Dispatch 1", "sip.local", 1, 1,
+                 defaults, {0xFF}),
     };
 }
 
@@ -166,8 +166,8 @@ TEST(GroupFileLayout, WriteMatchesGoldenAndReadsBack)
         std::vector<WORD> members;
     };
     const std::vector<Line> groups = {
-        {Group(HostToNet32(3), "Fire_Dept", 2), {Stored16(5), Stored16(6)}},
         {Group(HostToNet32(0x102), "Police", 1), {}},
+        {Group(HostToNet32(3), "Fire_Dept", 2), {Stored16(5), Stored16(6)}},
         {Group(0xFFFFFFFF, "default_group", 255), {Stored16(0x106)}},
     };
     std::string text;
@@ -235,7 +235,7 @@ TEST(GroupFileLayout, NamesThatTheFormatCannotCarry)
 TEST(TerritoryFileLayout, WriteMatchesGoldenAndReadsBack)
 {
     const std::vector<sTerritoryHead> psaps = {Head(Stored16(0x11), Stored16(0x22), "North PSAP", 32.5, -96.25, 16),
-                                               Head(0xFFFA, 0xFFFE, "default_psap_1", 25.0, -100.0, 128)};
+                                               Head(0xFFFA, 0xFFFE, "default_psap_1", 26.0, -100.0, 128)};
     const std::vector<sTerritoryHead> counties = {Head(Stored16(0x22), Stored16(0x33), "Dallas"),
                                                   Head(0xFFFE, 0xFFFE, "default_county")};
     const std::vector<sTerritoryHead> regions = {Head(Stored16(0x33), 0, "North Region"),
