@@ -426,7 +426,10 @@ int CProfileManager::SaveProfileFiles(const std::string& root, sRoutingTblFiles&
             return -1;
         }
     }
-    return SaveProfileMiniFiles(files, technician);
+    int miniResult = SaveProfileMiniFiles(files, technician);
+    // Outside a technician profile the system-parameter and audio-key files are the technician set's copies, not
+    // files of the profile being saved: their writers log a failure, which does not fail this profile's save.
+    return technician ? miniResult : 0;
 }
 
 int CProfileManager::SaveProfileMiniFiles(sRoutingTblFiles& files, BOOL technician)
