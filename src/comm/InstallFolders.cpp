@@ -5,7 +5,8 @@
 #include <mutex>
 #include <utility>
 
-namespace {
+namespace
+{
 
 std::mutex g_lock;
 FolderReader g_profileReader;
@@ -25,7 +26,7 @@ FolderReader Current(const FolderReader& reader)
     return reader;
 }
 
-}  // namespace
+} // namespace
 
 void SetProfileFolderReader(FolderReader reader)
 {

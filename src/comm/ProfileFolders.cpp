@@ -7,7 +7,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 bool IsSeparator(char c)
 {
@@ -32,7 +33,7 @@ bool RemoveEntry(const fs::path& entry)
     return fs::remove(entry, ec);
 }
 
-}  // namespace
+} // namespace
 
 std::string WithTrailingSeparator(const std::string& root)
 {
@@ -50,7 +51,8 @@ std::string JoinPath(const std::string& folder, const std::string& name)
 
 BOOL PathExists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (path.empty())
         return FALSE;
     if (::stat(path.c_str(), &st) == 0)

@@ -23,7 +23,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 std::atomic<CProfileManager*> g_profileManager{nullptr};
 
@@ -31,8 +32,8 @@ constexpr const char* kAllUserProfile = "AllUserProfile";
 constexpr const char* kDateFile = "Date.dat";
 constexpr const char* kLastDownloadDateFile = "LastDownloadDate.dat";
 constexpr std::size_t kLastDownloadDatesOffset = offsetof(DownloadDateSignature, psapDateNet);
-constexpr std::size_t kLastDownloadDatesSize = 16;  // PSAP, county, region and agency dates
-constexpr std::size_t kDateFileReadSize = 8;        // resource and group dates
+constexpr std::size_t kLastDownloadDatesSize = 16; // PSAP, county, region and agency dates
+constexpr std::size_t kDateFileReadSize = 8;       // resource and group dates
 
 void ShowExclamation(const char* caption, const std::string& text)
 {
@@ -75,7 +76,7 @@ std::string ReadWholeFile(const std::string& path, bool& opened)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
+} // namespace
 
 void SetProfileManager(CProfileManager* manager)
 {
@@ -117,8 +118,9 @@ std::string CProfileManager::ProfileForLogFile()
 
 std::string CProfileManager::ProfileForAudioFile()
 {
-    return InstallWorkFolder({"Audio", "Audio File Error", "ProfileForAudioFile:\nCan't read profile path from registry",
-                              "Audio File Dir Error", "ProfileForAudioFile:\nCan't find/create directory", true});
+    return InstallWorkFolder({"Audio", "Audio File Error",
+                              "ProfileForAudioFile:\nCan't read profile path from registry", "Audio File Dir Error",
+                              "ProfileForAudioFile:\nCan't find/create directory", true});
 }
 
 std::string CProfileManager::ProfileForAudioTestFile()
@@ -171,27 +173,29 @@ std::string CProfileManager::ProfileForSuccessfulConfigurationFile()
     return InstallWorkFolder(
         {"SuccessfulConfigurations", "Successful Configuration File Error",
          "ProfileForSuccessfulConfigurationFile:\nCan't read configuration file path from registry",
-         "Successful Configuration File Dir Error", "ProfileForSuccessfulConfigurationFile:\nCan't find/create directory",
-         true});
+         "Successful Configuration File Dir Error",
+         "ProfileForSuccessfulConfigurationFile:\nCan't find/create directory", true});
 }
 
 std::string CProfileManager::ProfileForVersions()
 {
-    return InstallWorkFolder({"TechnicianCDROM/Versions", "Versions Path Error", "Can't read versions path from registry",
-                              "Versions Dir Error", "Profile For Versions:\nCan't find/create directory", true});
+    return InstallWorkFolder({"TechnicianCDROM/Versions", "Versions Path Error",
+                              "Can't read versions path from registry", "Versions Dir Error",
+                              "Profile For Versions:\nCan't find/create directory", true});
 }
 
 std::string CProfileManager::ProfileForScriptOutputFile()
 {
-    return InstallWorkFolder({"ScriptOutput", "Script File Error",
-                              "ProfileForScriptOutputFile:\nCan't read profile path from registry", "Script File Dir Error",
-                              "ProfileForScriptOutputFile:\nCan't find/create directory", true});
+    return InstallWorkFolder(
+        {"ScriptOutput", "Script File Error", "ProfileForScriptOutputFile:\nCan't read profile path from registry",
+         "Script File Dir Error", "ProfileForScriptOutputFile:\nCan't find/create directory", true});
 }
 
 std::string CProfileManager::ProfileForSoundsFile()
 {
-    return InstallWorkFolder({"Sounds", "Sounds File Error", "ProfileForSoundsFile:\nCan't read profile path from registry",
-                              "Sounds File Dir Error", "ProfileForSoundsFile:\nCan't find directory", false});
+    return InstallWorkFolder({"Sounds", "Sounds File Error",
+                              "ProfileForSoundsFile:\nCan't read profile path from registry", "Sounds File Dir Error",
+                              "ProfileForSoundsFile:\nCan't find directory", false});
 }
 
 std::string CProfileManager::ProfileForUserFile(const char* function, const char* fileName)
@@ -319,8 +323,8 @@ int CProfileManager::LoadTechnicianProfile(const std::string& folder, int withUn
     EnsureAllUserProfileDir(folder);
 
     sRoutingTblFiles files;
-    db->BuildRoutingTblFileNames(JoinPath(folder, TECHNICIAN_USER_NAME).c_str(), JoinPath(folder, kAllUserProfile).c_str(),
-                                 files);
+    db->BuildRoutingTblFileNames(JoinPath(folder, TECHNICIAN_USER_NAME).c_str(),
+                                 JoinPath(folder, kAllUserProfile).c_str(), files);
     int result = db->LoadRoutingTblFiles(files);
     if (withUnitList)
         db->ReadMiniRoutingTblBinFile();
@@ -348,8 +352,9 @@ void CProfileManager::LoadMapPreferenceFromProfile()
     MapBounds bounds{get_map_left_upper_latitude(), get_map_left_upper_longitude(), get_map_right_lower_latitude(),
                      get_map_right_lower_longitude()};
     if (!IsMapAreaInBounds(preference.area, bounds)) {
-        log_message(4, "LoadMapPreferenceFromProfile - invalid location latitude=%f, longitude=%f, latitude=%f, longitude=%f",
-                    preference.area[0], preference.area[1], preference.area[2], preference.area[3]);
+        log_message(
+            4, "LoadMapPreferenceFromProfile - invalid location latitude=%f, longitude=%f, latitude=%f, longitude=%f",
+            preference.area[0], preference.area[1], preference.area[2], preference.area[3]);
         return;
     }
     SendDataFileNotice(WM_FILES_MAP_AREA, reinterpret_cast<WPARAM>(preference.area), 0);
@@ -515,7 +520,8 @@ int CProfileManager::CreateTechnicianProfile(std::string& installDirOut, BOOL as
     std::string bytes = ReadWholeFile(source, opened);
     if (!opened)
         log_message(3, "CreateTechnicianProfile: no %s to copy", source.c_str());
-    else if (!WriteFileAtomically(JoinPath(JoinPath(technicianCdrom, kAllUserProfile), "SystemParameters.txt"), bytes, 0600))
+    else if (!WriteFileAtomically(JoinPath(JoinPath(technicianCdrom, kAllUserProfile), "SystemParameters.txt"), bytes,
+                                  0600))
         log_error("CreateTechnicianProfile: can't copy %s", source.c_str());
     return TECH_PROFILE_OK;
 }
@@ -625,7 +631,7 @@ int CProfileManager::SaveDir(const std::string& sourceFolder, const std::string&
 
 BOOL CProfileManager::FileExists(const std::string& pathPattern)
 {
-    glob_t matches {};
+    glob_t matches{};
     int result = ::glob(pathPattern.c_str(), GLOB_NOSORT, nullptr, &matches);
     BOOL found = (result == 0 && matches.gl_pathc > 0) ? TRUE : FALSE;
     ::globfree(&matches);

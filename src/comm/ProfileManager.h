@@ -32,8 +32,9 @@ constexpr int TECH_PROFILE_FILES_FAILED = 12;
 // The user name of the technician profile.
 constexpr const char* TECHNICIAN_USER_NAME = "technician";
 
-class CProfileManager {
-public:
+class CProfileManager
+{
+  public:
     CProfileManager();
 
     // ---- Signature and user ----
@@ -82,7 +83,7 @@ public:
     static int SaveDir(const std::string& sourceFolder, const std::string& targetFolder);
     static BOOL FileExists(const std::string& pathPattern);
 
-private:
+  private:
     // The folder of the current user below a root: root/U.
     std::string UserFolder(const std::string& root) const;
     std::string ProfileForUserFile(const char* function, const char* fileName);

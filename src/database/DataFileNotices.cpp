@@ -3,12 +3,13 @@
 #include <mutex>
 #include <utility>
 
-namespace {
+namespace
+{
 
 std::mutex g_lock;
 DataFileNoticeSender g_sender;
 
-}  // namespace
+} // namespace
 
 void SetDataFileNoticeSender(DataFileNoticeSender sender)
 {

@@ -6,8 +6,8 @@
 #include "database/DataFileNotices.h"
 #include "database/DataFileText.h"
 #include "database/GroupFile.h"
-#include "database/RoutingTblFileNames.h"
 #include "database/RoutingTbl.h"
+#include "database/RoutingTblFileNames.h"
 #include "database/RoutingTblFiles.h"
 #include "database/TerritoryFiles.h"
 #include "platform/Format.h"
@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using TerritoryParser = bool (*)(const std::string&, sTerritoryHead&);
 using TerritoryAdder = int (CBaseRoutingTbl::*)(sTerritoryHead);
@@ -86,14 +87,14 @@ int ReadGroupFile(CBaseRoutingTbl& db, const sFileSlot& slot)
             continue;
         }
         if (db.FindGroupById(line.head.groupIdNet).second)
-            continue;  // a line whose group is already there is dropped
+            continue; // a line whose group is already there is dropped
         db.AddGroup(line.head.groupIdNet, line.head.groupName, line.head.privilege);
         AddGroupMembers(db, line.head.groupIdNet, line);
     }
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int CBaseRoutingTbl::ReadRoutingTblBinFile()
 {

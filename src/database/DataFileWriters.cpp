@@ -1,5 +1,6 @@
 // Writing the system database into its files, the technician's temporary routing table, the user-type permissions
 // and the map preference. Each writer builds its file whole and replaces the old one in one step.
+#include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
 #include "comm/ProfileFolders.h"
 #include "comm/ProfileManager.h"
@@ -12,14 +13,14 @@
 #include "database/RoutingTblFiles.h"
 #include "database/RoutingTblIterator.h"
 #include "database/TerritoryFiles.h"
-#include "baselib/config_helpers.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Flag 0 means the active set, whatever set is passed.
 sRoutingTblFiles& ChosenSet(CRoutingTblIterator& db, sRoutingTblFiles& files, int flag)
@@ -72,7 +73,7 @@ std::string RoutingText(const std::vector<sRoutingTblBinRecord>& records)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 int CRoutingTblIterator::CreateRoutingTblFile(sRoutingTblFiles& files, int flag)
 {
@@ -220,7 +221,8 @@ int CRoutingTblIterator::ReadTempMiniRoutingTblBinFile()
         for (GUResourcesIter entry = range.first; entry != range.second; ++entry)
             unitResources.push_back(GetGUIndexResource(entry));
         for (ResourceDBIter resource : unitResources) {
-            log_message(4, "ReadTempRoutingTblBinFile: removing resource id %d.", NetToHost16(GetResIdFromIter(resource)));
+            log_message(4, "ReadTempRoutingTblBinFile: removing resource id %d.",
+                        NetToHost16(GetResIdFromIter(resource)));
             RemoveResourceFromAllGroups(resource);
             DeleteResource(resource, 1);
         }
@@ -278,7 +280,8 @@ void CRoutingTblIterator::SaveUserMapFiltersPreference(int filterFlag, const sRe
     }
     if (!filterFlag && !areaFlag) {
         if (std::remove(path.c_str()) != 0 && errno != ENOENT)
-            log_error("SaveUserMapFiltersPreference, failed to remove %s file, System Error Num is %d", path.c_str(), errno);
+            log_error("SaveUserMapFiltersPreference, failed to remove %s file, System Error Num is %d", path.c_str(),
+                      errno);
         return;
     }
     if (!WriteDataFile(path.c_str(), FormatMapPreference(filterFlag != 0, filter, areaFlag != 0, mapArea)))

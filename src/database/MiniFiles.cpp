@@ -5,7 +5,8 @@
 
 const unsigned char MINI_ROUTING_MARK[4] = {0x00, 0x00, 0x80, 0x3F};
 
-namespace {
+namespace
+{
 
 struct ByteRange {
     std::size_t first;
@@ -15,7 +16,7 @@ struct ByteRange {
 // The fields of MiniSystemParams.bin that are taken over the defaults.
 constexpr ByteRange kMiniSystemParamsFields[] = {{0, 1}, {2, 5}, {42, 47}, {54, 54}, {55, 55}};
 
-}  // namespace
+} // namespace
 
 std::string EncodeMiniRoutingTbl(const std::vector<sGuDbHead>& heads)
 {
@@ -28,7 +29,8 @@ std::string EncodeMiniRoutingTbl(const std::vector<sGuDbHead>& heads)
 
 MiniRoutingCheck CheckMiniRoutingTbl(const std::string& bytes)
 {
-    if (bytes.size() < MINI_ROUTING_START_SIZE || (bytes.size() - MINI_ROUTING_START_SIZE) % MINI_ROUTING_HEAD_SIZE != 0)
+    if (bytes.size() < MINI_ROUTING_START_SIZE ||
+        (bytes.size() - MINI_ROUTING_START_SIZE) % MINI_ROUTING_HEAD_SIZE != 0)
         return MiniRoutingCheck::BadSize;
     if (std::memcmp(bytes.data(), MINI_ROUTING_MARK, sizeof(MINI_ROUTING_MARK)) != 0)
         return MiniRoutingCheck::BadMark;

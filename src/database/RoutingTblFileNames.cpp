@@ -10,7 +10,8 @@
 #include <mutex>
 #include <utility>
 
-namespace {
+namespace
+{
 
 std::mutex g_stateNameLock;
 StateNameReader g_stateNameReader;
@@ -20,7 +21,7 @@ void SetSlot(sRoutingTblFiles& files, int slot, const std::string& folder, const
     SetFileSlotPath(files.slot[slot], JoinPath(folder, fileName));
 }
 
-}  // namespace
+} // namespace
 
 bool SetFileSlotPath(sFileSlot& slot, const std::string& path)
 {
@@ -46,7 +47,8 @@ void FillRoutingTblFiles(const std::string& routingFolder, const std::string& da
 
     std::string install = ReadInstallFolder();
     if (install.empty()) {
-        show_message_box(nullptr, "Technician Profile Error", MB_ICONEXCLAMATION, "Can't read profile path from registry");
+        show_message_box(nullptr, "Technician Profile Error", MB_ICONEXCLAMATION,
+                         "Can't read profile path from registry");
     } else {
         std::string technician = TechnicianFolderOf(install);
         SetSlot(files, MINI_SYSTEM_PARAMS_SLOT, technician, "MiniSystemParams.bin");
@@ -113,7 +115,8 @@ sFileSlot* CRoutingTblIterator::GetIniFile()
 {
     std::string profile = ReadProfileFolder();
     if (profile.empty()) {
-        show_message_box(nullptr, "Profile Error", MB_ICONEXCLAMATION, "GetIniFile:\nCan't read profile path from registry");
+        show_message_box(nullptr, "Profile Error", MB_ICONEXCLAMATION,
+                         "GetIniFile:\nCan't read profile path from registry");
         return nullptr;
     }
     RoutingTblLock lock(*this);

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr const char* kInconsistencyCaption = "Profile Data Inconsistency";
 constexpr const char* kInconsistencyText =
@@ -29,7 +30,7 @@ void SetDamagedFileAside(const char* path)
         log_error("ReadMiniRoutingTblBinFile: damaged unit profile kept as %s", aside.c_str());
 }
 
-}  // namespace
+} // namespace
 
 int CBaseRoutingTbl::CreateEmptyMiniRoutingTblFile()
 {

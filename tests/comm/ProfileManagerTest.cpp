@@ -1,7 +1,7 @@
 // The profile manager: working folders, signature files, saving and loading the operator's profile, the technician
 // profile, the map preference and the folder operations.
-#include "comm/ProfileFolders.h"
 #include "comm/ProfileManager.h"
+#include "comm/ProfileFolders.h"
 #include "database/ConferenceList.h"
 #include "database/MapPreferenceFile.h"
 #include "database/ProfileTestSupport.h"
@@ -13,7 +13,8 @@
 #include <memory>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 using namespace filetest;
 
@@ -35,8 +36,9 @@ std::string Bytes(const void* data, std::size_t size)
     return std::string(static_cast<const char*>(data), size);
 }
 
-class ProfileManagerTest : public ProfileFolders {
-protected:
+class ProfileManagerTest : public ProfileFolders
+{
+  protected:
     void SetUp() override
     {
         ProfileFolders::SetUp();
@@ -111,7 +113,8 @@ TEST_F(ProfileManagerTest, WorkingFoldersAreMadeBelowTheInstallationFolder)
     // The sounds folder must exist; it is never made.
     EXPECT_EQ(manager.ProfileForSoundsFile(), "");
     EXPECT_FALSE(fs::exists(install / "Sounds"));
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Sounds File Dir Error|ProfileForSoundsFile:\nCan't find directory"});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Sounds File Dir Error|ProfileForSoundsFile:\nCan't find directory"});
     fs::create_directories(install / "Sounds");
     EXPECT_EQ(manager.ProfileForSoundsFile(), (install / "Sounds").string());
 
@@ -133,7 +136,8 @@ TEST_F(ProfileManagerTest, MissingInstallationFolderIsReportedAndNeverEndsThePro
         const char* box;
     };
     const Case cases[] = {
-        {&CProfileManager::ProfileForLogFile, "Log File Error|ProfileForLogFile:\nCan't read profile path from registry"},
+        {&CProfileManager::ProfileForLogFile,
+         "Log File Error|ProfileForLogFile:\nCan't read profile path from registry"},
         {&CProfileManager::ProfileForAudioFile,
          "Audio File Error|ProfileForAudioFile:\nCan't read profile path from registry"},
         {&CProfileManager::ProfileForConfigurationFile,
@@ -161,8 +165,8 @@ TEST_F(ProfileManagerTest, UserFolderNamesStayInsideTheProfileFolder)
         const char* folder;
     };
     const Case cases[] = {
-        {"alice", "alice"},          {"O'Neil, J", "O'Neil, J"}, {"a/b", "a_b"}, {"..", "__"},
-        {"../../etc", "______etc"},   {"..\\x", "___x"},          {".", "_"},     {"tab\tname", "tabname"},
+        {"alice", "alice"},         {"O'Neil, J", "O'Neil, J"}, {"a/b", "a_b"}, {"..", "__"},
+        {"../../etc", "______etc"}, {"..\\x", "___x"},          {".", "_"},     {"tab\tname", "tabname"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CleanProfileFolderName(c.login), c.folder) << c.login;
@@ -178,8 +182,8 @@ TEST_F(ProfileManagerTest, UserFolderNamesStayInsideTheProfileFolder)
     SetProfileFolderReader([] { return std::string(); });
     boxes->Clear();
     EXPECT_EQ(manager.ProfileForMapPreference(), "");
-    EXPECT_EQ(BoxTexts(),
-              std::vector<std::string>{"Profile Error|ProfileForMapPreference:\nCan't read profile path from registry"});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              "Profile Error|ProfileForMapPreference:\nCan't read profile path from registry"});
 }
 
 TEST_F(ProfileManagerTest, SignatureFromItsTwoFiles)
@@ -293,10 +297,12 @@ TEST_F(ProfileManagerTest, FailedOrInterruptedSaveKeepsTheLastGoodProfile)
     SetProfileFolderReader([] { return std::string(); });
     boxes->Clear();
     EXPECT_EQ(manager.SaveProfile(nullptr), -1);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Profile Error|SaveProfile:\nCan't read profile path from registry"});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Profile Error|SaveProfile:\nCan't read profile path from registry"});
     boxes->Clear();
     EXPECT_EQ(manager.LoadProfile(nullptr, 1), -1);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Profile Error|LoadProfile:\nCan't read profile path from registry"});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Profile Error|LoadProfile:\nCan't read profile path from registry"});
 }
 
 TEST_F(ProfileManagerTest, TechnicianProfileIsCreatedAndLoaded)
@@ -401,7 +407,8 @@ TEST_F(ProfileManagerTest, MapPreferenceSavedAndLoaded)
         {"1,2,3\r\n32.5,-96.25,30,-95\r\n", {WM_FILES_MAP_AREA}, nullptr},
         {"1,2,3,4\n40,-96.25,30,-95\n",
          {WM_FILES_TERRITORY_PREFERENCE},
-         "LoadMapPreferenceFromProfile - invalid location latitude=40.000000, longitude=-96.250000, latitude=30.000000, "
+         "LoadMapPreferenceFromProfile - invalid location latitude=40.000000, longitude=-96.250000, "
+         "latitude=30.000000, "
          "longitude=-95.000000"},
         {"\n32.5,-96.25,30,-95\n", {}, nullptr},
     };
@@ -438,7 +445,8 @@ TEST_F(ProfileManagerTest, MapPreferenceSavedAndLoaded)
     db->SaveUserMapFiltersPreference(1, filter, 1, area);
     std::vector<std::string> texts = BoxTexts();
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[1], "Save Map Preference Error|Save Map Preference:\nCan't read profile path for audio from registry");
+    EXPECT_EQ(texts[1],
+              "Save Map Preference Error|Save Map Preference:\nCan't read profile path for audio from registry");
 }
 
 TEST_F(ProfileManagerTest, FolderOperations)
@@ -486,4 +494,4 @@ TEST_F(ProfileManagerTest, FolderOperations)
     EXPECT_TRUE(fs::is_directory(root / "made" / "deeper"));
 }
 
-}  // namespace
+} // namespace

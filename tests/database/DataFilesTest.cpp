@@ -13,7 +13,8 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+namespace
+{
 
 using namespace filetest;
 
@@ -22,8 +23,9 @@ WORD Stored16(WORD host)
     return HostToNet16(host);
 }
 
-class DataFiles : public ProfileFolders {
-protected:
+class DataFiles : public ProfileFolders
+{
+  protected:
     void SetUp() override
     {
         ProfileFolders::SetUp();
@@ -50,8 +52,8 @@ protected:
     // The golden system: territories, routing table and groups into the data and routing folders, and loaded.
     void LoadGoldenSystem()
     {
-        for (const char* name : {"PSAPData.txt", "CountyData.txt", "RegionData.txt", "OrganizationData.txt",
-                                 "StateData.txt"})
+        for (const char* name :
+             {"PSAPData.txt", "CountyData.txt", "RegionData.txt", "OrganizationData.txt", "StateData.txt"})
             CopyGolden(name, data);
         CopyGolden("RoutingTBL.bin", routing);
         CopyGolden("Group.txt", routing);
@@ -109,6 +111,14 @@ TEST_F(DataFiles, FileSlotsOfASet)
         EXPECT_STREQ(noInstall.slot[slot].path, "") << slot;
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Technician Profile Error|Can't read profile path from registry"});
 
+    // The settings file of the active set: the profile folder written with or without a trailing separator.
+    for (std::string folder : {profile.string(), profile.string() + "/"}) {
+        SetProfileFolderReader([folder] { return folder; });
+        sFileSlot* ini = db->GetIniFile();
+        ASSERT_NE(ini, nullptr);
+        EXPECT_EQ(std::string(ini->path), (profile / "AllUserProfile" / "KTRNConfigMakerIniFile.ini").string());
+    }
+
     // A path too long for a slot is refused, not cut.
     sFileSlot slot;
     EXPECT_FALSE(SetFileSlotPath(slot, std::string(300, 'a')));
@@ -154,7 +164,8 @@ TEST_F(DataFiles, LoadingAndSavingReproducesTheGoldenFiles)
     EXPECT_EQ(ReadFile(outRouting / "RoutingTBL.txt"), Fixture("RoutingTBL.txt"));
     EXPECT_EQ(ReadFile(outRouting / "Group.txt"), Fixture("Group.txt"));
     EXPECT_EQ(ReadFile(outRouting / "MiniRoutingTBL.bin"), Fixture("MiniRoutingTBL.bin"));
-    for (const char* name : {"PSAPData.txt", "CountyData.txt", "RegionData.txt", "OrganizationData.txt", "StateData.txt"})
+    for (const char* name :
+         {"PSAPData.txt", "CountyData.txt", "RegionData.txt", "OrganizationData.txt", "StateData.txt"})
         EXPECT_EQ(ReadFile(outData / name), Fixture(name)) << name;
 }
 
@@ -182,7 +193,7 @@ TEST_F(DataFiles, InterruptedOrFailedSaveKeepsThePreviousFile)
 TEST_F(DataFiles, CreateAllTblFilesStopsAtTheFirstFailure)
 {
     LoadGoldenSystem();
-    fs::remove_all(data);  // the PSAP file cannot be created
+    fs::remove_all(data); // the PSAP file cannot be created
     fs::remove(routing / "Group.txt");
     EXPECT_EQ(db->CreateAllTblFiles(), -1);
     EXPECT_TRUE(fs::exists(routing / "RoutingTBL.bin"));
@@ -199,7 +210,7 @@ TEST_F(DataFiles, RoutingTblBinMissingEmptyShortOrDamaged)
         bool present;
         std::string bytes;
         int result;
-        std::size_t resources;  // after the read; one resource was there before
+        std::size_t resources; // after the read; one resource was there before
         const char* logged;
     };
     const Case cases[] = {
@@ -270,13 +281,19 @@ TEST_F(DataFiles, TemporaryRoutingTableIsCheckedBeforeAnythingIsRemoved)
         EXPECT_EQ(ResourceNames(), (std::vector<std::string>{"Radio One", "Radio Two", "Dispatch 1"})) << c.what;
     }
 
-    notices.clear();
+    // One unit's records added from the table, without removing anything.
     WriteFile(technician / "TempRoutingTBL.bin", valid);
+    EXPECT_EQ(db->UpdateGuConfigFromFile(Stored16(99)), -1);
+    EXPECT_EQ(db->UpdateGuConfigFromFile(Stored16(7)), 0);
+    EXPECT_TRUE(db->FindResourceById(Stored16(9)).second);
+    EXPECT_EQ(db->GetResourceDBSize(), 4u);
+
+    notices.clear();
     EXPECT_EQ(db->ReadTempMiniRoutingTblBinFile(), 0);
     ASSERT_FALSE(notices.empty());
     EXPECT_EQ(notices[0].message, WM_FILES_TEMP_ROUTING_TBL);
     EXPECT_EQ(ResourceNames(), (std::vector<std::string>{"Dispatch 1", "Radio Nine"}));
-    EXPECT_EQ(db->GetGroupById(HostToNet32(3))->members.size(), 0u);  // unit 7's old resources left their group
+    EXPECT_EQ(db->GetGroupById(HostToNet32(3))->members.size(), 0u); // unit 7's old resources left their group
 
     // An empty table changes nothing.
     WriteFile(technician / "TempRoutingTBL.bin", "");
@@ -298,7 +315,7 @@ TEST_F(DataFiles, UnitProfileCases)
         bool present;
         std::string bytes;
         int result;
-        std::size_t units;  // one unit (id 3) was there before
+        std::size_t units; // one unit (id 3) was there before
         bool box;
         bool keptAside;
     };
@@ -324,7 +341,7 @@ TEST_F(DataFiles, UnitProfileCases)
         EXPECT_EQ(db->ReadMiniRoutingTblBinFile(), c.result) << c.what;
         EXPECT_EQ(db->GetGUDBSize(), c.units) << c.what;
         EXPECT_EQ(BoxTexts(), c.box ? inconsistency : std::vector<std::string>{}) << c.what;
-        std::string expected = c.result == -1 ? start : c.bytes;  // a bad file is replaced by a valid empty profile
+        std::string expected = c.result == -1 ? start : c.bytes; // a bad file is replaced by a valid empty profile
         EXPECT_EQ(ReadFile(file), expected) << c.what;
         EXPECT_EQ(fs::exists(file.string() + ".damaged"), c.keptAside) << c.what;
         if (c.keptAside) {
@@ -450,7 +467,7 @@ TEST_F(DataFiles, MissingOrIncompleteTerritoryFiles)
     EXPECT_TRUE(LogCapture::Has("Failed to Read Region Data"));
     std::string county;
     db->GetCountyName(Stored16(0x22), county);
-    EXPECT_NE(county, "Dallas");  // only made on demand for the resources' PSAP
+    EXPECT_NE(county, "Dallas"); // only made on demand for the resources' PSAP
     EXPECT_STREQ(db->GetPsapName(Stored16(0x11)), "unknown");
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(db->GetResourceDBSize(), 3u);
@@ -485,8 +502,8 @@ TEST_F(DataFiles, PermissionsFileCases)
     std::memcpy(table, golden.data(), sizeof(table));
     EXPECT_EQ(db->SaveUserTypePermsDataToFile(table), 342);
     EXPECT_EQ(ReadFile(data / "PermissionsData.bin"), golden);
-    EXPECT_TRUE(LogCapture::Has(Format("SaveUserTypePermsDataToFile: Written 342 bytes to file %s",
-                                       (data / "PermissionsData.bin").c_str())));
+    EXPECT_TRUE(LogCapture::Has(
+        Format("SaveUserTypePermsDataToFile: Written 342 bytes to file %s", (data / "PermissionsData.bin").c_str())));
 
     BYTE read[PERMISSIONS_FILE_SIZE] = {};
     EXPECT_EQ(db->ReadUserTypePermsDataToStruct(read), 342);
@@ -524,4 +541,4 @@ TEST_F(DataFiles, PermissionsFileCases)
     EXPECT_TRUE(LogCapture::Has("Failed to create User Type Permissions File"));
 }
 
-}  // namespace
+} // namespace

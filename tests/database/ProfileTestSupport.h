@@ -24,7 +24,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace filetest {
+namespace filetest
+{
 
 namespace fs = std::filesystem;
 
@@ -48,15 +49,17 @@ inline std::string Fixture(const std::string& name)
 
 inline unsigned FileMode(const fs::path& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(path.c_str(), &st) != 0)
         return 0;
     return st.st_mode & 0777;
 }
 
 // Records every box and answers with a set button.
-class RecordingBoxes : public IMessageBoxService {
-public:
+class RecordingBoxes : public IMessageBoxService
+{
+  public:
     int Show(const MessageBoxRequest& request) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -75,15 +78,16 @@ public:
         m_requests.clear();
     }
 
-private:
+  private:
     std::mutex m_lock;
     std::vector<MessageBoxRequest> m_requests;
     int m_answer = IDOK;
 };
 
 // Log lines as relayed to the logger window.
-class LogCapture {
-public:
+class LogCapture
+{
+  public:
     static std::vector<std::string>& Lines()
     {
         static std::vector<std::string> lines;
@@ -95,7 +99,11 @@ public:
         return lock;
     }
     static bool Visible() { return true; }
-    static void Post(const char* text, int) { std::lock_guard<std::mutex> lock(Lock()); Lines().push_back(text); }
+    static void Post(const char* text, int)
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        Lines().push_back(text);
+    }
     static void Start()
     {
         Clear();
@@ -126,8 +134,9 @@ struct Notice {
 };
 
 // A profile folder P and an installation folder I below a fresh temporary folder, plugged in as the roots.
-class ProfileFolders : public ::testing::Test {
-protected:
+class ProfileFolders : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         std::string pattern = (fs::temp_directory_path() / "korla-files-XXXXXX").string();
@@ -150,8 +159,8 @@ protected:
         SetDataFileNoticeSender([this](UINT message, WPARAM wParam, LPARAM) {
             Notice notice{message, {}};
             const BYTE* data = reinterpret_cast<const BYTE*>(wParam);
-            std::size_t size = message == WM_FILES_STATE_DATA          ? 8 + sizeof(sStateRecord)
-                               : message == WM_FILES_MAP_AREA            ? sizeof(double) * 4
+            std::size_t size = message == WM_FILES_STATE_DATA             ? 8 + sizeof(sStateRecord)
+                               : message == WM_FILES_MAP_AREA             ? sizeof(double) * 4
                                : message == WM_FILES_TERRITORY_PREFERENCE ? 8
                                                                           : 0;
             if (data != nullptr)
@@ -194,4 +203,4 @@ protected:
     std::vector<Notice> notices;
 };
 
-}  // namespace filetest
+} // namespace filetest
