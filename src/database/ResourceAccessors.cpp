@@ -82,7 +82,7 @@ BYTE CBaseRoutingTbl::ResourceTypeFromText(const char* text)
 DWORD CBaseRoutingTbl::GetResourceIp(ResourceDBIter resource)
 {
     CriticalSectionLock lock(m_dbLock);
-    return IsResourceIterValid(resource) ? resource->second.routing.guIpNet : 0;
+    return IsResourceIterValid(resource) ? DWORD{resource->second.routing.guIpNet} : 0;
 }
 
 int CBaseRoutingTbl::GetResourceIpText(ResourceDBIter resource, std::string& text)
@@ -99,7 +99,7 @@ int CBaseRoutingTbl::GetResourceIpText(ResourceDBIter resource, std::string& tex
 WORD CBaseRoutingTbl::GetResourceGUId(ResourceDBIter resource)
 {
     CriticalSectionLock lock(m_dbLock);
-    return IsResourceIterValid(resource) ? resource->second.routing.guIdNet : 0;
+    return IsResourceIterValid(resource) ? WORD{resource->second.routing.guIdNet} : 0;
 }
 
 int CBaseRoutingTbl::SetResourceOnLineStatus(ResourceDBIter resource, BYTE status)
@@ -296,7 +296,7 @@ int CBaseRoutingTbl::SetTargetVersions(ResourceDBIter resource, const BYTE* vers
 WORD CBaseRoutingTbl::GetResourcePsapId(ResourceDBIter resource)
 {
     CriticalSectionLock lock(m_dbLock);
-    return IsResourceIterValid(resource) ? resource->second.routing.territory.psapIdNet : NO_TERRITORY_ID_RAW;
+    return IsResourceIterValid(resource) ? WORD{resource->second.routing.territory.psapIdNet} : NO_TERRITORY_ID_RAW;
 }
 
 const char* CBaseRoutingTbl::GetResourcePsapName(ResourceDBIter resource)

@@ -284,7 +284,7 @@ WORD CRoutingTblIterator::GetResourceGUIdByName(const char* name)
 {
     CriticalSectionLock lock(m_dbLock);
     auto resource = FindResourceByName(name);
-    return resource.second ? resource.first->second.routing.guIdNet : NO_RESOURCE_ID_RAW;
+    return resource.second ? WORD{resource.first->second.routing.guIdNet} : NO_RESOURCE_ID_RAW;
 }
 
 int CRoutingTblIterator::FindGUIdByResourceIp(DWORD ipNet, WORD& guIdNet)
@@ -325,8 +325,8 @@ void CRoutingTblIterator::GetPsapLocation(WORD psapIdNet, double location[2])
 {
     CriticalSectionLock lock(m_dbLock);
     const sPsapRecord* psap = GetPsapById(psapIdNet);
-    location[0] = psap != nullptr ? psap->head.latitude : 0.0;
-    location[1] = psap != nullptr ? psap->head.longitude : 0.0;
+    location[0] = psap != nullptr ? double{psap->head.latitude} : 0.0;
+    location[1] = psap != nullptr ? double{psap->head.longitude} : 0.0;
 }
 
 // ---- Privileges ----

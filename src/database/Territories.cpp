@@ -613,10 +613,10 @@ WORD CBaseRoutingTbl::GetTerritoryParentId(WORD idNet, int level)
     CriticalSectionLock lock(m_dbLock);
     if (level == 0) {
         const sPsapRecord* psap = GetPsapById(idNet);
-        return psap != nullptr ? psap->head.parentIdNet : NO_TERRITORY_ID_RAW;
+        return psap != nullptr ? WORD{psap->head.parentIdNet} : NO_TERRITORY_ID_RAW;
     }
     const sCountyRecord* county = GetCountyById(idNet);
-    return county != nullptr ? county->head.parentIdNet : NO_TERRITORY_ID_RAW;
+    return county != nullptr ? WORD{county->head.parentIdNet} : NO_TERRITORY_ID_RAW;
 }
 
 // ---- Look-ups ----
