@@ -9,7 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 bool WriteBlock(std::FILE* file, const void* block, std::size_t size, std::size_t& byteCount, const char* name)
 {
@@ -43,7 +44,7 @@ void RemoveQuietly(const std::string& path)
     std::filesystem::remove(path, ignored);
 }
 
-}  // namespace
+} // namespace
 
 std::string GetConfigFileName(const std::string& folder, int unitIdHost, const std::string& unitIpText)
 {
@@ -128,7 +129,7 @@ bool SaveConfigFile(const std::string& path, const DBConfigUpdate& record, const
                     const sGuRadioBtnsDescr& buttons)
 {
     std::string tempPath = path + ".XXXXXX";
-    int fd = mkstemp(tempPath.data());  // owner-only: the record holds the sites' pre-shared keys
+    int fd = mkstemp(tempPath.data()); // owner-only: the record holds the sites' pre-shared keys
     if (fd < 0) {
         log_error("SaveConfigFile: can't create a file beside %s (%s)", path.c_str(), std::strerror(errno));
         return false;

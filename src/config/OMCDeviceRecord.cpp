@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Copies a fixed text field into another, reading the source only within its field.
-template <std::size_t N, std::size_t M>
-void CopyField(char (&dest)[N], const char (&src)[M])
+template <std::size_t N, std::size_t M> void CopyField(char (&dest)[N], const char (&src)[M])
 {
     CopyText(dest, N, TextFromField(src, M).c_str());
 }
@@ -40,7 +40,7 @@ void FillWorkstationEntry(sAddDeviceEntry& entry, const sDBConfigWorkstation& ws
     entry.result = 0;
 }
 
-}  // namespace
+} // namespace
 
 void BuildOMCDeviceRecord(sAddDeviceRecord& omcRecord, const DBConfigUpdate& record,
                           const PsapIdByNameLookup& getPsapIdByName)
@@ -52,8 +52,7 @@ void BuildOMCDeviceRecord(sAddDeviceRecord& omcRecord, const DBConfigUpdate& rec
     std::memcpy(omcRecord.sipProxy, params.regionalSites[0].sipProxy, sizeof omcRecord.sipProxy);
     std::memcpy(omcRecord.sipProxyCopy, params.regionalSites[0].sipProxy, sizeof omcRecord.sipProxyCopy);
     std::memcpy(omcRecord.mainSiteProxy, params.mainSite.site.sipProxy, sizeof omcRecord.mainSiteProxy);
-    std::memcpy(omcRecord.secondarySiteProxy, params.secondarySite.site.sipProxy,
-                sizeof omcRecord.secondarySiteProxy);
+    std::memcpy(omcRecord.secondarySiteProxy, params.secondarySite.site.sipProxy, sizeof omcRecord.secondarySiteProxy);
     omcRecord.mainSiteOmcIp = params.mainSite.omcIp;
     omcRecord.latitude = record.psapLatitude;
     omcRecord.longitude = record.psapLongitude;

@@ -12,7 +12,19 @@
 static_assert(std::endian::native == std::endian::little,
               "the records keep doubles and reserved ids in little-endian machine order");
 
-inline WORD HostToNet16(WORD value) { return htons(value); }
-inline WORD NetToHost16(WORD value) { return ntohs(value); }
-inline DWORD HostToNet32(DWORD value) { return htonl(value); }
-inline DWORD NetToHost32(DWORD value) { return ntohl(value); }
+inline WORD HostToNet16(WORD value)
+{
+    return htons(value);
+}
+inline WORD NetToHost16(WORD value)
+{
+    return ntohs(value);
+}
+inline DWORD HostToNet32(DWORD value)
+{
+    return htonl(value);
+}
+inline DWORD NetToHost32(DWORD value)
+{
+    return ntohl(value);
+}

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <ctime>
 
-namespace {
+namespace
+{
 
 // The default record, written from the table of defaults; the creation time is given.
 GoldenBytes DefaultRecordBytes(std::uint32_t creationTime)
@@ -101,7 +102,7 @@ TEST(SystemParamsRecord, DefaultsSiteKeysMeanNotSet)
     EXPECT_FALSE(IsPreSharedKeySet(record.mainSite.site));
     EXPECT_FALSE(IsPreSharedKeySet(record.secondarySite.site));
     EXPECT_FALSE(IsPreSharedKeySet(record.regionalSites[0]));
-    EXPECT_FALSE(IsPreSharedKeySet(record.regionalSites[1]));  // empty
+    EXPECT_FALSE(IsPreSharedKeySet(record.regionalSites[1])); // empty
 
     CopyText(record.regionalSites[0].preSharedKey, sizeof record.regionalSites[0].preSharedKey, "s3cret");
     EXPECT_TRUE(IsPreSharedKeySet(record.regionalSites[0]));
@@ -151,8 +152,7 @@ TEST(SystemParamsRecord, FieldsLieAtTheirOffsets)
         std::memcpy(&s.encDomainNetworkNet, net, 4);
         s.encDomainPrefixLength = 24;
         s.supportKeyExchangeForSubnets = 1;
-        CopyText(s.siteName, sizeof s.siteName,
-                 ("Site name of 23 chars" + std::to_string(seed % 10) + "x").c_str());
+        CopyText(s.siteName, sizeof s.siteName, ("Site name of 23 chars" + std::to_string(seed % 10) + "x").c_str());
     };
     setSite(r.mainSite.site, 1);
     r.mainSite.serverMode = 1;
@@ -197,8 +197,8 @@ TEST(SystemParamsRecord, NetworkToHostConvertsTheListedNumbersOnly)
     GoldenBytes g = FullRecordBytes(2);
     std::vector<std::uint8_t> after = BytesOf(r);
     for (std::size_t site : {std::size_t(58), std::size_t(169), std::size_t(286), std::size_t(384)}) {
-        for (std::size_t off : {std::size_t(0), std::size_t(1), std::size_t(58), std::size_t(62), std::size_t(68),
-                                std::size_t(71)})
+        for (std::size_t off :
+             {std::size_t(0), std::size_t(1), std::size_t(58), std::size_t(62), std::size_t(68), std::size_t(71)})
             EXPECT_EQ(after[site + off], g.bytes()[site + off]) << "site " << site << " offset " << off;
     }
     // A site beyond the count is left as it is.
@@ -247,7 +247,7 @@ TEST(SystemParamsRecord, ARegionalSiteCountAboveTwentyIsLimitedToTwenty)
         std::vector<std::uint8_t> b = BytesOf(r);
         if (c.direction == SYSTEM_PARAMS_NETWORK_TO_HOST) {
             EXPECT_EQ(+r.regionalSitesNum, 20);
-            EXPECT_EQ(+r.regionalSites[19].firewallIp, 0xC0A80000u + 29);  // the twentieth site converted
+            EXPECT_EQ(+r.regionalSites[19].firewallIp, 0xC0A80000u + 29); // the twentieth site converted
         } else {
             EXPECT_EQ(b[280], 0x00);
             EXPECT_EQ(b[281], 0x14);
@@ -264,4 +264,18 @@ TEST(SystemParamsRecord, DefaultRegionIdIsTheRawPatternFEFF)
     EXPECT_EQ(+ntohs(r.regionalSites[0].regionIdNet), 65279);
 }
 
-}  // namespace
+TEST(SystemParamsRecord, MessageCarriesTheRecordAtOffsetTen)
+{
+    sSystemParamsMsg msg;
+    std::memset(&msg, 0, sizeof msg);
+    std::memset(msg.msgHeader, 0x05, sizeof msg.msgHeader);
+    msg.status = 0;
+    msg.requester = 3;
+    msg.record = RecordFrom(FullRecordBytes(4));
+
+    GoldenBytes g(2256);
+    g.Fill(0, 8, 0x05).U8(8, 0).U8(9, 3).Bytes(10, FullRecordBytes(4).bytes());
+    EXPECT_TRUE(SameBytes(g.bytes(), BytesOf(msg)));
+}
+
+} // namespace
