@@ -2,6 +2,7 @@
 // and the map preference. Each writer builds its file whole and replaces the old one in one step.
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
+#include "comm/IniParser.h"
 #include "comm/ProfileFolders.h"
 #include "comm/ProfileManager.h"
 #include "database/DataFileIO.h"
@@ -153,9 +154,11 @@ int CRoutingTblIterator::CreateAgencyTblFile(sRoutingTblFiles& files, int flag)
 
 int CRoutingTblIterator::CreateStateTblFile(sRoutingTblFiles& files, int flag)
 {
-    std::string text = FormatStateLine(g_stateId.load(), ReadStateName(), get_map_left_upper_latitude(),
-                                       get_map_left_upper_longitude(), get_map_right_lower_latitude(),
-                                       get_map_right_lower_longitude());
+    IniParser* settings = GetIniParser();
+    std::string stateName = settings != nullptr ? settings->GetStateName() : std::string();
+    std::string text =
+        FormatStateLine(g_stateId.load(), stateName, get_map_left_upper_latitude(), get_map_left_upper_longitude(),
+                        get_map_right_lower_latitude(), get_map_right_lower_longitude());
     return WriteTerritoryFile(ChosenSet(*this, files, flag).slot[STATE_SLOT], text, "Fail Create State TBL File");
 }
 

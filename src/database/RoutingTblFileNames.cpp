@@ -7,14 +7,9 @@
 #include "platform/Format.h"
 
 #include <cstring>
-#include <mutex>
-#include <utility>
 
 namespace
 {
-
-std::mutex g_stateNameLock;
-StateNameReader g_stateNameReader;
 
 void SetSlot(sRoutingTblFiles& files, int slot, const std::string& folder, const char* fileName)
 {
@@ -77,22 +72,6 @@ void FillRoutingTblFiles(const std::string& routingFolder, const std::string& da
 void SetConfigMakerIniFileName(const std::string& folder, sRoutingTblFiles& files)
 {
     SetSlot(files, CONFIG_MAKER_INI_SLOT, folder, "KTRNConfigMakerIniFile.ini");
-}
-
-void SetStateNameReader(StateNameReader reader)
-{
-    std::lock_guard<std::mutex> lock(g_stateNameLock);
-    g_stateNameReader = std::move(reader);
-}
-
-std::string ReadStateName()
-{
-    StateNameReader reader;
-    {
-        std::lock_guard<std::mutex> lock(g_stateNameLock);
-        reader = g_stateNameReader;
-    }
-    return reader ? reader() : std::string();
 }
 
 void CRoutingTblIterator::SetRoutingTblFileNames(const char* routingFolder, const char* dataFolder, int load)

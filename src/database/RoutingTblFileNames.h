@@ -4,7 +4,6 @@
 
 #include "baselib/file_slot.h"
 
-#include <functional>
 #include <string>
 
 // The slots and their fixed meanings.
@@ -38,8 +37,3 @@ std::string TechnicianFolderOf(const std::string& installFolder);
 void FillRoutingTblFiles(const std::string& routingFolder, const std::string& dataFolder, sRoutingTblFiles& files);
 // Slot 9: the folder followed by "/KTRNConfigMakerIniFile.ini".
 void SetConfigMakerIniFileName(const std::string& folder, sRoutingTblFiles& files);
-
-// The STATE_NAME setting written into StateData.txt; the settings table plugs in its reader (empty by default).
-using StateNameReader = std::function<std::string()>;
-void SetStateNameReader(StateNameReader reader);
-std::string ReadStateName();

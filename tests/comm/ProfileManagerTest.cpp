@@ -1,6 +1,7 @@
 // The profile manager: working folders, signature files, saving and loading the operator's profile, the technician
 // profile, the map preference and the folder operations.
 #include "comm/ProfileManager.h"
+#include "comm/IniParser.h"
 #include "comm/ProfileFolders.h"
 #include "database/ConferenceList.h"
 #include "database/MapPreferenceFile.h"
@@ -45,7 +46,8 @@ class ProfileManagerTest : public ProfileFolders
         db = std::make_unique<CRoutingTblIterator>(nullptr);
         conferences = std::make_unique<CConferenceList>();
         SetProfileManager(&manager);
-        SetStateNameReader([] { return std::string("Texas"); });
+        SetIniParser(&settings);
+        settings.SetStateName("Texas");
         manager.SetUserName("alice");
         user = profile / "alice";
         allUsers = profile / "AllUserProfile";
@@ -53,7 +55,7 @@ class ProfileManagerTest : public ProfileFolders
     }
     void TearDown() override
     {
-        SetStateNameReader(nullptr);
+        SetIniParser(nullptr);
         SetProfileManager(nullptr);
         conferences.reset();
         db.reset();
@@ -81,6 +83,7 @@ class ProfileManagerTest : public ProfileFolders
 
     CProfileManager manager;
     std::unique_ptr<CRoutingTblIterator> db;
+    IniParser settings;
     std::unique_ptr<CConferenceList> conferences;
     fs::path user;
     fs::path allUsers;

@@ -2,6 +2,7 @@
 // missing, empty, short and damaged file, and saves that fail or are interrupted.
 #include "database/ProfileTestSupport.h"
 
+#include "comm/IniParser.h"
 #include "database/MiniFiles.h"
 #include "database/PermissionsFile.h"
 #include "database/RoutingTblFileNames.h"
@@ -38,11 +39,12 @@ class DataFiles : public ProfileFolders
         db = std::make_unique<CRoutingTblIterator>(nullptr);
         FillRoutingTblFiles(routing.string(), data.string(), files);
         db->SetRoutingTblFiles(files);
-        SetStateNameReader([] { return std::string("Texas"); });
+        SetIniParser(&settings);
+        settings.SetStateName("Texas");
     }
     void TearDown() override
     {
-        SetStateNameReader(nullptr);
+        SetIniParser(nullptr);
         db.reset();
         ProfileFolders::TearDown();
     }
@@ -82,6 +84,7 @@ class DataFiles : public ProfileFolders
     fs::path technician;
     sRoutingTblFiles files;
     std::unique_ptr<CRoutingTblIterator> db;
+    IniParser settings;
 };
 
 TEST_F(DataFiles, FileSlotsOfASet)
