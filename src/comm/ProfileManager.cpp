@@ -67,6 +67,15 @@ std::string InstallWorkFolder(const WorkFolder& folder)
     return path;
 }
 
+// The system database; its absence (before the main dialog made it, or after it went) is logged.
+CRoutingTblIterator* Database(const char* function)
+{
+    CRoutingTblIterator* db = GetRoutingTblIterator();
+    if (db == nullptr)
+        log_error("%s: there is no system database", function);
+    return db;
+}
+
 std::string ReadWholeFile(const std::string& path, bool& opened)
 {
     std::ifstream in(path, std::ios::binary);
@@ -282,8 +291,11 @@ void CProfileManager::GetSignatureFromFile(const std::string& root, BOOL technic
 int CProfileManager::LoadProfile(CWnd* /*owner*/, int load)
 {
     m_technicianProfileLoaded = FALSE;
-    GetConferenceList()->ClearConferences();
-    CRoutingTblIterator* db = GetRoutingTblIterator();
+    if (GetConferenceList() != nullptr)
+        GetConferenceList()->ClearConferences();
+    CRoutingTblIterator* db = Database("LoadProfile");
+    if (db == nullptr)
+        return -1;
     db->ClearAllDBs();
 
     std::string root = ReadProfileFolder();
@@ -316,7 +328,9 @@ int CProfileManager::LoadTechnicianCDROMProfile(int withUnitList)
 
 int CProfileManager::LoadTechnicianProfile(const std::string& folder, int withUnitList)
 {
-    CRoutingTblIterator* db = GetRoutingTblIterator();
+    CRoutingTblIterator* db = Database("LoadTechnicianProfile");
+    if (db == nullptr)
+        return -1;
     GetSignatureFromFile(folder, TRUE);
     log_message(2, "Start LoadTechnicianProfile, resources num %d", static_cast<int>(db->GetResourceDBSize()));
     PrintLastDownloadDates();
@@ -369,7 +383,9 @@ int CProfileManager::SaveProfile(CWnd* /*owner*/)
         ShowExclamation("Profile Error", "SaveProfile:\nCan't read profile path from registry");
         return -1;
     }
-    CRoutingTblIterator* db = GetRoutingTblIterator();
+    CRoutingTblIterator* db = Database("SaveProfile");
+    if (db == nullptr)
+        return -1;
     log_message(3, "Start SaveProfile, resources num %d", static_cast<int>(db->GetResourceDBSize()));
     PrintLastDownloadDates();
 
@@ -411,7 +427,9 @@ BOOL CProfileManager::EnsureAllUserProfileDir(const std::string& root)
 
 int CProfileManager::SaveProfileFiles(const std::string& root, sRoutingTblFiles& files, BOOL technician, BOOL skip)
 {
-    CRoutingTblIterator* db = GetRoutingTblIterator();
+    CRoutingTblIterator* db = Database("SaveProfileFiles");
+    if (db == nullptr)
+        return -1;
     if (!skip) {
         if (!EnsureAllUserProfileDir(root))
             return -1;
@@ -439,7 +457,9 @@ int CProfileManager::SaveProfileFiles(const std::string& root, sRoutingTblFiles&
 
 int CProfileManager::SaveProfileMiniFiles(sRoutingTblFiles& files, BOOL technician)
 {
-    CRoutingTblIterator* db = GetRoutingTblIterator();
+    CRoutingTblIterator* db = Database("SaveProfileMiniFiles");
+    if (db == nullptr)
+        return -1;
     if (technician && db->CreateMiniRoutingTblFile(files) == -1)
         return -1;
     if (db->CreateMiniSystemParamsFile(files, technician) == -1)
@@ -455,7 +475,9 @@ void CProfileManager::SaveTechnicianRoutingFiles()
     std::string technicianCdrom;
     if (GetTechnicianCDROMDir(install, technicianCdrom) == -1)
         return;
-    CRoutingTblIterator* db = GetRoutingTblIterator();
+    CRoutingTblIterator* db = Database("SaveTechnicianRoutingFiles");
+    if (db == nullptr)
+        return;
     sRoutingTblFiles& files = db->GetProfileFilesTable();
     db->BuildRoutingTblFileNames(JoinPath(technicianCdrom, TECHNICIAN_USER_NAME).c_str(),
                                  JoinPath(technicianCdrom, kAllUserProfile).c_str(), files);
@@ -505,7 +527,9 @@ int CProfileManager::CreateTechnicianProfile(std::string& installDirOut, BOOL as
         }
     }
 
-    CRoutingTblIterator* db = GetRoutingTblIterator();
+    CRoutingTblIterator* db = Database("CreateTechnicianProfile");
+    if (db == nullptr)
+        return TECH_PROFILE_FILES_FAILED;
     db->SetConfigurationFolder(ProfileForConfigurationFile());
     log_message(4, "Start SaveTechnicianProfile, resources num %d", static_cast<int>(db->GetResourceDBSize()));
     PrintLastDownloadDates();
@@ -528,7 +552,9 @@ int CProfileManager::CreateTechnicianProfile(std::string& installDirOut, BOOL as
 
 int CProfileManager::WriteTechnicianProfileFiles(const std::string& technicianCdrom, BOOL keepExisting)
 {
-    CRoutingTblIterator* db = GetRoutingTblIterator();
+    CRoutingTblIterator* db = Database("WriteTechnicianProfileFiles");
+    if (db == nullptr)
+        return TECH_PROFILE_FILES_FAILED;
     std::string technicianFolder = JoinPath(technicianCdrom, TECHNICIAN_USER_NAME);
     if (!keepExisting) {
         log_message(4, "Existance of directory %s is being checked ", technicianFolder.c_str());
