@@ -1,10 +1,9 @@
 #include "database/RoutingTblHooks.h"
 
 #include "baselib/log_core.h"
+#include "platform/Socket.h"
 
-#include <cerrno>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 
@@ -18,11 +17,13 @@ int DefaultCloseGUSocket(int& socket)
     if (socket == -1) {
         return -1;
     }
-    if (::close(socket) == 0) {
+    // The shutdown wakes a receive task that is blocked on the socket, so that it ends.
+    ShutdownSocket(socket);
+    if (closesocket(socket) == 0) {
         log_message(2, "CloseServerSock: Socket %u closed.", static_cast<unsigned>(socket));
         socket = -1;
     } else {
-        log_error("Close socket %u failed. Error: %d.", static_cast<unsigned>(socket), errno);
+        log_error("Close socket %u failed. Error: %d.", static_cast<unsigned>(socket), WSAGetLastError());
     }
     return 0;
 }

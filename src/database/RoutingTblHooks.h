@@ -1,7 +1,8 @@
 // What the system database asks of the parts of the program that sit around it: closing a unit's
 // socket, telling the territory views that a resource went away, raising the main window's
 // resources-changed flag. The owners of those parts install their functions; until then the
-// defaults below stand in (a plain socket close; nothing to tell).
+// defaults below stand in (a plain socket close; nothing to tell). The database calls them with the
+// system-database lock held: they must not wait for another thread.
 #pragma once
 
 #include "database/RoutingTblRecords.h"

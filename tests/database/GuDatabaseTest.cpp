@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -221,6 +226,30 @@ TEST_F(GuDatabaseTest, OnLineStatusFollowsTheUnitsLink)
     EXPECT_EQ(db.IsResourceOnLineById(Id(61)), -1);
     db.InsertGuIntoGUDB(Unit(0, "127.1.0.7"));
     EXPECT_EQ(db.IsGUOnLineByIp(Ip("127.1.0.7")), -1);
+}
+
+// With the default socket close, removing a unit wakes its receive task blocked on the socket; the
+// task's later look-up by IP finds no unit.
+TEST(GuDatabaseLinkTest, RemovingAUnitEndsItsBlockedReceiveTask)
+{
+    int pair[2] = {-1, -1};
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    CRoutingTbl db;
+    const DWORD ip = Ip("127.1.0.9");
+    auto unit = db.InsertGuIntoGUDB(Unit(9, "127.1.0.9"));
+    db.SetGUSocket(unit.first, pair[0]);
+
+    const int taskSocket = pair[0];
+    auto task = std::async(std::launch::async, [&db, taskSocket, ip] {
+        char byte = 0;
+        const ssize_t received = recv(taskSocket, &byte, 1, 0);
+        return received <= 0 && !db.FindGUByIp(ip).second;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    db.RemoveGUFromGUDBByIp(ip);
+    ASSERT_EQ(task.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(task.get());
+    close(pair[1]);
 }
 
 }  // namespace

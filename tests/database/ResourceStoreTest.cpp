@@ -271,3 +271,58 @@ TEST_F(ResourceStoreTest, ClearAllDBsKeepsTheUnits)
 }
 
 }  // namespace
+
+#include "config/DBConfigUpdate.h"
+
+namespace {
+
+// A unit's configuration against its stored resources: the same, a changed port, a resource the
+// configuration no longer has.
+TEST(UnitConfigComparisonTest, ConfigurationIsComparedWithTheStoredResources)
+{
+    CRoutingTbl db;
+    db.AddPsap(Head(Id(1), "psap-1", Id(2)));
+    sRoutingTblBinRecord radio = Resource(70, 7, "radio-70", "127.2.0.70");
+    CopyText(radio.proxyName, sizeof radio.proxyName, "proxy");
+    radio.priority = 3;
+    radio.radioSettings.radioType = 5;
+    sRoutingTblBinRecord ws = Resource(71, 7, "ws-71", "127.2.0.70", RESOURCE_TYPE_WS);
+    CopyText(ws.proxyName, sizeof ws.proxyName, "proxy");
+    db.InsertResourceRecord(radio);
+    db.InsertResourceRecord(ws);
+
+    static DBConfigUpdate config;
+    std::memset(&config, 0, sizeof config);
+    config.unitId = Id(7);
+    CopyText(config.sipProxy, sizeof config.sipProxy, "proxy");
+    CopyText(config.psapName, sizeof config.psapName, "psap-1");
+    config.countyIdNet = Id(2);
+    config.regionIdNet = Id(3);
+    config.agencyIdNet = Id(4);
+    config.workstation.wsOn = 1;
+    config.workstation.resourceId = Id(71);
+    CopyText(config.workstation.name, sizeof config.workstation.name, "ws-71");
+    sResourceDbConfig& port = config.radioPorts[0];
+    port.portOn = 1;
+    port.resourceId = Id(70);
+    CopyText(port.name, sizeof port.name, "radio-70");
+    port.pttPriority = 3;
+    port.radioType = 5;
+    EXPECT_FALSE(db.IsGUDBConfigChanged(config));
+
+    port.radioType = 6;
+    EXPECT_TRUE(db.IsGUDBConfigChanged(config));
+    port.radioType = 5;
+    CopyText(config.psapName, sizeof config.psapName, "psap-2");
+    EXPECT_TRUE(db.IsGUDBConfigChanged(config));
+    CopyText(config.psapName, sizeof config.psapName, "psap-1");
+
+    // A stored radio that the configuration no longer lists (the walk ends at the unit's own
+    // workstation, so this configuration names none).
+    db.InsertResourceRecord(Resource(72, 7, "radio-72", "127.2.0.70"));
+    config.workstation.wsOn = 0;
+    config.workstation.resourceId = 0;
+    EXPECT_TRUE(db.IsGUDBConfigChanged(config));
+}
+
+}  // namespace
