@@ -1,0 +1,100 @@
+// The profile manager: where every file of the system lives, the download-date signature of the login, the loading
+// and saving of the operator's profile and the technician profile (a copy of the system database kept under the
+// installation folder for use without an OMC). One object, owned by the main dialog, reached through
+// GetProfileManager.
+//
+// Folders: P is the profile folder, I the installation folder (InstallFolders.h), U the user name made safe as a
+// folder name. Files are saved through a temporary file and a rename, so a failed or interrupted save leaves the
+// previous file in place.
+#pragma once
+
+#include "baselib/file_slot.h"
+#include "comm/DownloadDateSignature.h"
+#include "platform/WinTypes.h"
+
+#include <string>
+
+class CWnd;
+
+// Results of CreateTechnicianProfile.
+constexpr int TECH_PROFILE_OK = 0;
+constexpr int TECH_PROFILE_NO_INSTALL_DIR = 1;
+constexpr int TECH_PROFILE_DECLINED = 2;
+constexpr int TECH_PROFILE_NO_CDROM_DIR = 3;
+constexpr int TECH_PROFILE_NO_TECHNICIAN_DIR = 5;
+constexpr int TECH_PROFILE_DATE_NOT_CREATED = 6;
+constexpr int TECH_PROFILE_DATE_WRITE_FAILED = 7;
+constexpr int TECH_PROFILE_DATE_SHORT_WRITE = 8;
+constexpr int TECH_PROFILE_ROUTING_FAILED = 9;
+constexpr int TECH_PROFILE_GROUP_FAILED = 10;
+constexpr int TECH_PROFILE_FILES_FAILED = 12;
+
+// The user name of the technician profile.
+constexpr const char* TECHNICIAN_USER_NAME = "technician";
+
+class CProfileManager
+{
+  public:
+    CProfileManager();
+
+    // ---- Signature and user ----
+    const DownloadDateSignature& GetSignature() const { return m_signature; }
+    void SetSignature(const DownloadDateSignature& signature) { m_signature = signature; }
+    // The login user name (at most 15 characters kept); it names the per-user folder.
+    void SetUserName(const char* userName);
+    std::string GetUserName() const;
+    BOOL IsTechnicianProfileLoaded() const { return m_technicianProfileLoaded; }
+
+    // ---- Working folders (empty on failure) ----
+    std::string ProfileForLogFile();
+    std::string ProfileForAudioFile();
+    std::string ProfileForAudioTestFile();
+    std::string ProfileForTemplateFile();
+    std::string ProfileForConfigurationFile();
+    std::string ProfileForFailedConfigurationFile();
+    std::string ProfileForSuccessfulConfigurationFile();
+    std::string ProfileForVersions();
+    std::string ProfileForScriptOutputFile();
+    std::string ProfileForSoundsFile();
+    std::string ProfileForMapPreference();
+    std::string ProfileForFilteredView();
+
+    // ---- Profile loading and saving ----
+    int LoadProfile(CWnd* owner, int load);
+    int SaveProfile(CWnd* owner);
+    int LoadTechnicianCDROMProfile(int withUnitList);
+    int LoadTechnicianProfile(const std::string& folder, int withUnitList);
+    int CreateTechnicianProfile(std::string& installDirOut, BOOL ask, BOOL keepExisting);
+    void GetSignatureFromFile(const std::string& root, BOOL technician);
+    int SaveProfileFiles(const std::string& root, sRoutingTblFiles& files, BOOL technician, BOOL skip);
+    int SaveProfileMiniFiles(sRoutingTblFiles& files, BOOL technician);
+    void SaveTechnicianRoutingFiles();
+    int GetTechnicianCDROMDir(std::string& installDirOut, std::string& technicianCdromDirOut);
+    std::string GetSystemParametersTxtPath();
+    void PrintLastDownloadDates();
+    void LoadMapPreferenceFromProfile();
+
+    // ---- Folder operations ----
+    BOOL EnsureAllUserProfileDir(const std::string& root);
+    static int FindOrCreateDir(const std::string& path);
+    static int DeleteDirContents(const std::string& folder);
+    static void RemoveDir(const std::string& folder);
+    static BOOL IsDirWithoutSubdirs(const std::string& folder);
+    static int SaveDir(const std::string& sourceFolder, const std::string& targetFolder);
+    static BOOL FileExists(const std::string& pathPattern);
+
+  private:
+    // The folder of the current user below a root: root/U.
+    std::string UserFolder(const std::string& root) const;
+    std::string ProfileForUserFile(const char* function, const char* fileName);
+    void ReadDateFile(const std::string& path, std::size_t offset, std::size_t size);
+    int WriteTechnicianProfileFiles(const std::string& technicianCdromDir, BOOL keepExisting);
+
+    DownloadDateSignature m_signature;
+    BOOL m_technicianProfileLoaded = FALSE;
+    char m_userName[16] = {};
+};
+
+// The one profile manager: the main dialog registers the object it owns (null when it goes).
+void SetProfileManager(CProfileManager* manager);
+CProfileManager* GetProfileManager();

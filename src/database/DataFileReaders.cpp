@@ -1,0 +1,164 @@
+// Reading the database files of the active set into the system database: territories, state, routing table and
+// groups.
+#include "baselib/log_core.h"
+#include "database/BaseRoutingTbl.h"
+#include "database/DataFileIO.h"
+#include "database/DataFileNotices.h"
+#include "database/DataFileText.h"
+#include "database/GroupFile.h"
+#include "database/RoutingTbl.h"
+#include "database/RoutingTblFileNames.h"
+#include "database/RoutingTblFiles.h"
+#include "database/TerritoryFiles.h"
+#include "platform/Format.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using TerritoryParser = bool (*)(const std::string&, sTerritoryHead&);
+using TerritoryAdder = int (CBaseRoutingTbl::*)(sTerritoryHead);
+
+// One territory file: every line with a first token goes to the database, whatever the add gives.
+int ReadTerritoryFile(CBaseRoutingTbl& db, const sFileSlot& slot, const char* missingText, TerritoryParser parse,
+                      TerritoryAdder add)
+{
+    std::string content;
+    if (!ReadDataFile(slot.path, content)) {
+        log_error("%s", missingText);
+        return -1;
+    }
+    for (const std::string& line : SplitDataFileLines(content)) {
+        sTerritoryHead head;
+        if (parse(line, head))
+            (db.*add)(head);
+    }
+    return 0;
+}
+
+int ReadStateFile(const sFileSlot& slot)
+{
+    std::string content;
+    if (!ReadDataFile(slot.path, content)) {
+        log_error("Failed to Read State Data");
+        return -1;
+    }
+    sStateRecord state;
+    if (ParseStateFile(content, state)) {
+        // The receiver reads the record behind a message header, as in the OMC's state-data message.
+        std::vector<BYTE> message(8 + sizeof(sStateRecord), 0);
+        std::memcpy(message.data() + 8, &state, sizeof(state));
+        SendDataFileNotice(WM_FILES_STATE_DATA, reinterpret_cast<WPARAM>(message.data()), 0);
+    }
+    return 0;
+}
+
+void AddGroupMembers(CBaseRoutingTbl& db, DWORD groupIdNet, const GroupFileLine& line)
+{
+    RoutingTblLock lock(db);
+    sGroupRecord* group = db.GetGroupById(groupIdNet);
+    if (group == nullptr)
+        return;
+    for (WORD memberNet : line.memberIdsNet) {
+        std::pair<ResourceDBIter, bool> resource = db.FindResourceById(memberNet);
+        if (resource.second)
+            group->members.emplace(memberNet, resource.first);
+        else
+            log_message(4, "The resource %s will be not added to group %s", std::to_string(memberNet).c_str(),
+                        line.head.groupName);
+    }
+}
+
+int ReadGroupFile(CBaseRoutingTbl& db, const sFileSlot& slot)
+{
+    std::string content;
+    if (!ReadDataFile(slot.path, content)) {
+        log_message(3, "Group Data does not exist.");
+        return -1;
+    }
+    for (const std::string& text : SplitDataFileLines(content)) {
+        GroupFileLine line;
+        int missing = ParseGroupLine(text, line);
+        if (missing != 0) {
+            log_error("%d Invalid line <%s> in groups file", missing, text.c_str());
+            continue;
+        }
+        if (db.FindGroupById(line.head.groupIdNet).second)
+            continue; // a line whose group is already there is dropped
+        db.AddGroup(line.head.groupIdNet, line.head.groupName, line.head.privilege);
+        AddGroupMembers(db, line.head.groupIdNet, line);
+    }
+    return 0;
+}
+
+} // namespace
+
+int CBaseRoutingTbl::ReadRoutingTblBinFile()
+{
+    std::string bytes;
+    if (!ReadDataFile(GetActiveFilesTable().slot[ROUTING_BIN_SLOT].path, bytes)) {
+        log_message(3, "Resource Data does not exist.");
+        return -1;
+    }
+    RoutingTblBinContent content = DecodeRoutingTblBin(bytes);
+    for (const sRoutingTblBinRecord& record : content.records) {
+        if (AddResourceFromBinRecord(record) == -1)
+            log_error("ReadRoutingTblBinFile: Resource with ID = %d already exists", NetToHost16(record.resourceIdNet));
+    }
+    if (content.truncated)
+        log_error("ReadRoutingTblBinFile: the file ends inside a record; %zu records read", content.records.size());
+    return 0;
+}
+
+int CBaseRoutingTbl::LoadRoutingTblBinFile()
+{
+    ReadRoutingTblBinFile();
+    return 1;
+}
+
+int CBaseRoutingTbl::LoadTerritoryFiles()
+{
+    ReadTerritoryFile(*this, GetActiveFilesTable().slot[AGENCY_SLOT], "Failed to Read Agency Data", ParseAgencyLine,
+                      &CBaseRoutingTbl::AddAgency);
+    if (ReadTerritoryFile(*this, GetActiveFilesTable().slot[REGION_SLOT], "Failed to Read Region Data", ParseRegionLine,
+                          &CBaseRoutingTbl::AddRegion) == -1)
+        return -1;
+    if (ReadTerritoryFile(*this, GetActiveFilesTable().slot[COUNTY_SLOT], "Failed to Read County Data", ParseCountyLine,
+                          &CBaseRoutingTbl::AddCounty) == -1)
+        return -1;
+    if (ReadStateFile(GetActiveFilesTable().slot[STATE_SLOT]) == -1)
+        return -1;
+    return ReadTerritoryFile(*this, GetActiveFilesTable().slot[PSAP_SLOT], "Failed to Read Psap Data", ParsePsapLine,
+                             &CBaseRoutingTbl::AddPsap);
+}
+
+int CBaseRoutingTbl::LoadDataFiles(const sRoutingTblFiles& files)
+{
+    SetRoutingTblFiles(files);
+    LoadTerritoryFiles();
+    LoadRoutingTblBinFile();
+    return ReadGroupFile(*this, GetActiveFilesTable().slot[GROUP_SLOT]) == -1 ? -1 : 0;
+}
+
+int CBaseRoutingTbl::UpdateGuConfigFromFile(WORD guIdNet)
+{
+    std::string bytes;
+    if (!ReadDataFile(GetActiveFilesTable().slot[TEMP_ROUTING_SLOT].path, bytes)) {
+        log_message(3, "UpdateGuConfigFromFile - failed to Open Temp Routing TBL File");
+        return -1;
+    }
+    bool added = false;
+    for (const sRoutingTblBinRecord& record : DecodeRoutingTblBin(bytes).records) {
+        if (record.guIdNet == guIdNet && AddResourceFromBinRecord(record) == 0)
+            added = true;
+    }
+    return added ? 0 : -1;
+}
+
+int CRoutingTbl::LoadRoutingTblFiles(const sRoutingTblFiles& files)
+{
+    return LoadDataFiles(files);
+}

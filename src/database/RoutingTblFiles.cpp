@@ -1,0 +1,78 @@
+#include "database/RoutingTblFiles.h"
+
+#include "database/DataFileText.h"
+#include "platform/Format.h"
+
+#include <arpa/inet.h>
+#include <cstring>
+
+namespace
+{
+
+std::string IpText(DWORD ipNet)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr addr{};
+    addr.s_addr = ipNet;
+    if (inet_ntop(AF_INET, &addr, text, sizeof(text)) == nullptr)
+        return std::string();
+    return text;
+}
+
+} // namespace
+
+std::string FormatRoutingTblTextLine(const sRoutingTblBinRecord& record)
+{
+    std::string line =
+        Format("%-6d %-6d %-41s %-16f %-16f %-16s %-5d %-5d %-25s %-10ld %-10ld %-10ld %-10ld %-5d", record.guIdNet,
+               record.resourceIdNet, TextFromField(record.resourceName, sizeof(record.resourceName)).c_str(),
+               record.latitude, record.longitude, IpText(record.guIpNet).c_str(), record.resourceType, record.privilege,
+               TextFromField(record.proxyName, sizeof(record.proxyName)).c_str(),
+               static_cast<long>(record.territory.psapIdNet), static_cast<long>(record.territory.countyIdNet),
+               static_cast<long>(record.territory.regionIdNet), static_cast<long>(record.territory.agencyIdNet),
+               record.priority);
+    if (record.resourceType == RESOURCE_TYPE_RADIO) {
+        line += Format("%-4u%-4d", static_cast<unsigned>(record.radioSettings.radioType),
+                       static_cast<int>(static_cast<signed char>(record.radioSettings.controlProtocol)));
+    }
+    return line + DATA_FILE_LINE_END;
+}
+
+std::string EncodeRoutingTblBin(const std::vector<sRoutingTblBinRecord>& records)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0)
+            bytes.append(ROUTING_BIN_RECORD_SIZE, '\0');
+        bytes.append(reinterpret_cast<const char*>(&records[i]), ROUTING_BIN_RECORD_SIZE);
+    }
+    return bytes;
+}
+
+RoutingTblBinContent DecodeRoutingTblBin(const std::string& bytes)
+{
+    RoutingTblBinContent content;
+    for (std::size_t offset = 0; offset < bytes.size(); offset += ROUTING_BIN_RECORD_STRIDE) {
+        if (bytes.size() - offset < ROUTING_BIN_RECORD_SIZE) {
+            content.truncated = true;
+            break;
+        }
+        sRoutingTblBinRecord record;
+        std::memcpy(&record, bytes.data() + offset, ROUTING_BIN_RECORD_SIZE);
+        content.records.push_back(record);
+    }
+    return content;
+}
+
+std::string FindRoutingTblBinDamage(const std::string& bytes)
+{
+    RoutingTblBinContent content = DecodeRoutingTblBin(bytes);
+    if (content.truncated)
+        return Format("the file ends inside record %zu", content.records.size() + 1);
+    for (std::size_t i = 0; i < content.records.size(); ++i) {
+        const sRoutingTblBinRecord& record = content.records[i];
+        if (record.guIpNet == 0 || record.resourceIdNet == 0xFFFF)
+            return Format("record %zu holds no resource", i + 1);
+    }
+    return std::string();
+}

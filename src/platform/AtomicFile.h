@@ -1,0 +1,53 @@
+// Whole-file replacement that never leaves a half-written file behind: the new content goes to a temporary file in
+// the same folder, which is flushed, synced and then renamed over the old file. Until the rename the old file stays
+// as it was; after it the new one is complete. A crash or a full disk in between leaves the old file intact.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+class CAtomicFile
+{
+  public:
+    // Creates the temporary file beside `path`. The final file gets `mode` (0600 for files that hold secrets).
+    explicit CAtomicFile(std::string path, mode_t mode = 0644);
+    // Without a successful Commit the temporary file is removed and the old file stays as it was.
+    ~CAtomicFile();
+    CAtomicFile(const CAtomicFile&) = delete;
+    CAtomicFile& operator=(const CAtomicFile&) = delete;
+
+    // False when the temporary file could not be created.
+    bool IsOpen() const { return m_fd >= 0; }
+    // Appends bytes; false (and the file is not committed later) when the write fails or is short.
+    bool Write(const void* data, std::size_t size);
+    bool Write(const std::string& bytes) { return Write(bytes.data(), bytes.size()); }
+    // Flushes, syncs, closes and renames over the final path. False on any failure; the old file then stays.
+    bool Commit();
+
+    const std::string& Path() const { return m_path; }
+    // errno of the first failure, 0 when none.
+    int Error() const { return m_error; }
+
+  private:
+    void Discard();
+
+    std::string m_path;
+    std::string m_tempPath;
+    mode_t m_mode;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_failed = false;
+};
+
+// Writes a whole file in one piece through CAtomicFile.
+bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, mode_t mode = 0644);
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode = 0644);
+
+// Fault injection for tests: asked once per commit with the final path. FailWrite makes the commit fail as a full
+// disk would; CrashBeforeRename stops after the data were written and synced, leaves the temporary file behind as a
+// crash would, and fails. A null hook (the default) injects nothing.
+enum class AtomicFileFault { None, FailWrite, CrashBeforeRename };
+using AtomicFileFaultHook = std::function<AtomicFileFault(const std::string& path)>;
+AtomicFileFaultHook SetAtomicFileFaultHook(AtomicFileFaultHook hook);

@@ -1,0 +1,500 @@
+// The profile manager: working folders, signature files, saving and loading the operator's profile, the technician
+// profile, the map preference and the folder operations.
+#include "comm/ProfileManager.h"
+#include "comm/IniParser.h"
+#include "comm/ProfileFolders.h"
+#include "database/ConferenceList.h"
+#include "database/MapPreferenceFile.h"
+#include "database/ProfileTestSupport.h"
+#include "database/RoutingTblFileNames.h"
+#include "database/RoutingTblIterator.h"
+#include "platform/Format.h"
+
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace
+{
+
+using namespace filetest;
+
+WORD Stored16(WORD host)
+{
+    return HostToNet16(host);
+}
+
+DownloadDateSignature TestSignature()
+{
+    DownloadDateSignature s;
+    std::string golden = Fixture("Date.dat");
+    std::memcpy(&s, golden.data(), sizeof(s));
+    return s;
+}
+
+std::string Bytes(const void* data, std::size_t size)
+{
+    return std::string(static_cast<const char*>(data), size);
+}
+
+class ProfileManagerTest : public ProfileFolders
+{
+  protected:
+    void SetUp() override
+    {
+        ProfileFolders::SetUp();
+        db = std::make_unique<CRoutingTblIterator>(nullptr);
+        conferences = std::make_unique<CConferenceList>();
+        SetProfileManager(&manager);
+        SetIniParser(&settings);
+        settings.SetStateName("Texas");
+        manager.SetUserName("alice");
+        user = profile / "alice";
+        allUsers = profile / "AllUserProfile";
+        technicianCdrom = install / "TechnicianCDROM";
+    }
+    void TearDown() override
+    {
+        SetIniParser(nullptr);
+        SetProfileManager(nullptr);
+        conferences.reset();
+        db.reset();
+        ProfileFolders::TearDown();
+    }
+
+    // The golden system in alice's profile, loaded.
+    void LoadGoldenProfile()
+    {
+        for (const char* name : {"PSAPData.txt", "CountyData.txt", "RegionData.txt", "OrganizationData.txt",
+                                 "StateData.txt", "LastDownloadDate.dat"})
+            WriteFile(allUsers / name, Fixture(name));
+        for (const char* name : {"RoutingTBL.bin", "Group.txt", "Date.dat"})
+            WriteFile(user / name, Fixture(name));
+        ASSERT_EQ(manager.LoadProfile(nullptr, 1), 0);
+        ASSERT_EQ(db->GetResourceDBSize(), 3u);
+    }
+
+    static std::string RoutingBinAsLoaded()
+    {
+        std::string bytes = Fixture("RoutingTBL.bin");
+        bytes[offsetof(sRoutingTblBinRecord, onLineStatus)] = 0;
+        return bytes;
+    }
+
+    CProfileManager manager;
+    std::unique_ptr<CRoutingTblIterator> db;
+    IniParser settings;
+    std::unique_ptr<CConferenceList> conferences;
+    fs::path user;
+    fs::path allUsers;
+    fs::path technicianCdrom;
+};
+
+TEST_F(ProfileManagerTest, WorkingFoldersAreMadeBelowTheInstallationFolder)
+{
+    struct Case {
+        std::string (CProfileManager::*function)();
+        const char* folder;
+    };
+    const Case cases[] = {
+        {&CProfileManager::ProfileForLogFile, "Logs"},
+        {&CProfileManager::ProfileForAudioFile, "Audio"},
+        {&CProfileManager::ProfileForAudioTestFile, "Audio/AudioTest"},
+        {&CProfileManager::ProfileForTemplateFile, "Templates"},
+        {&CProfileManager::ProfileForConfigurationFile, "TechnicianCDROM/Configurations"},
+        {&CProfileManager::ProfileForFailedConfigurationFile, "FailedConfigurations"},
+        {&CProfileManager::ProfileForSuccessfulConfigurationFile, "SuccessfulConfigurations"},
+        {&CProfileManager::ProfileForVersions, "TechnicianCDROM/Versions"},
+        {&CProfileManager::ProfileForScriptOutputFile, "ScriptOutput"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ((manager.*c.function)(), (install / c.folder).string()) << c.folder;
+        EXPECT_TRUE(fs::is_directory(install / c.folder)) << c.folder;
+    }
+    EXPECT_TRUE(BoxTexts().empty());
+
+    // The sounds folder must exist; it is never made.
+    EXPECT_EQ(manager.ProfileForSoundsFile(), "");
+    EXPECT_FALSE(fs::exists(install / "Sounds"));
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Sounds File Dir Error|ProfileForSoundsFile:\nCan't find directory"});
+    fs::create_directories(install / "Sounds");
+    EXPECT_EQ(manager.ProfileForSoundsFile(), (install / "Sounds").string());
+
+    // A folder that cannot be made is reported and gives an empty path.
+    boxes->Clear();
+    WriteFile(install / "Templates2", "");
+    fs::remove_all(install / "Templates");
+    WriteFile(install / "Templates", "a file where the folder belongs");
+    EXPECT_EQ(manager.ProfileForTemplateFile(), "");
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Template File Dir Error|ProfileForTemplateFile:\nCan't find/create directory"});
+}
+
+TEST_F(ProfileManagerTest, MissingInstallationFolderIsReportedAndNeverEndsTheProgram)
+{
+    SetInstallFolderReader([] { return std::string(); });
+    struct Case {
+        std::string (CProfileManager::*function)();
+        const char* box;
+    };
+    const Case cases[] = {
+        {&CProfileManager::ProfileForLogFile,
+         "Log File Error|ProfileForLogFile:\nCan't read profile path from registry"},
+        {&CProfileManager::ProfileForAudioFile,
+         "Audio File Error|ProfileForAudioFile:\nCan't read profile path from registry"},
+        {&CProfileManager::ProfileForConfigurationFile,
+         "Configuration File Error|ProfileForConfigurationFile:\nCan't read configuration file path from registry"},
+        {&CProfileManager::ProfileForVersions, "Versions Path Error|Can't read versions path from registry"},
+        {&CProfileManager::ProfileForSoundsFile,
+         "Sounds File Error|ProfileForSoundsFile:\nCan't read profile path from registry"},
+    };
+    for (const Case& c : cases) {
+        boxes->Clear();
+        EXPECT_EQ((manager.*c.function)(), "") << c.box;
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
+    }
+    std::string installOut;
+    std::string cdrom;
+    EXPECT_EQ(manager.GetTechnicianCDROMDir(installOut, cdrom), -1);
+    EXPECT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, FALSE), TECH_PROFILE_NO_INSTALL_DIR);
+    EXPECT_EQ(manager.LoadTechnicianCDROMProfile(1), -1);
+}
+
+TEST_F(ProfileManagerTest, UserFolderNamesStayInsideTheProfileFolder)
+{
+    struct Case {
+        const char* login;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"alice", "alice"},         {"O'Neil, J", "O'Neil, J"}, {"a/b", "a_b"}, {"..", "__"},
+        {"../../etc", "______etc"}, {"..\\x", "___x"},          {".", "_"},     {"tab\tname", "tabname"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CleanProfileFolderName(c.login), c.folder) << c.login;
+        manager.SetUserName(c.login);
+        std::string path = manager.ProfileForMapPreference();
+        EXPECT_EQ(path, (profile / c.folder / "MapPreference.txt").string()) << c.login;
+        EXPECT_TRUE(fs::is_directory(profile / c.folder)) << c.login;
+    }
+    // Nothing was made outside the profile folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 2);
+
+    // Without the profile folder there is no path (it would point at the top folder).
+    SetProfileFolderReader([] { return std::string(); });
+    boxes->Clear();
+    EXPECT_EQ(manager.ProfileForMapPreference(), "");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              "Profile Error|ProfileForMapPreference:\nCan't read profile path from registry"});
+}
+
+TEST_F(ProfileManagerTest, SignatureFromItsTwoFiles)
+{
+    DownloadDateSignature golden = TestSignature();
+    WriteFile(allUsers / "LastDownloadDate.dat", Fixture("LastDownloadDate.dat"));
+    WriteFile(user / "Date.dat", Fixture("Date.dat"));
+
+    // Date.dat gives only the resource and group dates, LastDownloadDate.dat the four territory dates.
+    DownloadDateSignature before;
+    std::memset(&before, 0xAB, sizeof(before));
+    manager.SetSignature(before);
+    manager.GetSignatureFromFile(profile.string(), FALSE);
+    DownloadDateSignature read = manager.GetSignature();
+    EXPECT_EQ(Bytes(&read, 24), Bytes(&golden, 24));
+    EXPECT_EQ(read.spareNet, before.spareNet);
+
+    // Short or missing files zero their words.
+    WriteFile(allUsers / "LastDownloadDate.dat", Fixture("LastDownloadDate.dat").substr(0, 15));
+    WriteFile(user / "Date.dat", Fixture("Date.dat").substr(0, 7));
+    manager.SetSignature(before);
+    manager.GetSignatureFromFile(profile.string(), FALSE);
+    read = manager.GetSignature();
+    EXPECT_EQ(Bytes(&read, sizeof(read)), std::string(sizeof(read), '\0'));
+
+    // With the technician flag the user becomes "technician" and the dates come from that folder.
+    WriteFile(profile / "technician" / "Date.dat", Fixture("Date.dat"));
+    manager.GetSignatureFromFile(profile.string(), TRUE);
+    EXPECT_EQ(manager.GetUserName(), "technician");
+    EXPECT_EQ(manager.GetSignature().groupDateNet, golden.groupDateNet);
+}
+
+TEST_F(ProfileManagerTest, SaveThenLoadGivesTheProfileBack)
+{
+    LoadGoldenProfile();
+    EXPECT_EQ(manager.GetSignature().resourceDateNet, TestSignature().resourceDateNet);
+    EXPECT_EQ(manager.GetSignature().agencyDateNet, TestSignature().agencyDateNet);
+
+    DownloadDateSignature saved = TestSignature();
+    saved.resourceDateNet = HostToNet32(1800000000);
+    saved.countyDateNet = HostToNet32(1800000003);
+    manager.SetSignature(saved);
+    fs::remove(user / "RoutingTBL.bin");
+    ASSERT_EQ(manager.SaveProfile(nullptr), 0);
+
+    EXPECT_EQ(ReadFile(user / "Date.dat"), Bytes(&saved, 28));
+    EXPECT_EQ(ReadFile(allUsers / "LastDownloadDate.dat"), Bytes(&saved.psapDateNet, 16));
+    EXPECT_EQ(ReadFile(user / "RoutingTBL.bin"), RoutingBinAsLoaded());
+    EXPECT_EQ(ReadFile(user / "Group.txt"), Fixture("Group.txt"));
+    EXPECT_EQ(ReadFile(allUsers / "PSAPData.txt"), Fixture("PSAPData.txt"));
+    EXPECT_EQ(FileMode(install / "TechnicianCDROM" / "technician" / "MiniSystemParams.bin"), 0u)
+        << "the technician folder is not made by a profile save";
+
+    db->ClearAllDBs();
+    manager.SetSignature(DownloadDateSignature{});
+    ASSERT_EQ(manager.LoadProfile(nullptr, 1), 0);
+    EXPECT_EQ(db->GetResourceDBSize(), 3u);
+    EXPECT_EQ(db->GetGroupDBSize(), 3u);
+    EXPECT_EQ(manager.GetSignature().resourceDateNet, saved.resourceDateNet);
+    EXPECT_EQ(manager.GetSignature().countyDateNet, saved.countyDateNet);
+}
+
+TEST_F(ProfileManagerTest, FailedOrInterruptedSaveKeepsTheLastGoodProfile)
+{
+    LoadGoldenProfile();
+    fs::create_directories(install / "TechnicianCDROM" / "technician");
+    ASSERT_EQ(manager.SaveProfile(nullptr), 0);
+    std::string goodDate = ReadFile(user / "Date.dat");
+    std::string goodDates = ReadFile(allUsers / "LastDownloadDate.dat");
+    std::string goodGroups = ReadFile(user / "Group.txt");
+
+    DownloadDateSignature newer = TestSignature();
+    newer.groupDateNet = HostToNet32(1900000000);
+    newer.psapDateNet = HostToNet32(1900000002);
+    manager.SetSignature(newer);
+    db->AddGroup(HostToNet32(55), "Newer", 1);
+
+    struct Case {
+        const char* file;
+        AtomicFileFault fault;
+        int result;
+    };
+    const Case cases[] = {
+        {"Group.txt", AtomicFileFault::CrashBeforeRename, -1},
+        {"Group.txt", AtomicFileFault::FailWrite, -1},
+        {"Date.dat", AtomicFileFault::CrashBeforeRename, 1},
+        {"CountyData.txt", AtomicFileFault::FailWrite, -1},
+        {"LastDownloadDate.dat", AtomicFileFault::CrashBeforeRename, -1},
+    };
+    for (const Case& c : cases) {
+        std::string file = c.file;
+        AtomicFileFault fault = c.fault;
+        SetAtomicFileFaultHook([file, fault](const std::string& path) {
+            return path.size() >= file.size() && path.compare(path.size() - file.size(), file.size(), file) == 0
+                       ? fault
+                       : AtomicFileFault::None;
+        });
+        EXPECT_EQ(manager.SaveProfile(nullptr), c.result) << c.file;
+        // The signature files never claim data that were not saved.
+        EXPECT_EQ(ReadFile(user / "Date.dat"), std::string(c.file) == "Group.txt" || std::string(c.file) == "Date.dat"
+                                                   ? goodDate
+                                                   : Bytes(&newer, 28))
+            << c.file;
+        EXPECT_EQ(ReadFile(allUsers / "LastDownloadDate.dat"), goodDates) << c.file;
+        if (std::string(c.file) == "Group.txt") {
+            EXPECT_EQ(ReadFile(user / "Group.txt"), goodGroups);
+        }
+    }
+
+    SetAtomicFileFaultHook(nullptr);
+    SetProfileFolderReader([] { return std::string(); });
+    boxes->Clear();
+    EXPECT_EQ(manager.SaveProfile(nullptr), -1);
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Profile Error|SaveProfile:\nCan't read profile path from registry"});
+    boxes->Clear();
+    EXPECT_EQ(manager.LoadProfile(nullptr, 1), -1);
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Profile Error|LoadProfile:\nCan't read profile path from registry"});
+}
+
+TEST_F(ProfileManagerTest, TechnicianProfileIsCreatedAndLoaded)
+{
+    LoadGoldenProfile();
+    WriteFile(install / "Profile" / "AllUserProfile" / "SystemParameters.txt", std::string(2246, '\x5A'));
+    sAudioKeyBlock key;
+    std::memcpy(&key, Fixture("MiniAudioKey.bin").data(), sizeof(key));
+    db->SetAudioKey(key);
+    sGuDbRecord unit;
+    unit.head.guIdNet = Stored16(7);
+    unit.head.guIpNet = HostToNet32(0x0A010203);
+    db->InsertGuIntoGUDB(unit);
+
+    std::string installOut = "prefix:";
+    ASSERT_EQ(manager.CreateTechnicianProfile(installOut, TRUE, FALSE), TECH_PROFILE_OK);
+    EXPECT_TRUE(BoxTexts().empty()) << "no question while there is no technician profile";
+    EXPECT_EQ(installOut, "prefix:" + install.string() + "/");
+    fs::path tech = technicianCdrom / "technician";
+    fs::path techAll = technicianCdrom / "AllUserProfile";
+    EXPECT_EQ(ReadFile(tech / "Date.dat").size(), 28u);
+    EXPECT_EQ(ReadFile(tech / "RoutingTBL.bin"), RoutingBinAsLoaded());
+    EXPECT_EQ(ReadFile(tech / "Group.txt"), Fixture("Group.txt"));
+    EXPECT_EQ(ReadFile(tech / "MiniRoutingTBL.bin").size(), 24u);
+    EXPECT_EQ(ReadFile(tech / "MiniAudioKey.bin"), Fixture("MiniAudioKey.bin"));
+    EXPECT_EQ(FileMode(tech / "MiniAudioKey.bin"), 0600u);
+    EXPECT_EQ(FileMode(tech / "MiniSystemParams.bin"), 0600u);
+    EXPECT_EQ(ReadFile(techAll / "LastDownloadDate.dat"), Fixture("LastDownloadDate.dat"));
+    EXPECT_EQ(ReadFile(techAll / "CountyData.txt"), Fixture("CountyData.txt"));
+    EXPECT_EQ(ReadFile(techAll / "SystemParameters.txt"), std::string(2246, '\x5A'));
+    EXPECT_EQ(FileMode(techAll / "SystemParameters.txt"), 0600u);
+    EXPECT_EQ(db->GetConfigurationFolder(), (technicianCdrom / "Configurations").string());
+
+    // It exists now: the operator is asked; No keeps it.
+    boxes->Answer(IDNO);
+    EXPECT_EQ(manager.CreateTechnicianProfile(installOut, TRUE, FALSE), TECH_PROFILE_DECLINED);
+    ASSERT_EQ(boxes->Requests().size(), 1u);
+    EXPECT_EQ(boxes->Requests()[0].caption, "Create Technician Profile");
+    EXPECT_EQ(boxes->Requests()[0].text, "Technician Profile already exists.\nDo you want to create new?");
+    EXPECT_EQ(boxes->Requests()[0].type & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
+
+    // Keeping the existing files writes neither the routing nor the group file.
+    WriteFile(tech / "RoutingTBL.bin", "kept");
+    WriteFile(tech / "Group.txt", "kept");
+    EXPECT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, TRUE), TECH_PROFILE_OK);
+    EXPECT_EQ(ReadFile(tech / "RoutingTBL.bin"), "kept");
+    EXPECT_EQ(ReadFile(tech / "Group.txt"), "kept");
+
+    // The technician profile's own files count: a failed audio-key file fails it.
+    SetAtomicFileFaultHook([](const std::string& path) {
+        return path.find("MiniAudioKey.bin") != std::string::npos ? AtomicFileFault::FailWrite : AtomicFileFault::None;
+    });
+    EXPECT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, TRUE), TECH_PROFILE_FILES_FAILED);
+    SetAtomicFileFaultHook(nullptr);
+
+    // A new one replaces them.
+    EXPECT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, FALSE), TECH_PROFILE_OK);
+    EXPECT_EQ(ReadFile(tech / "RoutingTBL.bin"), RoutingBinAsLoaded());
+
+    // Loading it: the database, the unit profile, the audio key; the user becomes "technician" until the next login,
+    // so the next profile save goes to the technician's folder of the profile.
+    db->ClearAllDBs();
+    db->CloseAllGUConnectionsAndClearGUDB();
+    db->SetAudioKey(sAudioKeyBlock{});
+    ASSERT_EQ(manager.LoadTechnicianCDROMProfile(1), 0);
+    EXPECT_TRUE(manager.IsTechnicianProfileLoaded());
+    EXPECT_EQ(manager.GetUserName(), "technician");
+    EXPECT_EQ(db->GetResourceDBSize(), 3u);
+    EXPECT_EQ(db->GetGUDBSize(), 1u);
+    sAudioKeyBlock loaded;
+    db->GetAudioKey(loaded);
+    EXPECT_EQ(Bytes(&loaded, sizeof(loaded)), Fixture("MiniAudioKey.bin"));
+    ASSERT_EQ(manager.SaveProfile(nullptr), 0);
+    EXPECT_TRUE(fs::exists(profile / "technician" / "Date.dat"));
+
+    ASSERT_EQ(manager.LoadProfile(nullptr, 0), 0);
+    EXPECT_FALSE(manager.IsTechnicianProfileLoaded());
+}
+
+TEST_F(ProfileManagerTest, MapPreferenceSavedAndLoaded)
+{
+    sResourceTerritory filter{Stored16(0x11), Stored16(0x22), Stored16(0x33), Stored16(0x44)};
+    const double area[4] = {32.5, -96.25, 30.0, -95.0};
+    fs::path file = user / "MapPreference.txt";
+    db->SaveUserMapFiltersPreference(1, filter, 1, area);
+    EXPECT_EQ(ReadFile(file), Fixture("MapPreference.txt"));
+
+    manager.LoadMapPreferenceFromProfile();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].message, WM_FILES_TERRITORY_PREFERENCE);
+    EXPECT_EQ(Bytes(notices[0].data.data(), 8), Bytes(&filter, 8));
+    EXPECT_EQ(notices[1].message, WM_FILES_MAP_AREA);
+    EXPECT_EQ(Bytes(notices[1].data.data(), 32), Bytes(area, 32));
+
+    // Three ids send no territory preference, the area still goes; an area outside the map is dropped and logged.
+    struct Case {
+        const char* content;
+        std::vector<UINT> sent;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"1,2,3\r\n32.5,-96.25,30,-95\r\n", {WM_FILES_MAP_AREA}, nullptr},
+        {"1,2,3,4\n40,-96.25,30,-95\n",
+         {WM_FILES_TERRITORY_PREFERENCE},
+         "LoadMapPreferenceFromProfile - invalid location latitude=40.000000, longitude=-96.250000, "
+         "latitude=30.000000, "
+         "longitude=-95.000000"},
+        {"\n32.5,-96.25,30,-95\n", {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        WriteFile(file, c.content);
+        notices.clear();
+        LogCapture::Clear();
+        manager.LoadMapPreferenceFromProfile();
+        std::vector<UINT> sent;
+        for (const Notice& n : notices)
+            sent.push_back(n.message);
+        EXPECT_EQ(sent, c.sent) << c.content;
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(LogCapture::Has(c.logged)) << c.content;
+        }
+    }
+
+    // Neither flag: the file goes.
+    db->SaveUserMapFiltersPreference(0, filter, 0, area);
+    EXPECT_FALSE(fs::exists(file));
+    notices.clear();
+    LogCapture::Clear();
+    manager.LoadMapPreferenceFromProfile();
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(LogCapture::Has("Map preference file wasn't found"));
+
+    // Only the filter: four zeros for the area.
+    db->SaveUserMapFiltersPreference(1, filter, 0, area);
+    std::string golden = Fixture("MapPreference.txt");
+    EXPECT_EQ(ReadFile(file), golden.substr(0, golden.find('\n') + 1) + "0.000000,0.000000,0.000000,0.000000\r\n");
+
+    SetProfileFolderReader([] { return std::string(); });
+    boxes->Clear();
+    db->SaveUserMapFiltersPreference(1, filter, 1, area);
+    std::vector<std::string> texts = BoxTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1],
+              "Save Map Preference Error|Save Map Preference:\nCan't read profile path for audio from registry");
+}
+
+TEST_F(ProfileManagerTest, FolderOperations)
+{
+    // Emptying a folder removes a link inside it, never what the link points at.
+    fs::path outside = root / "outside";
+    WriteFile(outside / "keep.txt", "keep");
+    fs::path folder = root / "work";
+    WriteFile(folder / "a.txt", "a");
+    WriteFile(folder / "sub" / "deep" / "b.txt", "b");
+    fs::create_directory_symlink(outside, folder / "link");
+    fs::create_directory_symlink(outside, folder / "sub" / "link2");
+    EXPECT_FALSE(CProfileManager::IsDirWithoutSubdirs(folder.string()));
+    EXPECT_EQ(CProfileManager::DeleteDirContents(folder.string()), 0);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(ReadFile(outside / "keep.txt"), "keep");
+    EXPECT_TRUE(CProfileManager::IsDirWithoutSubdirs(folder.string()));
+
+    // An empty path, the top folder and a link given as the folder are refused.
+    fs::create_directory_symlink(outside, root / "linked");
+    EXPECT_EQ(DeleteFolderContents(""), -1);
+    EXPECT_EQ(DeleteFolderContents("/"), -1);
+    EXPECT_EQ(DeleteFolderContents((root / "linked").string()), -1);
+    EXPECT_EQ(ReadFile(outside / "keep.txt"), "keep");
+
+    WriteFile(folder / "x" / "y.txt", "y");
+    CProfileManager::RemoveDir(folder.string());
+    EXPECT_FALSE(fs::exists(folder));
+
+    // Saving a folder moves its files (not its sub-folders) into the target.
+    fs::path source = root / "source";
+    WriteFile(source / "one.cfg", "1");
+    WriteFile(source / "two.cfg", "2");
+    WriteFile(source / "inner" / "three.cfg", "3");
+    EXPECT_EQ(CProfileManager::SaveDir(source.string(), (root / "target").string()), 0);
+    EXPECT_EQ(ReadFile(root / "target" / "one.cfg"), "1");
+    EXPECT_EQ(ReadFile(root / "target" / "two.cfg"), "2");
+    EXPECT_FALSE(fs::exists(source / "one.cfg"));
+    EXPECT_TRUE(fs::exists(source / "inner" / "three.cfg"));
+
+    EXPECT_TRUE(CProfileManager::FileExists((root / "target" / "*.cfg").string()));
+    EXPECT_FALSE(CProfileManager::FileExists((root / "target" / "*.bin").string()));
+    EXPECT_EQ(CProfileManager::FindOrCreateDir((root / "made" / "deeper").string()), 0);
+    EXPECT_TRUE(fs::is_directory(root / "made" / "deeper"));
+}
+
+} // namespace

@@ -1,0 +1,496 @@
+// The layouts of the database files in both directions, against golden files built from the layouts by
+// tests/fixtures/dbfiles/make_fixtures.py (not from this code).
+#include "database/DataFileText.h"
+#include "database/GroupFile.h"
+#include "database/MapPreferenceFile.h"
+#include "database/MiniFiles.h"
+#include "database/PermissionsFile.h"
+#include "database/RoutingTblFiles.h"
+#include "database/TerritoryFiles.h"
+#include "platform/Format.h"
+
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+namespace
+{
+
+std::string Fixture(const std::string& name)
+{
+    std::ifstream in(std::string(KORLA_FIXTURES_DIR) + "/dbfiles/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+WORD Stored16(WORD host)
+{
+    return HostToNet16(host);
+}
+
+DWORD Ip(BYTE a, BYTE b, BYTE c, BYTE d)
+{
+    return HostToNet32((DWORD(a) << 24) | (DWORD(b) << 16) | (DWORD(c) << 8) | d);
+}
+
+sRoutingTblBinRecord Resource(WORD guHost, BYTE online, double lat, double lon, BYTE b19, DWORD ipNet, BYTE type,
+                              WORD resHost, const char* name, const char* proxy, BYTE prio, BYTE priv,
+                              sResourceTerritory territory, std::initializer_list<BYTE> radio)
+{
+    sRoutingTblBinRecord r;
+    std::memset(&r, 0, sizeof(r));
+    r.guIdNet = Stored16(guHost);
+    r.onLineStatus = online;
+    r.latitude = lat;
+    r.longitude = lon;
+    r.carried19 = b19;
+    r.guIpNet = ipNet;
+    r.resourceType = type;
+    r.resourceIdNet = Stored16(resHost);
+    CopyText(r.resourceName, sizeof(r.resourceName), name);
+    CopyText(r.proxyName, sizeof(r.proxyName), proxy);
+    r.priority = prio;
+    r.privilege = priv;
+    r.territory = territory;
+    BYTE* settings = reinterpret_cast<BYTE*>(&r.radioSettings);
+    std::size_t i = 0;
+    for (BYTE b : radio)
+        settings[i++] = b;
+    return r;
+}
+
+// The three resources of the golden routing files, in the key order of the resource database.
+std::vector<sRoutingTblBinRecord> GoldenResources()
+{
+    sResourceTerritory placed{Stored16(0x11), Stored16(0x22), Stored16(0x33), Stored16(0x44)};
+    sResourceTerritory defaults{0xFFFA, 0xFFFE, 0xFFFE, 0xFFF9};
+    return {
+        Resource(7, 1, 32.5, -96.25, 0, Ip(10, 1, 2, 3), RESOURCE_TYPE_RADIO, 5, "Radio One", "10.1.2.3", 2, 3, placed,
+                 {4, 0xFE, 1, 10, 11, 12, 13, 14, 15, 16, 17, 18}),
+        Resource(7, 0, 29.75, -95.5, 0, Ip(10, 1, 2, 3), RESOURCE_TYPE_RADIO, 6, "Radio Two", "10.1.2.3", 0, 2, placed,
+                 {1, 0x80, 0}),
+        Resource(8, 0, 30.0, -97.0, 9, Ip(10, 1, 2, 4), RESOURCE_TYPE_WS, 0x106, "Dispatch 1", "sip.local", 1, 1,
+                 defaults, {0xFF}),
+    };
+}
+
+bool SameBytes(const void* a, const void* b, std::size_t size)
+{
+    return std::memcmp(a, b, size) == 0;
+}
+
+sTerritoryHead Head(WORD idNet, WORD parentNet, const char* name, double lat = 0, double lon = 0, BYTE bw = 0)
+{
+    sTerritoryHead h = {};
+    h.idNet = idNet;
+    h.parentIdNet = parentNet;
+    CopyText(h.name, sizeof(h.name), name);
+    h.latitude = lat;
+    h.longitude = lon;
+    h.bandwidth = bw;
+    return h;
+}
+
+sGroupHead Group(DWORD idNet, const char* name, BYTE privilege)
+{
+    sGroupHead g = {};
+    g.groupIdNet = idNet;
+    CopyText(g.groupName, sizeof(g.groupName), name);
+    g.privilege = privilege;
+    return g;
+}
+
+// ---- RoutingTBL.bin, TempRoutingTBL.bin, RoutingTBL.txt
+
+TEST(RoutingTblFileLayout, BinaryWriteMatchesGoldenAndReadsBack)
+{
+    std::vector<sRoutingTblBinRecord> records = GoldenResources();
+    std::string golden = Fixture("RoutingTBL.bin");
+    ASSERT_EQ(golden.size(), 465u);
+    EXPECT_EQ(EncodeRoutingTblBin(records), golden);
+
+    RoutingTblBinContent read = DecodeRoutingTblBin(golden);
+    EXPECT_FALSE(read.truncated);
+    ASSERT_EQ(read.records.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(SameBytes(&read.records[i], &records[i], sizeof(sRoutingTblBinRecord))) << i;
+    EXPECT_EQ(FindRoutingTblBinDamage(golden), "");
+    EXPECT_EQ(EncodeRoutingTblBin({}), "");
+}
+
+TEST(RoutingTblFileLayout, ShortDamagedAndEmptyBinaryFiles)
+{
+    std::string golden = Fixture("RoutingTBL.bin");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t records;
+        bool truncated;
+        bool damaged;
+    };
+    std::string zeroIp = golden;
+    std::memset(&zeroIp[186 + offsetof(sRoutingTblBinRecord, guIpNet)], 0, 4);
+    std::string noResource = golden;
+    std::memset(&noResource[offsetof(sRoutingTblBinRecord, resourceIdNet)], 0xFF, 2);
+    const Case cases[] = {
+        {"empty", "", 0, false, false},
+        {"last record cut", golden.substr(0, golden.size() - 10), 2, true, true},
+        {"one byte of a record", golden.substr(0, 187), 1, true, true},
+        {"ends inside a gap", golden.substr(0, 93 + 40), 1, false, false},
+        {"trailing gap", golden + std::string(93, '\0'), 3, false, false},
+        {"record without unit address", zeroIp, 3, false, true},
+        {"record with resource id 0xFFFF", noResource, 3, false, true},
+    };
+    for (const Case& c : cases) {
+        RoutingTblBinContent read = DecodeRoutingTblBin(c.bytes);
+        EXPECT_EQ(read.records.size(), c.records) << c.what;
+        EXPECT_EQ(read.truncated, c.truncated) << c.what;
+        EXPECT_EQ(!FindRoutingTblBinDamage(c.bytes).empty(), c.damaged) << c.what;
+    }
+}
+
+TEST(RoutingTblFileLayout, TextLinesMatchGolden)
+{
+    std::string text;
+    for (const sRoutingTblBinRecord& r : GoldenResources())
+        text += FormatRoutingTblTextLine(r);
+    EXPECT_EQ(text, Fixture("RoutingTBL.txt"));
+}
+
+// ---- Group.txt
+
+TEST(GroupFileLayout, WriteMatchesGoldenAndReadsBack)
+{
+    struct Line {
+        sGroupHead head;
+        std::vector<WORD> members;
+    };
+    const std::vector<Line> groups = {
+        {Group(HostToNet32(0x102), "Police", 1), {}},
+        {Group(HostToNet32(3), "Fire_Dept", 2), {Stored16(5), Stored16(6)}},
+        {Group(0xFFFFFFFF, "default_group", 255), {Stored16(0x106)}},
+    };
+    std::string text;
+    for (const Line& g : groups)
+        text += FormatGroupLine(g.head, g.members);
+    EXPECT_EQ(text, Fixture("Group.txt"));
+
+    std::vector<std::string> lines = SplitDataFileLines(Fixture("Group.txt"));
+    ASSERT_EQ(lines.size(), groups.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        GroupFileLine read;
+        ASSERT_EQ(ParseGroupLine(lines[i], read), 0) << lines[i];
+        EXPECT_TRUE(SameBytes(&read.head, &groups[i].head, sizeof(sGroupHead))) << i;
+        EXPECT_EQ(read.memberIdsNet, groups[i].members) << i;
+    }
+}
+
+TEST(GroupFileLayout, IncompleteLinesNameTheirMissingField)
+{
+    struct Case {
+        const char* line;
+        int result;
+    };
+    const Case cases[] = {{"", 1}, {"   \t", 1}, {"12", 2}, {"12 name", 3}, {"12 name 3", 0}, {"12 name 3 1280\r", 0}};
+    for (const Case& c : cases) {
+        GroupFileLine read;
+        EXPECT_EQ(ParseGroupLine(c.line, read), c.result) << c.line;
+    }
+    GroupFileLine read;
+    ASSERT_EQ(ParseGroupLine("12 name 3 1280\r", read), 0);
+    EXPECT_EQ(read.memberIdsNet, std::vector<WORD>{1280});
+}
+
+TEST(GroupFileLayout, NamesThatTheFormatCannotCarry)
+{
+    // A blank in a name would shift the privilege into the members: it is written as '_' and the line keeps its
+    // own privilege and members. A name of 40 or more characters reads back as its first 39.
+    struct Case {
+        const char* name;
+        const char* readBack;
+    };
+    const Case cases[] = {
+        {"Fire Dept", "Fire_Dept"},
+        {"Tab\tName", "Tab_Name"},
+        {"", "_"},
+        {"O'Brien,Unit", "O'Brien,Unit"},
+        {"abcdefghijklmnopqrstuvwxyz0123456789ABC", "abcdefghijklmnopqrstuvwxyz0123456789ABC"},
+    };
+    for (const Case& c : cases) {
+        std::string line = FormatGroupLine(Group(HostToNet32(9), c.name, 4), {Stored16(5)});
+        GroupFileLine read;
+        ASSERT_EQ(ParseGroupLine(SplitDataFileLines(line)[0], read), 0) << c.name;
+        EXPECT_STREQ(read.head.groupName, c.readBack);
+        EXPECT_EQ(read.head.privilege, 4);
+        EXPECT_EQ(read.memberIdsNet, std::vector<WORD>{Stored16(5)});
+    }
+    GroupFileLine read;
+    std::string longName(45, 'n');
+    ASSERT_EQ(ParseGroupLine("9 " + longName + " 4", read), 0);
+    EXPECT_EQ(std::string(read.head.groupName), std::string(39, 'n'));
+}
+
+// ---- Territory files
+
+TEST(TerritoryFileLayout, WriteMatchesGoldenAndReadsBack)
+{
+    const std::vector<sTerritoryHead> psaps = {Head(Stored16(0x11), Stored16(0x22), "North PSAP", 32.5, -96.25, 16),
+                                               Head(0xFFFA, 0xFFFE, "default_psap_1", 26.0, -100.0, 128)};
+    const std::vector<sTerritoryHead> counties = {Head(Stored16(0x22), Stored16(0x33), "Dallas"),
+                                                  Head(0xFFFE, 0xFFFE, "default_county")};
+    const std::vector<sTerritoryHead> regions = {Head(Stored16(0x33), 0, "North Region"),
+                                                 Head(0xFFFE, 0, "default_region")};
+    const std::vector<sTerritoryHead> agencies = {Head(Stored16(0x44), 0, "Fire"), Head(0xFFF9, 0, "default_agency")};
+
+    struct File {
+        const char* name;
+        const std::vector<sTerritoryHead>& heads;
+        std::string (*format)(const sTerritoryHead&);
+        bool (*parse)(const std::string&, sTerritoryHead&);
+    };
+    const File files[] = {{"PSAPData.txt", psaps, FormatPsapLine, ParsePsapLine},
+                          {"CountyData.txt", counties, FormatCountyLine, ParseCountyLine},
+                          {"RegionData.txt", regions, FormatRegionLine, ParseRegionLine},
+                          {"OrganizationData.txt", agencies, FormatAgencyLine, ParseAgencyLine}};
+    for (const File& f : files) {
+        std::string text;
+        for (const sTerritoryHead& h : f.heads)
+            text += f.format(h);
+        EXPECT_EQ(text, Fixture(f.name)) << f.name;
+
+        std::vector<std::string> lines = SplitDataFileLines(Fixture(f.name));
+        ASSERT_EQ(lines.size(), f.heads.size()) << f.name;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            sTerritoryHead read;
+            ASSERT_TRUE(f.parse(lines[i], read)) << f.name << " " << i;
+            EXPECT_TRUE(SameBytes(&read, &f.heads[i], sizeof(sTerritoryHead))) << f.name << " " << i;
+        }
+    }
+}
+
+TEST(TerritoryFileLayout, NamesWithSeparatorsAndShortLines)
+{
+    sTerritoryHead read;
+    // An apostrophe ends a county name; a PSAP name keeps it, and keeps its commas too.
+    ASSERT_TRUE(ParseCountyLine(SplitDataFileLines(FormatCountyLine(Head(1, 2, "O'Brien")))[0], read));
+    EXPECT_STREQ(read.name, "O");
+    ASSERT_TRUE(ParsePsapLine(SplitDataFileLines(FormatPsapLine(Head(1, 2, "St. Mary's", 30, -95, 3)))[0], read));
+    EXPECT_STREQ(read.name, "St. Mary's");
+    ASSERT_TRUE(ParsePsapLine(SplitDataFileLines(FormatPsapLine(Head(1, 2, "Smith, East", 30.5, -95, 3)))[0], read));
+    EXPECT_STREQ(read.name, "Smith, East");
+    EXPECT_EQ(read.latitude, 30.5);
+    EXPECT_EQ(read.longitude, -95.0);
+    EXPECT_EQ(read.bandwidth, 3);
+    // A line break in a name cannot split the line.
+    EXPECT_EQ(SplitDataFileLines(FormatRegionLine(Head(1, 0, "Two\nLines"))).size(), 1u);
+
+    // Names of 20 or more characters are cut to 19; lines read with LF ends as with CR LF ends.
+    ASSERT_TRUE(ParseRegionLine("5,abcdefghijklmnopqrstuvwxyz", read));
+    EXPECT_STREQ(read.name, "abcdefghijklmnopqrs");
+    ASSERT_TRUE(ParseAgencyLine("5,Fire\r", read));
+    EXPECT_STREQ(read.name, "Fire");
+
+    // Short lines keep zeros where they lack fields; a line without a first token is skipped.
+    ASSERT_TRUE(ParsePsapLine("7,8,Short", read));
+    EXPECT_EQ(read.idNet, 7);
+    EXPECT_EQ(read.parentIdNet, 8);
+    EXPECT_STREQ(read.name, "Short");
+    EXPECT_EQ(read.latitude, 0.0);
+    EXPECT_EQ(read.bandwidth, 0);
+    ASSERT_TRUE(ParseCountyLine("7", read));
+    EXPECT_EQ(read.parentIdNet, 0);
+    EXPECT_STREQ(read.name, "");
+    EXPECT_FALSE(ParsePsapLine("", read));
+    EXPECT_FALSE(ParseCountyLine(",,\t", read));
+}
+
+TEST(StateFileLayout, WriteMatchesGoldenAndReadsBack)
+{
+    EXPECT_EQ(FormatStateLine(9, "Texas", 36.5, -106.625, 25.875, -93.5), Fixture("StateData.txt"));
+    sStateRecord state;
+    ASSERT_TRUE(ParseStateFile(Fixture("StateData.txt"), state));
+    EXPECT_EQ(state.stateIdNet, Stored16(9));
+    EXPECT_STREQ(state.stateName, "Texas");
+    EXPECT_EQ(state.upperLeftLatitude, 36.5);
+    EXPECT_EQ(state.upperLeftLongitude, -106.625);
+    EXPECT_EQ(state.lowerRightLatitude, 25.875);
+    EXPECT_EQ(state.lowerRightLongitude, -93.5);
+}
+
+TEST(StateFileLayout, IncompleteOrSeparatorNames)
+{
+    sStateRecord state;
+    EXPECT_FALSE(ParseStateFile("9,Texas,1,2,3", state));
+    EXPECT_FALSE(ParseStateFile("", state));
+    EXPECT_FALSE(ParseStateFile("9,,1,2,3,4", state));
+    EXPECT_FALSE(ParseStateFile("\n9,Texas,1,2,3,4", state));
+    // Only the first line counts.
+    ASSERT_TRUE(ParseStateFile("9,Texas,1,2,3,4\r\n10,Other,5,6,7,8", state));
+    EXPECT_EQ(state.stateIdNet, Stored16(9));
+
+    // A separator in the state name would move the numbers: it is written as a blank.
+    ASSERT_TRUE(ParseStateFile(FormatStateLine(4, "Hawai'i, Big", 22.5, -160.5, 18.5, -154.5), state));
+    EXPECT_STREQ(state.stateName, "Hawai i  Big");
+    EXPECT_EQ(state.upperLeftLatitude, 22.5);
+    EXPECT_EQ(state.lowerRightLongitude, -154.5);
+}
+
+// ---- MiniRoutingTBL.bin, MiniSystemParams.bin, MiniAudioKey.bin
+
+sGuDbHead Unit(WORD idHost, DWORD ipNet, BYTE localArea)
+{
+    sGuDbHead h;
+    std::memset(&h, 0, sizeof(h));
+    h.guIdNet = Stored16(idHost);
+    h.guIpNet = ipNet;
+    h.localAreaMode = localArea;
+    return h;
+}
+
+TEST(MiniRoutingTblLayout, WriteMatchesGoldenAndReadsBack)
+{
+    std::vector<sGuDbHead> units = {Unit(7, Ip(10, 1, 2, 3), 1), Unit(8, Ip(10, 1, 2, 4), 0)};
+    std::string golden = Fixture("MiniRoutingTBL.bin");
+    EXPECT_EQ(EncodeMiniRoutingTbl(units), golden);
+    EXPECT_EQ(EncodeMiniRoutingTbl({}), golden.substr(0, 8));
+    ASSERT_EQ(CheckMiniRoutingTbl(golden), MiniRoutingCheck::Valid);
+    std::vector<sGuDbHead> read = DecodeMiniRoutingTbl(golden);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_TRUE(SameBytes(read.data(), units.data(), 2 * sizeof(sGuDbHead)));
+}
+
+TEST(MiniRoutingTblLayout, SizeAndMarkChecks)
+{
+    std::string golden = Fixture("MiniRoutingTBL.bin");
+    std::string badMark = golden;
+    badMark[3] = 0x40; // the float 2.0
+    struct Case {
+        const char* what;
+        std::string bytes;
+        MiniRoutingCheck check;
+    };
+    const Case cases[] = {
+        {"empty profile", golden.substr(0, 8), MiniRoutingCheck::Valid},
+        {"one unit", golden.substr(0, 24), MiniRoutingCheck::Valid},
+        {"unit cut", golden.substr(0, 20), MiniRoutingCheck::BadSize},
+        {"start cut", golden.substr(0, 7), MiniRoutingCheck::BadSize},
+        {"empty file", "", MiniRoutingCheck::BadSize},
+        {"other mark", badMark, MiniRoutingCheck::BadMark},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckMiniRoutingTbl(c.bytes), c.check) << c.what;
+}
+
+TEST(MiniSystemParamsLayout, OnlyTheKeptFieldsComeFromTheFile)
+{
+    std::string golden = Fixture("MiniSystemParams.bin");
+    ASSERT_EQ(golden.size(), sizeof(sSystemParamsRecord));
+    sSystemParamsRecord written;
+    std::memcpy(&written, golden.data(), sizeof(written));
+    EXPECT_EQ(EncodeMiniSystemParams(written), golden);
+
+    sSystemParamsRecord defaults;
+    SetDefaultSystemParams(defaults);
+    sSystemParamsRecord read = defaults;
+    ASSERT_TRUE(MergeMiniSystemParams(golden, read));
+    const BYTE* r = reinterpret_cast<const BYTE*>(&read);
+    const BYTE* d = reinterpret_cast<const BYTE*>(&defaults);
+    for (std::size_t i = 0; i < sizeof(read); ++i) {
+        bool fromFile = i <= 5 || (i >= 42 && i <= 47) || i == 54 || i == 55;
+        EXPECT_EQ(r[i], fromFile ? BYTE(golden[i]) : d[i]) << "byte " << i;
+    }
+
+    // A file holding just the kept fields is enough; an empty or shorter one is no record and changes nothing.
+    sSystemParamsRecord shortRead = defaults;
+    EXPECT_TRUE(MergeMiniSystemParams(golden.substr(0, MINI_SYSTEM_PARAMS_MIN_SIZE), shortRead));
+    EXPECT_TRUE(SameBytes(&shortRead, &read, sizeof(read)));
+    for (std::size_t size : {std::size_t(0), std::size_t(2), MINI_SYSTEM_PARAMS_MIN_SIZE - 1}) {
+        sSystemParamsRecord untouched = defaults;
+        EXPECT_FALSE(MergeMiniSystemParams(golden.substr(0, size), untouched)) << size;
+        EXPECT_TRUE(SameBytes(&untouched, &defaults, sizeof(defaults))) << size;
+        EXPECT_EQ(untouched.versionNumber, SYSTEM_PARAMS_VERSION_NOT_SET);
+    }
+}
+
+TEST(MiniAudioKeyLayout, WholeAndShortFiles)
+{
+    std::string golden = Fixture("MiniAudioKey.bin");
+    ASSERT_EQ(golden.size(), sizeof(sAudioKeyBlock));
+    sAudioKeyBlock block = DecodeMiniAudioKey(golden);
+    EXPECT_EQ(EncodeMiniAudioKey(block), golden);
+
+    sAudioKeyBlock shortBlock = DecodeMiniAudioKey(golden.substr(0, 10));
+    std::string bytes = EncodeMiniAudioKey(shortBlock);
+    EXPECT_EQ(bytes.substr(0, 10), golden.substr(0, 10));
+    EXPECT_EQ(bytes.substr(10), std::string(50, '\0'));
+    EXPECT_EQ(EncodeMiniAudioKey(DecodeMiniAudioKey("")), std::string(60, '\0'));
+}
+
+// ---- PermissionsData.bin
+
+TEST(PermissionsFileLayout, WholeTablesOnly)
+{
+    std::string golden = Fixture("PermissionsData.bin");
+    ASSERT_EQ(golden.size(), PERMISSIONS_FILE_SIZE);
+    BYTE table[PERMISSIONS_FILE_SIZE] = {};
+    ASSERT_TRUE(DecodePermissionsFile(golden, table));
+    EXPECT_EQ(EncodePermissionsFile(table), golden);
+
+    std::string damaged = golden;
+    damaged[100] = 7;
+    const std::string refused[] = {"", golden.substr(0, 341), golden + '\0', damaged};
+    for (const std::string& bytes : refused) {
+        BYTE kept[PERMISSIONS_FILE_SIZE];
+        std::memset(kept, 1, sizeof(kept));
+        EXPECT_FALSE(DecodePermissionsFile(bytes, kept)) << bytes.size();
+        EXPECT_EQ(kept[0], 1);
+        EXPECT_EQ(kept[100], 1);
+    }
+}
+
+// ---- MapPreference.txt
+
+TEST(MapPreferenceLayout, WriteMatchesGoldenAndReadsBack)
+{
+    sResourceTerritory filter{Stored16(0x11), Stored16(0x22), Stored16(0x33), Stored16(0x44)};
+    const double area[4] = {32.5, -96.25, 30.0, -95.0};
+    EXPECT_EQ(FormatMapPreference(true, filter, true, area), Fixture("MapPreference.txt"));
+
+    MapPreference read = ParseMapPreference(Fixture("MapPreference.txt"));
+    ASSERT_TRUE(read.territoryValid);
+    EXPECT_TRUE(SameBytes(&read.territory, &filter, sizeof(filter)));
+    ASSERT_TRUE(read.areaValid);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(read.area[i], area[i]);
+
+    EXPECT_EQ(FormatMapPreference(false, filter, false, area), "0,0,0,0\r\n0.000000,0.000000,0.000000,0.000000\r\n");
+}
+
+TEST(MapPreferenceLayout, IncompleteLinesAndBounds)
+{
+    MapPreference read = ParseMapPreference("1,2,3\n10.5,-90,11,-89\n");
+    EXPECT_FALSE(read.territoryValid);
+    EXPECT_TRUE(read.areaValid);
+    read = ParseMapPreference("\n10.5,-90,11,-89\n");
+    EXPECT_FALSE(read.territoryValid);
+    EXPECT_FALSE(read.areaValid);
+    read = ParseMapPreference("1,2,3,4\n10.5,-90,11\n");
+    EXPECT_TRUE(read.territoryValid);
+    EXPECT_FALSE(read.areaValid);
+
+    MapBounds bounds{36.5, -106.625, 25.875, -93.5};
+    struct Case {
+        double area[4];
+        bool inside;
+    };
+    const Case cases[] = {
+        {{32.5, -96.25, 30.0, -95.0}, true},  {{36.5, -106.625, 25.875, -93.5}, true}, // bounds included
+        {{36.6, -96.25, 30.0, -95.0}, false}, {{32.5, -96.25, 25.8, -95.0}, false},
+        {{32.5, -106.7, 30.0, -95.0}, false}, {{32.5, -96.25, 30.0, -93.4}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsMapAreaInBounds(c.area, bounds), c.inside) << c.area[0] << "," << c.area[1];
+}
+
+} // namespace
