@@ -1,12 +1,14 @@
 #include "config/ConfigFile.h"
 
+#include "platform/AtomicFile.h"
+
 #include "baselib/log_core.h"
 #include "platform/Format.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -36,12 +38,6 @@ bool SeekTo(std::FILE* file, long offset, int whence, const char* failureText)
 std::size_t ReadUpTo(std::FILE* file, void* block, std::size_t size)
 {
     return std::fread(block, 1, size, file);
-}
-
-void RemoveQuietly(const std::string& path)
-{
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
 }
 
 } // namespace
@@ -128,32 +124,26 @@ bool ReadDBConfigAndTRCConfigFromFile(std::FILE* file, DBConfigUpdate& record, R
 bool SaveConfigFile(const std::string& path, const DBConfigUpdate& record, const RadioDBConfigData& radio,
                     const sGuRadioBtnsDescr& buttons)
 {
-    std::string tempPath = path + ".XXXXXX";
-    int fd = mkstemp(tempPath.data()); // owner-only: the record holds the sites' pre-shared keys
-    if (fd < 0) {
-        log_error("SaveConfigFile: can't create a file beside %s (%s)", path.c_str(), std::strerror(errno));
+    // The blocks are laid out in memory first, then the whole file replaces the old one in one step.
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&bytes, &size);
+    if (memory == nullptr) {
+        log_error("SaveConfigFile: no memory for %s", path.c_str());
         return false;
     }
-    FilePtr file(fdopen(fd, "w+b"));
-    if (!file) {
-        close(fd);
-        RemoveQuietly(tempPath);
-        log_error("SaveConfigFile: can't open %s (%s)", tempPath.c_str(), std::strerror(errno));
-        return false;
-    }
-
     std::size_t byteCount = 0;
-    bool written = WriteDBConfigAndTRCConfigToFile(file.get(), record, radio, buttons, byteCount) &&
-                   byteCount == CONFIG_FILE_SIZE_COMPLETE && fsync(fileno(file.get())) == 0;
-    bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) {
-        RemoveQuietly(tempPath);
+    bool laidOut = WriteDBConfigAndTRCConfigToFile(memory, record, radio, buttons, byteCount);
+    bool closed = std::fclose(memory) == 0;
+    std::string content = (bytes != nullptr) ? std::string(bytes, size) : std::string();
+    std::free(bytes);
+    if (!laidOut || !closed || byteCount != CONFIG_FILE_SIZE_COMPLETE || content.size() != CONFIG_FILE_SIZE_COMPLETE) {
         log_error("SaveConfigFile: writing %s failed, the file is left as it was", path.c_str());
         return false;
     }
-    if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
-        log_error("SaveConfigFile: can't replace %s (%s)", path.c_str(), std::strerror(errno));
-        RemoveQuietly(tempPath);
+    // Owner-only: the record holds the sites' pre-shared keys.
+    if (!WriteFileAtomically(path, content, 0600)) {
+        log_error("SaveConfigFile: writing %s failed, the file is left as it was", path.c_str());
         return false;
     }
     return true;
