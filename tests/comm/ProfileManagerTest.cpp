@@ -418,14 +418,14 @@ TEST_F(ProfileManagerTest, MapPreferenceSavedAndLoaded)
     for (const Case& c : cases) {
         WriteFile(file, c.content);
         notices.clear();
-        LogCapture::Clear();
+        capture->Clear();
         manager.LoadMapPreferenceFromProfile();
         std::vector<UINT> sent;
         for (const Notice& n : notices)
             sent.push_back(n.message);
         EXPECT_EQ(sent, c.sent) << c.content;
         if (c.logged != nullptr) {
-            EXPECT_TRUE(LogCapture::Has(c.logged)) << c.content;
+            EXPECT_TRUE(capture->Has(c.logged)) << c.content;
         }
     }
 
@@ -433,10 +433,10 @@ TEST_F(ProfileManagerTest, MapPreferenceSavedAndLoaded)
     db->SaveUserMapFiltersPreference(0, filter, 0, area);
     EXPECT_FALSE(fs::exists(file));
     notices.clear();
-    LogCapture::Clear();
+    capture->Clear();
     manager.LoadMapPreferenceFromProfile();
     EXPECT_TRUE(notices.empty());
-    EXPECT_TRUE(LogCapture::Has("Map preference file wasn't found"));
+    EXPECT_TRUE(capture->Has("Map preference file wasn't found"));
 
     // Only the filter: four zeros for the area.
     db->SaveUserMapFiltersPreference(1, filter, 0, area);

@@ -1,6 +1,6 @@
 // The conference list: taking places, replacing by name, removing records and members, limits, and
 // conference messages checked against their length.
-#include "DbLogCapture.h"
+#include "support/LogCapture.h"
 #include "DbTestRecords.h"
 
 #include "database/ConferenceList.h"
@@ -56,7 +56,7 @@ protected:
         return names;
     }
 
-    DbLogCapture log;
+    LogCapture log;
     CConferenceList list;
 };
 

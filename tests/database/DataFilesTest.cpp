@@ -183,9 +183,9 @@ TEST_F(DataFiles, InterruptedOrFailedSaveKeepsThePreviousFile)
         SetAtomicFileFaultHook([fault](const std::string& path) {
             return path.find("Group.txt") != std::string::npos ? fault : AtomicFileFault::None;
         });
-        LogCapture::Clear();
+        capture->Clear();
         EXPECT_EQ(db->CreateGroupTblFile(files, 0), -1);
-        EXPECT_TRUE(LogCapture::Has("Fail Create Group TBL File"));
+        EXPECT_TRUE(capture->Has("Fail Create Group TBL File"));
         EXPECT_EQ(ReadFile(routing / "Group.txt"), before);
     }
     SetAtomicFileFaultHook(nullptr);
@@ -201,8 +201,8 @@ TEST_F(DataFiles, CreateAllTblFilesStopsAtTheFirstFailure)
     EXPECT_EQ(db->CreateAllTblFiles(), -1);
     EXPECT_TRUE(fs::exists(routing / "RoutingTBL.bin"));
     EXPECT_TRUE(fs::exists(routing / "Group.txt"));
-    EXPECT_TRUE(LogCapture::Has("Fail Create PSAP TBL File"));
-    EXPECT_FALSE(LogCapture::Has("Fail Create County TBL File"));
+    EXPECT_TRUE(capture->Has("Fail Create PSAP TBL File"));
+    EXPECT_FALSE(capture->Has("Fail Create County TBL File"));
 }
 
 TEST_F(DataFiles, RoutingTblBinMissingEmptyShortOrDamaged)
@@ -230,11 +230,11 @@ TEST_F(DataFiles, RoutingTblBinMissingEmptyShortOrDamaged)
         fs::remove(routing / "RoutingTBL.bin");
         if (c.present)
             WriteFile(routing / "RoutingTBL.bin", c.bytes);
-        LogCapture::Clear();
+        capture->Clear();
         EXPECT_EQ(db->ReadRoutingTblBinFile(), c.result) << c.what;
         EXPECT_EQ(db->GetResourceDBSize(), c.resources) << c.what;
         if (c.logged != nullptr) {
-            EXPECT_TRUE(LogCapture::Has(c.logged)) << c.what;
+            EXPECT_TRUE(capture->Has(c.logged)) << c.what;
         }
     }
 }
@@ -278,9 +278,9 @@ TEST_F(DataFiles, TemporaryRoutingTableIsCheckedBeforeAnythingIsRemoved)
         fs::remove(technician / "TempRoutingTBL.bin");
         if (c.present)
             WriteFile(technician / "TempRoutingTBL.bin", c.bytes);
-        LogCapture::Clear();
+        capture->Clear();
         EXPECT_EQ(db->ReadTempMiniRoutingTblBinFile(), -1) << c.what;
-        EXPECT_TRUE(LogCapture::Has(c.logged)) << c.what;
+        EXPECT_TRUE(capture->Has(c.logged)) << c.what;
         EXPECT_EQ(ResourceNames(), (std::vector<std::string>{"Radio One", "Radio Two", "Dispatch 1"})) << c.what;
     }
 
@@ -340,7 +340,7 @@ TEST_F(DataFiles, UnitProfileCases)
         if (c.present)
             WriteFile(file, c.bytes);
         boxes->Clear();
-        LogCapture::Clear();
+        capture->Clear();
         EXPECT_EQ(db->ReadMiniRoutingTblBinFile(), c.result) << c.what;
         EXPECT_EQ(db->GetGUDBSize(), c.units) << c.what;
         EXPECT_EQ(BoxTexts(), c.box ? inconsistency : std::vector<std::string>{}) << c.what;
@@ -351,7 +351,7 @@ TEST_F(DataFiles, UnitProfileCases)
             EXPECT_EQ(ReadFile(file.string() + ".damaged"), c.bytes) << c.what;
         }
         if (!c.present) {
-            EXPECT_TRUE(LogCapture::Has("Mini Resource Data does not exist.")) << c.what;
+            EXPECT_TRUE(capture->Has("Mini Resource Data does not exist.")) << c.what;
         }
     }
 }
@@ -427,7 +427,7 @@ TEST_F(DataFiles, AudioKeyFileCases)
     EXPECT_EQ(db->ReadMiniAudioKeyFile(), -1);
     db->GetAudioKey(key);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&key), sizeof(key)), std::string(sizeof(key), '\0'));
-    EXPECT_TRUE(LogCapture::Has("Mini Audio Key File does not exist."));
+    EXPECT_TRUE(capture->Has("Mini Audio Key File does not exist."));
 }
 
 TEST_F(DataFiles, GroupFileCases)
@@ -438,12 +438,12 @@ TEST_F(DataFiles, GroupFileCases)
     db->ClearGroupDB();
     WriteFile(routing / "Group.txt",
               "   \r\n12\n12 OnlyName\n" + golden + "50331648   Again  7 1280\n33 Unknown 4 999 1536\n");
-    LogCapture::Clear();
+    capture->Clear();
     ASSERT_EQ(db->LoadRoutingTblFiles(files), 0);
-    EXPECT_TRUE(LogCapture::Has("1 Invalid line <   > in groups file"));
-    EXPECT_TRUE(LogCapture::Has("2 Invalid line <12> in groups file"));
-    EXPECT_TRUE(LogCapture::Has("3 Invalid line <12 OnlyName> in groups file"));
-    EXPECT_TRUE(LogCapture::Has("The resource 999 will be not added to group Unknown"));
+    EXPECT_TRUE(capture->Has("1 Invalid line <   > in groups file"));
+    EXPECT_TRUE(capture->Has("2 Invalid line <12> in groups file"));
+    EXPECT_TRUE(capture->Has("3 Invalid line <12 OnlyName> in groups file"));
+    EXPECT_TRUE(capture->Has("The resource 999 will be not added to group Unknown"));
     // A second line with a known id is dropped; the first one stays whole.
     std::string name;
     db->GetGroupName(HostToNet32(3), name);
@@ -452,9 +452,9 @@ TEST_F(DataFiles, GroupFileCases)
     EXPECT_EQ(db->GetGroupById(33)->members.size(), 1u);
 
     fs::remove(routing / "Group.txt");
-    LogCapture::Clear();
+    capture->Clear();
     EXPECT_EQ(db->LoadRoutingTblFiles(files), -1);
-    EXPECT_TRUE(LogCapture::Has("Group Data does not exist."));
+    EXPECT_TRUE(capture->Has("Group Data does not exist."));
 }
 
 TEST_F(DataFiles, MissingOrIncompleteTerritoryFiles)
@@ -465,9 +465,9 @@ TEST_F(DataFiles, MissingOrIncompleteTerritoryFiles)
     db->ClearAllDBs();
     notices.clear();
     fs::remove(data / "RegionData.txt");
-    LogCapture::Clear();
+    capture->Clear();
     EXPECT_EQ(db->LoadRoutingTblFiles(files), 0);
-    EXPECT_TRUE(LogCapture::Has("Failed to Read Region Data"));
+    EXPECT_TRUE(capture->Has("Failed to Read Region Data"));
     std::string county;
     db->GetCountyName(Stored16(0x22), county);
     EXPECT_NE(county, "Dallas"); // only made on demand for the resources' PSAP
@@ -480,9 +480,9 @@ TEST_F(DataFiles, MissingOrIncompleteTerritoryFiles)
     CopyGolden("RegionData.txt", data);
     fs::remove(data / "OrganizationData.txt");
     db->ClearAllDBs();
-    LogCapture::Clear();
+    capture->Clear();
     EXPECT_EQ(db->LoadTerritoryFiles(), 0);
-    EXPECT_TRUE(LogCapture::Has("Failed to Read Agency Data"));
+    EXPECT_TRUE(capture->Has("Failed to Read Agency Data"));
     EXPECT_NE(db->GetPsapById(Stored16(0x11)), nullptr);
 
     // A state line with three numbers sends nothing; an empty state file neither.
@@ -493,9 +493,9 @@ TEST_F(DataFiles, MissingOrIncompleteTerritoryFiles)
         EXPECT_TRUE(notices.empty()) << text;
     }
     fs::remove(data / "StateData.txt");
-    LogCapture::Clear();
+    capture->Clear();
     EXPECT_EQ(db->LoadTerritoryFiles(), -1);
-    EXPECT_TRUE(LogCapture::Has("Failed to Read State Data"));
+    EXPECT_TRUE(capture->Has("Failed to Read State Data"));
 }
 
 TEST_F(DataFiles, PermissionsFileCases)
@@ -505,7 +505,7 @@ TEST_F(DataFiles, PermissionsFileCases)
     std::memcpy(table, golden.data(), sizeof(table));
     EXPECT_EQ(db->SaveUserTypePermsDataToFile(table), 342);
     EXPECT_EQ(ReadFile(data / "PermissionsData.bin"), golden);
-    EXPECT_TRUE(LogCapture::Has(
+    EXPECT_TRUE(capture->Has(
         Format("SaveUserTypePermsDataToFile: Written 342 bytes to file %s", (data / "PermissionsData.bin").c_str())));
 
     BYTE read[PERMISSIONS_FILE_SIZE] = {};
@@ -532,16 +532,16 @@ TEST_F(DataFiles, PermissionsFileCases)
             WriteFile(data / "PermissionsData.bin", c.bytes);
         BYTE kept[PERMISSIONS_FILE_SIZE];
         std::memset(kept, 1, sizeof(kept));
-        LogCapture::Clear();
+        capture->Clear();
         EXPECT_EQ(db->ReadUserTypePermsDataToStruct(kept), 0) << c.what;
-        EXPECT_TRUE(LogCapture::Has(c.logged)) << c.what;
+        EXPECT_TRUE(capture->Has(c.logged)) << c.what;
         EXPECT_EQ(std::count(kept, kept + sizeof(kept), 1), 342) << c.what;
     }
 
     fs::remove_all(data);
-    LogCapture::Clear();
+    capture->Clear();
     EXPECT_EQ(db->SaveUserTypePermsDataToFile(table), 0);
-    EXPECT_TRUE(LogCapture::Has("Failed to create User Type Permissions File"));
+    EXPECT_TRUE(capture->Has("Failed to create User Type Permissions File"));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // sent to the main window.
 #pragma once
 
+#include "support/LogCapture.h"
+
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
 #include "comm/InstallFolders.h"
@@ -20,6 +22,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -84,49 +87,6 @@ class RecordingBoxes : public IMessageBoxService
     int m_answer = IDOK;
 };
 
-// Log lines as relayed to the logger window.
-class LogCapture
-{
-  public:
-    static std::vector<std::string>& Lines()
-    {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    static std::mutex& Lock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
-    static bool Visible() { return true; }
-    static void Post(const char* text, int)
-    {
-        std::lock_guard<std::mutex> lock(Lock());
-        Lines().push_back(text);
-    }
-    static void Start()
-    {
-        Clear();
-        set_window_debug_level(4);
-        SetLoggerWindowRelay(&LogCapture::Visible, &LogCapture::Post);
-    }
-    static void Clear()
-    {
-        std::lock_guard<std::mutex> lock(Lock());
-        Lines().clear();
-    }
-    // True when some line holds the text.
-    static bool Has(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(Lock());
-        for (const std::string& line : Lines()) {
-            if (line.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-};
-
 // Messages sent to the main window, with a copy of their data.
 struct Notice {
     UINT message;
@@ -154,7 +114,7 @@ class ProfileFolders : public ::testing::Test
         SetInstallFolderReader([i] { return i; });
         boxes = std::make_shared<RecordingBoxes>();
         previousBoxes = SetMessageBoxService(boxes);
-        LogCapture::Start();
+        capture.emplace();
         notices.clear();
         SetDataFileNoticeSender([this](UINT message, WPARAM wParam, LPARAM) {
             Notice notice{message, {}};
@@ -181,6 +141,7 @@ class ProfileFolders : public ::testing::Test
         SetMessageBoxService(previousBoxes);
         SetProfileFolderReader(nullptr);
         SetInstallFolderReader(nullptr);
+        capture.reset();
         ResetLogCore();
         std::error_code ec;
         fs::remove_all(root, ec);
@@ -195,6 +156,7 @@ class ProfileFolders : public ::testing::Test
         return texts;
     }
 
+    std::optional<LogCapture> capture;
     fs::path root;
     fs::path profile;
     fs::path install;

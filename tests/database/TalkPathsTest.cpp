@@ -1,6 +1,6 @@
 // Talk paths and SIP lines: added, listed, refreshed and cleared; a deleted resource leaves no talk
 // path, SIP line or group member pointing at it (run under AddressSanitizer).
-#include "DbLogCapture.h"
+#include "support/LogCapture.h"
 #include "DbTestRecords.h"
 
 #include "database/RoutingTblIterator.h"
@@ -52,7 +52,7 @@ protected:
         return peers;
     }
 
-    DbLogCapture log;
+    LogCapture log;
     CRoutingTblIterator db{nullptr};
     ResourceDBIter radio;
     ResourceDBIter ws;

@@ -1,5 +1,5 @@
 // Territories and groups: parents made on demand, default and reserved PSAPs, moves, deletes, clears.
-#include "DbLogCapture.h"
+#include "support/LogCapture.h"
 #include "DbTestRecords.h"
 
 #include "database/RoutingTbl.h"
@@ -21,7 +21,7 @@ protected:
         return resource.first;
     }
 
-    DbLogCapture log;
+    LogCapture log;
     CRoutingTbl db;
 };
 

@@ -59,10 +59,16 @@ std::vector<std::string> LogCapture::Errors() const
     return errors;
 }
 
-bool LogCapture::Contains(const std::string& piece) const
+bool LogCapture::Has(const std::string& piece) const
 {
     for (const std::string& line : Lines())
         if (line.find(piece) != std::string::npos)
             return true;
     return false;
+}
+
+void LogCapture::Clear()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_lines.clear();
 }

@@ -15,7 +15,8 @@ public:
     std::vector<std::string> Lines() const;
     // The texts of the error lines, without their "ERROR: " prefix.
     std::vector<std::string> Errors() const;
-    bool Contains(const std::string& piece) const;
+    bool Has(const std::string& piece) const;
+    void Clear();
 
 private:
     short m_savedWindowLevel;
