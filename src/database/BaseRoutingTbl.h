@@ -354,6 +354,8 @@ protected:
     static void CloseTakenConnection(int socket, HANDLE thread);
     static void PassTakenConnection(sGuDbRecord& newRecord, int takenSocket, HANDLE takenThread, bool sameUnit);
     static std::string IpText(DWORD ipNet);
+    DWORD ReadUnitFlag(DWORD ipNet, const char* notFoundFormat, DWORD GUConnectionData::*flag);
+    int WriteUnitFlag(DWORD ipNet, const char* notFoundFormat, DWORD GUConnectionData::*flag, DWORD value);
     static bool IsOutsideMapLatitude(double latitude);
     static bool IsOutsideMapLongitude(double longitude);
     bool IsResourceSameAsReport(const sAddDeviceEntry& entry, const sAddDeviceRecord& record, ResourceDBIter resource);

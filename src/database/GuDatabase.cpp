@@ -302,96 +302,69 @@ void CBaseRoutingTbl::SetGUConnectAllPendingByIp(DWORD ipNet, DWORD pending)
     }
 }
 
-DWORD CBaseRoutingTbl::GetAddUpdateResourceFlag(DWORD ipNet)
+// The flags reached by a unit's address log their own text, naming the caller, for an unknown unit.
+DWORD CBaseRoutingTbl::ReadUnitFlag(DWORD ipNet, const char* notFoundFormat, DWORD GUConnectionData::*flag)
 {
     CriticalSectionLock lock(m_dbLock);
     auto unit = FindGUByIp(ipNet);
     if (!unit.second) {
-        log_error("GetAddUpdateResourceFlag: GU ip %s doesn't exist", IpText(ipNet).c_str());
+        log_error(notFoundFormat, IpText(ipNet).c_str());
         return 0;
     }
-    return unit.first->second.connection.addUpdateResourceFlag;
+    return unit.first->second.connection.*flag;
+}
+
+int CBaseRoutingTbl::WriteUnitFlag(DWORD ipNet, const char* notFoundFormat, DWORD GUConnectionData::*flag,
+                                   DWORD value)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    if (!unit.second) {
+        log_error(notFoundFormat, IpText(ipNet).c_str());
+        return -1;
+    }
+    unit.first->second.connection.*flag = value;
+    return 0;
+}
+
+DWORD CBaseRoutingTbl::GetAddUpdateResourceFlag(DWORD ipNet)
+{
+    return ReadUnitFlag(ipNet, "GetAddUpdateResourceFlag: GU ip %s doesn't exist", &GUConnectionData::addUpdateResourceFlag);
 }
 
 int CBaseRoutingTbl::SetAddUpdateResourceFlag(DWORD ipNet, DWORD flag)
 {
-    CriticalSectionLock lock(m_dbLock);
-    auto unit = FindGUByIp(ipNet);
-    if (!unit.second) {
-        log_error("SetAddUpdateResourceFlag: GU ip %s doesn't exist", IpText(ipNet).c_str());
-        return -1;
-    }
-    unit.first->second.connection.addUpdateResourceFlag = flag;
-    return 0;
+    return WriteUnitFlag(ipNet, "SetAddUpdateResourceFlag: GU ip %s doesn't exist", &GUConnectionData::addUpdateResourceFlag, flag);
 }
 
 DWORD CBaseRoutingTbl::GetGURemoveCardConfigMsgFlag(DWORD ipNet)
 {
-    CriticalSectionLock lock(m_dbLock);
-    auto unit = FindGUByIp(ipNet);
-    if (!unit.second) {
-        log_error("GetGURemoveCardConfigMsgFlag: GU id %s doesn't exist", IpText(ipNet).c_str());
-        return 0;
-    }
-    return unit.first->second.connection.removeCardConfigMsgFlag;
+    return ReadUnitFlag(ipNet, "GetGURemoveCardConfigMsgFlag: GU id %s doesn't exist", &GUConnectionData::removeCardConfigMsgFlag);
 }
 
 int CBaseRoutingTbl::SetRemoveCardConfigMsgFlag(DWORD ipNet, DWORD flag)
 {
-    CriticalSectionLock lock(m_dbLock);
-    auto unit = FindGUByIp(ipNet);
-    if (!unit.second) {
-        log_error("SetRemoveCardConfigMsgFlag: GU ip %s doesn't exist", IpText(ipNet).c_str());
-        return -1;
-    }
-    unit.first->second.connection.removeCardConfigMsgFlag = flag;
-    return 0;
+    return WriteUnitFlag(ipNet, "SetRemoveCardConfigMsgFlag: GU ip %s doesn't exist", &GUConnectionData::removeCardConfigMsgFlag, flag);
 }
 
 DWORD CBaseRoutingTbl::GetAudioMonitoringFlag(DWORD ipNet)
 {
-    CriticalSectionLock lock(m_dbLock);
-    auto unit = FindGUByIp(ipNet);
-    if (!unit.second) {
-        log_error("GetAudioMonitoringFlag: GU id %s doesn't exist", IpText(ipNet).c_str());
-        return 0;
-    }
-    return unit.first->second.connection.audioMonitoringFlag;
+    return ReadUnitFlag(ipNet, "GetAudioMonitoringFlag: GU id %s doesn't exist", &GUConnectionData::audioMonitoringFlag);
 }
 
 int CBaseRoutingTbl::SetAudioMonitoringFlag(DWORD ipNet, DWORD flag)
 {
-    CriticalSectionLock lock(m_dbLock);
-    auto unit = FindGUByIp(ipNet);
-    if (!unit.second) {
-        log_error("SetAudioMonitoringFlag: GU ip %s doesn't exist", IpText(ipNet).c_str());
-        return -1;
-    }
-    unit.first->second.connection.audioMonitoringFlag = flag;
-    return 0;
+    return WriteUnitFlag(ipNet, "SetAudioMonitoringFlag: GU ip %s doesn't exist", &GUConnectionData::audioMonitoringFlag, flag);
 }
 
 DWORD CBaseRoutingTbl::GetGUMode(DWORD ipNet)
 {
-    CriticalSectionLock lock(m_dbLock);
-    auto unit = FindGUByIp(ipNet);
-    if (!unit.second) {
-        log_error("GetGUMode: GU id %s doesn't exist", IpText(ipNet).c_str());
-        return 0;
-    }
-    return unit.first->second.connection.guMode;
+    return ReadUnitFlag(ipNet, "GetGUMode: GU id %s doesn't exist", &GUConnectionData::guMode);
 }
 
 int CBaseRoutingTbl::SetGUMode(DWORD ipNet, DWORD mode)
 {
-    CriticalSectionLock lock(m_dbLock);
-    auto unit = FindGUByIp(ipNet);
-    if (!unit.second) {
-        log_error("SetGUMode: GU ip %s doesn't exist", IpText(ipNet).c_str());
-        return -1;
-    }
-    unit.first->second.connection.guMode = mode;
-    return 0;
+    return WriteUnitFlag(ipNet, "SetGUMode: GU ip %s doesn't exist", &GUConnectionData::guMode, mode);
 }
 
 BYTE CBaseRoutingTbl::GetGUConnectedToOtherCTByIp(DWORD ipNet)
