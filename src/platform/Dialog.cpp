@@ -218,7 +218,6 @@ INT_PTR CDialog::DoModal()
         if (focusDefault)
             FocusFirstTabStop();
         widget->show();
-        widget->raise();
         widget->activateWindow();
 
         QEventLoop loop;

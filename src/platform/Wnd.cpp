@@ -384,6 +384,8 @@ BOOL CWnd::ShowWindow(int showCommand)
         break;
     default:
         widget->show();
+        if (widget->isWindow())
+            widget->activateWindow();  // showing a window activates it, as on Windows
         break;
     }
     return wasVisible;

@@ -2,7 +2,9 @@
 // reached by its handle, a number that looks up nothing once the window is gone.
 #pragma once
 
+#include "platform/ControlFactory.h"
 #include "platform/MessageMap.h"
+#include "platform/Messages.h"
 #include "platform/WinTypes.h"
 #include "platform/WindowTimers.h"
 
