@@ -7,6 +7,7 @@
 #include "platform/WidgetBase.h"
 #include "platform/WindowHandles.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -197,13 +198,25 @@ void CDialog::CreateItems(const DialogTemplate& dialogTemplate, QWidget* dialogW
     }
 }
 
+// The window a dialog without a parent belongs to: the modal dialog open now, else the main window.
+static CWnd* SafeOwner(CWnd* parent, const CWnd* self)
+{
+    if (parent != nullptr && parent != self && parent->GetWidget() != nullptr)
+        return parent;
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        CWnd* owner = CWnd::FromHandle(HandleOfWidget(modal));
+        if (owner != nullptr && owner != self)
+            return owner;
+    }
+    CWnd* mainWnd = AfxGetMainWnd();
+    return mainWnd != nullptr && mainWnd != self && mainWnd->GetWidget() != nullptr ? mainWnd : nullptr;
+}
+
 INT_PTR CDialog::DoModal()
 {
     if (m_hWnd != NULL_HWND)
         return -1;
-    CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-    if (parent == this || (parent != nullptr && parent->GetWidget() == nullptr))
-        parent = nullptr;
+    CWnd* parent = SafeOwner(m_pParentWnd, this);
     if (!BuildWindow(parent))
         return -1;
     QPointer<QWidget> widget = GetWidget();
@@ -248,12 +261,12 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     m_templateId = templateId;
     if (parent != nullptr)
         m_pParentWnd = parent;
-    CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-    if (owner == this)
-        owner = nullptr;
-    if (!BuildWindow(owner))
-        return FALSE;
     const DialogTemplate* dialogTemplate = FindDialogTemplate(m_templateId);
+    if (dialogTemplate == nullptr)
+        return FALSE;
+    bool child = (dialogTemplate->style & WS_CHILD) != 0;
+    if (!BuildWindow(child ? m_pParentWnd : SafeOwner(m_pParentWnd, this)))
+        return FALSE;
     HWND self = m_hWnd;
     BOOL focusDefault = static_cast<BOOL>(SendMessage(WM_INITDIALOG, 0, 0));
     if (!IsWindow(self))
@@ -261,7 +274,7 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     if (focusDefault)
         FocusFirstTabStop();
     if (dialogTemplate->style & WS_VISIBLE) {
-        if ((dialogTemplate->style & WS_CHILD) == 0)
+        if (!child)
             CenterWindow();
         GetWidget()->show();
     }
