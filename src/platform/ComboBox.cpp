@@ -24,6 +24,7 @@ public:
         }
         connect(this, QOverload<int>::of(&QComboBox::activated), this,
                 [this]() { NotifyParentCommand(this, CBN_SELCHANGE); });
+        NotifyFocusChanges(this, CBN_SETFOCUS, CBN_KILLFOCUS);
     }
 
     DWORD Style() const { return m_style; }

@@ -46,6 +46,7 @@ public:
             m_fields[i] = field;
         }
         setFocusProxy(m_fields[0]);
+        NotifyFocusChanges(this, EN_SETFOCUS, EN_KILLFOCUS);
     }
 
     std::string WindowText() const override

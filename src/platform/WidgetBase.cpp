@@ -3,6 +3,9 @@
 #include "platform/Messages.h"
 #include "platform/WindowHandles.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
@@ -95,6 +98,55 @@ LRESULT NotifyParent(QWidget* control, NMHDR& header)
     header.hwndFrom = hwnd;
     header.idFrom = static_cast<UINT_PTR>(WidgetControlId(control));
     return SendMessage(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+}
+
+namespace {
+
+class FocusNotifier : public QObject {
+public:
+    FocusNotifier(QWidget* control, WORD setFocusCode, WORD killFocusCode)
+        : QObject(control), m_control(control), m_setFocusCode(setFocusCode), m_killFocusCode(killFocusCode)
+    {
+    }
+
+    void Watch(QWidget* widget)
+    {
+        widget->installEventFilter(this);
+        for (QObject* child : widget->children())
+            if (auto* childWidget = qobject_cast<QWidget*>(child))
+                Watch(childWidget);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && !m_inside) {
+            m_inside = true;
+            NotifyParentCommand(m_control, m_setFocusCode);
+        } else if (event->type() == QEvent::FocusOut && m_inside &&
+                   static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {  // a drop-down list
+            QWidget* next = QApplication::focusWidget();  // already the new focus when the old one hears of it
+            if (next == nullptr || (next != m_control && !m_control->isAncestorOf(next))) {
+                m_inside = false;
+                NotifyParentCommand(m_control, m_killFocusCode);
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_control;
+    WORD m_setFocusCode;
+    WORD m_killFocusCode;
+    bool m_inside = false;
+};
+
+}  // namespace
+
+void NotifyFocusChanges(QWidget* control, WORD setFocusCode, WORD killFocusCode)
+{
+    auto* notifier = new FocusNotifier(control, setFocusCode, killFocusCode);  // owned by the control
+    notifier->Watch(control);
 }
 
 QString TextWithoutMnemonic(const std::string& text)

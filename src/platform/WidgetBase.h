@@ -47,5 +47,9 @@ void NotifyParentCommand(QWidget* control, WORD code);
 // Sends WM_NOTIFY from a control to its parent window; fills the header's sender fields first.
 LRESULT NotifyParent(QWidget* control, NMHDR& header);
 
+// Sends a control's set-focus and kill-focus notifications when the focus enters or leaves it, for
+// controls made of several widgets (the focus moving between their parts notifies nothing).
+void NotifyFocusChanges(QWidget* control, WORD setFocusCode, WORD killFocusCode);
+
 // Text of a label or button as shown: "&&" becomes "&", a single '&' marks the mnemonic and is dropped.
 QString TextWithoutMnemonic(const std::string& text);

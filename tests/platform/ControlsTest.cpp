@@ -216,12 +216,23 @@ TEST_F(ControlsTest, EditNotifiesChangesAndLimitsOnlyTyping)
     TypeText(dlg, IDC_NAME, "zz", false);
     EXPECT_EQ(name.GetWindowText(), "abcd");
 
-    // Focus leaving an edit box notifies EN_KILLFOCUS.
+    // Focus entering and leaving controls notifies their parent, once per control, also for controls made
+    // of several parts.
     FocusControl(dlg, IDC_PORT);
     dlg.notifications.clear();
     FocusControl(dlg, IDC_LEVEL);
+    FocusControl(dlg, IDC_ADDRESS);
+    dlg.m_address.SetFieldFocus(2);
+    FocusControl(dlg, IDC_MODE);
+    FocusControl(dlg, IDC_PORT);
     EXPECT_EQ(Notified(IDC_PORT, EN_KILLFOCUS), 1);
     EXPECT_EQ(Notified(IDC_LEVEL, EN_SETFOCUS), 1);
+    EXPECT_EQ(Notified(IDC_LEVEL, EN_KILLFOCUS), 1);
+    EXPECT_EQ(Notified(IDC_ADDRESS, EN_SETFOCUS), 1);
+    EXPECT_EQ(Notified(IDC_ADDRESS, EN_KILLFOCUS), 1);
+    EXPECT_EQ(Notified(IDC_MODE, CBN_SETFOCUS), 1);
+    EXPECT_EQ(Notified(IDC_MODE, CBN_KILLFOCUS), 1);
+    EXPECT_EQ(CWnd::GetFocus(), dlg.GetDlgItem(IDC_PORT));
 
     // Multi-line text has CR LF line ends at the window-text edge.
     dlg.SetDlgItemText(IDC_NOTES, "one\ntwo\r\nthree");
