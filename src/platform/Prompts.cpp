@@ -118,6 +118,20 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type)
 
 int AfxMessageBox(const char* text, UINT type, UINT)
 {
+    if ((type & MB_ICONMASK) == 0) {
+        switch (type & MB_TYPEMASK) {
+        case MB_OK:
+        case MB_OKCANCEL:
+            type |= MB_ICONEXCLAMATION;
+            break;
+        case MB_YESNO:
+        case MB_YESNOCANCEL:
+            type |= MB_ICONQUESTION;
+            break;
+        default:
+            break;
+        }
+    }
     return MessageBox(NULL_HWND, text, AfxGetAppName(), type);
 }
 

@@ -34,6 +34,7 @@ std::shared_ptr<IMessageBoxService> SetMessageBoxService(std::shared_ptr<IMessag
 // Shows a box through the installed service. Callable from any thread: a worker's box is shown
 // on the GUI thread while the worker waits for the answer. 0 when no box can be shown.
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
-// The caption is the application's name.
+// The caption is the application's name. A box asked for without an icon gets the usual one:
+// an exclamation mark for MB_OK and MB_OKCANCEL, a question mark for MB_YESNO and MB_YESNOCANCEL.
 int AfxMessageBox(const char* text, UINT type = MB_OK, UINT helpId = 0);
 int AfxMessageBox(const std::string& text, UINT type = MB_OK, UINT helpId = 0);

@@ -21,9 +21,11 @@ TEST(MessageBoxes, ScriptedAnswersAndRecordedRequests)
     EXPECT_EQ(AfxMessageBox("Unit not reachable", MB_ICONSTOP), IDOK);
     boxes.SetDefaultAnswer(IDCANCEL);
     EXPECT_EQ(AfxMessageBox(std::string("Retry?"), MB_RETRYCANCEL), IDCANCEL);
+    AfxMessageBox("Saved.");
+    AfxMessageBox("Save?", MB_YESNO);
 
     std::vector<RecordedMessageBox> requests = boxes.Requests();
-    ASSERT_EQ(requests.size(), 4u);
+    ASSERT_EQ(requests.size(), 6u);
     EXPECT_EQ(requests[0].request.text, "Remove the unit?");
     EXPECT_EQ(requests[0].request.caption, "Units");
     EXPECT_EQ(requests[0].Icon(), MB_ICONQUESTION);
@@ -32,6 +34,9 @@ TEST(MessageBoxes, ScriptedAnswersAndRecordedRequests)
     EXPECT_EQ(requests[2].request.caption, AfxGetAppName());
     EXPECT_EQ(requests[2].Icon(), MB_ICONSTOP);
     EXPECT_TRUE(requests[2].onGuiThread);
+    EXPECT_EQ(requests[3].Icon(), 0u);  // the usual icons of boxes asked for without one
+    EXPECT_EQ(requests[4].request.type, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(requests[5].request.type, MB_YESNO | MB_ICONQUESTION);
 }
 
 TEST(MessageBoxes, AWorkersBoxIsShownOnTheGuiThreadWhileTheWorkerWaits)

@@ -18,11 +18,23 @@ class DeferredDeleteFlush : public ::testing::EmptyTestEventListener {
     }
 };
 
+// The offscreen platform cannot do some window-manager things; it says so on every window. Not news.
+QtMessageHandler g_previousHandler = nullptr;
+
+void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (g_previousHandler != nullptr)
+        g_previousHandler(type, context, message);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    g_previousHandler = qInstallMessageHandler(QuietOffscreenNotes);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeleteFlush);
