@@ -1,7 +1,9 @@
-// Prompt services: message boxes (and later file and folder choosers, sound, help).
-// The program installs the real services; tests install scripted ones that record what was asked.
+// Prompt services: message boxes (and, in the same way, later prompts such as file and folder choosers,
+// sound and help; see Services.h). The program shows real message boxes; tests install scripted ones that
+// record what was asked.
 #pragma once
 
+#include "platform/Services.h"
 #include "platform/WinTypes.h"
 
 #include <memory>
@@ -11,7 +13,7 @@ struct MessageBoxRequest {
     HWND owner = NULL_HWND;
     std::string text;
     std::string caption;
-    UINT type = MB_OK;
+    UINT type = MB_OK;  // buttons (MB_TYPEMASK), icon (MB_ICONMASK), default button (MB_DEFMASK), modality
 };
 
 class IMessageBoxService {
@@ -21,10 +23,18 @@ public:
     virtual int Show(const MessageBoxRequest& request) = 0;
 };
 
+template <>
+struct DefaultService<IMessageBoxService> {
+    static std::shared_ptr<IMessageBoxService> Make();  // real boxes on the screen
+};
+
 // Installs a service and returns the one it replaces. A null service restores the default.
 std::shared_ptr<IMessageBoxService> SetMessageBoxService(std::shared_ptr<IMessageBoxService> service);
 
 // Shows a box through the installed service. Callable from any thread: a worker's box is shown
-// on the GUI thread while the worker waits for the answer.
+// on the GUI thread while the worker waits for the answer. 0 when no box can be shown.
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+// The caption is the application's name. A box asked for without an icon gets the usual one:
+// an exclamation mark for MB_OK and MB_OKCANCEL, a question mark for MB_YESNO and MB_YESNOCANCEL.
 int AfxMessageBox(const char* text, UINT type = MB_OK, UINT helpId = 0);
+int AfxMessageBox(const std::string& text, UINT type = MB_OK, UINT helpId = 0);

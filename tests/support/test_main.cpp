@@ -1,12 +1,49 @@
 // GoogleTest main for every test executable: Qt runs offscreen, so no display is needed.
+// No test ever shows a real message box or hangs in an unscripted modal dialog: boxes are answered by a
+// scripted answerer unless a test installs its own, and modal dialogs run the scripts tests give them.
+#include "support/DialogDriver.h"
+#include "support/ScriptedMessageBoxes.h"
+
 #include <QApplication>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+namespace {
+
+// Widgets whose deletion waited for a running handler go after each test, so nothing outlives its test.
+class DeferredDeleteFlush : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+// The offscreen platform cannot do some window-manager things; it says so on every window. Not news.
+QtMessageHandler g_previousHandler = nullptr;
+
+void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (g_previousHandler != nullptr)
+        g_previousHandler(type, context, message);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    g_previousHandler = qInstallMessageHandler(QuietOffscreenNotes);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeleteFlush);
+    InstallModalScripts();
+    int result = 0;
+    {
+        ScriptedMessageBoxes unexpectedBoxes;
+        result = RUN_ALL_TESTS();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }

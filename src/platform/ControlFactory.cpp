@@ -1,0 +1,50 @@
+#include "platform/ControlFactory.h"
+
+#include "platform/Button.h"
+#include "platform/ComboBox.h"
+#include "platform/Edit.h"
+#include "platform/IPAddressCtrl.h"
+#include "platform/ListBox.h"
+#include "platform/Static.h"
+
+#include <QString>
+#include <map>
+#include <mutex>
+
+namespace {
+
+std::string Key(const std::string& name)
+{
+    return QString::fromStdString(name).toLower().toStdString();
+}
+
+std::map<std::string, ControlClass>& Classes()
+{
+    static std::map<std::string, ControlClass> classes = {
+        {Key(WC_STATIC), {&CStatic::CreateControlWidget, &MakeControlWrapper<CStatic>}},
+        {Key(WC_BUTTON), {&CButton::CreateControlWidget, &MakeControlWrapper<CButton>}},
+        {Key(WC_EDIT), {&CEdit::CreateControlWidget, &MakeControlWrapper<CEdit>}},
+        {Key(WC_COMBOBOX), {&CComboBox::CreateControlWidget, &MakeControlWrapper<CComboBox>}},
+        {Key(WC_LISTBOX), {&CListBox::CreateControlWidget, &MakeControlWrapper<CListBox>}},
+        {Key(WC_IPADDRESS), {&CIPAddressCtrl::CreateControlWidget, &MakeControlWrapper<CIPAddressCtrl>}},
+    };
+    return classes;
+}
+
+std::mutex g_classesLock;
+
+}  // namespace
+
+void RegisterControlClass(const std::string& name, const ControlClass& controlClass)
+{
+    std::lock_guard<std::mutex> guard(g_classesLock);
+    Classes()[Key(name)] = controlClass;
+}
+
+const ControlClass* FindControlClass(const std::string& name)
+{
+    std::lock_guard<std::mutex> guard(g_classesLock);
+    auto& classes = Classes();
+    auto it = classes.find(Key(name));
+    return it == classes.end() ? nullptr : &it->second;
+}

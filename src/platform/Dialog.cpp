@@ -1,0 +1,400 @@
+#include "platform/Dialog.h"
+
+#include "platform/App.h"
+#include "platform/DataExchange.h"
+#include "platform/DialogTemplate.h"
+#include "platform/Messages.h"
+#include "platform/WidgetBase.h"
+#include "platform/WindowHandles.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+ModalDialogObserver g_modalObserver;
+
+// The default push button of a dialog widget: the enabled BS_DEFPUSHBUTTON, if any.
+QPushButton* DefaultButton(const QWidget* dialog)
+{
+    for (QWidget* child : ChildWindowsInOrder(dialog)) {
+        auto* button = dynamic_cast<QPushButton*>(child);
+        if (button != nullptr && (WidgetStyle(child) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            return button;
+    }
+    return nullptr;
+}
+
+QWidget* ControlById(const QWidget* dialog, int id)
+{
+    for (QWidget* child : ChildWindowsInOrder(dialog))
+        if (WidgetControlId(child) == id)
+            return child;
+    return nullptr;
+}
+
+// The Qt side of a dialog: turns keys and the close box into the dialog's messages, and never closes
+// itself: only EndDialog and DestroyWindow end a dialog.
+class DialogWidget : public QDialog, public WindowTextWidget {
+public:
+    DialogWidget(QWidget* parent, bool child) : QDialog(parent, child ? Qt::Widget : Qt::Dialog)
+    {
+        setSizeGripEnabled(false);
+    }
+
+    std::string WindowText() const override { return FromQString(windowTitle()); }
+    void SetWindowText(const std::string& text) override { setWindowTitle(ToQString(text)); }
+
+    void reject() override { SendCommand(IDCANCEL); }
+    void accept() override { SendCommand(IDOK); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        bool plainKey = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+        if (plainKey && event->key() == Qt::Key_Escape) {
+            SendCommand(IDCANCEL);
+            return;
+        }
+        if (plainKey && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            PressDefault();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        HWND hwnd = HandleOfWidget(this);
+        if (hwnd != NULL_HWND)
+            SendMessage(hwnd, WM_CLOSE, 0, 0);
+    }
+
+private:
+    void PressDefault()
+    {
+        auto* focused = dynamic_cast<QPushButton*>(focusWidget());
+        if (focused != nullptr && focused->parentWidget() == this && HandleOfWidget(focused) != NULL_HWND) {
+            focused->click();
+            return;
+        }
+        QPushButton* button = DefaultButton(this);
+        int id = button ? WidgetControlId(button) : IDOK;
+        QWidget* control = button ? button : ControlById(this, IDOK);
+        if (control != nullptr && !control->isEnabled())
+            return;
+        SendCommand(id);
+    }
+
+    void SendCommand(int id)
+    {
+        HWND hwnd = HandleOfWidget(this);
+        if (hwnd == NULL_HWND)
+            return;
+        QWidget* control = ControlById(this, id);
+        if (id == IDCANCEL && control != nullptr && !control->isEnabled())
+            return;
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+                    static_cast<LPARAM>(HandleOfWidget(control)));
+    }
+};
+
+// Default heights for items placed without a rectangle, in dialog units.
+int DefaultItemHeight(const DialogItem& item)
+{
+    QString className = QString::fromLatin1(item.className).toLower();
+    if (className == QLatin1String("static"))
+        return 8;
+    if (className == QLatin1String("listbox"))
+        return 48;
+    return 14;
+}
+
+}  // namespace
+
+ModalDialogObserver SetModalDialogObserver(ModalDialogObserver observer)
+{
+    ModalDialogObserver previous = std::move(g_modalObserver);
+    g_modalObserver = std::move(observer);
+    return previous;
+}
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+    KORLA_WINDOW_ENTRY(WM_INITDIALOG, *result = self->OnInitDialog())
+    ON_COMMAND(IDOK, OnOK)
+    ON_COMMAND(IDCANCEL, OnCancel)
+END_MESSAGE_MAP()
+
+CDialog::CDialog() = default;
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParentWnd(parent) {}
+
+CDialog::~CDialog()
+{
+    if (m_hWnd != NULL_HWND)
+        DestroyWindowNow(HandlerDepth() == 0);
+}
+
+BOOL CDialog::BuildWindow(CWnd* parent)
+{
+    const DialogTemplate* dialogTemplate = FindDialogTemplate(m_templateId);
+    if (dialogTemplate == nullptr || m_hWnd != NULL_HWND)
+        return FALSE;
+    bool child = (dialogTemplate->style & WS_CHILD) != 0;
+    QWidget* parentWidget = parent ? parent->GetWidget() : nullptr;
+    if (child && parentWidget == nullptr)
+        return FALSE;
+    auto* widget = new DialogWidget(parentWidget, child);
+    SetWidgetStyle(widget, dialogTemplate->style);
+    widget->setWindowTitle(QString::fromUtf8(dialogTemplate->caption));
+    DialogBaseUnits units = DialogBaseUnitsOf(widget->font());
+    QRect client = DialogUnitsToPixels(units, 0, 0, dialogTemplate->cx, dialogTemplate->cy);
+    if (child || (dialogTemplate->style & WS_THICKFRAME))
+        widget->resize(client.size());
+    else
+        widget->setFixedSize(client.size());
+    m_controls.clear();
+    AttachWidget(widget);
+    CreateItems(*dialogTemplate, widget);
+    return TRUE;
+}
+
+void CDialog::CreateItems(const DialogTemplate& dialogTemplate, QWidget* dialogWidget)
+{
+    DialogBaseUnits units = DialogBaseUnitsOf(dialogWidget->font());
+    int nextFreeY = 7;
+    for (const DialogItem& item : dialogTemplate.items) {
+        const ControlClass* controlClass = FindControlClass(item.className ? item.className : "");
+        if (controlClass == nullptr)
+            continue;
+        DialogItem placed = item;
+        if (placed.x == 0 && placed.y == 0 && placed.cx == 0 && placed.cy == 0) {
+            placed.x = 7;
+            placed.y = nextFreeY;
+            placed.cx = std::max(10, dialogTemplate.cx - 14);
+            placed.cy = DefaultItemHeight(item);
+        }
+        nextFreeY = std::max(nextFreeY, placed.y + placed.cy + 4);
+
+        QWidget* control = controlClass->createWidget(dialogWidget, item.style, item.text ? item.text : "");
+        SetWidgetControlId(control, item.id);
+        QRect rect = DialogUnitsToPixels(units, placed.x, placed.y, placed.cx, placed.cy);
+        if (QString::fromLatin1(item.className).compare(QLatin1String(WC_COMBOBOX), Qt::CaseInsensitive) == 0)
+            rect.setHeight(control->sizeHint().height());  // the template gives the height of the open list
+        control->setGeometry(rect);
+        control->setEnabled((item.style & WS_DISABLED) == 0);
+        control->setVisible(!item.hidden);
+        std::unique_ptr<CWnd> wrapper = controlClass->createWrapper();
+        wrapper->AttachWidget(control);
+        m_controls.push_back(std::move(wrapper));
+    }
+}
+
+// The window a dialog without a parent belongs to: the modal dialog open now, else the main window.
+static CWnd* SafeOwner(CWnd* parent, const CWnd* self)
+{
+    if (parent != nullptr && parent != self && parent->GetWidget() != nullptr)
+        return parent;
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        CWnd* owner = CWnd::FromHandle(HandleOfWidget(modal));
+        if (owner != nullptr && owner != self)
+            return owner;
+    }
+    CWnd* mainWnd = AfxGetMainWnd();
+    return mainWnd != nullptr && mainWnd != self && mainWnd->GetWidget() != nullptr ? mainWnd : nullptr;
+}
+
+INT_PTR CDialog::DoModal()
+{
+    if (m_hWnd != NULL_HWND)
+        return -1;
+    CWnd* parent = SafeOwner(m_pParentWnd, this);
+    if (!BuildWindow(parent))
+        return -1;
+    QPointer<QWidget> widget = GetWidget();
+    widget->setWindowModality(Qt::ApplicationModal);
+    m_ended = false;
+    m_result = IDCANCEL;
+
+    HWND self = m_hWnd;
+    BOOL focusDefault = static_cast<BOOL>(SendMessage(WM_INITDIALOG, 0, 0));
+    if (!m_ended && IsWindow(self)) {
+        CenterWindow();
+        if (focusDefault)
+            FocusFirstTabStop();
+        widget->show();
+        widget->activateWindow();
+
+        QEventLoop loop;
+        m_modalLoop = &loop;
+        PostedMessageScope scope;  // an outer sent message is not this loop's business
+        QTimer::singleShot(0, widget, [this]() {
+            if (g_modalObserver && m_modalLoop != nullptr && !m_ended)
+                g_modalObserver(*this);
+        });
+        if (!m_ended)
+            loop.exec(QEventLoop::DialogExec);
+        m_modalLoop = nullptr;
+    }
+    DestroyModalWindow();
+    return m_result;
+}
+
+void CDialog::DestroyModalWindow()
+{
+    // The loop has returned: no handler of this dialog runs any more, so the widget can go at once.
+    if (m_hWnd != NULL_HWND)
+        DestroyWindowNow(true);
+    m_controls.clear();
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent)
+{
+    m_templateId = templateId;
+    if (parent != nullptr)
+        m_pParentWnd = parent;
+    const DialogTemplate* dialogTemplate = FindDialogTemplate(m_templateId);
+    if (dialogTemplate == nullptr)
+        return FALSE;
+    bool child = (dialogTemplate->style & WS_CHILD) != 0;
+    if (!BuildWindow(child ? m_pParentWnd : SafeOwner(m_pParentWnd, this)))
+        return FALSE;
+    HWND self = m_hWnd;
+    BOOL focusDefault = static_cast<BOOL>(SendMessage(WM_INITDIALOG, 0, 0));
+    if (!IsWindow(self))
+        return FALSE;
+    if (focusDefault)
+        FocusFirstTabStop();
+    if (dialogTemplate->style & WS_VISIBLE) {
+        if (!child)
+            CenterWindow();
+        GetWidget()->show();
+    }
+    return TRUE;
+}
+
+void CDialog::EndDialog(int result)
+{
+    m_result = result;
+    m_ended = true;
+    if (QWidget* widget = GetWidget())
+        widget->hide();
+    if (m_modalLoop != nullptr)
+        m_modalLoop->exit(result);
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate)
+{
+    if (m_hWnd == NULL_HWND)
+        return FALSE;
+    CDataExchange exchange(this, saveAndValidate);
+    DoDataExchange(&exchange);
+    return exchange.Failed() ? FALSE : TRUE;
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLOSE) {
+        CWnd* cancel = GetDlgItem(IDCANCEL);
+        if (cancel != nullptr && !cancel->IsWindowEnabled())
+            return 0;
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), static_cast<LPARAM>(cancel ? cancel->m_hWnd : 0));
+        return 0;
+    }
+    return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
+void CDialog::MapDialogRect(RECT* rect) const
+{
+    QWidget* widget = GetWidget();
+    if (rect == nullptr || widget == nullptr)
+        return;
+    DialogBaseUnits units = DialogBaseUnitsOf(widget->font());
+    QRect pixels = DialogUnitsToPixels(units, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    *rect = RECT{pixels.left(), pixels.top(), pixels.left() + pixels.width(), pixels.top() + pixels.height()};
+}
+
+void CDialog::GotoDlgCtrl(CWnd* control)
+{
+    if (control == nullptr)
+        return;
+    control->SetFocus();
+    if (auto* lineEdit = dynamic_cast<QLineEdit*>(control->GetWidget()))
+        lineEdit->selectAll();
+}
+
+void CDialog::NextDlgCtrl() const
+{
+    if (QWidget* widget = GetWidget())
+        if (QWidget* focused = widget->focusWidget())
+            focused->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+}
+
+void CDialog::PrevDlgCtrl() const
+{
+    if (QWidget* widget = GetWidget())
+        if (QWidget* focused = widget->focusWidget())
+            focused->previousInFocusChain()->setFocus(Qt::BacktabFocusReason);
+}
+
+void CDialog::SetDefID(UINT id)
+{
+    QWidget* widget = GetWidget();
+    if (widget == nullptr)
+        return;
+    for (QWidget* child : ChildWindowsInOrder(widget)) {
+        auto* button = dynamic_cast<QPushButton*>(child);
+        if (button == nullptr)
+            continue;
+        DWORD style = WidgetStyle(child) & ~BS_TYPEMASK;
+        bool isDefault = WidgetControlId(child) == static_cast<int>(id);
+        SetWidgetStyle(child, style | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON));
+        button->setDefault(isDefault);
+    }
+}
+
+DWORD CDialog::GetDefID() const
+{
+    QPushButton* button = DefaultButton(GetWidget());
+    return MAKELONG(static_cast<WORD>(button ? WidgetControlId(button) : IDOK), 0x534B);  // DC_HASDEFID
+}
+
+void CDialog::FocusFirstTabStop()
+{
+    for (QWidget* child : ChildWindowsInOrder(GetWidget())) {
+        if ((WidgetStyle(child) & WS_TABSTOP) && child->isEnabled() && !child->isHidden()) {
+            child->setFocus(Qt::TabFocusReason);
+            if (auto* lineEdit = dynamic_cast<QLineEdit*>(child))
+                lineEdit->selectAll();
+            return;
+        }
+    }
+}

@@ -1,0 +1,66 @@
+// CDialog: a dialog built from its registered template, modal (DoModal runs a nested event loop in which
+// posted messages, timers and socket notifications keep flowing) or modeless (Create).
+// Enter presses the default button (IDOK when there is none), Escape and the close box give IDCANCEL; a
+// push button sends WM_COMMAND (id, BN_CLICKED), and IDOK and IDCANCEL reach OnOK and OnCancel by default.
+#pragma once
+
+#include "platform/Wnd.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CDataExchange;
+class QEventLoop;
+struct DialogTemplate;
+
+class CDialog : public CWnd {
+public:
+    CDialog();
+    explicit CDialog(UINT templateId, CWnd* parent = nullptr);
+    ~CDialog() override;
+
+    virtual INT_PTR DoModal();
+    BOOL Create(UINT templateId, CWnd* parent = nullptr);
+    // Ends a modal dialog with result (DoModal returns it); hides a modeless one.
+    void EndDialog(int result);
+
+    virtual BOOL OnInitDialog();
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
+
+    UINT GetTemplateId() const { return m_templateId; }
+    BOOL IsModal() const { return m_modalLoop != nullptr ? TRUE : FALSE; }
+    void MapDialogRect(RECT* rect) const;
+    void GotoDlgCtrl(CWnd* control);
+    void NextDlgCtrl() const;
+    void PrevDlgCtrl() const;
+    void SetDefID(UINT id);
+    DWORD GetDefID() const;
+
+protected:
+    virtual void DoDataExchange(CDataExchange* pDX);
+    virtual void OnOK();
+    virtual void OnCancel();
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    UINT m_templateId = 0;
+    CWnd* m_pParentWnd = nullptr;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    BOOL BuildWindow(CWnd* parent);
+    void CreateItems(const DialogTemplate& dialogTemplate, QWidget* dialogWidget);
+    void FocusFirstTabStop();
+    void DestroyModalWindow();
+
+    std::vector<std::unique_ptr<CWnd>> m_controls;  // the dialog's own objects for its controls
+    QEventLoop* m_modalLoop = nullptr;
+    bool m_ended = false;
+    int m_result = IDCANCEL;
+};
+
+// Told once a modal dialog is shown and its loop runs (tests drive dialogs through it).
+// Returns the observer it replaces.
+using ModalDialogObserver = std::function<void(CDialog&)>;
+ModalDialogObserver SetModalDialogObserver(ModalDialogObserver observer);

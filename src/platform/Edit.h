@@ -1,0 +1,20 @@
+// CEdit: a single-line (QLineEdit) or multi-line (ES_MULTILINE) edit box.
+// The text limit applies to what the user types, as on Windows; text set by the program is not cut.
+// Setting the text from the program notifies EN_CHANGE like typing does.
+#pragma once
+
+#include "platform/Wnd.h"
+
+class CEdit : public CWnd {
+public:
+    static QWidget* CreateControlWidget(QWidget* parent, DWORD style, const std::string& text);
+
+    void LimitText(int maxChars = 0);  // 0: the largest limit
+    void SetLimitText(UINT maxChars) { LimitText(static_cast<int>(maxChars)); }
+    UINT GetLimitText() const;
+    // start 0 and end -1 select everything; start -1 removes the selection.
+    void SetSel(int start, int end, BOOL noScroll = FALSE);
+    void GetSel(int& start, int& end) const;
+    void ReplaceSel(const char* text, BOOL canUndo = FALSE);
+    BOOL SetReadOnly(BOOL readOnly = TRUE);
+};

@@ -1,0 +1,212 @@
+#include "platform/Messages.h"
+
+#include "platform/WindowHandles.h"
+#include "platform/Wnd.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// The waiting side of a cross-thread call. Completed exactly once: by the handler's result, by an early
+// ReplyMessage, or with 0 when the queued call is dropped without running (application ending).
+class CallState {
+public:
+    void Complete(LRESULT result)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_done)
+                return;
+            m_done = true;
+            m_result = result;
+        }
+        m_condition.notify_all();
+    }
+
+    bool Done()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_done;
+    }
+
+    LRESULT Wait()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_condition.wait(lock, [this] { return m_done; });
+        return m_result;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_condition;
+    bool m_done = false;
+    LRESULT m_result = 0;
+};
+
+// Travels inside the queued call; releases the waiter when the call is destroyed, whatever happened to it.
+class CallTicket {
+public:
+    explicit CallTicket(std::shared_ptr<CallState> state) : m_state(std::move(state)) {}
+    ~CallTicket() { m_state->Complete(0); }
+    CallTicket(const CallTicket&) = delete;
+    CallTicket& operator=(const CallTicket&) = delete;
+
+    void Complete(LRESULT result) { m_state->Complete(result); }
+    bool Done() { return m_state->Done(); }
+
+private:
+    std::shared_ptr<CallState> m_state;
+};
+
+// The sent message the GUI thread is handling now (null for its own messages). GUI thread only.
+CallTicket* g_currentSend = nullptr;
+int g_handlerDepth = 0;
+
+template <typename Fn>
+bool QueueOnGuiThread(Fn fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        return false;
+    return QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+PostedMessageScope::PostedMessageScope() : m_saved(g_currentSend)
+{
+    g_currentSend = nullptr;
+}
+
+PostedMessageScope::~PostedMessageScope()
+{
+    g_currentSend = static_cast<CallTicket*>(m_saved);
+}
+
+bool IsGuiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+int HandlerDepth()
+{
+    return g_handlerDepth;
+}
+
+LRESULT DispatchToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* wnd = LookupWindow(hwnd);
+    if (wnd == nullptr)
+        return 0;
+    ++g_handlerDepth;
+    LRESULT result = wnd->WindowProc(message, wParam, lParam);
+    --g_handlerDepth;
+    return result;
+}
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!WindowHandleExists(hwnd))
+        return FALSE;
+    bool queued = QueueOnGuiThread([hwnd, message, wParam, lParam]() {
+        PostedMessageScope scope;
+        DispatchToWindow(hwnd, message, wParam, lParam);
+    });
+    return queued ? TRUE : FALSE;
+}
+
+BOOL PostMessageWithData(HWND hwnd, UINT message, std::vector<BYTE> data, LPARAM lParam)
+{
+    if (!WindowHandleExists(hwnd))
+        return FALSE;  // the block is freed here, with the argument
+    // The block lives in the queued call: it is freed when the call has run or is dropped unrun.
+    auto block = std::make_shared<std::vector<BYTE>>(std::move(data));
+    bool queued = QueueOnGuiThread([hwnd, message, block, lParam]() {
+        PostedMessageScope scope;
+        DispatchToWindow(hwnd, message, reinterpret_cast<WPARAM>(block->data()), lParam);
+    });
+    return queued ? TRUE : FALSE;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (IsGuiThread())
+        return DispatchToWindow(hwnd, message, wParam, lParam);
+    if (!WindowHandleExists(hwnd))
+        return 0;
+    auto state = std::make_shared<CallState>();
+    auto ticket = std::make_shared<CallTicket>(state);
+    bool queued = QueueOnGuiThread([hwnd, message, wParam, lParam, ticket]() {
+        CallTicket* saved = g_currentSend;
+        g_currentSend = ticket.get();
+        LRESULT result = DispatchToWindow(hwnd, message, wParam, lParam);
+        g_currentSend = saved;
+        ticket->Complete(result);
+    });
+    ticket.reset();  // from here only the queued call holds the ticket
+    if (!queued)
+        return 0;
+    return state->Wait();
+}
+
+BOOL ReplyMessage(LRESULT result)
+{
+    if (!IsGuiThread() || g_currentSend == nullptr)
+        return FALSE;
+    g_currentSend->Complete(result);
+    return TRUE;
+}
+
+BOOL InSendMessage()
+{
+    return IsGuiThread() && g_currentSend != nullptr ? TRUE : FALSE;
+}
+
+BOOL IsWindow(HWND hwnd)
+{
+    return WindowHandleExists(hwnd) ? TRUE : FALSE;
+}
+
+UINT RegisterWindowMessage(const char* text)
+{
+    static std::mutex lock;
+    static std::map<std::string, UINT> registered;
+    if (text == nullptr || *text == '\0')
+        return 0;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = registered.find(text);
+    if (it != registered.end())
+        return it->second;
+    if (registered.size() >= 0x4000)
+        return 0;
+    UINT id = 0xC000 + static_cast<UINT>(registered.size());
+    registered.emplace(text, id);
+    return id;
+}
+
+bool RunOnGuiThread(const std::function<void()>& fn)
+{
+    if (IsGuiThread()) {
+        PostedMessageScope scope;
+        fn();
+        return true;
+    }
+    auto state = std::make_shared<CallState>();
+    auto ticket = std::make_shared<CallTicket>(state);
+    bool queued = QueueOnGuiThread([fn, ticket]() {
+        PostedMessageScope scope;
+        fn();
+        ticket->Complete(1);
+    });
+    ticket.reset();
+    if (!queued)
+        return false;
+    return state->Wait() == 1;
+}

@@ -1,0 +1,58 @@
+// Window messages across threads: posting (optionally with an owned data block), sending with
+// ReplyMessage and InSendMessage, registered messages, and calls onto the GUI thread.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <functional>
+#include <vector>
+
+// Queues the message for the window's handler on the GUI thread. Any thread. FALSE when the window is gone.
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Queues the message with a data block whose ownership moves with it. The handler gets wParam pointing at
+// the bytes (the caller may pass their length in lParam); the block is freed after the handler returns,
+// or when the message is dropped because the window is gone. Any thread.
+BOOL PostMessageWithData(HWND hwnd, UINT message, std::vector<BYTE> data, LPARAM lParam);
+
+// On the GUI thread: calls the window's handler directly. On another thread: waits until the GUI thread
+// has handled the message (or the handler called ReplyMessage) and returns the result.
+// A window that is gone gives 0 at once.
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Inside a handler of a message sent from another thread: releases the sender with result.
+// TRUE when the current message was sent from another thread.
+BOOL ReplyMessage(LRESULT result);
+
+// TRUE while the GUI thread handles a message sent from another thread.
+BOOL InSendMessage();
+
+BOOL IsWindow(HWND hwnd);
+
+// The same text always gives the same message id (0xC000 to 0xFFFF). Any thread.
+UINT RegisterWindowMessage(const char* text);
+
+bool IsGuiThread();
+
+// Runs fn on the GUI thread and waits for it to finish (directly when called on the GUI thread).
+// Returns false when there is no GUI thread to run it (no application, or it ended first).
+bool RunOnGuiThread(const std::function<void()>& fn);
+
+// Delivers a message to the window's handler on the GUI thread now. 0 when the window is gone.
+LRESULT DispatchToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// How many handlers are running on the GUI thread right now (0 outside any handler).
+int HandlerDepth();
+
+// Marks a stretch of the GUI thread that handles its own messages (a posted message, a timer, a nested
+// modal loop): InSendMessage and ReplyMessage do not see an outer sent message inside it.
+class PostedMessageScope {
+public:
+    PostedMessageScope();
+    ~PostedMessageScope();
+    PostedMessageScope(const PostedMessageScope&) = delete;
+    PostedMessageScope& operator=(const PostedMessageScope&) = delete;
+
+private:
+    void* m_saved;
+};

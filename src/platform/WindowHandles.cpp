@@ -1,0 +1,132 @@
+#include "platform/WindowHandles.h"
+
+#include "platform/Wnd.h"
+#include "platform/WindowTimers.h"
+
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+const char* const kHandleProperty = "korla.hwnd";
+
+struct WindowEntry {
+    CWnd* wnd = nullptr;
+    QPointer<QWidget> widget;
+};
+
+std::mutex g_tableLock;
+std::unordered_map<HWND, WindowEntry> g_table;
+HWND g_nextHandle = 0x100;
+
+HWND NewHandleLocked()
+{
+    do {
+        ++g_nextHandle;
+        if (g_nextHandle == NULL_HWND)
+            g_nextHandle = 0x100;
+    } while (g_table.count(g_nextHandle) != 0);
+    return g_nextHandle;
+}
+
+}  // namespace
+
+HWND RegisterWindowHandle(CWnd* wnd, QWidget* widget)
+{
+    if (widget == nullptr)
+        return NULL_HWND;
+    HWND hwnd = NULL_HWND;
+    {
+        std::lock_guard<std::mutex> guard(g_tableLock);
+        hwnd = NewHandleLocked();
+        g_table[hwnd] = WindowEntry{wnd, widget};
+    }
+    widget->setProperty(kHandleProperty, QVariant::fromValue<uint>(hwnd));
+    QObject::connect(widget, &QObject::destroyed, [hwnd]() { UnregisterWindowHandle(hwnd); });
+    return hwnd;
+}
+
+void RebindWindowHandle(HWND hwnd, CWnd* wnd)
+{
+    std::lock_guard<std::mutex> guard(g_tableLock);
+    auto it = g_table.find(hwnd);
+    if (it != g_table.end())
+        it->second.wnd = wnd;
+}
+
+void UnregisterWindowHandle(HWND hwnd)
+{
+    WindowEntry entry;
+    {
+        std::lock_guard<std::mutex> guard(g_tableLock);
+        auto it = g_table.find(hwnd);
+        if (it == g_table.end())
+            return;
+        entry = it->second;
+        g_table.erase(it);
+    }
+    KillAllWindowTimers(hwnd);
+    if (entry.widget)
+        entry.widget->setProperty(kHandleProperty, QVariant());
+    if (entry.wnd != nullptr && entry.wnd->m_hWnd == hwnd)
+        entry.wnd->DetachHandle();
+}
+
+CWnd* LookupWindow(HWND hwnd)
+{
+    std::lock_guard<std::mutex> guard(g_tableLock);
+    auto it = g_table.find(hwnd);
+    return it == g_table.end() ? nullptr : it->second.wnd;
+}
+
+QWidget* LookupWidget(HWND hwnd)
+{
+    std::lock_guard<std::mutex> guard(g_tableLock);
+    auto it = g_table.find(hwnd);
+    return it == g_table.end() ? nullptr : it->second.widget.data();
+}
+
+bool WindowHandleExists(HWND hwnd)
+{
+    std::lock_guard<std::mutex> guard(g_tableLock);
+    return g_table.count(hwnd) != 0;
+}
+
+HWND HandleOfWidget(const QWidget* widget)
+{
+    if (widget == nullptr)
+        return NULL_HWND;
+    QVariant value = widget->property(kHandleProperty);
+    return value.isValid() ? static_cast<HWND>(value.toUInt()) : NULL_HWND;
+}
+
+HWND ParentHandleOfWidget(const QWidget* widget)
+{
+    for (const QWidget* w = widget ? widget->parentWidget() : nullptr; w != nullptr; w = w->parentWidget()) {
+        HWND hwnd = HandleOfWidget(w);
+        if (hwnd != NULL_HWND)
+            return hwnd;
+    }
+    return NULL_HWND;
+}
+
+void DestroyRemainingWindows()
+{
+    std::vector<HWND> topLevel;
+    {
+        std::lock_guard<std::mutex> guard(g_tableLock);
+        for (const auto& [hwnd, entry] : g_table)
+            if (entry.widget && entry.widget->isWindow())
+                topLevel.push_back(hwnd);
+    }
+    for (HWND hwnd : topLevel) {
+        if (CWnd* wnd = LookupWindow(hwnd))
+            wnd->DestroyWindow();
+        else if (QWidget* widget = LookupWidget(hwnd))
+            delete widget;
+    }
+}

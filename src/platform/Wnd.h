@@ -1,0 +1,134 @@
+// CWnd: a window of the platform layer. It owns a QWidget (or is bound to a control's widget) and is
+// reached by its handle, a number that looks up nothing once the window is gone.
+#pragma once
+
+#include "platform/ControlFactory.h"
+#include "platform/MessageMap.h"
+#include "platform/Messages.h"
+#include "platform/WinTypes.h"
+#include "platform/WindowTimers.h"
+
+#include <QPointer>
+#include <string>
+
+class QWidget;
+
+// SetWindowPos flags.
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+constexpr UINT SWP_HIDEWINDOW = 0x0080;
+
+class CWnd {
+public:
+    CWnd();
+    virtual ~CWnd();
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    HWND m_hWnd = NULL_HWND;
+
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    static CWnd* FromHandle(HWND hwnd);
+    // The Qt widget behind the window; null when there is no window.
+    QWidget* GetWidget() const;
+
+    // Creates a child control of a registered control class ("Button", "Edit", ...) inside parent.
+    BOOL Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    // Makes this object the window of the parent's control id (the same handle; the parent's own wrapper retires).
+    BOOL SubclassDlgItem(UINT id, CWnd* parent);
+    // Binds this object to a new widget as a new window; the widget is deleted when the window is destroyed.
+    BOOL AttachWidget(QWidget* widget);
+    // Takes over an existing window (its former CWnd object keeps no handle).
+    BOOL AttachHandle(HWND hwnd);
+    // Sends WM_DESTROY to the window and its children, frees their handles and deletes the widget.
+    virtual BOOL DestroyWindow();
+
+    // Messages.
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    int MessageBox(const char* text, const char* caption = nullptr, UINT type = MB_OK);
+
+    // State.
+    BOOL EnableWindow(BOOL enable = TRUE);
+    BOOL IsWindowEnabled() const;
+    BOOL ShowWindow(int showCommand);
+    BOOL IsWindowVisible() const;
+    DWORD GetStyle() const;
+    void SetWindowText(const char* text);
+    void SetWindowText(const std::string& text) { SetWindowText(text.c_str()); }
+    void GetWindowText(std::string& text) const;
+    std::string GetWindowText() const;
+    int GetWindowTextLength() const;
+
+    // Geometry: a top-level window in screen coordinates, a child in its parent's client coordinates.
+    void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
+    void MoveWindow(const RECT& rect, BOOL repaint = TRUE);
+    BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+    void GetWindowRect(RECT* rect) const;
+    void GetClientRect(RECT* rect) const;
+    void ClientToScreen(POINT* point) const;
+    void ClientToScreen(RECT* rect) const;
+    void ScreenToClient(POINT* point) const;
+    void ScreenToClient(RECT* rect) const;
+    void CenterWindow(CWnd* alternateOwner = nullptr);
+    void UpdateWindow();
+    void Invalidate(BOOL erase = TRUE);
+
+    // Timers: WM_TIMER with the id (or proc) until killed. 0 when there is no window.
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr);
+    BOOL KillTimer(UINT_PTR id);
+
+    // Relations and focus.
+    CWnd* GetParent() const;
+    CWnd* GetDlgItem(int id) const;
+    int GetDlgCtrlID() const;
+    CWnd* SetFocus();
+    static CWnd* GetFocus();
+    BOOL IsChild(const CWnd* wnd) const;
+
+    // Dialog items.
+    void SetDlgItemText(int id, const char* text);
+    void SetDlgItemText(int id, const std::string& text) { SetDlgItemText(id, text.c_str()); }
+    int GetDlgItemText(int id, std::string& text) const;
+    void SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE);
+    UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL isSigned = TRUE) const;
+    void CheckDlgButton(int id, UINT check);
+    UINT IsDlgButtonChecked(int id) const;
+    void CheckRadioButton(int firstId, int lastId, int checkId);
+    int GetCheckedRadioButton(int firstId, int lastId) const;
+
+    // Platform: called when the window behind this object is gone.
+    void DetachHandle();
+
+protected:
+    static const MessageMap* GetThisMessageMap();
+    virtual const MessageMap* GetMessageMap() const;
+
+    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // Runs the default handling of the message being handled now.
+    LRESULT Default();
+    // Called after the window is gone; the object may delete itself here.
+    virtual void PostNcDestroy() {}
+
+    // Default handlers the message-map entries fall back to.
+    void OnTimer(UINT_PTR id);
+    void OnDestroy();
+    void OnClose();
+    void OnSize(UINT type, int cx, int cy);
+    void OnShowWindow(BOOL show, UINT status);
+
+    // Destroys the window; its widget is deleted now, or after the running handlers when deleteNow is false.
+    BOOL DestroyWindowNow(bool deleteNow);
+
+private:
+    static void DestroyWindowTree(QWidget* widget);
+
+    QPointer<QWidget> m_widget;
+};
