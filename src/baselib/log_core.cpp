@@ -1,5 +1,9 @@
 #include "baselib/log_core.h"
 
+#include "platform/App.h"
+#include "platform/Messages.h"
+#include "platform/Wnd.h"
+
 #include "baselib/log_file_names.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
@@ -39,7 +43,6 @@ std::atomic<int> g_maxFileSize{kInitialMaxFileSize};
 std::atomic<int> g_maxFilesNum{kInitialMaxFilesNum};
 std::atomic<IsLoggerWindowVisibleFn> g_isLoggerWindowVisible{nullptr};
 std::atomic<PostLogTextToMainWindowFn> g_postLogText{nullptr};
-std::atomic<MessageBoxOwnerFn> g_messageBoxOwner{nullptr};
 
 // Writing a line, counting its bytes and switching files happen under this lock. It is recursive: opening and
 // deleting files log lines of their own while it is held.
@@ -289,6 +292,15 @@ void log_error(const char* format, ...)
     DispatchLine(kErrorLevel, line);
 }
 
+// A box belongs to its owner window, or to the application's main window when the owner has none.
+static HWND MessageBoxOwner(CWnd* owner)
+{
+    if (owner != nullptr && IsWindow(owner->GetSafeHwnd()))
+        return owner->GetSafeHwnd();
+    CWnd* mainWindow = AfxGetMainWnd();
+    return mainWindow != nullptr ? mainWindow->GetSafeHwnd() : NULL_HWND;
+}
+
 int show_message_box(CWnd* owner, const char* caption, UINT type, const char* format, ...)
 {
     va_list args;
@@ -298,9 +310,7 @@ int show_message_box(CWnd* owner, const char* caption, UINT type, const char* fo
 
     log_message(kMessageBoxLevel, "MB: %s, %s", caption ? caption : "", text.c_str());
 
-    MessageBoxOwnerFn resolveOwner = g_messageBoxOwner.load();
-    HWND window = resolveOwner != nullptr ? resolveOwner(owner) : NULL_HWND;
-    return MessageBox(window, text.c_str(), caption, type | MB_SYSTEMMODAL);
+    return MessageBox(MessageBoxOwner(owner), text.c_str(), caption, type | MB_SYSTEMMODAL);
 }
 
 void format_timestamp(char* buffer, std::size_t size)
@@ -389,10 +399,6 @@ void SetLoggerWindowRelay(IsLoggerWindowVisibleFn isVisible, PostLogTextToMainWi
     g_postLogText = post;
 }
 
-void SetMessageBoxOwnerResolver(MessageBoxOwnerFn resolver)
-{
-    g_messageBoxOwner = resolver;
-}
 
 void ResetLogCore()
 {
@@ -411,5 +417,4 @@ void ResetLogCore()
     g_maxFileSize = kInitialMaxFileSize;
     g_maxFilesNum = kInitialMaxFilesNum;
     SetLoggerWindowRelay(nullptr, nullptr);
-    SetMessageBoxOwnerResolver(nullptr);
 }

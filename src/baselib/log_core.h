@@ -50,11 +50,6 @@ using IsLoggerWindowVisibleFn = bool (*)();
 using PostLogTextToMainWindowFn = void (*)(const char* text, int length);
 void SetLoggerWindowRelay(IsLoggerWindowVisibleFn isVisible, PostLogTextToMainWindowFn post);
 
-// The window a message box belongs to: the owner's window, or the application's main window when the owner is
-// null or has none. Supplied by the main window; until then boxes have no owner window.
-using MessageBoxOwnerFn = HWND (*)(CWnd* owner);
-void SetMessageBoxOwnerResolver(MessageBoxOwnerFn resolver);
-
 // Returns the log core to its start state: closes the current file, forgets the folder and the counts, and
 // restores the initial thresholds and limits and the empty relay.
 void ResetLogCore();

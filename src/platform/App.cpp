@@ -1,4 +1,5 @@
 #include "platform/App.h"
+#include "platform/Registry.h"
 
 #include "platform/WindowHandles.h"
 #include "platform/Wnd.h"
@@ -97,4 +98,24 @@ int AfxWinMain(int argc, char** argv)
     DestroyRemainingWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return exitCode;
+}
+
+std::string CWinApp::GetProfileString(const char* section, const char* entry, const char* def)
+{
+    return AppGetProfileString(section ? section : "", entry ? entry : "", def ? def : "");
+}
+
+UINT CWinApp::GetProfileInt(const char* section, const char* entry, int def)
+{
+    return AppGetProfileInt(section ? section : "", entry ? entry : "", def);
+}
+
+BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value)
+{
+    return AppWriteProfileString(section ? section : "", entry ? entry : "", value ? value : "") ? TRUE : FALSE;
+}
+
+BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value)
+{
+    return AppWriteProfileInt(section ? section : "", entry ? entry : "", value) ? TRUE : FALSE;
 }

@@ -20,6 +20,12 @@ public:
     virtual int Run();
     virtual int ExitInstance();
 
+    // Application-profile values, kept beside the registry.
+    std::string GetProfileString(const char* section, const char* entry, const char* def = "");
+    UINT GetProfileInt(const char* section, const char* entry, int def);
+    BOOL WriteProfileString(const char* section, const char* entry, const char* value);
+    BOOL WriteProfileInt(const char* section, const char* entry, int value);
+
     CWnd* m_pMainWnd = nullptr;
     const char* m_pszAppName = nullptr;
 

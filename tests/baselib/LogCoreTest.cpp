@@ -2,9 +2,12 @@
 
 #include "baselib/log_core.h"
 #include "baselib/log_file_names.h"
+#include "platform/App.h"
 #include "platform/Format.h"
 #include "platform/Sync.h"
+#include "platform/Wnd.h"
 
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -140,7 +143,6 @@ TEST_F(LogCoreTest, MessageBoxIsLoggedAndShownSystemModal)
     TempDir dir;
     fs::path file = StartLogging(dir.Path());
     m_boxes->SetAnswer(IDYES);
-    SetMessageBoxOwnerResolver([](CWnd*) -> HWND { return 42; });
 
     int answer = show_message_box(nullptr, "Caption", MB_ICONEXCLAMATION | MB_YESNO, "Loaded %d%% of %s", 100, "%s");
 
@@ -150,8 +152,33 @@ TEST_F(LogCoreTest, MessageBoxIsLoggedAndShownSystemModal)
     EXPECT_EQ(boxes[0].text, "Loaded 100% of %s");
     EXPECT_EQ(boxes[0].caption, "Caption");
     EXPECT_EQ(boxes[0].type, MB_ICONEXCLAMATION | MB_YESNO | MB_SYSTEMMODAL);
-    EXPECT_EQ(boxes[0].owner, 42u);
+    EXPECT_EQ(boxes[0].owner, NULL_HWND);
     EXPECT_NE(ReadWholeFile(file).find("  MB: Caption, Loaded 100% of %s\r\n"), std::string::npos);
+}
+
+TEST_F(LogCoreTest, MessageBoxBelongsToItsOwnerOrElseTheMainWindow)
+{
+    CWinApp app("Test");
+    CWnd mainWindow;
+    mainWindow.AttachWidget(new QWidget());
+    CWnd owner;
+    owner.AttachWidget(new QWidget());
+    CWnd windowless;
+
+    show_message_box(nullptr, "No owner", MB_OK, "text");
+    app.m_pMainWnd = &mainWindow;
+    show_message_box(nullptr, "No owner", MB_OK, "text");
+    show_message_box(&windowless, "Owner without a window", MB_OK, "text");
+    show_message_box(&owner, "Owner", MB_OK, "text");
+    app.m_pMainWnd = nullptr;
+
+    auto boxes = m_boxes->Requests();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[0].owner, NULL_HWND);
+    EXPECT_EQ(boxes[1].owner, mainWindow.GetSafeHwnd());
+    EXPECT_EQ(boxes[2].owner, mainWindow.GetSafeHwnd());
+    EXPECT_EQ(boxes[3].owner, owner.GetSafeHwnd());
+    EXPECT_NE(owner.GetSafeHwnd(), mainWindow.GetSafeHwnd());
 }
 
 TEST_F(LogCoreTest, UnwritableFolderShowsOneBoxAndKeepsRelaying)

@@ -1,3 +1,4 @@
+#include "platform/App.h"
 #include "platform/Registry.h"
 
 #include <cstdlib>
@@ -112,3 +113,15 @@ TEST_F(RegistryTest, UserConfigDirIsTheFolderOfTheRegistryFile)
 }
 
 }  // namespace
+
+TEST_F(RegistryTest, ApplicationObjectKeepsItsProfileValuesInTheRegistryFile)
+{
+    CWinApp app("Test");
+    EXPECT_TRUE(app.WriteProfileString("Settings", "LastFTPLoginName", "tech"));
+    EXPECT_TRUE(app.WriteProfileInt("Settings", "Count", 5));
+    RegistryReload();
+    EXPECT_EQ(app.GetProfileString("Settings", "LastFTPLoginName"), "tech");
+    EXPECT_EQ(app.GetProfileString("Settings", "Missing", "none"), "none");
+    EXPECT_EQ(app.GetProfileInt("Settings", "Count", 0), 5u);
+    EXPECT_EQ(AppGetProfileString("Settings", "LastFTPLoginName"), "tech");
+}
