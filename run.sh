@@ -16,8 +16,7 @@ export VELDRAN_REGISTRY="$registry"
 if [ ! -f "$registry" ]; then
   mkdir -p "$(dirname "$registry")" "$data_dir/Profile" "$data_dir/Icons" "$data_dir/Install"
   cp -r resources/. "$data_dir/Icons/" 2>/dev/null || true
-  umask 077
-  cat > "$registry" <<INI
+  (umask 077; cat > "$registry") <<INI
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDRAN_TRESK\\Profile]
 ProfileDir=$data_dir/Profile
 
