@@ -1,8 +1,12 @@
 #include "comm/IniParser.h"
 
 #include "baselib/log_core.h"
+#include "database/RoutingTblIterator.h"
+#include "platform/App.h"
 #include "platform/DataProtection.h"
 #include "platform/Format.h"
+#include "platform/Messages.h"
+#include "platform/Wnd.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -214,14 +218,30 @@ void IniParser::SetAllUserProfileDir(const std::filesystem::path& folder)
 std::filesystem::path IniParser::GetIniFilePath() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    return m_allUserProfileDir / INI_FILE_NAME;
+    if (!m_allUserProfileDir.empty())
+        return m_allUserProfileDir / INI_FILE_NAME;
+    return m_iniFile != nullptr ? std::filesystem::path(m_iniFile->path) : std::filesystem::path();
 }
 
 void IniParser::ParseIniFile()
 {
+    // The settings file's slot comes from the system database the first time. It is asked before the table is
+    // locked: the system database takes its own lock and reads this table under it.
+    bool slotKnown;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        slotKnown = !m_allUserProfileDir.empty() || m_iniFile != nullptr;
+    }
+    if (!slotKnown) {
+        CRoutingTblIterator* database = GetRoutingTblIterator();
+        sFileSlot* slot = database != nullptr ? database->GetIniFile() : nullptr;
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_iniFile = slot;
+    }
+
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     std::filesystem::path path = GetIniFilePath();
-    FilePtr file(m_allUserProfileDir.empty() ? nullptr : std::fopen(path.c_str(), "r"));
+    FilePtr file(path.empty() ? nullptr : std::fopen(path.c_str(), "r"));
     if (!file) {
         ResetToDefaults();
         m_iniErrorText = Format("{%s} is not a valid file name", path.c_str());
@@ -399,8 +419,11 @@ int IniParser::ParseChangeableIniFile(const std::string& path)
         send = m_sendToMainWindow;
     }
     // Sent without holding the table's lock: the main window reads the table while it handles the record.
-    if (send)
+    if (send) {
         send(WM_CHANGEABLE_SETTINGS, reinterpret_cast<WPARAM>(&record), 0);
+    } else if (CWnd* mainWindow = AfxGetMainWnd()) {
+        SendMessage(mainWindow->GetSafeHwnd(), WM_CHANGEABLE_SETTINGS, reinterpret_cast<WPARAM>(&record), 0);
+    }
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // the user's changeable settings file, both in <ProfileDir>/AllUserProfile.
 #pragma once
 
+#include "baselib/file_slot.h"
 #include "comm/ChangeableSettings.h"
 #include "platform/WinTypes.h"
 
@@ -80,7 +81,8 @@ public:
     IniParser(const IniParser&) = delete;
     IniParser& operator=(const IniParser&) = delete;
 
-    // The folder <ProfileDir>/AllUserProfile that holds the settings file; set before ParseIniFile.
+    // The folder <ProfileDir>/AllUserProfile that holds the settings file. When no folder is set, the first
+    // ParseIniFile takes the settings file's slot from the system database.
     void SetAllUserProfileDir(const std::filesystem::path& folder);
     std::filesystem::path GetIniFilePath() const;
 
@@ -99,7 +101,8 @@ public:
     void ApplyChangeableSettings(const ChangeableSettings& record);
     ChangeableSettings MakeChangeableSettings() const;
 
-    // How a message reaches the main window (SendMessage to it, waiting for it to be handled).
+    // How a message reaches the main window, waiting for it to be handled. Without a sender of its own the
+    // record is sent to the application's main window.
     using MainWindowSender = std::function<LRESULT(UINT message, WPARAM wParam, LPARAM lParam)>;
     void SetMainWindowSender(MainWindowSender sender);
 
@@ -131,6 +134,7 @@ private:
     mutable std::recursive_mutex m_lock;  // values are set on the GUI thread and read from any thread
     std::array<IniVariable, INI_VAR_COUNT> m_vars;
     std::filesystem::path m_allUserProfileDir;
+    sFileSlot* m_iniFile = nullptr;  // the settings file's slot in the system database; null until the first parse
     std::string m_iniErrorText;
     MainWindowSender m_sendToMainWindow;
 };

@@ -1,6 +1,12 @@
 #include "baselib/log_core.h"
 #include "comm/IniParser.h"
+#include "comm/InstallFolders.h"
+#include "database/RoutingTblIterator.h"
+#include "platform/App.h"
+#include "platform/Wnd.h"
+#include "support/ScriptedMessageBoxes.h"
 
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -122,6 +128,24 @@ ChangeableSettings SampleRecord()
     std::strcpy(record.secondaryOmcFtpPassword, "SecondaryPw02");
     return record;
 }
+
+// A main window that keeps a copy of every settings record it is sent.
+class RecordingMainWindow : public CWnd {
+public:
+    RecordingMainWindow() { AttachWidget(new QWidget()); }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_CHANGEABLE_SETTINGS)
+            return CWnd::WindowProc(message, wParam, lParam);
+        records.push_back(*reinterpret_cast<const ChangeableSettings*>(wParam));
+        lParams.push_back(lParam);
+        return 1;
+    }
+
+    std::vector<ChangeableSettings> records;
+    std::vector<LPARAM> lParams;
+};
 
 }  // namespace
 
@@ -345,6 +369,33 @@ TEST_F(IniParserTest, MissingSettingsFileResetsEveryValueToItsDefault)
     EXPECT_NE(noFolder.GetIniErrorText().find("is not a valid file name"), std::string::npos);
 }
 
+TEST_F(IniParserTest, SettingsFileSlotComesFromTheSystemDatabaseAtTheFirstParse)
+{
+    ScriptedMessageBoxes boxes;
+    WriteFile(m_profile / INI_FILE_NAME, "STATE_NAME=Ostrava\nGU_TCP_RECEIVE_TIMEOUT=10\n");
+    CRoutingTblIterator database(nullptr);
+
+    // The profile folder from the registry, then <ProfileDir>/AllUserProfile/KTRNConfigMakerIniFile.ini.
+    SetProfileFolderReader([this] { return m_root.string(); });
+    IniParser parser;
+    parser.ParseIniFile();
+    EXPECT_EQ(parser.GetIniFilePath(), m_profile / INI_FILE_NAME);
+    EXPECT_EQ(parser.GetIniErrorText(), "");
+    EXPECT_EQ(parser.GetStateName(), "Ostrava");
+    EXPECT_EQ(parser.GetInt(IniVar::GU_TCP_INIT_CONNECTION_TIMEOUT), 40000);
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    // No profile folder: the database shows its box and there is no file to read.
+    SetProfileFolderReader([] { return std::string(); });
+    IniParser noProfile;
+    noProfile.ParseIniFile();
+    SetProfileFolderReader(nullptr);
+    EXPECT_EQ(noProfile.GetIniErrorText(), "{} is not a valid file name");
+    EXPECT_EQ(noProfile.GetStateName(), "Marvona");
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().request.text, "GetIniFile:\nCan't read profile path from registry");
+}
+
 TEST_F(IniParserTest, InstallationGivesThePasswordDefaults)
 {
     EXPECT_FALSE(m_parser.SetInstallationValue(IniVar::GU_FTP_USERNAME, "someone"));
@@ -431,6 +482,25 @@ TEST_F(IniParserTest, ChangeableFileRoundTripsAndReachesTheMainWindowAsTheRecord
     for (std::size_t i = 0; i < 6; ++i)
         std::memcpy(expected + 100 + 16 * i, texts[i], std::strlen(texts[i]));
     EXPECT_EQ(std::memcmp(&m_sent[0].record, expected, sizeof expected), 0);
+}
+
+TEST_F(IniParserTest, ChangeableRecordGoesToTheApplicationsMainWindowWithoutASenderOfItsOwn)
+{
+    WriteFile(ChangeablePath(), "GU_TCP_RECEIVE_TIMEOUT=9\nGU_FTP_USERNAME=olduser");
+    CWinApp app("Test");
+    RecordingMainWindow mainWindow;
+    IniParser parser;
+
+    EXPECT_EQ(parser.ParseChangeableIniFile(ChangeablePath().string()), 0);  // no main window yet: nothing to do
+    app.m_pMainWnd = &mainWindow;
+    EXPECT_EQ(parser.ParseChangeableIniFile(ChangeablePath().string()), 0);
+    app.m_pMainWnd = nullptr;
+
+    ASSERT_EQ(mainWindow.records.size(), 1u);
+    EXPECT_EQ(mainWindow.lParams[0], 0);
+    EXPECT_EQ(mainWindow.records[0].guTcpReceiveTimeoutSec, 9);
+    EXPECT_STREQ(mainWindow.records[0].guFtpUserName, "olduser");
+    EXPECT_EQ(mainWindow.records[0].loggerWindowLevel, 3);
 }
 
 TEST_F(IniParserTest, OldChangeableFileWithPlainPasswordsIsAccepted)
