@@ -232,7 +232,7 @@ int CConferenceList::InsertConferenceListFromMsg(const BYTE* message, std::size_
 // Removes only the record asked for: an index that is not in use changes nothing.
 void CConferenceList::RemoveConfRecordByIx(int index)
 {
-    if (index < 0 || index >= MAX_CONFERENCES || !IsIndexInUse(index)) {
+    if (!CheckIndexRange(index, MAX_CONFERENCES) || !IsIndexInUse(index)) {
         log_error("RemoveConfRecordByIx illegal ix %d", index);
         return;
     }

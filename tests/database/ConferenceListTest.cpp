@@ -85,6 +85,8 @@ TEST_F(ConferenceListTest, SameNameReplacesAndRemovalMovesTheLastRecord)
     list.RemoveConfRecordByIx(1250);
     EXPECT_EQ(Names(), (std::vector<std::string>{"conf-a", "conf-b"}));
     EXPECT_TRUE(log.Has("RemoveConfRecordByIx illegal ix 5"));
+    EXPECT_TRUE(log.Has("Index 1250 is not in range =[0, 1250)"));
+    EXPECT_TRUE(log.Has("RemoveConfRecordByIx illegal ix 1250"));
 
     list.RemoveConfRecordByBridgeUniqueId(Id(2));
     list.RemoveConfRecordByBridgeUniqueId(Id(77));
