@@ -34,7 +34,7 @@ void CBaseRoutingTbl::AddGroup(DWORD groupIdNet, const char* name, BYTE privileg
 int CBaseRoutingTbl::AddResourceToGroups(ResourceDBIter resource, int groupCount, const DWORD* groupIdsNet)
 {
     CriticalSectionLock lock(m_dbLock);
-    if (groupCount > MAX_GROUPS_PER_RESOURCE) {
+    if (groupCount < 0 || groupCount > MAX_GROUPS_PER_RESOURCE) {
         return -1;
     }
     for (int i = 0; i < groupCount; ++i) {

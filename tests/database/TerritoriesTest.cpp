@@ -236,6 +236,8 @@ TEST_F(TerritoriesTest, GroupsTakeAtMostTwentyAndKeepMembersOnRename)
         ids.push_back(HostToNet32(i));
     }
     EXPECT_EQ(db.AddResourceToGroups(resource, 21, ids.data()), -1);
+    // A count from a peer of 0x80000000 or more arrives here negative.
+    EXPECT_EQ(db.AddResourceToGroups(resource, static_cast<int>(0x80000000u), ids.data()), -1);
     EXPECT_EQ(db.GetGroupDBSize(), 0u);
     EXPECT_EQ(db.AddResourceToGroups(resource, 20, ids.data()), 0);
     EXPECT_EQ(db.GetGroupDBSize(), 20u);
