@@ -6,8 +6,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -205,6 +208,43 @@ TEST(SystemParamsRecord, NetworkToHostConvertsTheListedNumbersOnly)
     std::size_t third = 286 + 2 * 98;
     EXPECT_TRUE(SameBytes(std::vector<std::uint8_t>(g.bytes().begin() + third, g.bytes().end()),
                           std::vector<std::uint8_t>(after.begin() + third, after.end())));
+}
+
+// The numbers that the conversion turns around, as (offset, width) in the record, for count regional sites.
+std::vector<std::pair<std::size_t, std::size_t>> ConvertedFields(int count)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> fields = {{0, 2}, {2, 4}};
+    for (std::size_t i = 0; i < 9; ++i)
+        fields.push_back({6 + 4 * i, 4});
+    for (std::size_t site : {std::size_t(58), std::size_t(169)}) {
+        for (std::size_t off : {std::size_t(26), std::size_t(50), std::size_t(54), std::size_t(103)})
+            fields.push_back({site + off, 4});
+    }
+    fields.push_back({280, 2});
+    for (int i = 0; i < count; ++i) {
+        for (std::size_t off : {std::size_t(26), std::size_t(50), std::size_t(54)})
+            fields.push_back({286 + 98 * std::size_t(i) + off, 4});
+    }
+    return fields;
+}
+
+TEST(SystemParamsRecord, NetworkToHostSwapsExactlyTheListedNumbers)
+{
+    for (std::uint16_t count : {std::uint16_t(0), std::uint16_t(1), std::uint16_t(7), std::uint16_t(20)}) {
+        SCOPED_TRACE(count);
+        const std::vector<std::uint8_t> before = FullRecordBytes(count).bytes();
+        std::vector<std::uint8_t> expected = before;
+        for (auto [offset, width] : ConvertedFields(count))
+            std::reverse(expected.begin() + offset, expected.begin() + offset + width);
+
+        sSystemParamsRecord r = RecordFrom(FullRecordBytes(count));
+        ConvertSystemParamsByteOrder(r, SYSTEM_PARAMS_NETWORK_TO_HOST);
+        EXPECT_TRUE(SameBytes(expected, BytesOf(r)));
+
+        // And back: the host-order image turns into the network-order one.
+        ConvertSystemParamsByteOrder(r, SYSTEM_PARAMS_HOST_TO_NETWORK);
+        EXPECT_TRUE(SameBytes(before, BytesOf(r)));
+    }
 }
 
 TEST(SystemParamsRecord, RoundTripThroughBothOrdersKeepsEveryByte)
