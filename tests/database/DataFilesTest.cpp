@@ -328,6 +328,7 @@ TEST_F(DataFiles, UnitProfileCases)
         {"one unit", true, golden.substr(0, 24), 0, 1, false, false},
         {"two units", true, golden, 0, 2, false, false},
         {"cut unit", true, golden.substr(0, 20), -1, 1, true, true},
+        {"seven bytes", true, start.substr(0, 7), -1, 1, false, true},
         {"empty", true, "", -1, 1, true, true},
         {"other mark", true, badMark, -1, 1, true, true},
     };
@@ -350,7 +351,7 @@ TEST_F(DataFiles, UnitProfileCases)
         if (c.keptAside) {
             EXPECT_EQ(ReadFile(file.string() + ".damaged"), c.bytes) << c.what;
         }
-        if (!c.present) {
+        if (!c.present || c.bytes.size() == 7) {
             EXPECT_TRUE(capture->Has("Mini Resource Data does not exist.")) << c.what;
         }
     }
