@@ -76,6 +76,19 @@ CRoutingTblIterator* Database(const char* function)
     return db;
 }
 
+// The technician file set below a technician-profile folder (routing folder folder/technician, data folder
+// folder/AllUserProfile), built afresh into the database's profile file set, where the writers of the system
+// parameters, the audio key and the temporary routing table find it.
+sRoutingTblFiles& BuildTechnicianFileSet(CRoutingTblIterator& db, const std::string& folder)
+{
+    sRoutingTblFiles fresh;
+    db.BuildRoutingTblFileNames(JoinPath(folder, TECHNICIAN_USER_NAME).c_str(),
+                                JoinPath(folder, kAllUserProfile).c_str(), fresh);
+    sRoutingTblFiles& files = db.GetProfileFilesTable();
+    files = fresh;
+    return files;
+}
+
 std::string ReadWholeFile(const std::string& path, bool& opened)
 {
     std::ifstream in(path, std::ios::binary);
@@ -336,10 +349,7 @@ int CProfileManager::LoadTechnicianProfile(const std::string& folder, int withUn
     PrintLastDownloadDates();
     EnsureAllUserProfileDir(folder);
 
-    sRoutingTblFiles files;
-    db->BuildRoutingTblFileNames(JoinPath(folder, TECHNICIAN_USER_NAME).c_str(),
-                                 JoinPath(folder, kAllUserProfile).c_str(), files);
-    int result = db->LoadRoutingTblFiles(files);
+    int result = db->LoadRoutingTblFiles(BuildTechnicianFileSet(*db, folder));
     if (withUnitList)
         db->ReadMiniRoutingTblBinFile();
     db->ReadMiniSystemParamsFile();
@@ -478,9 +488,7 @@ void CProfileManager::SaveTechnicianRoutingFiles()
     CRoutingTblIterator* db = Database("SaveTechnicianRoutingFiles");
     if (db == nullptr)
         return;
-    sRoutingTblFiles& files = db->GetProfileFilesTable();
-    db->BuildRoutingTblFileNames(JoinPath(technicianCdrom, TECHNICIAN_USER_NAME).c_str(),
-                                 JoinPath(technicianCdrom, kAllUserProfile).c_str(), files);
+    sRoutingTblFiles& files = BuildTechnicianFileSet(*db, technicianCdrom);
     db->CreateRoutingTblFile(files, 1);
     db->CreateGroupTblFile(files, 1);
 }
@@ -582,8 +590,7 @@ int CProfileManager::WriteTechnicianProfileFiles(const std::string& technicianCd
     if (!dateFile.Write(&m_signature, sizeof(m_signature)))
         return TECH_PROFILE_DATE_WRITE_FAILED;
 
-    sRoutingTblFiles& files = db->GetProfileFilesTable();
-    db->BuildRoutingTblFileNames(technicianFolder.c_str(), JoinPath(technicianCdrom, kAllUserProfile).c_str(), files);
+    sRoutingTblFiles& files = BuildTechnicianFileSet(*db, technicianCdrom);
     if (!keepExisting) {
         if (db->CreateRoutingTblFile(files, 1) == -1)
             return TECH_PROFILE_ROUTING_FAILED;

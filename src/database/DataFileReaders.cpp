@@ -62,12 +62,13 @@ void AddGroupMembers(CBaseRoutingTbl& db, DWORD groupIdNet, const GroupFileLine&
     sGroupRecord* group = db.GetGroupById(groupIdNet);
     if (group == nullptr)
         return;
-    for (WORD memberNet : line.memberIdsNet) {
+    for (std::size_t i = 0; i < line.memberIdsNet.size(); ++i) {
+        WORD memberNet = line.memberIdsNet[i];
         std::pair<ResourceDBIter, bool> resource = db.FindResourceById(memberNet);
         if (resource.second)
             group->members.emplace(memberNet, resource.first);
         else
-            log_message(4, "The resource %s will be not added to group %s", std::to_string(memberNet).c_str(),
+            log_message(4, "The resource %s will be not added to group %s", line.memberTokens[i].c_str(),
                         line.head.groupName);
     }
 }

@@ -27,7 +27,9 @@ int ParseGroupLine(const std::string& line, GroupFileLine& out)
     if (tokens.size() < 3)
         return 3;
     out.head.privilege = static_cast<BYTE>(TokenToLong(tokens[2]));
-    for (std::size_t i = 3; i < tokens.size(); ++i)
+    for (std::size_t i = 3; i < tokens.size(); ++i) {
         out.memberIdsNet.push_back(static_cast<WORD>(TokenToLong(tokens[i])));
+        out.memberTokens.push_back(tokens[i]);
+    }
     return 0;
 }

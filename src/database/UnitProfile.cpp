@@ -56,6 +56,13 @@ int CBaseRoutingTbl::ReadMiniRoutingTblBinFile()
         CreateEmptyMiniRoutingTblFile();
         return -1;
     }
+    // A file one byte short of the 8-byte start counts as missing: no box, replaced by an empty profile.
+    if (bytes.size() == MINI_ROUTING_START_SIZE - 1) {
+        log_message(3, "Mini Resource Data does not exist.");
+        SetDamagedFileAside(path.c_str());
+        CreateEmptyMiniRoutingTblFile();
+        return -1;
+    }
     // The whole file is checked before the unit database is touched.
     if (CheckMiniRoutingTbl(bytes) != MiniRoutingCheck::Valid) {
         show_message_box(nullptr, kInconsistencyCaption, MB_ICONERROR, "%s", kInconsistencyText);

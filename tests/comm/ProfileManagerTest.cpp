@@ -385,6 +385,32 @@ TEST_F(ProfileManagerTest, TechnicianProfileIsCreatedAndLoaded)
     EXPECT_FALSE(manager.IsTechnicianProfileLoaded());
 }
 
+TEST_F(ProfileManagerTest, LoadedTechnicianProfileNamesTheTechnicianFileSet)
+{
+    LoadGoldenProfile();
+    std::string installOut;
+    ASSERT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, FALSE), TECH_PROFILE_OK);
+
+    // A fresh start: the database knows no technician file set until the technician profile is loaded.
+    db.reset();
+    db = std::make_unique<CRoutingTblIterator>(nullptr);
+    EXPECT_STREQ(db->GetProfileFilesTable().slot[MINI_AUDIO_KEY_SLOT].path, "");
+    ASSERT_EQ(manager.LoadTechnicianCDROMProfile(1), 0);
+    fs::path tech = technicianCdrom / "technician";
+    const sRoutingTblFiles& set = db->GetProfileFilesTable();
+    EXPECT_EQ(std::string(set.slot[ROUTING_BIN_SLOT].path), (tech / "RoutingTBL.bin").string());
+    EXPECT_EQ(std::string(set.slot[PSAP_SLOT].path), (technicianCdrom / "AllUserProfile" / "PSAPData.txt").string());
+    EXPECT_EQ(std::string(set.slot[TEMP_ROUTING_SLOT].path), (tech / "TempRoutingTBL.bin").string());
+
+    // The operator's save then keeps the audio key where the next start reads it.
+    sAudioKeyBlock key{};
+    key.keyIdNet = Stored16(42);
+    key.encrypted = 1;
+    db->SetAudioKey(key);
+    ASSERT_EQ(manager.SaveProfile(nullptr), 0);
+    EXPECT_EQ(ReadFile(tech / "MiniAudioKey.bin"), Bytes(&key, sizeof(key)));
+}
+
 TEST_F(ProfileManagerTest, MapPreferenceSavedAndLoaded)
 {
     sResourceTerritory filter{Stored16(0x11), Stored16(0x22), Stored16(0x33), Stored16(0x44)};

@@ -328,6 +328,7 @@ TEST_F(DataFiles, UnitProfileCases)
         {"one unit", true, golden.substr(0, 24), 0, 1, false, false},
         {"two units", true, golden, 0, 2, false, false},
         {"cut unit", true, golden.substr(0, 20), -1, 1, true, true},
+        {"seven bytes", true, start.substr(0, 7), -1, 1, false, true},
         {"empty", true, "", -1, 1, true, true},
         {"other mark", true, badMark, -1, 1, true, true},
     };
@@ -350,7 +351,7 @@ TEST_F(DataFiles, UnitProfileCases)
         if (c.keptAside) {
             EXPECT_EQ(ReadFile(file.string() + ".damaged"), c.bytes) << c.what;
         }
-        if (!c.present) {
+        if (!c.present || c.bytes.size() == 7) {
             EXPECT_TRUE(capture->Has("Mini Resource Data does not exist.")) << c.what;
         }
     }
@@ -437,13 +438,14 @@ TEST_F(DataFiles, GroupFileCases)
 
     db->ClearGroupDB();
     WriteFile(routing / "Group.txt",
-              "   \r\n12\n12 OnlyName\n" + golden + "50331648   Again  7 1280\n33 Unknown 4 999 1536\n");
+              "   \r\n12\n12 OnlyName\n" + golden + "50331648   Again  7 1280\n33 Unknown 4 999 1536 0998\n");
     capture->Clear();
     ASSERT_EQ(db->LoadRoutingTblFiles(files), 0);
     EXPECT_TRUE(capture->Has("1 Invalid line <   > in groups file"));
     EXPECT_TRUE(capture->Has("2 Invalid line <12> in groups file"));
     EXPECT_TRUE(capture->Has("3 Invalid line <12 OnlyName> in groups file"));
     EXPECT_TRUE(capture->Has("The resource 999 will be not added to group Unknown"));
+    EXPECT_TRUE(capture->Has("The resource 0998 will be not added to group Unknown")) << "the token as written";
     // A second line with a known id is dropped; the first one stays whole.
     std::string name;
     db->GetGroupName(HostToNet32(3), name);
