@@ -8,6 +8,7 @@
 #include "database/DataFileNotices.h"
 #include "database/MapPreferenceFile.h"
 #include "database/RoutingTblIterator.h"
+#include "database/RoutingTblFileNames.h"
 #include "platform/AtomicFile.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
@@ -459,10 +460,7 @@ int CProfileManager::SaveProfileFiles(const std::string& root, sRoutingTblFiles&
             return -1;
         }
     }
-    int miniResult = SaveProfileMiniFiles(files, technician);
-    // Outside a technician profile the system-parameter and audio-key files are the technician set's copies, not
-    // files of the profile being saved: their writers log a failure, which does not fail this profile's save.
-    return technician ? miniResult : 0;
+    return SaveProfileMiniFiles(files, technician);
 }
 
 int CProfileManager::SaveProfileMiniFiles(sRoutingTblFiles& files, BOOL technician)
@@ -472,6 +470,12 @@ int CProfileManager::SaveProfileMiniFiles(sRoutingTblFiles& files, BOOL technici
         return -1;
     if (technician && db->CreateMiniRoutingTblFile(files) == -1)
         return -1;
+    // Outside a technician profile the system-parameter and audio-key files are the technician set's copies: with no
+    // technician profile known there is nowhere to keep them, which is no failure; a failed write is one.
+    const sRoutingTblFiles& technicianFiles = db->GetProfileFilesTable();
+    if (!technician && technicianFiles.slot[MINI_SYSTEM_PARAMS_SLOT].path[0] == '\0' &&
+        technicianFiles.slot[MINI_AUDIO_KEY_SLOT].path[0] == '\0')
+        return 0;
     if (db->CreateMiniSystemParamsFile(files, technician) == -1)
         return -1;
     if (db->CreateMiniAudioKeyFile(files, technician) == -1)

@@ -409,6 +409,17 @@ TEST_F(ProfileManagerTest, LoadedTechnicianProfileNamesTheTechnicianFileSet)
     db->SetAudioKey(key);
     ASSERT_EQ(manager.SaveProfile(nullptr), 0);
     EXPECT_EQ(ReadFile(tech / "MiniAudioKey.bin"), Bytes(&key, sizeof(key)));
+
+    // Once there is a place for it, a failed write of the audio key fails the save and keeps the old key.
+    SetAtomicFileFaultHook([](const std::string& path) {
+        return path.ends_with("MiniAudioKey.bin") ? AtomicFileFault::FailWrite : AtomicFileFault::None;
+    });
+    sAudioKeyBlock newer = key;
+    newer.keyIdNet = Stored16(43);
+    db->SetAudioKey(newer);
+    EXPECT_EQ(manager.SaveProfile(nullptr), -1);
+    SetAtomicFileFaultHook(nullptr);
+    EXPECT_EQ(ReadFile(tech / "MiniAudioKey.bin"), Bytes(&key, sizeof(key)));
 }
 
 TEST_F(ProfileManagerTest, MapPreferenceSavedAndLoaded)
