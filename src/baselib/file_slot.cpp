@@ -52,6 +52,9 @@ BOOL OpenFileSlot(sFileSlot& slot, const char* mode)
 
 int CloseFileSlot(sFileSlot& slot)
 {
+    // The current log file is closed under the log core's lock, so that no logging thread writes to it meanwhile.
+    if (&slot == &get_log_file_slot())
+        return CloseLogFileSlot();
     if (slot.file == nullptr)
         return 0;
     int result = std::fclose(slot.file);
