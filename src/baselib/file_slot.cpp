@@ -3,7 +3,9 @@
 #include "baselib/log_core.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -14,6 +16,22 @@ bool EndsWith(const char* text, const char* tail)
     return textLength >= tailLength && std::strcmp(text + textLength - tailLength, tail) == 0;
 }
 
+// Opens a file as fopen does, but never a folder: Linux lets fopen open a folder for reading, where the file
+// functions of this program expect the open to fail.
+FILE* OpenFile(const char* path, const char* mode)
+{
+    FILE* file = std::fopen(path, mode);
+    if (file == nullptr)
+        return nullptr;
+    struct stat status {};
+    if (::fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
+}
+
 }  // namespace
 
 BOOL OpenFileSlot(sFileSlot& slot, const char* mode)
@@ -22,7 +40,7 @@ BOOL OpenFileSlot(sFileSlot& slot, const char* mode)
         log_message(4, "{%s} empty file name", slot.path);
         return FALSE;
     }
-    FILE* file = std::fopen(slot.path, mode);
+    FILE* file = OpenFile(slot.path, mode);
     if (file == nullptr) {
         if (!EndsWith(slot.path, "Logs"))
             log_message(4, "{%s} is not a valid file name", slot.path);
@@ -34,6 +52,9 @@ BOOL OpenFileSlot(sFileSlot& slot, const char* mode)
 
 int CloseFileSlot(sFileSlot& slot)
 {
+    // The current log file is closed under the log core's lock, so that no logging thread writes to it meanwhile.
+    if (&slot == &get_log_file_slot())
+        return CloseLogFileSlot();
     if (slot.file == nullptr)
         return 0;
     int result = std::fclose(slot.file);
@@ -57,7 +78,7 @@ long GetFileSize(const char* path)
         log_message(4, "GetFileSize: {%s} empty file name", path ? path : "");
         return 0;
     }
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = OpenFile(path, "rb");
     if (file == nullptr)
         return -1;
     long size = -1;

@@ -358,6 +358,22 @@ sFileSlot& get_log_file_slot()
     return g_logFile;
 }
 
+int CloseLogFileSlot()
+{
+    int result = 0;
+    {
+        FileLock lock;
+        if (g_logFile.file == nullptr)
+            return 0;
+        result = std::fclose(g_logFile.file);
+        g_logFile.file = nullptr;
+        if (result != 0)
+            log_message(4, "file %s was not closed", g_logFile.path);
+    }
+    ShowPendingBoxes();
+    return result;
+}
+
 std::string get_log_file_name()
 {
     FileLock lock;

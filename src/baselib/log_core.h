@@ -27,6 +27,9 @@ void set_log_dir(std::string folder);
 std::string get_log_dir();
 void InitLogFiles();
 sFileSlot& get_log_file_slot();
+// Closes the current log file under the lock that writing and switching files hold; CloseFileSlot on the slot of
+// get_log_file_slot comes here. 0 on success or when no file is open.
+int CloseLogFileSlot();
 std::string get_log_file_name();
 void set_log_file_name(const char* path);
 

@@ -68,7 +68,9 @@ TEST_F(ConfigHelpersTest, FileSlotOpenFailuresAreLoggedExceptForTheLogsFolder)
         {"", "  {} empty file name"},
         {dir.Path() / "missing" / "Logs", nullptr},
         {dir.Path() / "Logs" / "missing.txt", "is not a valid file name"},
+        {dir.Path() / "folder", "is not a valid file name"},  // a folder is not a file, also for reading
     };
+    fs::create_directory(dir.Path() / "folder");
     for (const Case& c : cases) {
         RelayCapture::Clear();
         sFileSlot slot;
@@ -94,6 +96,7 @@ TEST_F(ConfigHelpersTest, FileSizeOfFilesAndMissingPaths)
     EXPECT_EQ(GetFileSize((dir.Path() / "five.bin").c_str()), 5);
     EXPECT_EQ(GetFileSize((dir.Path() / "empty.bin").c_str()), 0);
     EXPECT_EQ(GetFileSize((dir.Path() / "none.bin").c_str()), -1);
+    EXPECT_EQ(GetFileSize(dir.Path().c_str()), -1);  // a folder has no file size
     EXPECT_TRUE(RelayCapture::Taken().empty());
     EXPECT_EQ(GetFileSize(""), 0);
     EXPECT_TRUE(RelayCapture::Contains("  GetFileSize: {} empty file name"));

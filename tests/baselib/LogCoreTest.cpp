@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <regex>
 #include <set>
@@ -386,6 +387,35 @@ TEST_F(LogCoreTest, ManyThreadsLoggingWhileFilesSwitchTearNoLine)
         }
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLines));
+}
+
+TEST_F(LogCoreTest, ClosingTheLogFileWhileThreadsLogIsSafe)
+{
+    TempDir dir;
+    fs::path file = StartLogging(dir.Path());
+    SetLoggerWindowRelay(nullptr, nullptr);
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &stop] {
+            for (int n = 0; !stop.load(); ++n)
+                log_message(2, "thread %d line %d", t, n);
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int closed = CloseFileSlot(get_log_file_slot());  // as the shutdown does, while the threads go on
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+    for (std::thread& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(get_log_file_slot().file, nullptr);
+    std::string text = ReadWholeFile(file);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");  // the last line written before the close is whole
+    EXPECT_EQ(FilesIn(dir.Path()).size(), 1u);
 }
 
 namespace {
