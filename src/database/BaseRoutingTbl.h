@@ -354,6 +354,20 @@ protected:
     static void CloseTakenConnection(int socket, HANDLE thread);
     static void PassTakenConnection(sGuDbRecord& newRecord, int takenSocket, HANDLE takenThread, bool sameUnit);
     static std::string IpText(DWORD ipNet);
+    // A field of a unit's connection part: the neutral value 0 for a position not in the database.
+    template <typename T>
+    T ReadConnectionField(GuDBIter position, T GUConnectionData::*field)
+    {
+        CriticalSectionLock lock(m_dbLock);
+        return IsGUIteratorValid(position) ? position->second.connection.*field : T{};
+    }
+    template <typename T>
+    void WriteConnectionField(GuDBIter position, T GUConnectionData::*field, T value)
+    {
+        CriticalSectionLock lock(m_dbLock);
+        if (IsGUIteratorValid(position))
+            position->second.connection.*field = value;
+    }
     DWORD ReadUnitFlag(DWORD ipNet, const char* notFoundFormat, DWORD GUConnectionData::*flag);
     int WriteUnitFlag(DWORD ipNet, const char* notFoundFormat, DWORD GUConnectionData::*flag, DWORD value);
     static bool IsOutsideMapLatitude(double latitude);

@@ -193,72 +193,52 @@ GUConnectionData* CBaseRoutingTbl::GetGUConnectionData(GuDBIter position)
 
 int CBaseRoutingTbl::GetGUSocket(GuDBIter position)
 {
-    CriticalSectionLock lock(m_dbLock);
-    return IsGUIteratorValid(position) ? position->second.connection.socket : 0;
+    return ReadConnectionField(position, &GUConnectionData::socket);
 }
 
 void CBaseRoutingTbl::SetGUSocket(GuDBIter position, int socket)
 {
-    CriticalSectionLock lock(m_dbLock);
-    if (IsGUIteratorValid(position)) {
-        position->second.connection.socket = socket;
-    }
+    WriteConnectionField(position, &GUConnectionData::socket, socket);
 }
 
 DWORD CBaseRoutingTbl::GetGUReconnectTimerId(GuDBIter position)
 {
-    CriticalSectionLock lock(m_dbLock);
-    return IsGUIteratorValid(position) ? position->second.connection.reconnectTimerId : 0;
+    return ReadConnectionField(position, &GUConnectionData::reconnectTimerId);
 }
 
 void CBaseRoutingTbl::SetGUReconnectTimerId(GuDBIter position, DWORD timerId)
 {
-    CriticalSectionLock lock(m_dbLock);
-    if (IsGUIteratorValid(position)) {
-        position->second.connection.reconnectTimerId = timerId;
-    }
+    WriteConnectionField(position, &GUConnectionData::reconnectTimerId, timerId);
 }
 
 DWORD CBaseRoutingTbl::GetGULinkState(GuDBIter position)
 {
-    CriticalSectionLock lock(m_dbLock);
-    return IsGUIteratorValid(position) ? position->second.connection.linkState : 0;
+    return ReadConnectionField(position, &GUConnectionData::linkState);
 }
 
 void CBaseRoutingTbl::SetGULinkState(GuDBIter position, DWORD state)
 {
-    CriticalSectionLock lock(m_dbLock);
-    if (IsGUIteratorValid(position)) {
-        position->second.connection.linkState = state;
-    }
+    WriteConnectionField(position, &GUConnectionData::linkState, state);
 }
 
 DWORD CBaseRoutingTbl::GetGUConnectAllPending(GuDBIter position)
 {
-    CriticalSectionLock lock(m_dbLock);
-    return IsGUIteratorValid(position) ? position->second.connection.connectAllPending : 0;
+    return ReadConnectionField(position, &GUConnectionData::connectAllPending);
 }
 
 void CBaseRoutingTbl::SetGUConnectAllPending(GuDBIter position, DWORD pending)
 {
-    CriticalSectionLock lock(m_dbLock);
-    if (IsGUIteratorValid(position)) {
-        position->second.connection.connectAllPending = pending;
-    }
+    WriteConnectionField(position, &GUConnectionData::connectAllPending, pending);
 }
 
 BYTE CBaseRoutingTbl::GetGUConnectedToOtherCT(GuDBIter position)
 {
-    CriticalSectionLock lock(m_dbLock);
-    return IsGUIteratorValid(position) ? position->second.connection.connectedToOtherCT : 0;
+    return ReadConnectionField(position, &GUConnectionData::connectedToOtherCT);
 }
 
 void CBaseRoutingTbl::SetGUConnectedToOtherCT(GuDBIter position, BYTE flag)
 {
-    CriticalSectionLock lock(m_dbLock);
-    if (IsGUIteratorValid(position)) {
-        position->second.connection.connectedToOtherCT = flag;
-    }
+    WriteConnectionField(position, &GUConnectionData::connectedToOtherCT, flag);
 }
 
 // ---- Per-IP accessors ----
