@@ -5,6 +5,7 @@
 #include "support/DialogDriver.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -141,6 +142,19 @@ TEST_F(ControlsTest, AddressControlCountsItsFilledFields)
     address.SetAddress(10, 0, 0, 1);
     EXPECT_EQ(address.GetAddress(b0, b1, b2, b3), 4);
     EXPECT_EQ((std::vector<int>{b0, b1, b2, b3}), (std::vector<int>{10, 0, 0, 1}));
+
+    // A field typed past 255 and not left yet reads as 255, never wrapped round to another address.
+    address.ClearAddress();
+    TypeText(dlg, IDC_ADDRESS, "25", false);
+    auto* field = dynamic_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(field, nullptr);
+    field->setCursorPosition(0);
+    QKeyEvent nine(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+    QApplication::sendEvent(field, &nine);
+    ASSERT_EQ(field->text(), QStringLiteral("925"));
+    EXPECT_EQ(address.GetAddress(value), 1);
+    EXPECT_EQ(value, 0xFF000000u);
+    EXPECT_EQ(address.GetWindowText(), "255.0.0.0");
 
     address.ClearAddress();
     address.SetFieldRange(0, 1, 223);
