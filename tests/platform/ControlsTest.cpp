@@ -64,6 +64,22 @@ TEST_F(ControlsTest, ComboBoxKeepsItemDataAndOnlyTheUserChoiceNotifies)
     EXPECT_EQ(combo.GetWindowText(), "");
 }
 
+TEST_F(ControlsTest, EditableComboBoxLimitsOnlyWhatTheUserTypes)
+{
+    CComboBox combo;
+    RECT rect{0, 0, 100, 20};
+    ASSERT_TRUE(combo.Create(WC_COMBOBOX, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, rect, &dlg, 2005));
+    combo.AddString("Dispatcher console north");
+    combo.SetWindowText("Radio gateway one");
+    combo.LimitText(5);
+    EXPECT_EQ(combo.GetWindowText(), "Radio gateway one") << "the limit does not cut the text already there";
+    combo.SetCurSel(0);
+    EXPECT_EQ(combo.GetWindowText(), "Dispatcher console north");
+    TypeText(dlg, 2005, "abcdefgh");
+    EXPECT_EQ(combo.GetWindowText(), "abcde");
+    EXPECT_GE(Notified(2005, CBN_EDITCHANGE), 1);
+}
+
 TEST_F(ControlsTest, SortedListsInsertWithoutRegardToCase)
 {
     CComboBox sorted;
