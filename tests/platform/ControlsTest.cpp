@@ -110,8 +110,9 @@ TEST_F(ControlsTest, SortedListsInsertWithoutRegardToCase)
     EXPECT_EQ(Notified(IDC_ITEMS, LBN_SELCHANGE), 0);
     EXPECT_EQ(list->SetItemData(0, 42), LB_OKAY);
     EXPECT_EQ(list->GetItemData(0), 42u);
-    EXPECT_EQ(list->SetCurSel(-1), LB_OKAY);
+    EXPECT_EQ(list->SetCurSel(-1), LB_ERR) << "clearing the selection answers LB_ERR, as on Windows";
     EXPECT_EQ(list->GetCurSel(), LB_ERR);
+    EXPECT_EQ(list->SetCurSel(4), LB_ERR);
 }
 
 TEST_F(ControlsTest, AddressControlCountsItsFilledFields)
