@@ -5,10 +5,24 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QValidator>
 
 namespace {
 
 constexpr int kItemDataRole = Qt::UserRole + 1;
+
+// The text limit of the edit field: it stops typing past the limit, as on Windows. Text set by the program
+// (or by choosing an item) is not cut.
+class TypingLimit : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    void SetLimit(int limit) { m_limit = limit; }
+    State validate(QString& input, int&) const override { return input.size() > m_limit ? Invalid : Acceptable; }
+
+private:
+    int m_limit = 32767;
+};
 
 class ComboWidget : public QComboBox, public WindowTextWidget {
 public:
@@ -20,6 +34,8 @@ public:
         setMaxVisibleItems(12);
         if (QLineEdit* edit = lineEdit()) {
             setCompleter(nullptr);
+            m_limit = new TypingLimit(this);
+            edit->setValidator(m_limit);
             connect(edit, &QLineEdit::textEdited, this, [this]() { NotifyParentCommand(this, CBN_EDITCHANGE); });
         }
         connect(this, QOverload<int>::of(&QComboBox::activated), this,
@@ -54,6 +70,11 @@ public:
         }
     }
     bool Dropped() const { return m_dropped; }
+    void SetTypingLimit(int limit)
+    {
+        if (m_limit != nullptr)
+            m_limit->SetLimit(limit);
+    }
 
     // Inserts without moving the selection the way Qt would (Qt selects the first item added).
     int InsertKeepingSelection(int index, const QString& text)
@@ -72,6 +93,7 @@ public:
 private:
     DWORD m_style;
     bool m_dropped = false;
+    TypingLimit* m_limit = nullptr;
 };
 
 ComboWidget* AsCombo(QWidget* widget)
@@ -248,8 +270,8 @@ DWORD_PTR CComboBox::GetItemData(int index) const
 void CComboBox::LimitText(int maxChars)
 {
     ComboWidget* combo = AsCombo(GetWidget());
-    if (combo != nullptr && combo->lineEdit() != nullptr)
-        combo->lineEdit()->setMaxLength(maxChars <= 0 ? 32767 : maxChars);
+    if (combo != nullptr)
+        combo->SetTypingLimit(maxChars <= 0 ? 32767 : maxChars);
 }
 
 void CComboBox::ShowDropDown(BOOL show)

@@ -73,7 +73,9 @@ public:
     }
 
     bool Blank(int field) const { return m_fields[field]->text().isEmpty(); }
-    int Value(int field) const { return m_fields[field]->text().toInt(); }
+    // A field still being typed in may hold up to 999: it reads as 255 until leaving it brings it into range.
+    int Value(int field) const { return std::min(TypedValue(field), 255); }
+    int TypedValue(int field) const { return m_fields[field]->text().toInt(); }
 
     void SetFields(const std::array<QString, kFields>& values)
     {
@@ -159,7 +161,7 @@ private:
     {
         if (Blank(field))
             return;
-        int value = Value(field);
+        int value = TypedValue(field);
         int clamped = std::clamp(value, m_low[field], m_high[field]);
         if (clamped == value)
             return;

@@ -149,7 +149,7 @@ int CListBox::SetCurSel(int index)
     if (index < 0 || index >= list->count()) {
         list->clearSelection();
         list->setCurrentRow(-1);
-        return index == -1 ? LB_OKAY : LB_ERR;
+        return LB_ERR;  // also for -1, which only clears the selection, as on Windows
     }
     list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
     return index;

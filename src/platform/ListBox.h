@@ -18,7 +18,7 @@ public:
     int GetCount() const;
     // Single selection: the selected item or LB_ERR. Multiple selection: the item with the focus.
     int GetCurSel() const;
-    int SetCurSel(int index);  // single selection; -1 clears it
+    int SetCurSel(int index);  // single selection; -1 clears it (and gives LB_ERR, as on Windows)
     void GetText(int index, std::string& text) const;
     int GetTextLen(int index) const;
     int FindString(int startAfter, const char* text) const;

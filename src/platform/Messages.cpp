@@ -17,6 +17,29 @@ namespace {
 // ReplyMessage, or with 0 when the queued call is dropped without running (application ending).
 class CallState {
 public:
+    // The GUI thread is about to run the call; false when it was released already.
+    bool Start()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_done)
+            return false;
+        m_started = true;
+        return true;
+    }
+
+    // Releases the waiter with 0 unless the call runs already (its handler answers then).
+    void Abandon()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_done || m_started)
+                return;
+            m_done = true;
+            m_result = 0;
+        }
+        m_condition.notify_all();
+    }
+
     void Complete(LRESULT result)
     {
         {
@@ -46,6 +69,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_condition;
     bool m_done = false;
+    bool m_started = false;
     LRESULT m_result = 0;
 };
 
@@ -57,11 +81,55 @@ public:
     CallTicket(const CallTicket&) = delete;
     CallTicket& operator=(const CallTicket&) = delete;
 
+    bool Start() { return m_state->Start(); }
     void Complete(LRESULT result) { m_state->Complete(result); }
     bool Done() { return m_state->Done(); }
 
 private:
     std::shared_ptr<CallState> m_state;
+};
+
+// Sends from other threads waiting for a window's handler. When the window goes before their call ran, they
+// are released with 0 at once: the GUI thread may run no event loop any more to drop the queued call.
+class PendingSend {
+public:
+    PendingSend(HWND hwnd, std::shared_ptr<CallState> state) : m_hwnd(hwnd), m_state(std::move(state))
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        m_entry = Table().emplace(m_hwnd, m_state);
+    }
+    ~PendingSend()
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        Table().erase(m_entry);
+    }
+    PendingSend(const PendingSend&) = delete;
+    PendingSend& operator=(const PendingSend&) = delete;
+
+    static void ReleaseAll(HWND hwnd)
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        auto [first, last] = Table().equal_range(hwnd);
+        for (auto it = first; it != last; ++it)
+            it->second->Abandon();
+    }
+
+private:
+    using PendingTable = std::multimap<HWND, std::shared_ptr<CallState>>;
+    static std::mutex& Lock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static PendingTable& Table()
+    {
+        static PendingTable table;
+        return table;
+    }
+
+    HWND m_hwnd;
+    std::shared_ptr<CallState> m_state;
+    PendingTable::iterator m_entry;
 };
 
 // The sent message the GUI thread is handling now (null for its own messages). GUI thread only.
@@ -139,11 +207,15 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (IsGuiThread())
         return DispatchToWindow(hwnd, message, wParam, lParam);
+    auto state = std::make_shared<CallState>();
+    // Registered before the window is checked, so a window going from now on always releases this send.
+    PendingSend pending(hwnd, state);
     if (!WindowHandleExists(hwnd))
         return 0;
-    auto state = std::make_shared<CallState>();
     auto ticket = std::make_shared<CallTicket>(state);
     bool queued = QueueOnGuiThread([hwnd, message, wParam, lParam, ticket]() {
+        if (!ticket->Start())
+            return;  // released when the window went
         CallTicket* saved = g_currentSend;
         g_currentSend = ticket.get();
         LRESULT result = DispatchToWindow(hwnd, message, wParam, lParam);
@@ -154,6 +226,11 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (!queued)
         return 0;
     return state->Wait();
+}
+
+void ReleaseSendsToWindow(HWND hwnd)
+{
+    PendingSend::ReleaseAll(hwnd);
 }
 
 BOOL ReplyMessage(LRESULT result)

@@ -20,6 +20,9 @@ BOOL PostMessageWithData(HWND hwnd, UINT message, std::vector<BYTE> data, LPARAM
 // A window that is gone gives 0 at once.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Platform: the window is gone; releases with 0 every sender on another thread whose call has not run yet.
+void ReleaseSendsToWindow(HWND hwnd);
+
 // Inside a handler of a message sent from another thread: releases the sender with result.
 // TRUE when the current message was sent from another thread.
 BOOL ReplyMessage(LRESULT result);

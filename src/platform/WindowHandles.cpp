@@ -1,5 +1,6 @@
 #include "platform/WindowHandles.h"
 
+#include "platform/Messages.h"
 #include "platform/Wnd.h"
 #include "platform/WindowTimers.h"
 
@@ -69,6 +70,7 @@ void UnregisterWindowHandle(HWND hwnd)
         entry = it->second;
         g_table.erase(it);
     }
+    ReleaseSendsToWindow(hwnd);
     KillAllWindowTimers(hwnd);
     if (entry.widget)
         entry.widget->setProperty(kHandleProperty, QVariant());

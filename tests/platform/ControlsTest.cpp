@@ -5,6 +5,7 @@
 #include "support/DialogDriver.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -63,6 +64,22 @@ TEST_F(ControlsTest, ComboBoxKeepsItemDataAndOnlyTheUserChoiceNotifies)
     EXPECT_EQ(combo.GetWindowText(), "");
 }
 
+TEST_F(ControlsTest, EditableComboBoxLimitsOnlyWhatTheUserTypes)
+{
+    CComboBox combo;
+    RECT rect{0, 0, 100, 20};
+    ASSERT_TRUE(combo.Create(WC_COMBOBOX, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, rect, &dlg, 2005));
+    combo.AddString("Dispatcher console north");
+    combo.SetWindowText("Radio gateway one");
+    combo.LimitText(5);
+    EXPECT_EQ(combo.GetWindowText(), "Radio gateway one") << "the limit does not cut the text already there";
+    combo.SetCurSel(0);
+    EXPECT_EQ(combo.GetWindowText(), "Dispatcher console north");
+    TypeText(dlg, 2005, "abcdefgh");
+    EXPECT_EQ(combo.GetWindowText(), "abcde");
+    EXPECT_GE(Notified(2005, CBN_EDITCHANGE), 1);
+}
+
 TEST_F(ControlsTest, SortedListsInsertWithoutRegardToCase)
 {
     CComboBox sorted;
@@ -93,8 +110,9 @@ TEST_F(ControlsTest, SortedListsInsertWithoutRegardToCase)
     EXPECT_EQ(Notified(IDC_ITEMS, LBN_SELCHANGE), 0);
     EXPECT_EQ(list->SetItemData(0, 42), LB_OKAY);
     EXPECT_EQ(list->GetItemData(0), 42u);
-    EXPECT_EQ(list->SetCurSel(-1), LB_OKAY);
+    EXPECT_EQ(list->SetCurSel(-1), LB_ERR) << "clearing the selection answers LB_ERR, as on Windows";
     EXPECT_EQ(list->GetCurSel(), LB_ERR);
+    EXPECT_EQ(list->SetCurSel(4), LB_ERR);
 }
 
 TEST_F(ControlsTest, AddressControlCountsItsFilledFields)
@@ -141,6 +159,19 @@ TEST_F(ControlsTest, AddressControlCountsItsFilledFields)
     address.SetAddress(10, 0, 0, 1);
     EXPECT_EQ(address.GetAddress(b0, b1, b2, b3), 4);
     EXPECT_EQ((std::vector<int>{b0, b1, b2, b3}), (std::vector<int>{10, 0, 0, 1}));
+
+    // A field typed past 255 and not left yet reads as 255, never wrapped round to another address.
+    address.ClearAddress();
+    TypeText(dlg, IDC_ADDRESS, "25", false);
+    auto* field = dynamic_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(field, nullptr);
+    field->setCursorPosition(0);
+    QKeyEvent nine(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+    QApplication::sendEvent(field, &nine);
+    ASSERT_EQ(field->text(), QStringLiteral("925"));
+    EXPECT_EQ(address.GetAddress(value), 1);
+    EXPECT_EQ(value, 0xFF000000u);
+    EXPECT_EQ(address.GetWindowText(), "255.0.0.0");
 
     address.ClearAddress();
     address.SetFieldRange(0, 1, 223);

@@ -176,6 +176,31 @@ TEST(SendMessage, ToAWindowThatIsGoneGivesZero)
     EXPECT_EQ(handled, 0);
 }
 
+TEST(SendMessage, AWaitingSenderIsReleasedWhenTheWindowGoesEvenWithNoMoreEventsRun)
+{
+    // After the last modal loop has ended, the GUI thread runs no events; a window destroyed then must not
+    // leave a worker waiting in SendMessage until the application object goes.
+    int handled = 0;
+    TestWindow wnd;
+    wnd.onUser = [&](WPARAM, LPARAM) { return LRESULT{++handled + 100}; };
+    HWND hwnd = wnd.GetSafeHwnd();
+    HANDLE aboutToSend = CreateEvent(TRUE, FALSE);
+    std::atomic<LRESULT> result{-1};
+    HANDLE worker = CreateThread([&]() -> DWORD {
+        SetEvent(aboutToSend);
+        result = SendMessage(hwnd, WM_TEST, 0, 0);
+        return 0;
+    });
+    ASSERT_EQ(WaitForSingleObject(aboutToSend, 5000), WAIT_OBJECT_0);
+    Sleep(30);  // the send is queued by now (were it not, it would find the window gone: the same outcome)
+    wnd.DestroyWindow();
+    EXPECT_EQ(WaitForSingleObject(worker, 5000), WAIT_OBJECT_0) << "the sender still waits for a gone window";
+    ASSERT_TRUE(PumpUntil([&]() { return ThreadEnded(worker); }));
+    EXPECT_EQ(result, 0);
+    PumpEvents(20);  // the dropped call runs nothing
+    EXPECT_EQ(handled, 0);
+}
+
 TEST(PostMessage, PostedHandlersDoNotSeeAnOuterSentMessage)
 {
     TestWindow wnd;
