@@ -326,7 +326,7 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         CWnd* cancel = GetDlgItem(IDCANCEL);
         if (cancel != nullptr && !cancel->IsWindowEnabled())
             return 0;
-        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), static_cast<LPARAM>(cancel ? cancel->m_hWnd : 0));
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), static_cast<LPARAM>(cancel ? cancel->GetSafeHwnd() : NULL_HWND));
         return 0;
     }
     return CWnd::DefWindowProc(message, wParam, lParam);

@@ -9,6 +9,7 @@
 #include "platform/WindowTimers.h"
 
 #include <QPointer>
+#include <atomic>
 #include <string>
 
 class QWidget;
@@ -28,7 +29,8 @@ public:
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
 
-    HWND m_hWnd = NULL_HWND;
+    // Read by worker threads (a box's owner, a post to the main window) while the GUI thread may clear it.
+    std::atomic<HWND> m_hWnd{NULL_HWND};
 
     HWND GetSafeHwnd() const { return m_hWnd; }
     static CWnd* FromHandle(HWND hwnd);
