@@ -3,8 +3,9 @@
 #include "baselib/log_core.h"
 #include "platform/AtomicFile.h"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
 
 bool ReadDataFile(const char* path, std::string& content)
 {
@@ -13,13 +14,34 @@ bool ReadDataFile(const char* path, std::string& content)
         log_message(4, "{%s} empty file name", path != nullptr ? path : "");
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in.good()) {
+    // A folder is not a file: fopen opens one for reading here, and reading it fails.
+    FILE* file = std::fopen(path, "rb");
+    struct stat status {};
+    if (file != nullptr && ::fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(file);
+        file = nullptr;
+        errno = EISDIR;
+    }
+    if (file == nullptr) {
+        int error = errno;
         log_message(4, "{%s} is not a valid file name", path);
+        errno = error; // for the caller's own log line
         return false;
     }
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        content.append(buffer, got);
+    bool failed = std::ferror(file) != 0;
+    int error = errno;
+    std::fclose(file);
+    if (failed) {
+        log_error("{%s} was not read, error %d", path, error);
+        content.clear();
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 bool WriteDataFile(const char* path, const std::string& content, mode_t mode)

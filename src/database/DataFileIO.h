@@ -10,7 +10,8 @@
 constexpr mode_t DATA_FILE_MODE = 0644;
 constexpr mode_t SECRET_DATA_FILE_MODE = 0600;
 
-// False when the path is empty or the file cannot be opened (logged at level 4 like a failed file-slot open).
+// False when the path is empty, names a folder, or the file cannot be opened or read (a failed open is logged at
+// level 4 like a failed file-slot open, and errno is kept for the caller).
 bool ReadDataFile(const char* path, std::string& content);
 // False when the path is empty or the file cannot be created or written.
 bool WriteDataFile(const char* path, const std::string& content, mode_t mode = DATA_FILE_MODE);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace
@@ -498,6 +499,59 @@ TEST_F(DataFiles, MissingOrIncompleteTerritoryFiles)
     capture->Clear();
     EXPECT_EQ(db->LoadTerritoryFiles(), -1);
     EXPECT_TRUE(capture->Has("Failed to Read State Data"));
+}
+
+TEST_F(DataFiles, FoldersInPlaceOfFilesReadAsMissingFiles)
+{
+    // A folder where a data file belongs is no file: every reader takes it as a missing file, logs it as such and
+    // goes on.
+    LoadGoldenSystem();
+    struct Case {
+        const char* what;
+        fs::path file;
+        std::function<int()> read;
+        int result;
+        const char* logged;
+    };
+    BYTE table[PERMISSIONS_FILE_SIZE] = {};
+    const Case cases[] = {
+        {"group file", routing / "Group.txt", [this] { return db->LoadRoutingTblFiles(files); }, -1,
+         "Group Data does not exist."},
+        {"routing table", routing / "RoutingTBL.bin", [this] { return db->ReadRoutingTblBinFile(); }, -1,
+         "Resource Data does not exist."},
+        {"region file", data / "RegionData.txt", [this] { return db->LoadTerritoryFiles(); }, -1,
+         "Failed to Read Region Data"},
+        {"state file", data / "StateData.txt", [this] { return db->LoadTerritoryFiles(); }, -1,
+         "Failed to Read State Data"},
+        {"unit profile", routing / "MiniRoutingTBL.bin", [this] { return db->ReadMiniRoutingTblBinFile(); }, -1,
+         "CBaseRoutingTbl::ReadMiniRoutingTblBinFile - GetFileSize failed, error 21"},
+        {"system parameters", technician / "MiniSystemParams.bin", [this] { return db->ReadMiniSystemParamsFile(); },
+         -1, "Mini System Params File does not exist."},
+        {"audio key", technician / "MiniAudioKey.bin", [this] { return db->ReadMiniAudioKeyFile(); }, -1,
+         "Mini Audio Key File does not exist."},
+        {"temporary routing table", technician / "TempRoutingTBL.bin",
+         [this] { return db->ReadTempMiniRoutingTblBinFile(); }, -1,
+         "ReadTempMiniRoutingTblBinFile - failed to Open Temp Routing TBL File"},
+        {"permissions", data / "PermissionsData.bin", [this, &table] { return db->ReadUserTypePermsDataToStruct(table); },
+         0, "User Type Permissions File doesn't exist"},
+    };
+    for (const Case& c : cases) {
+        CopyGolden("RegionData.txt", data);
+        CopyGolden("StateData.txt", data);
+        CopyGolden("Group.txt", routing);
+        fs::remove_all(c.file);
+        fs::create_directories(c.file);
+        capture->Clear();
+        EXPECT_EQ(c.read(), c.result) << c.what;
+        EXPECT_TRUE(capture->Has(c.logged)) << c.what;
+        EXPECT_TRUE(fs::is_directory(c.file)) << c.what;
+        fs::remove_all(c.file);
+    }
+
+    // A unit profile that is not there logs the system's error number of a missing file.
+    capture->Clear();
+    EXPECT_EQ(db->ReadMiniRoutingTblBinFile(), -1);
+    EXPECT_TRUE(capture->Has("CBaseRoutingTbl::ReadMiniRoutingTblBinFile - GetFileSize failed, error 2"));
 }
 
 TEST_F(DataFiles, PermissionsFileCases)
