@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -282,7 +283,7 @@ void CRoutingTblIterator::SaveUserMapFiltersPreference(int filterFlag, const sRe
         return;
     }
     if (!filterFlag && !areaFlag) {
-        if (std::remove(path.c_str()) != 0 && errno != ENOENT)
+        if (::unlink(path.c_str()) != 0)
             log_error("SaveUserMapFiltersPreference, failed to remove %s file, System Error Num is %d", path.c_str(),
                       errno);
         return;

@@ -3,6 +3,7 @@
 #include "database/ProfileTestSupport.h"
 
 #include "comm/IniParser.h"
+#include "comm/ProfileManager.h"
 #include "database/MiniFiles.h"
 #include "database/PermissionsFile.h"
 #include "database/RoutingTblFileNames.h"
@@ -552,6 +553,28 @@ TEST_F(DataFiles, FoldersInPlaceOfFilesReadAsMissingFiles)
     capture->Clear();
     EXPECT_EQ(db->ReadMiniRoutingTblBinFile(), -1);
     EXPECT_TRUE(capture->Has("CBaseRoutingTbl::ReadMiniRoutingTblBinFile - GetFileSize failed, error 2"));
+}
+
+TEST_F(DataFiles, MapPreferenceRemovalThatFailsIsLogged)
+{
+    CProfileManager manager;
+    manager.SetUserName("alice");
+    SetProfileManager(&manager);
+    fs::path file = profile / "alice" / "MapPreference.txt";
+    sResourceTerritory filter{};
+    const double area[4] = {};
+    const std::string failure = "SaveUserMapFiltersPreference, failed to remove " + file.string() + " file, System Error Num is 2";
+
+    WriteFile(file, "1,2,3,4\r\n0,0,0,0\r\n");
+    capture->Clear();
+    db->SaveUserMapFiltersPreference(0, filter, 0, area);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(capture->Has("failed to remove"));
+
+    // Nothing left to delete: the removal fails and says so.
+    db->SaveUserMapFiltersPreference(0, filter, 0, area);
+    EXPECT_TRUE(capture->Has(failure));
+    SetProfileManager(nullptr);
 }
 
 TEST_F(DataFiles, PermissionsFileCases)
