@@ -264,12 +264,12 @@ int CRoutingTblIterator::ReadUserTypePermsDataToStruct(BYTE* permissions)
         log_error("ReadUserTypePermsDataToStruct: Read file  failed");
         return 0;
     }
-    // Only a whole table is taken: a short or damaged file leaves the caller's table as it was.
+    // Only a whole table is taken: a short file leaves the caller's table as it was.
     if (!DecodePermissionsFile(bytes, permissions)) {
         log_error("ReadUserTypePermsDataToStruct: file %s is damaged (%zu bytes), not used", path, bytes.size());
         return 0;
     }
-    return static_cast<int>(bytes.size());
+    return static_cast<int>(PERMISSIONS_FILE_SIZE);
 }
 
 void CRoutingTblIterator::SaveUserMapFiltersPreference(int filterFlag, const sResourceTerritory& filter, int areaFlag,

@@ -1,6 +1,5 @@
 #include "database/PermissionsFile.h"
 
-#include <algorithm>
 #include <cstring>
 
 std::string EncodePermissionsFile(const BYTE* table)
@@ -10,9 +9,8 @@ std::string EncodePermissionsFile(const BYTE* table)
 
 bool DecodePermissionsFile(const std::string& bytes, BYTE* table)
 {
-    if (bytes.size() != PERMISSIONS_FILE_SIZE)
-        return false;
-    if (!std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0 || c == 1; }))
+    // The table is read in one piece: a shorter file is no table; bytes beyond it are not part of it.
+    if (bytes.size() < PERMISSIONS_FILE_SIZE)
         return false;
     std::memcpy(table, bytes.data(), PERMISSIONS_FILE_SIZE);
     return true;

@@ -12,5 +12,5 @@ constexpr std::size_t PERMISSIONS_RIGHTS = 38;
 constexpr std::size_t PERMISSIONS_FILE_SIZE = PERMISSIONS_USER_TYPES * PERMISSIONS_RIGHTS;
 
 std::string EncodePermissionsFile(const BYTE* table);
-// True when the content is a whole table of 0 and 1 bytes; only then is it copied into the table.
+// True when the content holds a whole table (its first 342 bytes); only then is it copied into the table.
 bool DecodePermissionsFile(const std::string& bytes, BYTE* table);

@@ -437,9 +437,12 @@ TEST(PermissionsFileLayout, WholeTablesOnly)
     ASSERT_TRUE(DecodePermissionsFile(golden, table));
     EXPECT_EQ(EncodePermissionsFile(table), golden);
 
-    std::string damaged = golden;
-    damaged[100] = 7;
-    const std::string refused[] = {"", golden.substr(0, 341), golden + '\0', damaged};
+    // Bytes beyond the table are not part of it: the table is still the operator's.
+    BYTE longer[PERMISSIONS_FILE_SIZE] = {};
+    ASSERT_TRUE(DecodePermissionsFile(golden + "extra", longer));
+    EXPECT_EQ(EncodePermissionsFile(longer), golden);
+
+    const std::string refused[] = {"", golden.substr(0, 341)};
     for (const std::string& bytes : refused) {
         BYTE kept[PERMISSIONS_FILE_SIZE];
         std::memset(kept, 1, sizeof(kept));

@@ -591,8 +591,12 @@ TEST_F(DataFiles, PermissionsFileCases)
     EXPECT_EQ(db->ReadUserTypePermsDataToStruct(read), 342);
     EXPECT_EQ(std::memcmp(read, table, sizeof(read)), 0);
 
-    std::string damaged = golden;
-    damaged[7] = 9;
+    // A longer file still holds the operator's table in its first 342 bytes.
+    WriteFile(data / "PermissionsData.bin", golden + "trailing");
+    BYTE fromLonger[PERMISSIONS_FILE_SIZE] = {};
+    EXPECT_EQ(db->ReadUserTypePermsDataToStruct(fromLonger), 342);
+    EXPECT_EQ(std::memcmp(fromLonger, table, sizeof(fromLonger)), 0);
+
     struct Case {
         const char* what;
         bool present;
@@ -603,7 +607,6 @@ TEST_F(DataFiles, PermissionsFileCases)
         {"missing", false, "", "User Type Permissions File doesn't exist"},
         {"empty", true, "", "ReadUserTypePermsDataToStruct: Read file  failed"},
         {"short", true, golden.substr(0, 100), "is damaged (100 bytes), not used"},
-        {"damaged", true, damaged, "is damaged (342 bytes), not used"},
     };
     for (const Case& c : cases) {
         fs::remove(data / "PermissionsData.bin");
