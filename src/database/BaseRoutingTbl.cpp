@@ -124,15 +124,15 @@ std::pair<ResourceDBIter, bool> CBaseRoutingTbl::FindResourceByIp(DWORD ipNet)
     return {m_resourceDB.end(), false};
 }
 
-void CBaseRoutingTbl::GetResourceNameById(WORD resIdNet, std::string& name)
+int CBaseRoutingTbl::GetResourceNameById(WORD resIdNet, std::string& name)
 {
     CriticalSectionLock lock(m_dbLock);
     auto resource = FindResourceById(resIdNet);
     if (resource.second) {
-        GetResourceName(resource.first, name);
-    } else {
-        name = Format("Unknown(%d)", NetToHost16(resIdNet));
+        return GetResourceName(resource.first, name);
     }
+    name = Format("Unknown(%d)", NetToHost16(resIdNet));
+    return -1;
 }
 
 ResourceDBIter CBaseRoutingTbl::GetResourceDBBegin()

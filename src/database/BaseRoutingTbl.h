@@ -214,7 +214,8 @@ public:
     std::pair<ResourceDBIter, bool> FindResourceById(WORD resIdNet);
     std::pair<ResourceDBIter, bool> GetResourceById(WORD resIdNet);
     std::pair<ResourceDBIter, bool> FindResourceByIp(DWORD ipNet);
-    void GetResourceNameById(WORD resIdNet, std::string& name);
+    // The name; for an id not in the store "Unknown(<id in host order>)" and -1.
+    int GetResourceNameById(WORD resIdNet, std::string& name);
     ResourceDBIter GetResourceDBBegin();
     ResourceDBIter GetResourceDBEnd();
     std::size_t GetResourceDBSize();

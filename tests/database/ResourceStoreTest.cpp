@@ -1,11 +1,14 @@
 // The resource store: insertion with its refusals, the look-ups by id, name, address and unit, the
 // neutral values of the accessors, and the update from a received resource entry.
+#include "support/LogCapture.h"
 #include "DbTestRecords.h"
 
 #include "database/RoutingTbl.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,9 +103,9 @@ TEST_F(ResourceStoreTest, LookUpsByIdNameAddressAndUnit)
     EXPECT_FALSE(db.GetResourceById(Id(5)).second);
 
     std::string name;
-    db.GetResourceNameById(Id(5), name);
+    EXPECT_EQ(db.GetResourceNameById(Id(5), name), -1);
     EXPECT_EQ(name, "Unknown(5)");
-    db.GetResourceNameById(Id(22), name);
+    EXPECT_EQ(db.GetResourceNameById(Id(22), name), 0);
     EXPECT_EQ(name, "ws-22");
 }
 
@@ -323,6 +326,127 @@ TEST(UnitConfigComparisonTest, ConfigurationIsComparedWithTheStoredResources)
     config.workstation.wsOn = 0;
     config.workstation.resourceId = 0;
     EXPECT_TRUE(db.IsGUDBConfigChanged(config));
+}
+
+}  // namespace
+
+namespace {
+
+// The refusals of the insert and update paths write exactly their error line, or none.
+TEST(ResourceStoreLogTest, RefusalsWriteTheirErrorLines)
+{
+    LogCapture log;
+    CRoutingTbl db;
+    db.InsertResourceRecord(Resource(10, 1, "radio-10", "127.2.0.1"));
+    db.InsertResourceRecord(Resource(11, 1, "radio-11", "127.2.0.1"));
+    struct Case {
+        const char* name;
+        std::function<void()> action;
+        std::vector<std::string> errors;
+    };
+    signed char error = 0;
+    int nameChanged = 0;
+    auto update = [&db, &error, &nameChanged](const sRoutingTblBinRecord& routing) {
+        sResourceGroupsEntry entry;
+        std::memset(&entry, 0, sizeof entry);
+        entry.routing = routing;
+        db.UpdateOrAddResource(entry, error, nameChanged);
+    };
+    const std::vector<Case> cases = {
+        {"no resource id", [&db] { db.InsertResourceRecord(Resource(0xFFFF, 1, "radio-x", "127.2.0.1")); }, {}},
+        {"no unit address", [&db] { db.InsertResourceRecord(Resource(12, 1, "radio-12", "0.0.0.0")); }, {}},
+        {"name taken", [&db] { db.InsertResourceRecord(Resource(13, 2, "radio-10", "127.2.0.2")); },
+         {"Resource Name radio-10 Already exists"}},
+        {"id taken", [&db] { db.InsertResourceRecord(Resource(10, 2, "radio-new", "127.2.0.2")); },
+         {"ResrcId 10 Already exists"}},
+        {"missing id", [&db] { db.GetResourceById(Id(300)); }, {"Resource with id 300 doesn't exist!"}},
+        {"update to a taken name", [&update] { update(Resource(10, 1, "radio-11", "127.2.0.1")); },
+         {"Name radio-11 Already exists Fail Update Resrc 10 record"}},
+        {"update to another unit", [&update] { update(Resource(10, 7, "radio-10", "127.2.0.1")); },
+         {"Can't change ID for resource [radio-10] from 1 to 7"}},
+        {"plain update", [&update] { update(Resource(11, 1, "radio-11", "127.2.0.1")); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        c.action();
+        EXPECT_EQ(log.Errors(), c.errors);
+    }
+}
+
+TEST(ResourceStoreLogTest, OnLineStatusOfAUnitsResources)
+{
+    LogCapture log;
+    CRoutingTbl db;
+    db.InsertResourceRecord(Resource(60, 6, "radio-60", "127.2.0.60"));
+    db.InsertResourceRecord(Resource(61, 6, "radio-61", "127.2.0.60"));
+    EXPECT_EQ(db.SetResourcesOnLineStatus(db.GetGUResources(Id(6)), RESOURCE_ON_LINE), 1);
+    EXPECT_EQ(db.SetResourcesOnLineStatus(db.GetGUResources(Id(7)), RESOURCE_ON_LINE), 0);
+    for (WORD id : {60, 61}) {
+        EXPECT_EQ(db.GetResourceBinRecord(db.FindResourceById(Id(id)).first)->onLineStatus, RESOURCE_ON_LINE);
+        EXPECT_TRUE(log.Has(Format("id = %d priv = 0 SetResourceOnLineStatus = 1", id)));
+    }
+}
+
+// A unit's report against its stored resources: each field that is compared, a listed resource that
+// is not stored and a stored resource that is not listed.
+TEST(ResourceStoreReportTest, UnitReportIsComparedWithTheStoredResources)
+{
+    CRoutingTbl db;
+    const sResourceTerritory territory = Territory(1, 2, 3, 4);
+    sRoutingTblBinRecord radio = Resource(80, 8, "radio-80", "127.2.0.80", RESOURCE_TYPE_RADIO, territory);
+    CopyText(radio.proxyName, sizeof radio.proxyName, "proxy");
+    radio.radioSettings.radioType = 5;
+    radio.radioSettings.rfEncrypted = 1;
+    sRoutingTblBinRecord ws = Resource(81, 8, "ws-81", "127.2.0.80", RESOURCE_TYPE_WS, territory);
+    CopyText(ws.proxyName, sizeof ws.proxyName, "proxy");
+    ws.radioSettings = radio.radioSettings;
+    ASSERT_TRUE(db.InsertResourceRecord(radio).second);
+    ASSERT_TRUE(db.InsertResourceRecord(ws).second);
+
+    auto report = std::make_unique<sAddDeviceRecord>();
+    std::memset(report.get(), 0, sizeof *report);
+    report->guIdNet = Id(8);
+    CopyText(report->sipProxy, sizeof report->sipProxy, "proxy");
+    report->territory = territory;
+    report->entriesNum = 2;
+    report->entries[0].kind = DEVICE_ENTRY_RADIO;
+    report->entries[0].resourceIdNet = Id(80);
+    CopyText(report->entries[0].name, sizeof report->entries[0].name, "radio-80");
+    report->entries[0].radioSettings = radio.radioSettings;
+    report->entries[1].kind = DEVICE_ENTRY_WS;
+    report->entries[1].resourceIdNet = Id(81);
+    CopyText(report->entries[1].name, sizeof report->entries[1].name, "ws-81");
+    report->entries[1].radioSettings = radio.radioSettings;
+
+    struct Case {
+        const char* name;
+        std::function<void(sAddDeviceRecord&)> change;
+        bool changed;
+    };
+    const std::vector<Case> cases = {
+        {"the same", [](sAddDeviceRecord&) {}, false},
+        {"listed in another order", [](sAddDeviceRecord& r) { std::swap(r.entries[0], r.entries[1]); }, false},
+        {"name", [](sAddDeviceRecord& r) { CopyText(r.entries[1].name, sizeof r.entries[1].name, "ws-x"); }, true},
+        {"type", [](sAddDeviceRecord& r) { r.entries[0].kind = DEVICE_ENTRY_WS; }, true},
+        {"proxy", [](sAddDeviceRecord& r) { CopyText(r.sipProxy, sizeof r.sipProxy, "other"); }, true},
+        {"agency", [](sAddDeviceRecord& r) { r.territory = Territory(1, 2, 3, 5); }, true},
+        {"radio settings byte 11", [](sAddDeviceRecord& r) { r.entries[0].radioSettings.carried[8] = 1; }, true},
+        {"a listed resource not stored", [](sAddDeviceRecord& r) { r.entries[1].resourceIdNet = Id(99); }, true},
+        {"a stored resource not listed", [](sAddDeviceRecord& r) { r.entriesNum = 1; }, true},
+        {"a unit with nothing stored or listed",
+         [](sAddDeviceRecord& r) {
+             r.guIdNet = Id(9);
+             r.entriesNum = 0;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto changedReport = std::make_unique<sAddDeviceRecord>(*report);
+        c.change(*changedReport);
+        EXPECT_EQ(db.IsGUResourcesDataChanged(*changedReport), c.changed);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The routing-table iterator: the one object, walks, resource removal and privileges.
+#include "support/LogCapture.h"
 #include "DbTestRecords.h"
 
 #include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
+#include "baselib/log_core.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +166,23 @@ TEST(RoutingTblIteratorTest, TerritoryWalksAndLookUps)
     db.GetPsapLocation(Id(99), location);
     EXPECT_EQ(location[0], 0.0);
     EXPECT_EQ(location[1], 0.0);
+}
+
+TEST(RoutingTblIteratorTest, PrivilegeCalculationAndUnitsWithoutTerritoryAreLogged)
+{
+    LogCapture log;
+    CRoutingTblIterator db(nullptr);
+    db.InsertGuIntoGUDB(Unit(1, "127.5.0.1"));
+    set_window_debug_level(2);
+    log.Clear();
+    EXPECT_FALSE(db.IsRegionUsedByGUs(Id(7)));
+    db.CalculatePrivileges();
+    set_window_debug_level(4);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "ERROR: Territory data for GU with ip 127.5.0.1 doesn't exist");
+    EXPECT_EQ(lines[1].rfind("Start calculate priviledges at ", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("End calculate priviledges at ", 0), 0u);
 }
 
 }  // namespace

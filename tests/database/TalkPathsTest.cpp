@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,32 @@ TEST_F(TalkPathsTest, HistoryKeepsAtMostOneHundredEntries)
     EXPECT_EQ(db.GetHistoryEntry(100), nullptr);
     db.ClearHistory();
     EXPECT_TRUE(db.IsHistoryEmpty());
+}
+
+// A line index above 3 changes nothing and still succeeds; a workstation that is not a resource fails.
+TEST_F(TalkPathsTest, LineIndexesAboveThreeChangeNothing)
+{
+    ASSERT_TRUE(db.SetSipCallLine(Id(2), SipLine(2, 3, "phone-3", 1)));
+    struct Case {
+        const char* name;
+        std::function<bool()> change;
+        bool result;
+    };
+    const std::vector<Case> cases = {
+        {"set line 4", [this] { return db.SetSipCallLine(Id(2), SipLine(2, 4, "phone-4", 1)); }, true},
+        {"delete line 4", [this] { return db.DeleteSipCallLine(Id(2), 4); }, true},
+        {"clear the radio of line 4", [this] { return db.ClearSipCallRadio(Id(2), 4); }, true},
+        {"delete a line of no resource", [this] { return db.DeleteSipCallLine(Id(9), 3); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.change(), c.result);
+        EXPECT_EQ(db.GetSipLinesCount(Id(2)), 1);
+        const sSipCallRecord* line = db.GetResourceSipCallLine(ws, 3);
+        ASSERT_NE(line, nullptr);
+        EXPECT_STREQ(line->sipPhoneName, "phone-3");
+        EXPECT_EQ(line->radioResourceIdNet, Id(1));
+    }
 }
 
 }  // namespace

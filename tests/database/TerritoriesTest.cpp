@@ -4,9 +4,14 @@
 
 #include "database/RoutingTbl.h"
 
+#include "baselib/log_core.h"
+#include "database/RoutingTblIterator.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -272,6 +277,137 @@ TEST_F(TerritoriesTest, DefaultEntitiesExistOnlyWhenAllAreThere)
     EXPECT_FALSE(db.DefaultEntitiesExist());
     EXPECT_EQ(db.GetGroupDBSize(), 0u);
     EXPECT_EQ(db.GetCountyDBBegin(), db.GetCountyDBEnd());
+}
+
+// The lines of the territory and group operations, in their order and at their levels: each case
+// runs once per printout level and must show exactly its lines of that level or lower.
+TEST(TerritoryLogTest, OperationsWriteTheirLinesAtTheirLevels)
+{
+    using Setup = std::function<void(CRoutingTblIterator&)>;
+    auto regionsAndCounties = [](CRoutingTblIterator& db) {
+        db.AddRegion(Head(Id(7), "region-7"));
+        db.AddRegion(Head(Id(8), "region-8"));
+        db.AddCounty(Head(Id(1), "county-1", Id(7)));
+        db.AddCounty(Head(Id(2), "county-2", Id(7)));
+        db.AddPsap(Head(Id(10), "psap-10", Id(1)));
+    };
+    auto resourceInGroup = [regionsAndCounties](CRoutingTblIterator& db) {
+        regionsAndCounties(db);
+        db.AddGroup(HostToNet32(5), "group-5", 3);
+        auto resource = db.InsertResourceRecord(
+            Resource(1, 1, "res-1", "127.3.0.1", RESOURCE_TYPE_RADIO, Territory(10, 1, 7, 4)));
+        const DWORD group = HostToNet32(5);
+        db.AddResourceToGroups(resource.first, 1, &group);
+    };
+    struct Case {
+        const char* name;
+        Setup setup;
+        Setup action;
+        std::vector<std::pair<int, std::string>> lines;
+    };
+    const std::vector<Case> cases = {
+        {"a PSAP whose county and region are missing", [](CRoutingTblIterator&) {},
+         [](CRoutingTblIterator& db) { db.AddPsap(Head(Id(10), "psap-10", Id(5))); },
+         {{4, "County 5 not exist in County DB"},
+          {3, "Region 65535 does not exist in Region DB"},
+          {4, "New Region [65535 - unknown(65535)] added to Region DB"},
+          {4, "New County 5 added to Region 65535 DB"},
+          {4, "New County [5 - unknown(1280)] added to County DB"},
+          {4, "New PSAP 10 added to County 5 DB"},
+          {4, "New PSAP [10 - psap-10] added to PSAP DB"}}},
+        {"a resource whose PSAP and agency are missing", regionsAndCounties,
+         [](CRoutingTblIterator& db) {
+             db.InsertResourceRecord(Resource(1, 1, "res-1", "127.3.0.1", RESOURCE_TYPE_RADIO, Territory(20, 2, 7, 23)));
+         },
+         {{2, "PSAP 20 wasn't found in PSAP DB"},
+          {4, "New PSAP 20 added to County 2 DB"},
+          {4, "InsertNewPsapToPsapsDBForBackwardInsertion : New PSAP [20 - unknown] added to PSAP DB"},
+          {4, "New Resource res-1 added to PSAP 20 DB"},
+          {4, "New Agency [23 - unknown(5888)] added to Agency DB"}}},
+        {"a PSAP moved", regionsAndCounties,
+         [](CRoutingTblIterator& db) { db.MovePsapToCounty(Id(10), Id(1), Id(2)); },
+         {{4, "New PSAP 10 added to County 2 DB"},
+          {3, "PSAP [10 - psap-10] moved to County DB [2 - county-2]"},
+          {3, "PSAP [10 - psap-10] was deleted from County DB [1 - county-1]"}}},
+        {"a county moved", regionsAndCounties,
+         [](CRoutingTblIterator& db) { db.MoveCountyToRegion(Id(1), Id(7), Id(8)); },
+         {{4, "New County 1 added to Region 8 DB"},
+          {2, "COUNTY [1 - county-1] moved to Region DB [8 - region-8]"},
+          {2, "COUNTY [1 - county-1] was deleted from Region DB [7 - region-7]"}}},
+        {"a county linked again", regionsAndCounties,
+         [](CRoutingTblIterator& db) { db.LinkCountyToRegion(db.GetCountyDBBegin(), Id(7), Id(1)); },
+         {{4, "County [256-county-1] exists in Region 7 DB"}}},
+        {"a PSAP linked again", regionsAndCounties,
+         [](CRoutingTblIterator& db) { db.LinkPsapToCounty(db.GetPsapDBBegin(), Id(1), Id(10), nullptr); },
+         {{4, "PSAP 10 exists in County 1 DB"}}},
+        {"a PSAP deleted", regionsAndCounties,
+         [](CRoutingTblIterator& db) {
+             sTerritoryHead head = Head(Id(10), "");
+             db.DeletePsap(head);
+         },
+         {{4, "PSAP [10 - psap-10] deleted from County DB [1 - county-1]"},
+          {4, "PSAP [10 - psap-10] deleted from PSAP DB"}}},
+        {"edits", regionsAndCounties,
+         [](CRoutingTblIterator& db) {
+             db.EditPsap(Head(Id(10), "psap-x"));
+             db.EditCounty(Head(Id(1), "county-x"));
+             db.EditRegion(Head(Id(7), "region-x"));
+             db.AddAgency(Head(Id(4), "agency-4"));
+             db.AddAgency(Head(Id(4), "agency-x"));
+         },
+         {{4, "PSAP [10 - psap-x] edited in PSAP DB"},
+          {4, "County [1 - county-x] edited in County DB"},
+          {4, "Region [7 - region-x] edited in Region DB"},
+          {4, "New Agency [4 - agency-4] added to Agency DB"},
+          {4, "Agency [4 - agency-x] edited in Agency DB"}}},
+        {"deletes", regionsAndCounties,
+         [](CRoutingTblIterator& db) {
+             db.DeleteCounty(Head(Id(2), "county-2"));
+             db.DeleteRegion(Head(Id(8), "region-8"));
+             db.AddAgency(Head(Id(4), "agency-4"));
+             db.DeleteAgency(Head(Id(4), "agency-4"));
+         },
+         {{4, "County [2 - county-2] deleted from County DB"},
+          {4, "Region [8 - region-8] deleted from Region DB"},
+          {4, "New Agency [4 - agency-4] added to Agency DB"},
+          {4, "Agency [4 - agency-4] deleted from Agency DB"}}},
+        {"groups, known and made on demand", resourceInGroup,
+         [](CRoutingTblIterator& db) {
+             const DWORD groups[] = {HostToNet32(5), HostToNet32(6)};
+             db.AddResourceToGroups(db.FindResourceById(Id(1)).first, 2, groups);
+         },
+         {{4, "Resource res-1 added to group group-5"},
+          {4, "VELDRAN Korla CT: Resource res-1 added to group unknown(100663296)"}}},
+        {"a resource leaves its PSAP and its groups", resourceInGroup,
+         [](CRoutingTblIterator& db) {
+             auto resource = db.FindResourceById(Id(1)).first;
+             db.RemoveResourceFromPsap(resource);
+             db.RemoveResourceFromAllGroups(resource);
+             db.DeleteGroup(HostToNet32(5), "group-5");
+         },
+         {{2, "Resource 1 removed from PSAP 10 DB"},
+          {4, "Resource 1 removed from group group-5"},
+          {4, "Group [5 - group-5] deleted from Group DB"}}},
+    };
+    LogCapture log;
+    for (const Case& c : cases) {
+        for (SHORT level : {2, 3, 4}) {
+            SCOPED_TRACE(std::string(c.name) + ", level " + std::to_string(level));
+            CRoutingTblIterator db(nullptr);
+            c.setup(db);
+            set_window_debug_level(level);
+            log.Clear();
+            c.action(db);
+            std::vector<std::string> expected;
+            for (const auto& [lineLevel, text] : c.lines) {
+                if (lineLevel <= level) {
+                    expected.push_back(text);
+                }
+            }
+            EXPECT_EQ(log.Lines(), expected);
+            set_window_debug_level(4);
+        }
+    }
 }
 
 }  // namespace
