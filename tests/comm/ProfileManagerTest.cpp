@@ -455,6 +455,57 @@ TEST_F(ProfileManagerTest, TechnicianProfileIsCreatedAndLoaded)
     EXPECT_FALSE(manager.IsTechnicianProfileLoaded());
 }
 
+TEST_F(ProfileManagerTest, TechnicianProfileFailuresGiveTheirCodes)
+{
+    LoadGoldenProfile();
+    std::string installOut;
+    ASSERT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, FALSE), TECH_PROFILE_OK);
+    fs::path tech = technicianCdrom / "technician";
+    std::string goodDate = ReadFile(tech / "Date.dat");
+    DownloadDateSignature newer = TestSignature();
+    newer.resourceDateNet = HostToNet32(1900000000);
+    manager.SetSignature(newer);
+
+    // A failed routing or group file fails the profile with its own code; Date.dat stays the old one.
+    struct Case {
+        const char* file;
+        int result;
+    };
+    const Case cases[] = {
+        {"RoutingTBL.bin", TECH_PROFILE_ROUTING_FAILED},
+        {"Group.txt", TECH_PROFILE_GROUP_FAILED},
+        {"CountyData.txt", TECH_PROFILE_FILES_FAILED},
+        {"MiniRoutingTBL.bin", TECH_PROFILE_FILES_FAILED},
+    };
+    for (const Case& c : cases) {
+        std::string file = std::string("/") + c.file;
+        SetAtomicFileFaultHook([file](const std::string& path) {
+            return path.ends_with(file) ? AtomicFileFault::FailWrite : AtomicFileFault::None;
+        });
+        EXPECT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, FALSE), c.result) << c.file;
+        EXPECT_EQ(ReadFile(tech / "Date.dat"), c.result == TECH_PROFILE_FILES_FAILED ? Bytes(&newer, 28) : "")
+            << c.file;
+    }
+    SetAtomicFileFaultHook(nullptr);
+
+    // The technician folder cannot be made (a dangling link holds its name).
+    fs::remove_all(tech);
+    fs::create_symlink(root / "nowhere", tech);
+    boxes->Clear();
+    EXPECT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, FALSE), TECH_PROFILE_NO_TECHNICIAN_DIR);
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Technician File Dir Error|Can't find/create directory technician"});
+    fs::remove(tech);
+
+    // TechnicianCDROM cannot be made below an installation folder that is not there.
+    std::string missing = (root / "missing").string();
+    SetInstallFolderReader([missing] { return missing; });
+    capture->Clear();
+    EXPECT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, FALSE), TECH_PROFILE_NO_CDROM_DIR);
+    EXPECT_EQ(capture->Errors(),
+              std::vector<std::string>{Format("CreateTechnicianProfile: Can't find/create directory, error %d", ENOENT)});
+}
+
 TEST_F(ProfileManagerTest, LoadedTechnicianProfileNamesTheTechnicianFileSet)
 {
     LoadGoldenProfile();
