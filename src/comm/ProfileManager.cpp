@@ -221,9 +221,9 @@ std::string CProfileManager::ProfileForSoundsFile()
                               "ProfileForSoundsFile:\nCan't find directory", false});
 }
 
-std::string CProfileManager::ProfileForUserFile(const char* function, const char* fileName)
+std::string CProfileManager::ProfileForUserFile(const char* function, const char* fileName, bool pathWithoutFolder)
 {
-    std::string root = ReadProfileFolder();
+    std::string root = GetProfilePathFromReg();
     if (root.empty()) {
         // Without the profile folder there is no path: a path built on an empty root would point at the top folder.
         ShowExclamation("Profile Error", Format("%s:\nCan't read profile path from registry", function));
@@ -233,19 +233,22 @@ std::string CProfileManager::ProfileForUserFile(const char* function, const char
     int error = FindOrCreateFolder(folder);
     if (error != 0) {
         log_message(2, "Can't find/create directory %s, Error: %d", folder.c_str(), error);
-        return std::string();
+        if (!pathWithoutFolder)
+            return std::string();
     }
     return JoinPath(folder, fileName);
 }
 
 std::string CProfileManager::ProfileForMapPreference()
 {
-    return ProfileForUserFile("ProfileForMapPreference", "MapPreference.txt");
+    // A folder that cannot be made still gives the path: reading then finds no file and saving reports the file it
+    // cannot create.
+    return ProfileForUserFile("ProfileForMapPreference", "MapPreference.txt", true);
 }
 
 std::string CProfileManager::ProfileForFilteredView()
 {
-    return ProfileForUserFile("ProfileForFilteredView", "FilteredResources.txt");
+    return ProfileForUserFile("ProfileForFilteredView", "FilteredResources.txt", false);
 }
 
 // ---- Signature ----
@@ -312,7 +315,7 @@ int CProfileManager::LoadProfile(CWnd* /*owner*/, int load)
         return -1;
     db->ClearAllDBs();
 
-    std::string root = ReadProfileFolder();
+    std::string root = GetProfilePathFromReg();
     if (root.empty()) {
         ShowExclamation("Profile Error", "LoadProfile:\nCan't read profile path from registry");
         return -1;
@@ -389,7 +392,7 @@ void CProfileManager::LoadMapPreferenceFromProfile()
 
 int CProfileManager::SaveProfile(CWnd* /*owner*/)
 {
-    std::string root = ReadProfileFolder();
+    std::string root = GetProfilePathFromReg();
     if (root.empty()) {
         ShowExclamation("Profile Error", "SaveProfile:\nCan't read profile path from registry");
         return -1;

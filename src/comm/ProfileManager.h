@@ -86,7 +86,8 @@ class CProfileManager
   private:
     // The folder of the current user below a root: root/U.
     std::string UserFolder(const std::string& root) const;
-    std::string ProfileForUserFile(const char* function, const char* fileName);
+    // root/U/fileName; with pathWithoutFolder the path is given even when root/U cannot be made.
+    std::string ProfileForUserFile(const char* function, const char* fileName, bool pathWithoutFolder);
     void ReadDateFile(const std::string& path, std::size_t offset, std::size_t size);
     int WriteTechnicianProfileFiles(const std::string& technicianCdromDir, BOOL keepExisting);
 

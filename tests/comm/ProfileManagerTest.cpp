@@ -9,7 +9,10 @@
 #include "database/RoutingTblFileNames.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
+#include "platform/Registry.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
@@ -18,6 +21,9 @@ namespace
 {
 
 using namespace filetest;
+
+// The box of the profile-folder reader, shown before the box of the operation that needed the folder.
+const char* const kNoProfileDirBox = "Profile Error|GetProfilePathFromReg:\nCan't read profile path from registry";
 
 WORD Stored16(WORD host)
 {
@@ -161,6 +167,58 @@ TEST_F(ProfileManagerTest, MissingInstallationFolderIsReportedAndNeverEndsThePro
     EXPECT_EQ(manager.LoadTechnicianCDROMProfile(1), -1);
 }
 
+TEST_F(ProfileManagerTest, RootsAreReadFromTheRegistry)
+{
+    const char* saved = std::getenv("VELDRAN_REGISTRY");
+    std::string savedRegistry = saved != nullptr ? saved : "";
+    setenv("VELDRAN_REGISTRY", (root / "registry.ini").c_str(), 1);
+    RegistryReload();
+    SetProfileFolderReader(nullptr);
+    SetInstallFolderReader(nullptr);
+    const std::string profileKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDRAN_TRESK\\Profile";
+    const std::string installKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDRAN_TRESK\\Configuration";
+
+    // No key, no value, a value too long for the buffer: logged, empty; the profile reader also shows its box.
+    struct Case {
+        const char* setUp;
+        std::string value;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no key", "", "RegOpenKeyEx 2"},
+        {"no value", "", "RegQueryValueEx 2"},
+        {"too long", std::string(255, 'x'), "RegQueryValueEx 234"},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.setUp) == "no value")
+            RegistryWriteString(profileKey, "Other", "x");
+        if (!c.value.empty())
+            RegistryWriteString(profileKey, "ProfileDir", c.value);
+        capture->Clear();
+        boxes->Clear();
+        EXPECT_EQ(GetProfilePathFromReg(), "") << c.setUp;
+        EXPECT_EQ(capture->Errors(), std::vector<std::string>{c.logged}) << c.setUp;
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{kNoProfileDirBox}) << c.setUp;
+    }
+
+    // A profile folder that does not exist yet is made; the value comes back as stored.
+    std::string fresh = (root / "fresh" / "Profile").string();
+    RegistryWriteString(profileKey, "ProfileDir", fresh);
+    RegistryWriteString(installKey, "InstallDir", install.string() + "/");
+    boxes->Clear();
+    EXPECT_EQ(GetProfilePathFromReg(), fresh);
+    EXPECT_TRUE(fs::is_directory(fresh));
+    EXPECT_EQ(GetInstallDirFromReg(), install.string() + "/");
+    EXPECT_EQ(manager.ProfileForLogFile(), (install / "Logs").string());
+    EXPECT_TRUE(BoxTexts().empty());
+
+    if (saved != nullptr)
+        setenv("VELDRAN_REGISTRY", savedRegistry.c_str(), 1);
+    else
+        unsetenv("VELDRAN_REGISTRY");
+    RegistryReload();
+}
+
 TEST_F(ProfileManagerTest, UserFolderNamesStayInsideTheProfileFolder)
 {
     struct Case {
@@ -181,12 +239,24 @@ TEST_F(ProfileManagerTest, UserFolderNamesStayInsideTheProfileFolder)
     // Nothing was made outside the profile folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 2);
 
+    // A user folder that cannot be made is logged; the map preference keeps its path, the filtered view has none.
+    WriteFile(profile / "blocked", "a file where the folder belongs");
+    manager.SetUserName("blocked");
+    capture->Clear();
+    EXPECT_EQ(manager.ProfileForMapPreference(), (profile / "blocked" / "MapPreference.txt").string());
+    EXPECT_TRUE(capture->Has(Format("Can't find/create directory %s, Error: %d", (profile / "blocked").c_str(),
+                                    ENOTDIR)));
+    EXPECT_EQ(manager.ProfileForFilteredView(), "");
+    manager.LoadMapPreferenceFromProfile();
+    EXPECT_TRUE(capture->Has("Map preference file wasn't found"));
+    EXPECT_TRUE(BoxTexts().empty());
+
     // Without the profile folder there is no path (it would point at the top folder).
     SetProfileFolderReader([] { return std::string(); });
     boxes->Clear();
     EXPECT_EQ(manager.ProfileForMapPreference(), "");
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                              "Profile Error|ProfileForMapPreference:\nCan't read profile path from registry"});
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kNoProfileDirBox, "Profile Error|ProfileForMapPreference:\nCan't "
+                                                                      "read profile path from registry"}));
 }
 
 TEST_F(ProfileManagerTest, SignatureFromItsTwoFiles)
@@ -300,12 +370,12 @@ TEST_F(ProfileManagerTest, FailedOrInterruptedSaveKeepsTheLastGoodProfile)
     SetProfileFolderReader([] { return std::string(); });
     boxes->Clear();
     EXPECT_EQ(manager.SaveProfile(nullptr), -1);
-    EXPECT_EQ(BoxTexts(),
-              std::vector<std::string>{"Profile Error|SaveProfile:\nCan't read profile path from registry"});
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                              kNoProfileDirBox, "Profile Error|SaveProfile:\nCan't read profile path from registry"}));
     boxes->Clear();
     EXPECT_EQ(manager.LoadProfile(nullptr, 1), -1);
-    EXPECT_EQ(BoxTexts(),
-              std::vector<std::string>{"Profile Error|LoadProfile:\nCan't read profile path from registry"});
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                              kNoProfileDirBox, "Profile Error|LoadProfile:\nCan't read profile path from registry"}));
 }
 
 TEST_F(ProfileManagerTest, TechnicianProfileIsCreatedAndLoaded)
@@ -383,6 +453,57 @@ TEST_F(ProfileManagerTest, TechnicianProfileIsCreatedAndLoaded)
 
     ASSERT_EQ(manager.LoadProfile(nullptr, 0), 0);
     EXPECT_FALSE(manager.IsTechnicianProfileLoaded());
+}
+
+TEST_F(ProfileManagerTest, TechnicianProfileFailuresGiveTheirCodes)
+{
+    LoadGoldenProfile();
+    std::string installOut;
+    ASSERT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, FALSE), TECH_PROFILE_OK);
+    fs::path tech = technicianCdrom / "technician";
+    std::string goodDate = ReadFile(tech / "Date.dat");
+    DownloadDateSignature newer = TestSignature();
+    newer.resourceDateNet = HostToNet32(1900000000);
+    manager.SetSignature(newer);
+
+    // A failed routing or group file fails the profile with its own code; Date.dat stays the old one.
+    struct Case {
+        const char* file;
+        int result;
+    };
+    const Case cases[] = {
+        {"RoutingTBL.bin", TECH_PROFILE_ROUTING_FAILED},
+        {"Group.txt", TECH_PROFILE_GROUP_FAILED},
+        {"CountyData.txt", TECH_PROFILE_FILES_FAILED},
+        {"MiniRoutingTBL.bin", TECH_PROFILE_FILES_FAILED},
+    };
+    for (const Case& c : cases) {
+        std::string file = std::string("/") + c.file;
+        SetAtomicFileFaultHook([file](const std::string& path) {
+            return path.ends_with(file) ? AtomicFileFault::FailWrite : AtomicFileFault::None;
+        });
+        EXPECT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, FALSE), c.result) << c.file;
+        EXPECT_EQ(ReadFile(tech / "Date.dat"), c.result == TECH_PROFILE_FILES_FAILED ? Bytes(&newer, 28) : "")
+            << c.file;
+    }
+    SetAtomicFileFaultHook(nullptr);
+
+    // The technician folder cannot be made (a dangling link holds its name).
+    fs::remove_all(tech);
+    fs::create_symlink(root / "nowhere", tech);
+    boxes->Clear();
+    EXPECT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, FALSE), TECH_PROFILE_NO_TECHNICIAN_DIR);
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Technician File Dir Error|Can't find/create directory technician"});
+    fs::remove(tech);
+
+    // TechnicianCDROM cannot be made below an installation folder that is not there.
+    std::string missing = (root / "missing").string();
+    SetInstallFolderReader([missing] { return missing; });
+    capture->Clear();
+    EXPECT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, FALSE), TECH_PROFILE_NO_CDROM_DIR);
+    EXPECT_EQ(capture->Errors(),
+              std::vector<std::string>{Format("CreateTechnicianProfile: Can't find/create directory, error %d", ENOENT)});
 }
 
 TEST_F(ProfileManagerTest, LoadedTechnicianProfileNamesTheTechnicianFileSet)
@@ -484,8 +605,8 @@ TEST_F(ProfileManagerTest, MapPreferenceSavedAndLoaded)
     boxes->Clear();
     db->SaveUserMapFiltersPreference(1, filter, 1, area);
     std::vector<std::string> texts = BoxTexts();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[1],
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[2],
               "Save Map Preference Error|Save Map Preference:\nCan't read profile path for audio from registry");
 }
 
