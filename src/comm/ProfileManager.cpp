@@ -92,6 +92,12 @@ sRoutingTblFiles& BuildTechnicianFileSet(CRoutingTblIterator& db, const std::str
 
 std::string ReadWholeFile(const std::string& path, bool& opened)
 {
+    // A folder in place of a file is no file (the stream would open it on Linux).
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        opened = false;
+        return std::string();
+    }
     std::ifstream in(path, std::ios::binary);
     opened = in.good();
     if (!opened)

@@ -282,6 +282,17 @@ TEST_F(ProfileManagerTest, SignatureFromItsTwoFiles)
     read = manager.GetSignature();
     EXPECT_EQ(Bytes(&read, sizeof(read)), std::string(sizeof(read), '\0'));
 
+    // So do folders standing where the files should be.
+    fs::remove(allUsers / "LastDownloadDate.dat");
+    fs::remove(user / "Date.dat");
+    fs::create_directories(allUsers / "LastDownloadDate.dat");
+    fs::create_directories(user / "Date.dat");
+    manager.SetSignature(before);
+    manager.GetSignatureFromFile(profile.string(), FALSE);
+    read = manager.GetSignature();
+    EXPECT_EQ(Bytes(&read, sizeof(read)), std::string(sizeof(read), '\0'));
+    fs::remove(user / "Date.dat");
+
     // With the technician flag the user becomes "technician" and the dates come from that folder.
     WriteFile(profile / "technician" / "Date.dat", Fixture("Date.dat"));
     manager.GetSignatureFromFile(profile.string(), TRUE);
