@@ -1,6 +1,6 @@
 #include "baselib/log_core.h"
 #include "comm/IniParser.h"
-#include "comm/InstallFolders.h"
+#include "baselib/install_folders.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/App.h"
 #include "platform/Wnd.h"
