@@ -2,13 +2,14 @@
 
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
-#include "comm/InstallFolders.h"
-#include "comm/ProfileFolders.h"
+#include "baselib/install_folders.h"
+#include "baselib/profile_folders.h"
 #include "database/ConferenceList.h"
 #include "database/DataFileNotices.h"
 #include "database/MapPreferenceFile.h"
 #include "database/RoutingTblIterator.h"
 #include "database/RoutingTblFileNames.h"
+#include "database/RoutingTblHooks.h"
 #include "platform/AtomicFile.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
@@ -105,11 +106,22 @@ std::string ReadWholeFile(const std::string& path, bool& opened)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string RegisteredMapPreferencePath()
+{
+    CProfileManager* profiles = g_profileManager;
+    return profiles != nullptr ? profiles->ProfileForMapPreference() : std::string();
+}
+
 } // namespace
 
 void SetProfileManager(CProfileManager* manager)
 {
     g_profileManager = manager;
+    // While a manager is registered, the database saves the map preference into its user's file.
+    if (manager != nullptr)
+        SetMapPreferencePathReader(RegisteredMapPreferencePath);
+    else
+        SetMapPreferencePathReader(nullptr);
 }
 
 CProfileManager* GetProfileManager()
@@ -508,14 +520,7 @@ void CProfileManager::SaveTechnicianRoutingFiles()
 
 int CProfileManager::GetTechnicianCDROMDir(std::string& installDirOut, std::string& technicianCdromDirOut)
 {
-    std::string install = ReadInstallFolder();
-    if (install.empty()) {
-        ShowExclamation("Technician Profile Error", "Can't read profile path from registry");
-        return -1;
-    }
-    installDirOut += WithTrailingSeparator(install);
-    technicianCdromDirOut = WithTrailingSeparator(install) + "TechnicianCDROM";
-    return 0;
+    return GetTechnicianCDROMDirFromReg(installDirOut, technicianCdromDirOut);
 }
 
 std::string CProfileManager::GetSystemParametersTxtPath()

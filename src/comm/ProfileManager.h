@@ -3,7 +3,7 @@
 // installation folder for use without an OMC). One object, owned by the main dialog, reached through
 // GetProfileManager.
 //
-// Folders: P is the profile folder, I the installation folder (InstallFolders.h), U the user name made safe as a
+// Folders: P is the profile folder, I the installation folder (baselib/install_folders.h), U the user name made safe as a
 // folder name. Files are saved through a temporary file and a rename, so a failed or interrupted save leaves the
 // previous file in place.
 #pragma once

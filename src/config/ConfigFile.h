@@ -3,7 +3,7 @@
 // Older files hold fewer blocks and are still read.
 #pragma once
 
-#include "config/DBConfigUpdate.h"
+#include "database/DBConfigUpdate.h"
 #include "config/GuRadioBtnsDescr.h"
 #include "config/RadioDBConfigData.h"
 

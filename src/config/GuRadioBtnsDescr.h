@@ -2,7 +2,7 @@
 // each with up to 18 button descriptors.
 #pragma once
 
-#include "config/DBConfigUpdate.h"
+#include "database/DBConfigUpdate.h"
 #include "config/RadioDBConfigData.h"
 #include "platform/WinTypes.h"
 

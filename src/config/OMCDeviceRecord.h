@@ -1,7 +1,7 @@
 // Builds the OMC device record of a unit from its configuration record.
 #pragma once
 
-#include "config/DBConfigUpdate.h"
+#include "database/DBConfigUpdate.h"
 #include "database/AddDeviceRecord.h"
 #include "platform/WinTypes.h"
 

@@ -4,7 +4,7 @@
 // is present.
 #pragma once
 
-#include "config/DBConfigUpdate.h"
+#include "database/DBConfigUpdate.h"
 #include "platform/WinTypes.h"
 
 #include <cstddef>

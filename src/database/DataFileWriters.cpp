@@ -2,9 +2,7 @@
 // and the map preference. Each writer builds its file whole and replaces the old one in one step.
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
-#include "comm/IniParser.h"
-#include "comm/ProfileFolders.h"
-#include "comm/ProfileManager.h"
+#include "baselib/profile_folders.h"
 #include "database/DataFileIO.h"
 #include "database/DataFileNotices.h"
 #include "database/GroupFile.h"
@@ -12,6 +10,7 @@
 #include "database/PermissionsFile.h"
 #include "database/RoutingTblFileNames.h"
 #include "database/RoutingTblFiles.h"
+#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 #include "database/TerritoryFiles.h"
 
@@ -155,8 +154,7 @@ int CRoutingTblIterator::CreateAgencyTblFile(sRoutingTblFiles& files, int flag)
 
 int CRoutingTblIterator::CreateStateTblFile(sRoutingTblFiles& files, int flag)
 {
-    IniParser* settings = GetIniParser();
-    std::string stateName = settings != nullptr ? settings->GetStateName() : std::string();
+    std::string stateName = ReadStateName();
     std::string text =
         FormatStateLine(g_stateId.load(), stateName, get_map_left_upper_latitude(), get_map_left_upper_longitude(),
                         get_map_right_lower_latitude(), get_map_right_lower_longitude());
@@ -177,9 +175,7 @@ int CRoutingTblIterator::CreateTempMiniRoutingTblFile()
 {
     std::string install;
     std::string technicianCdrom;
-    CProfileManager* profiles = GetProfileManager();
-    CProfileManager localProfiles;
-    if ((profiles != nullptr ? profiles : &localProfiles)->GetTechnicianCDROMDir(install, technicianCdrom) == -1)
+    if (GetTechnicianCDROMDirFromReg(install, technicianCdrom) == -1)
         return -1;
     if (GetGUDBSize() == 0)
         return 0;
@@ -275,8 +271,7 @@ int CRoutingTblIterator::ReadUserTypePermsDataToStruct(BYTE* permissions)
 void CRoutingTblIterator::SaveUserMapFiltersPreference(int filterFlag, const sResourceTerritory& filter, int areaFlag,
                                                        const double mapArea[4])
 {
-    CProfileManager* profiles = GetProfileManager();
-    std::string path = profiles != nullptr ? profiles->ProfileForMapPreference() : std::string();
+    std::string path = ReadMapPreferencePath();
     if (path.empty()) {
         show_message_box(nullptr, "Save Map Preference Error", MB_ICONEXCLAMATION,
                          "Save Map Preference:\nCan't read profile path for audio from registry");

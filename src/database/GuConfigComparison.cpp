@@ -2,7 +2,7 @@
 // configuration record (as stored and sent: ids in network order).
 #include "database/BaseRoutingTbl.h"
 
-#include "config/DBConfigUpdate.h"
+#include "database/DBConfigUpdate.h"
 #include "platform/Format.h"
 
 #include <cstring>

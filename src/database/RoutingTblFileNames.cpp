@@ -1,8 +1,8 @@
 #include "database/RoutingTblFileNames.h"
 
 #include "baselib/log_core.h"
-#include "comm/InstallFolders.h"
-#include "comm/ProfileFolders.h"
+#include "baselib/install_folders.h"
+#include "baselib/profile_folders.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
 
@@ -32,6 +32,19 @@ bool SetFileSlotPath(sFileSlot& slot, const std::string& path)
 std::string TechnicianFolderOf(const std::string& installFolder)
 {
     return WithTrailingSeparator(installFolder) + "TechnicianCDROM/technician";
+}
+
+int GetTechnicianCDROMDirFromReg(std::string& installDirOut, std::string& technicianCdromDirOut)
+{
+    std::string install = ReadInstallFolder();
+    if (install.empty()) {
+        show_message_box(nullptr, "Technician Profile Error", MB_ICONEXCLAMATION,
+                         "Can't read profile path from registry");
+        return -1;
+    }
+    installDirOut += WithTrailingSeparator(install);
+    technicianCdromDirOut = WithTrailingSeparator(install) + "TechnicianCDROM";
+    return 0;
 }
 
 void FillRoutingTblFiles(const std::string& routingFolder, const std::string& dataFolder, sRoutingTblFiles& files)

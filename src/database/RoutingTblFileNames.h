@@ -31,6 +31,9 @@ bool SetFileSlotPath(sFileSlot& slot, const std::string& path);
 
 // The technician folder below an installation folder: <install>/TechnicianCDROM/technician.
 std::string TechnicianFolderOf(const std::string& installFolder);
+// The installation folder with a trailing separator, appended to installDirOut, and <install>/TechnicianCDROM in
+// technicianCdromDirOut: 0; without an installation folder a "Technician Profile Error" box and -1.
+int GetTechnicianCDROMDirFromReg(std::string& installDirOut, std::string& technicianCdromDirOut);
 
 // Fills the paths of a set: slots 2, 0, 1; then, with the installation folder known, 13, 12, 14, 15 (else a message
 // box and those slots stay as they were); then 3, 4, 5, 7, 6, 8, 10, 11 and last 9. Opens no file.

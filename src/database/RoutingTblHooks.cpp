@@ -11,6 +11,8 @@ std::mutex g_hooksMutex;
 GUSocketCloser g_socketCloser;
 ResourceRemovedNotifier g_resourceRemovedNotifier;
 ResourcesChangedSetter g_resourcesChangedSetter;
+StateNameReader g_stateNameReader;
+MapPreferencePathReader g_mapPreferencePathReader;
 
 int DefaultCloseGUSocket(int& socket)
 {
@@ -75,4 +77,28 @@ void RaiseResourcesChangedFlag()
     if (setter) {
         setter();
     }
+}
+
+void SetStateNameReader(StateNameReader reader)
+{
+    std::lock_guard<std::mutex> guard(g_hooksMutex);
+    g_stateNameReader = std::move(reader);
+}
+
+std::string ReadStateName()
+{
+    StateNameReader reader = CopyHook(g_stateNameReader);
+    return reader ? reader() : std::string();
+}
+
+void SetMapPreferencePathReader(MapPreferencePathReader reader)
+{
+    std::lock_guard<std::mutex> guard(g_hooksMutex);
+    g_mapPreferencePathReader = std::move(reader);
+}
+
+std::string ReadMapPreferencePath()
+{
+    MapPreferencePathReader reader = CopyHook(g_mapPreferencePathReader);
+    return reader ? reader() : std::string();
 }

@@ -1,7 +1,7 @@
 #include "platform/App.h"
 #include "platform/Registry.h"
 
-#include "platform/WindowHandles.h"
+#include "platform/detail/WindowHandles.h"
 #include "platform/Wnd.h"
 
 #include <QApplication>

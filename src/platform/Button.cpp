@@ -1,6 +1,6 @@
 #include "platform/Button.h"
 
-#include "platform/WidgetBase.h"
+#include "platform/detail/WidgetBase.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

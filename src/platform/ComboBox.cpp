@@ -1,6 +1,6 @@
 #include "platform/ComboBox.h"
 
-#include "platform/WidgetBase.h"
+#include "platform/detail/WidgetBase.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 #include "platform/Format.h"
 #include "platform/ListBox.h"
 #include "platform/Prompts.h"
-#include "platform/WidgetBase.h"
+#include "platform/detail/WidgetBase.h"
 #include "platform/Wnd.h"
 
 #include <QWidget>

@@ -4,8 +4,9 @@
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Messages.h"
-#include "platform/WidgetBase.h"
-#include "platform/WindowHandles.h"
+#include "platform/detail/DialogUnits.h"
+#include "platform/detail/WidgetBase.h"
+#include "platform/detail/WindowHandles.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,5 @@
 #include "platform/DialogTemplate.h"
+#include "platform/detail/DialogUnits.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -17,11 +17,8 @@
 #include "platform/ControlFactory.h"
 #include "platform/WinTypes.h"
 
-#include <QRect>
 #include <string>
 #include <vector>
-
-class QFont;
 
 struct DialogItem {
     const char* className = WC_STATIC;  // WC_BUTTON, WC_EDIT, ... or another registered control class
@@ -56,14 +53,6 @@ public:
         RegisterDialogTemplate(std::move(dialogTemplate));
     }
 };
-
-// Dialog units to pixels for a font: horizontal base (average character width) and vertical base (height).
-struct DialogBaseUnits {
-    int x = 6;
-    int y = 13;
-};
-DialogBaseUnits DialogBaseUnitsOf(const QFont& font);
-QRect DialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int cx, int cy);
 
 // Items in the form of a resource script, for readable tables.
 namespace dlg {

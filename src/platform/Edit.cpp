@@ -1,6 +1,6 @@
 #include "platform/Edit.h"
 
-#include "platform/WidgetBase.h"
+#include "platform/detail/WidgetBase.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

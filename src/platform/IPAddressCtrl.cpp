@@ -1,6 +1,6 @@
 #include "platform/IPAddressCtrl.h"
 
-#include "platform/WidgetBase.h"
+#include "platform/detail/WidgetBase.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "platform/ListBox.h"
 
-#include "platform/WidgetBase.h"
+#include "platform/detail/WidgetBase.h"
 
 #include <QListWidget>
 #include <QSignalBlocker>

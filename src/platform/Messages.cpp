@@ -1,6 +1,6 @@
 #include "platform/Messages.h"
 
-#include "platform/WindowHandles.h"
+#include "platform/detail/WindowHandles.h"
 #include "platform/Wnd.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "platform/App.h"
 #include "platform/Messages.h"
-#include "platform/WindowHandles.h"
+#include "platform/detail/WindowHandles.h"
 #include "platform/Wnd.h"
 
 #include <QApplication>

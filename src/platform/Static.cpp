@@ -1,6 +1,6 @@
 #include "platform/Static.h"
 
-#include "platform/WidgetBase.h"
+#include "platform/detail/WidgetBase.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
-#include "platform/WidgetBase.h"
+#include "platform/detail/WidgetBase.h"
 
 #include "platform/Messages.h"
-#include "platform/WindowHandles.h"
+#include "platform/detail/WindowHandles.h"
 
 #include <QApplication>
 #include <QEvent>

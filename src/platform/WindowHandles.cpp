@@ -1,4 +1,4 @@
-#include "platform/WindowHandles.h"
+#include "platform/detail/WindowHandles.h"
 
 #include "platform/Messages.h"
 #include "platform/Wnd.h"

@@ -2,7 +2,7 @@
 
 #include "platform/Messages.h"
 #include "platform/Sync.h"
-#include "platform/WindowHandles.h"
+#include "platform/detail/WindowHandles.h"
 
 #include <QCoreApplication>
 #include <QObject>

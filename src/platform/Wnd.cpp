@@ -5,11 +5,12 @@
 #include "platform/Format.h"
 #include "platform/Messages.h"
 #include "platform/Prompts.h"
-#include "platform/WidgetBase.h"
-#include "platform/WindowHandles.h"
+#include "platform/detail/WidgetBase.h"
+#include "platform/detail/WindowHandles.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -108,7 +109,11 @@ const MessageMapEntry* FindCommandEntry(const MessageMap* map, MessageEntryKind 
     return nullptr;
 }
 
-CWnd::CWnd() = default;
+struct CWnd::WidgetRef {
+    QPointer<QWidget> widget;
+};
+
+CWnd::CWnd() : m_widget(std::make_unique<WidgetRef>()) {}
 
 CWnd::~CWnd()
 {
@@ -135,7 +140,7 @@ CWnd* CWnd::FromHandle(HWND hwnd)
 
 QWidget* CWnd::GetWidget() const
 {
-    return m_hWnd != NULL_HWND ? m_widget.data() : nullptr;
+    return m_hWnd != NULL_HWND ? m_widget->widget.data() : nullptr;
 }
 
 BOOL CWnd::Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
@@ -167,7 +172,7 @@ BOOL CWnd::AttachWidget(QWidget* widget)
 {
     if (m_hWnd != NULL_HWND || widget == nullptr)
         return FALSE;
-    m_widget = widget;
+    m_widget->widget = widget;
     m_hWnd = RegisterWindowHandle(this, widget);
     AssignCreationOrder(widget);
     return m_hWnd != NULL_HWND ? TRUE : FALSE;
@@ -181,7 +186,7 @@ BOOL CWnd::AttachHandle(HWND hwnd)
     if (CWnd* previous = LookupWindow(hwnd); previous != nullptr && previous != this)
         previous->DetachHandle();
     RebindWindowHandle(hwnd, this);
-    m_widget = widget;
+    m_widget->widget = widget;
     m_hWnd = hwnd;
     return TRUE;
 }
@@ -189,7 +194,7 @@ BOOL CWnd::AttachHandle(HWND hwnd)
 void CWnd::DetachHandle()
 {
     m_hWnd = NULL_HWND;
-    m_widget.clear();
+    m_widget->widget.clear();
 }
 
 BOOL CWnd::DestroyWindow()

@@ -8,8 +8,8 @@
 #include "platform/WinTypes.h"
 #include "platform/WindowTimers.h"
 
-#include <QPointer>
 #include <atomic>
+#include <memory>
 #include <string>
 
 class QWidget;
@@ -132,5 +132,7 @@ protected:
 private:
     static void DestroyWindowTree(QWidget* widget);
 
-    QPointer<QWidget> m_widget;
+    // The widget, watched so that a widget Qt deleted reads as null; defined in Wnd.cpp.
+    struct WidgetRef;
+    std::unique_ptr<WidgetRef> m_widget;
 };

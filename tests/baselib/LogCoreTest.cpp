@@ -6,8 +6,8 @@
 #include "platform/Format.h"
 #include "platform/Sync.h"
 #include "platform/Wnd.h"
+#include "support/PlainWindow.h"
 
-#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -161,9 +161,9 @@ TEST_F(LogCoreTest, MessageBoxBelongsToItsOwnerOrElseTheMainWindow)
 {
     CWinApp app("Test");
     CWnd mainWindow;
-    mainWindow.AttachWidget(new QWidget());
+    AttachPlainWidget(mainWindow);
     CWnd owner;
-    owner.AttachWidget(new QWidget());
+    AttachPlainWidget(owner);
     CWnd windowless;
 
     show_message_box(nullptr, "No owner", MB_OK, "text");

@@ -1,12 +1,12 @@
 #include "baselib/log_core.h"
 #include "comm/IniParser.h"
-#include "comm/InstallFolders.h"
+#include "baselib/install_folders.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/App.h"
 #include "platform/Wnd.h"
+#include "support/PlainWindow.h"
 #include "support/ScriptedMessageBoxes.h"
 
-#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -132,7 +132,7 @@ ChangeableSettings SampleRecord()
 // A main window that keeps a copy of every settings record it is sent.
 class RecordingMainWindow : public CWnd {
 public:
-    RecordingMainWindow() { AttachWidget(new QWidget()); }
+    RecordingMainWindow() { AttachPlainWidget(*this); }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {

@@ -2,7 +2,7 @@
 // profile, the map preference and the folder operations.
 #include "comm/ProfileManager.h"
 #include "comm/IniParser.h"
-#include "comm/ProfileFolders.h"
+#include "baselib/profile_folders.h"
 #include "database/ConferenceList.h"
 #include "database/MapPreferenceFile.h"
 #include "database/ProfileTestSupport.h"

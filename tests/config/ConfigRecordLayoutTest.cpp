@@ -1,6 +1,6 @@
 // Byte images of the unit configuration blocks, and the port classes and the rebuilding of the
 // programmable-buttons block from the older button data.
-#include "config/DBConfigUpdate.h"
+#include "database/DBConfigUpdate.h"
 #include "config/GuRadioBtnsDescr.h"
 #include "config/RadioDBConfigData.h"
 

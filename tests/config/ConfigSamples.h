@@ -2,7 +2,7 @@
 // layout tables at the given offsets.
 #pragma once
 
-#include "config/DBConfigUpdate.h"
+#include "database/DBConfigUpdate.h"
 #include "config/GuRadioBtnsDescr.h"
 #include "config/RadioDBConfigData.h"
 

@@ -7,7 +7,7 @@
 
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
-#include "comm/InstallFolders.h"
+#include "baselib/install_folders.h"
 #include "database/DataFileNotices.h"
 #include "database/TerritoryRecords.h"
 #include "platform/AtomicFile.h"

@@ -275,7 +275,7 @@ TEST_F(ResourceStoreTest, ClearAllDBsKeepsTheUnits)
 
 }  // namespace
 
-#include "config/DBConfigUpdate.h"
+#include "database/DBConfigUpdate.h"
 
 namespace {
 

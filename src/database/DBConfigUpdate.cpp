@@ -1,4 +1,4 @@
-#include "config/DBConfigUpdate.h"
+#include "database/DBConfigUpdate.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "comm/InstallFolders.h"
+#include "baselib/install_folders.h"
 
 #include "baselib/log_core.h"
-#include "comm/ProfileFolders.h"
+#include "baselib/profile_folders.h"
 #include "platform/Format.h"
 #include "platform/Registry.h"
 

@@ -1,4 +1,4 @@
-#include "comm/ProfileFolders.h"
+#include "baselib/profile_folders.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // Folder and path helpers of the profile code: joining, existence, creation and the safe removal of a folder's
-// contents. Paths use '/'; the roots come from the registry (see InstallFolders.h).
+// contents. Paths use '/'; the roots come from the registry (see install_folders.h).
 #pragma once
 
 #include "platform/WinTypes.h"
