@@ -17,8 +17,9 @@ class QSocketNotifier;
 
 using SOCKADDR_IN = sockaddr_in;
 
-class CAsyncSocket {
-public:
+class CAsyncSocket
+{
+  public:
     CAsyncSocket();
     virtual ~CAsyncSocket();
     CAsyncSocket(const CAsyncSocket&) = delete;
@@ -48,11 +49,11 @@ public:
 
     std::atomic<SOCKET> m_hSocket{INVALID_SOCKET};
 
-private:
+  private:
     void NotifyReceive();
     void DropNotifier();
 
-    QSocketNotifier* m_notifier = nullptr;  // owned; deleted later when it is the one calling
+    QSocketNotifier* m_notifier = nullptr; // owned; deleted later when it is the one calling
     int m_receiveDepth = 0;
 };
 

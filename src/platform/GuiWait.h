@@ -16,8 +16,7 @@ constexpr DWORD QS_POSTMESSAGE = 0x0008;
 // messages: the caller runs them with PumpWaitingMessages and waits again. On the GUI thread it also returns
 // WAIT_OBJECT_0 + count every few milliseconds, so that timers and socket notifications run too. On another
 // thread it is a plain wait.
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
-                                DWORD wakeMask);
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 
 // Runs the messages waiting for the GUI thread (sent and posted messages, boxes, timers, socket notifications).
 // Nothing on another thread.

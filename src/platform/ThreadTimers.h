@@ -6,8 +6,8 @@
 // A thread without an event loop (a plain worker) gets 0: its timer could never fire.
 #pragma once
 
-#include "platform/WindowTimers.h"
 #include "platform/WinTypes.h"
+#include "platform/WindowTimers.h"
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);

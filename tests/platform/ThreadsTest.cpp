@@ -20,11 +20,13 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Collects what the platform reports for the scope of a test.
-class DiagnosticCapture {
-public:
+class DiagnosticCapture
+{
+  public:
     DiagnosticCapture()
     {
         m_previous = SetDiagnosticSink([this](const std::string& text) {
@@ -48,7 +50,7 @@ public:
         m_texts.clear();
     }
 
-private:
+  private:
     mutable std::mutex m_lock;
     std::vector<std::string> m_texts;
     DiagnosticSink m_previous;
@@ -68,14 +70,14 @@ struct ThreadExitProbe {
     std::atomic<bool>* ended = nullptr;
     ~ThreadExitProbe()
     {
-        Sleep(50);  // the last thing the thread does, well after its procedure returned
+        Sleep(50); // the last thing the thread does, well after its procedure returned
         if (ended != nullptr)
             *ended = true;
     }
 };
 thread_local ThreadExitProbe t_exitProbe;
 
-}  // namespace
+} // namespace
 
 TEST(GuiWait, TheGuiThreadWaitsForAWorkerInsideSendMessage)
 {
@@ -183,7 +185,7 @@ TEST(Threads, AThreadWhoseHandleWasClosedIsStillJoined)
     SetEvent(go);
     ASSERT_EQ(WaitForSingleObject(done, 5000), WAIT_OBJECT_0);
     ASSERT_TRUE(PumpUntil([&]() {
-        HANDLE next = CreateThread([]() -> DWORD { return 0; });  // a thread start joins the ended ones
+        HANDLE next = CreateThread([]() -> DWORD { return 0; }); // a thread start joins the ended ones
         WaitForSingleObject(next, 5000);
         return watch.expired();
     }));
@@ -202,7 +204,7 @@ TEST(ThreadChecks, AWorkerTouchingAWindowIsRefusedAndReported)
     struct Case {
         const char* name;
         const char* report;
-        std::function<bool()> refused;  // runs on the worker
+        std::function<bool()> refused; // runs on the worker
     };
     const Case cases[] = {
         {"widget", "Window access", [&]() { return wnd.GetWidget() == nullptr; }},
@@ -216,8 +218,7 @@ TEST(ThreadChecks, AWorkerTouchingAWindowIsRefusedAndReported)
         {"timer", "SetTimer", [&]() { return wnd.SetTimer(3, 10) == 0; }},
         {"modal", "DoModal", [&]() { return dialog.DoModal() == -1; }},
         {"main window object", "AfxGetMainWnd", [&]() { return AfxGetMainWnd() == nullptr; }},
-        {"window object by handle", "FromHandle",
-         [&]() { return CWnd::FromHandle(wnd.GetSafeHwnd()) == nullptr; }},
+        {"window object by handle", "FromHandle", [&]() { return CWnd::FromHandle(wnd.GetSafeHwnd()) == nullptr; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,7 +248,7 @@ TEST(ThreadChecks, TheMainWindowHandleFollowsAWindowMadeAfterItWasNamed)
 {
     CWinApp app("handle");
     CSampleDlg dlg;
-    app.m_pMainWnd = &dlg;  // as a program names its main dialog before running it
+    app.m_pMainWnd = &dlg; // as a program names its main dialog before running it
     EXPECT_EQ(AfxGetMainWndHandle(), NULL_HWND);
     HWND seenInside = NULL_HWND;
     RunModal(dlg, [&]() {
@@ -261,7 +262,8 @@ TEST(ThreadChecks, TheMainWindowHandleFollowsAWindowMadeAfterItWasNamed)
     app.m_pMainWnd = nullptr;
 }
 
-namespace {
+namespace
+{
 
 std::mutex g_tickLock;
 std::map<UINT_PTR, int> g_ticks;
@@ -276,7 +278,7 @@ void CALLBACK_Count(HWND hwnd, UINT message, UINT_PTR id, DWORD)
     EXPECT_EQ(message, static_cast<UINT>(WM_TIMER));
     g_tickThread[id] = GetCurrentThreadId();
     if (++g_ticks[id] == 3 && id == g_stopAfterThree)
-        KillTimer(NULL_HWND, id);  // from inside its own procedure
+        KillTimer(NULL_HWND, id); // from inside its own procedure
 }
 
 void CALLBACK_WorkerTick(HWND, UINT, UINT_PTR id, DWORD)
@@ -296,7 +298,7 @@ int Ticks(UINT_PTR id)
     return g_ticks[id];
 }
 
-}  // namespace
+} // namespace
 
 TEST(ThreadTimers, TimersWithoutAWindowFireOnTheirThreadAndStop)
 {

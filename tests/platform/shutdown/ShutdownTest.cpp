@@ -15,7 +15,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kPosters = 4;
 
@@ -26,12 +27,13 @@ struct WorkerReport {
 
 // Starts workers that post data blocks to a window until a post is refused, one that waits in SendMessage on a
 // window whose handler never gets to run, and one that waits for a message box; then ends the main loop.
-class ShutdownApp : public CWinApp {
-public:
+class ShutdownApp : public CWinApp
+{
+  public:
     BOOL InitInstance() override
     {
         m_main = std::make_unique<TestWindow>();
-        m_target = std::make_unique<TestWindow>();  // stays until the remaining windows are destroyed
+        m_target = std::make_unique<TestWindow>(); // stays until the remaining windows are destroyed
         m_pMainWnd = m_main.get();
         m_target->onUser = [this](WPARAM, LPARAM) { return LRESULT{++handled}; };
         HWND target = m_target->GetSafeHwnd();
@@ -53,7 +55,7 @@ public:
         HANDLE sendQueued = CreateEvent(TRUE, FALSE);
         threads.push_back(CreateThread([this, target, sendQueued]() -> DWORD {
             SetEvent(sendQueued);
-            sendResult = SendMessage(target, WM_TEST + 1, 0, 0);  // no handler runs it: the loop has ended
+            sendResult = SendMessage(target, WM_TEST + 1, 0, 0); // no handler runs it: the loop has ended
             return 0;
         }));
         threads.push_back(CreateThread([this]() -> DWORD {
@@ -85,7 +87,7 @@ public:
     HWND mainHandleBeforeEnd = NULL_HWND;
 };
 
-}  // namespace
+} // namespace
 
 TEST(Shutdown, WorkersStillPostingSendingAndAskingAreReleasedAndJoined)
 {
