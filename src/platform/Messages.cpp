@@ -233,6 +233,22 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return queued ? TRUE : FALSE;
 }
 
+BOOL PostWindowCall(HWND hwnd, std::function<void(CWnd&)> call)
+{
+    if (!call || !WindowHandleExists(hwnd))
+        return FALSE;
+    bool queued = QueueOnGuiThread([hwnd, call = std::move(call)]() {
+        PostedMessageScope scope;
+        CWnd* wnd = LookupWindow(hwnd);
+        if (wnd == nullptr)
+            return;
+        ++g_handlerDepth;
+        call(*wnd);
+        --g_handlerDepth;
+    });
+    return queued ? TRUE : FALSE;
+}
+
 BOOL PostMessageWithData(HWND hwnd, UINT message, std::vector<BYTE> data, LPARAM lParam)
 {
     if (!WindowHandleExists(hwnd))

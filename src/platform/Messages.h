@@ -8,8 +8,15 @@
 #include <functional>
 #include <vector>
 
+class CWnd;
+
 // Queues the message for the window's handler on the GUI thread. Any thread. FALSE when the window is gone.
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A change to a window that a worker needs (a text, a state, starting a timer): runs call with the window's
+// object on the GUI thread, later, as a posted message is handled, and only if the window still exists then.
+// Any thread. FALSE when the window is gone (or the GUI thread takes no more calls).
+BOOL PostWindowCall(HWND hwnd, std::function<void(CWnd&)> call);
 
 // Queues the message with a data block whose ownership moves with it. The handler gets wParam pointing at
 // the bytes (the caller may pass their length in lParam); the block is freed after the handler returns,

@@ -204,11 +204,12 @@ HANDLE CreateThread(ThreadProc proc, DWORD* threadId)
     ThreadObject* self = object.get();
     self->Start([self, proc = std::move(proc), &id, &started, &startedCond, &haveId]() mutable {
         {
+            // Notified under the lock: CreateThread returns (and its condition goes) only after this block.
             std::lock_guard<std::mutex> guard(started);
             id = GetCurrentThreadId();
             haveId = true;
+            startedCond.notify_one();
         }
-        startedCond.notify_one();
         DWORD code = proc ? proc() : 0;
         proc = nullptr;  // release what the procedure captured before the handle signals
         {

@@ -241,7 +241,42 @@ TEST(ThreadChecks, AWorkerTouchingAWindowIsRefusedAndReported)
     });
     EXPECT_EQ(seen, wnd.GetSafeHwnd());
     EXPECT_EQ(handled, 1);
+
+    // ... and have a change to the window made on the GUI thread, as a message.
+    std::atomic<BOOL> posted{FALSE};
+    bool ranOnGuiThread = false;
+    int ticks = 0;
+    wnd.onTimer = [&](UINT_PTR) { ++ticks; };
+    OnWorker([&]() {
+        posted = PostWindowCall(seen, [&](CWnd& window) {
+            ranOnGuiThread = IsGuiThread();
+            window.SetWindowText("from the worker");
+            window.SetTimer(9, 5);
+        });
+    });
+    EXPECT_TRUE(posted);
+    ASSERT_TRUE(PumpUntil([&]() { return ticks >= 1; }));
+    EXPECT_TRUE(ranOnGuiThread);
+    EXPECT_EQ(wnd.GetWindowText(), "from the worker");
+    wnd.KillTimer(9);
     app.m_pMainWnd = nullptr;
+}
+
+TEST(ThreadChecks, AWindowCallForAWindowThatWentRunsNothing)
+{
+    HWND hwnd = NULL_HWND;
+    bool ran = false;
+    {
+        TestWindow wnd;
+        hwnd = wnd.GetSafeHwnd();
+        EXPECT_TRUE(PostWindowCall(hwnd, [&](CWnd&) { ran = true; }));  // queued, not run yet
+        wnd.DestroyWindow();
+    }
+    PumpEvents(20);
+    EXPECT_FALSE(ran);
+    BOOL refused = TRUE;
+    OnWorker([&]() { refused = PostWindowCall(hwnd, [&](CWnd&) { ran = true; }); });
+    EXPECT_FALSE(refused);
 }
 
 TEST(ThreadChecks, TheMainWindowHandleFollowsAWindowMadeAfterItWasNamed)
