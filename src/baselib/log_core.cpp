@@ -297,8 +297,7 @@ static HWND MessageBoxOwner(CWnd* owner)
 {
     if (owner != nullptr && IsWindow(owner->GetSafeHwnd()))
         return owner->GetSafeHwnd();
-    CWnd* mainWindow = AfxGetMainWnd();
-    return mainWindow != nullptr ? mainWindow->GetSafeHwnd() : NULL_HWND;
+    return AfxGetMainWndHandle();  // read by handle: this may run on a worker thread
 }
 
 int show_message_box(CWnd* owner, const char* caption, UINT type, const char* format, ...)

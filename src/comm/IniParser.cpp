@@ -433,8 +433,8 @@ int IniParser::ParseChangeableIniFile(const std::string& path)
     // Sent without holding the table's lock: the main window reads the table while it handles the record.
     if (send) {
         send(WM_CHANGEABLE_SETTINGS, reinterpret_cast<WPARAM>(&record), 0);
-    } else if (CWnd* mainWindow = AfxGetMainWnd()) {
-        SendMessage(mainWindow->GetSafeHwnd(), WM_CHANGEABLE_SETTINGS, reinterpret_cast<WPARAM>(&record), 0);
+    } else if (HWND mainWindow = AfxGetMainWndHandle(); mainWindow != NULL_HWND) {
+        SendMessage(mainWindow, WM_CHANGEABLE_SETTINGS, reinterpret_cast<WPARAM>(&record), 0);
     }
     return 0;
 }

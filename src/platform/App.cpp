@@ -1,5 +1,8 @@
 #include "platform/App.h"
+#include "platform/Diagnostics.h"
+#include "platform/Messages.h"
 #include "platform/Registry.h"
+#include "platform/Sync.h"
 
 #include "platform/detail/WindowHandles.h"
 #include "platform/Wnd.h"
@@ -12,6 +15,7 @@
 namespace {
 
 std::atomic<CWinApp*> g_app{nullptr};
+std::atomic<HWND> g_mainWndHandle{NULL_HWND};
 QEventLoop* g_runLoop = nullptr;
 bool g_quitPending = false;
 int g_exitCode = 0;
@@ -25,12 +29,14 @@ CWinApp::CWinApp(const char* appName)
         m_pszAppName = m_appName.c_str();
     }
     g_app = this;
+    g_mainWndHandle = NULL_HWND;
 }
 
 CWinApp::~CWinApp()
 {
     CWinApp* self = this;
-    g_app.compare_exchange_strong(self, nullptr);
+    if (g_app.compare_exchange_strong(self, nullptr))
+        g_mainWndHandle = NULL_HWND;
 }
 
 BOOL CWinApp::InitInstance()
@@ -55,6 +61,13 @@ int CWinApp::ExitInstance()
     return g_exitCode;
 }
 
+CMainWndPointer& CMainWndPointer::operator=(CWnd* wnd)
+{
+    m_wnd = wnd;
+    g_mainWndHandle = wnd != nullptr ? wnd->GetSafeHwnd() : NULL_HWND;
+    return *this;
+}
+
 CWinApp* AfxGetApp()
 {
     return g_app;
@@ -63,7 +76,27 @@ CWinApp* AfxGetApp()
 CWnd* AfxGetMainWnd()
 {
     CWinApp* app = g_app;
-    return app ? app->m_pMainWnd : nullptr;
+    if (app == nullptr || !CheckGuiThread("AfxGetMainWnd"))
+        return nullptr;
+    return app->m_pMainWnd;
+}
+
+HWND AfxGetMainWndHandle()
+{
+    return g_mainWndHandle;
+}
+
+void NoteMainWindowHandle(const CWnd* wnd, HWND hwnd)
+{
+    CWinApp* app = g_app;
+    if (app != nullptr && wnd != nullptr && wnd == app->m_pMainWnd)
+        g_mainWndHandle = hwnd;
+}
+
+void ForgetMainWindowHandle(HWND hwnd)
+{
+    HWND expected = hwnd;
+    g_mainWndHandle.compare_exchange_strong(expected, NULL_HWND);
 }
 
 const char* AfxGetAppName()
@@ -95,9 +128,17 @@ int AfxWinMain(int argc, char** argv)
     if (app == nullptr)
         return -1;
     int exitCode = app->InitInstance() ? app->Run() : app->ExitInstance();
+    ShutdownApplication();
+    return exitCode;
+}
+
+int ShutdownApplication(DWORD joinTimeoutMs)
+{
+    CloseGuiThreadCalls();
+    int running = JoinAllThreads(joinTimeoutMs);
     DestroyRemainingWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return exitCode;
+    return running;
 }
 
 std::string CWinApp::GetProfileString(const char* section, const char* entry, const char* def)

@@ -7,6 +7,18 @@
 
 class CWnd;
 
+// The application's main-window pointer (m_pMainWnd): used like a CWnd*, and keeps the main window's handle
+// readable by worker threads (AfxGetMainWndHandle). Set on the GUI thread.
+class CMainWndPointer {
+public:
+    CMainWndPointer& operator=(CWnd* wnd);
+    operator CWnd*() const { return m_wnd; }
+    CWnd* operator->() const { return m_wnd; }
+
+private:
+    CWnd* m_wnd = nullptr;
+};
+
 class CWinApp {
 public:
     explicit CWinApp(const char* appName = nullptr);
@@ -26,7 +38,7 @@ public:
     BOOL WriteProfileString(const char* section, const char* entry, const char* value);
     BOOL WriteProfileInt(const char* section, const char* entry, int value);
 
-    CWnd* m_pMainWnd = nullptr;
+    CMainWndPointer m_pMainWnd;
     const char* m_pszAppName = nullptr;
 
 private:
@@ -34,12 +46,26 @@ private:
 };
 
 CWinApp* AfxGetApp();
+// The main window object. GUI thread only: on a worker it is refused (null, reported in debug builds); workers
+// use the handle.
 CWnd* AfxGetMainWnd();
+// The main window's handle, NULL_HWND when there is none or it has no window. Any thread.
+HWND AfxGetMainWndHandle();
+// Platform: the window system tells the application when a handle of the main window object comes or goes.
+void NoteMainWindowHandle(const CWnd* wnd, HWND hwnd);
+void ForgetMainWindowHandle(HWND hwnd);
 // The application's name: the application object's, else the program's.
 const char* AfxGetAppName();
 
 // Ends the application's event loop with exitCode (at once when it is not running yet).
 void PostQuitMessage(int exitCode);
 
-// The program's entry: makes the Qt application, then InitInstance and Run of the application object.
+// The program's entry: makes the Qt application, then InitInstance and Run of the application object, then
+// shuts down (ShutdownApplication) before the Qt application goes.
 int AfxWinMain(int argc, char** argv);
+
+// The shutdown rule, run once the last message loop has ended: the GUI thread stops taking calls from workers
+// (their posts are refused, their sends and boxes released with 0), every worker thread is joined (waiting up to
+// joinTimeoutMs; owners have stopped their workers by then), and the remaining windows are destroyed.
+// Returns how many threads did not end.
+int ShutdownApplication(DWORD joinTimeoutMs = 10000);

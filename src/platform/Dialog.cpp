@@ -2,6 +2,7 @@
 
 #include "platform/App.h"
 #include "platform/DataExchange.h"
+#include "platform/Diagnostics.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Messages.h"
 #include "platform/detail/DialogUnits.h"
@@ -21,6 +22,13 @@
 namespace {
 
 ModalDialogObserver g_modalObserver;
+
+// The modal loops running now, innermost last. GUI thread only.
+struct RunningModal {
+    HWND hwnd;
+    CDialog* dialog;
+};
+std::vector<RunningModal> g_runningModals;
 
 // The default push button of a dialog widget: the enabled BS_DEFPUSHBUTTON, if any.
 QPushButton* DefaultButton(const QWidget* dialog)
@@ -213,19 +221,37 @@ static CWnd* SafeOwner(CWnd* parent, const CWnd* self)
     return mainWnd != nullptr && mainWnd != self && mainWnd->GetWidget() != nullptr ? mainWnd : nullptr;
 }
 
+void EndModalLoopOfWindow(HWND hwnd)
+{
+    for (const RunningModal& running : g_runningModals)
+        if (running.hwnd == hwnd)
+            running.dialog->AbortModalLoop();
+}
+
+void CDialog::AbortModalLoop()
+{
+    if (m_ended)
+        return;  // ended already; its result stands
+    m_result = IDABORT;
+    m_ended = true;
+    if (m_modalLoop != nullptr)
+        m_modalLoop->exit(IDABORT);
+}
+
 INT_PTR CDialog::DoModal()
 {
-    if (m_hWnd != NULL_HWND)
+    if (!CheckGuiThread("DoModal") || m_hWnd != NULL_HWND)
         return -1;
     CWnd* parent = SafeOwner(m_pParentWnd, this);
     if (!BuildWindow(parent))
         return -1;
     QPointer<QWidget> widget = GetWidget();
-    widget->setWindowModality(Qt::ApplicationModal);
+    widget->setWindowModality(Qt::WindowModal);  // blocks the owner chain only, as the original platform does
     m_ended = false;
     m_result = IDCANCEL;
 
     HWND self = m_hWnd;
+    g_runningModals.push_back(RunningModal{self, this});
     BOOL focusDefault = static_cast<BOOL>(SendMessage(WM_INITDIALOG, 0, 0));
     if (!m_ended && IsWindow(self)) {
         CenterWindow();
@@ -245,6 +271,8 @@ INT_PTR CDialog::DoModal()
             loop.exec(QEventLoop::DialogExec);
         m_modalLoop = nullptr;
     }
+    g_runningModals.erase(std::find_if(g_runningModals.begin(), g_runningModals.end(),
+                                       [this](const RunningModal& running) { return running.dialog == this; }));
     DestroyModalWindow();
     return m_result;
 }

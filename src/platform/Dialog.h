@@ -20,6 +20,9 @@ public:
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);
     ~CDialog() override;
 
+    // Runs the dialog modal to its owner chain (the owner and its owners take no input; other windows do) and
+    // returns the EndDialog result; IDABORT when the dialog or its owner is destroyed during the loop; -1 when
+    // it cannot be made (or on a worker thread).
     virtual INT_PTR DoModal();
     BOOL Create(UINT templateId, CWnd* parent = nullptr);
     // Ends a modal dialog with result (DoModal returns it); hides a modeless one.
@@ -53,12 +56,18 @@ private:
     void CreateItems(const DialogTemplate& dialogTemplate, QWidget* dialogWidget);
     void FocusFirstTabStop();
     void DestroyModalWindow();
+    void AbortModalLoop();
+    friend void EndModalLoopOfWindow(HWND hwnd);
 
     std::vector<std::unique_ptr<CWnd>> m_controls;  // the dialog's own objects for its controls
     QEventLoop* m_modalLoop = nullptr;
     bool m_ended = false;
     int m_result = IDCANCEL;
 };
+
+// Platform: the window is gone; a modal dialog running its loop on it ends with IDABORT. The window system
+// calls it for every handle that goes, so a dialog also ends when its owner (its Qt parent) is destroyed.
+void EndModalLoopOfWindow(HWND hwnd);
 
 // Told once a modal dialog is shown and its loop runs (tests drive dialogs through it).
 // Returns the observer it replaces.

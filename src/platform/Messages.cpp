@@ -1,10 +1,13 @@
 #include "platform/Messages.h"
 
+#include "platform/Diagnostics.h"
+#include "platform/Sync.h"
 #include "platform/detail/WindowHandles.h"
 #include "platform/Wnd.h"
 
 #include <QCoreApplication>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -114,6 +117,14 @@ public:
             it->second->Abandon();
     }
 
+    // Releases every waiting sender (the GUI thread takes no more calls).
+    static void ReleaseEveryone()
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        for (auto& entry : Table())
+            entry.second->Abandon();
+    }
+
 private:
     using PendingTable = std::multimap<HWND, std::shared_ptr<CallState>>;
     static std::mutex& Lock()
@@ -136,13 +147,26 @@ private:
 CallTicket* g_currentSend = nullptr;
 int g_handlerDepth = 0;
 
+// Set once at shutdown: from then on the GUI thread takes no calls, and queued ones run nothing.
+std::atomic<bool> g_guiCallsClosed{false};
+
+// Queues fn for the GUI thread and wakes a GUI-thread wait. Refused once the GUI thread takes no more calls.
 template <typename Fn>
 bool QueueOnGuiThread(Fn fn)
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr)
+    if (app == nullptr || g_guiCallsClosed)
         return false;
-    return QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    bool queued = QMetaObject::invokeMethod(
+        app,
+        [fn = std::move(fn)]() mutable {
+            if (!g_guiCallsClosed)
+                fn();
+        },
+        Qt::QueuedConnection);
+    if (queued)
+        SetEvent(GuiCallQueuedEvent());
+    return queued;
 }
 
 }  // namespace
@@ -168,8 +192,27 @@ int HandlerDepth()
     return g_handlerDepth;
 }
 
+const HANDLE& GuiCallQueuedEvent()
+{
+    static const HANDLE event = CreateEvent(FALSE, FALSE);
+    return event;
+}
+
+void CloseGuiThreadCalls()
+{
+    g_guiCallsClosed = true;
+    PendingSend::ReleaseEveryone();
+}
+
+bool GuiThreadCallsClosed()
+{
+    return g_guiCallsClosed;
+}
+
 LRESULT DispatchToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (!CheckGuiThread("Dispatch to a window"))
+        return 0;
     CWnd* wnd = LookupWindow(hwnd);
     if (wnd == nullptr)
         return 0;
@@ -186,6 +229,22 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     bool queued = QueueOnGuiThread([hwnd, message, wParam, lParam]() {
         PostedMessageScope scope;
         DispatchToWindow(hwnd, message, wParam, lParam);
+    });
+    return queued ? TRUE : FALSE;
+}
+
+BOOL PostWindowCall(HWND hwnd, std::function<void(CWnd&)> call)
+{
+    if (!call || !WindowHandleExists(hwnd))
+        return FALSE;
+    bool queued = QueueOnGuiThread([hwnd, call = std::move(call)]() {
+        PostedMessageScope scope;
+        CWnd* wnd = LookupWindow(hwnd);
+        if (wnd == nullptr)
+            return;
+        ++g_handlerDepth;
+        call(*wnd);
+        --g_handlerDepth;
     });
     return queued ? TRUE : FALSE;
 }
@@ -210,7 +269,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     auto state = std::make_shared<CallState>();
     // Registered before the window is checked, so a window going from now on always releases this send.
     PendingSend pending(hwnd, state);
-    if (!WindowHandleExists(hwnd))
+    if (!WindowHandleExists(hwnd) || g_guiCallsClosed)
         return 0;
     auto ticket = std::make_shared<CallTicket>(state);
     bool queued = QueueOnGuiThread([hwnd, message, wParam, lParam, ticket]() {
@@ -276,8 +335,13 @@ bool RunOnGuiThread(const std::function<void()>& fn)
         return true;
     }
     auto state = std::make_shared<CallState>();
+    PendingSend pending(NULL_HWND, state);  // released when the GUI thread stops taking calls
+    if (g_guiCallsClosed)
+        return false;
     auto ticket = std::make_shared<CallTicket>(state);
     bool queued = QueueOnGuiThread([fn, ticket]() {
+        if (!ticket->Start())
+            return;
         PostedMessageScope scope;
         fn();
         ticket->Complete(1);
@@ -285,5 +349,5 @@ bool RunOnGuiThread(const std::function<void()>& fn)
     ticket.reset();
     if (!queued)
         return false;
-    return state->Wait() == 1;
+    return state->Wait() == 1;  // 0: released unrun at shutdown
 }

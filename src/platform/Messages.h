@@ -2,13 +2,21 @@
 // ReplyMessage and InSendMessage, registered messages, and calls onto the GUI thread.
 #pragma once
 
+#include "platform/Sync.h"
 #include "platform/WinTypes.h"
 
 #include <functional>
 #include <vector>
 
+class CWnd;
+
 // Queues the message for the window's handler on the GUI thread. Any thread. FALSE when the window is gone.
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A change to a window that a worker needs (a text, a state, starting a timer): runs call with the window's
+// object on the GUI thread, later, as a posted message is handled, and only if the window still exists then.
+// Any thread. FALSE when the window is gone (or the GUI thread takes no more calls).
+BOOL PostWindowCall(HWND hwnd, std::function<void(CWnd&)> call);
 
 // Queues the message with a data block whose ownership moves with it. The handler gets wParam pointing at
 // the bytes (the caller may pass their length in lParam); the block is freed after the handler returns,
@@ -41,7 +49,18 @@ bool IsGuiThread();
 // Returns false when there is no GUI thread to run it (no application, or it ended first).
 bool RunOnGuiThread(const std::function<void()>& fn);
 
-// Delivers a message to the window's handler on the GUI thread now. 0 when the window is gone.
+// Shutdown of the GUI thread's calls: from now on PostMessage and PostMessageWithData from any thread give
+// FALSE (the block is freed), SendMessage from a worker gives 0 at once, RunOnGuiThread gives false (a worker's
+// message box answers 0), and senders already waiting are released with 0; calls still queued run nothing.
+// Called once the last message loop has ended, before the workers are joined. Not undone.
+void CloseGuiThreadCalls();
+bool GuiThreadCallsClosed();
+
+// Platform: signalled (auto-reset) whenever a call is queued for the GUI thread; the GUI-thread waits wake on it.
+const HANDLE& GuiCallQueuedEvent();
+
+// Delivers a message to the window's handler on the GUI thread now. 0 when the window is gone, and refused
+// (0, reported in debug builds) on any other thread.
 LRESULT DispatchToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // How many handlers are running on the GUI thread right now (0 outside any handler).

@@ -85,6 +85,8 @@ public:
                 box.setEscapeButton(b.button);
         if (request.type & (MB_SYSTEMMODAL | MB_TOPMOST))
             box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        // Modal to its owner chain, as boxes are on the original platform; a task-modal box blocks every window.
+        box.setWindowModality((request.type & MB_TASKMODAL) ? Qt::ApplicationModal : Qt::WindowModal);
         box.exec();
         QAbstractButton* clicked = box.clickedButton();
         for (const BoxButton& b : buttons)

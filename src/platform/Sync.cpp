@@ -1,5 +1,9 @@
 #include "platform/Sync.h"
 
+#include "platform/Diagnostics.h"
+#include "platform/Format.h"
+#include "platform/Messages.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +27,9 @@ std::condition_variable& WaitCondition()
     return condition;
 }
 
+// How many threads have finished so far (guarded by the wait lock): JoinAllThreads waits for it to move.
+unsigned long g_threadsFinished = 0;
+
 class EventObject : public KernelObject {
 public:
     EventObject(bool manualReset, bool signaled) : m_manualReset(manualReset), m_signaled(signaled) {}
@@ -42,20 +49,109 @@ private:
 
 class ThreadObject : public KernelObject {
 public:
+    ~ThreadObject() override
+    {
+        // Only at program end can a thread object go unjoined (the registry holds it until it is joined).
+        if (m_thread.joinable())
+            m_thread.detach();
+    }
+
     void FinishLocked(DWORD exitCode)
     {
         m_exitCode = exitCode;
         m_finished = true;
+        ++g_threadsFinished;
     }
     bool FinishedLocked() const { return m_finished; }
     DWORD ExitCodeLocked() const { return m_exitCode; }
 
     bool IsSignaledLocked() const override { return m_finished; }
 
+    // Starts the thread; a Join running meanwhile waits until the thread object is in place.
+    template <typename Fn>
+    void Start(Fn fn)
+    {
+        std::lock_guard<std::mutex> guard(m_joinLock);
+        m_thread = std::thread(std::move(fn));
+    }
+
+    // Joins a finished thread (once; a thread never joins itself). Called without the wait lock.
+    void Join()
+    {
+        std::lock_guard<std::mutex> guard(m_joinLock);
+        if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+            m_thread.join();
+    }
+
+    bool IsCurrentThread()
+    {
+        std::lock_guard<std::mutex> guard(m_joinLock);
+        return m_thread.get_id() == std::this_thread::get_id();
+    }
+
 private:
     bool m_finished = false;
     DWORD m_exitCode = STILL_ACTIVE;
+    std::mutex m_joinLock;
+    std::thread m_thread;
 };
+
+// Every thread started by CreateThread until it is joined, whether or not its handle is still held.
+struct ThreadRegistry {
+    std::mutex lock;
+    std::vector<std::shared_ptr<ThreadObject>> live;
+    bool closed = false;
+};
+
+ThreadRegistry& Registry()
+{
+    static auto* registry = new ThreadRegistry;  // never destroyed: threads may still end during program exit
+    return *registry;
+}
+
+bool Finished(const std::shared_ptr<ThreadObject>& thread)
+{
+    std::lock_guard<std::mutex> guard(WaitLock());
+    return thread->FinishedLocked();
+}
+
+// Joins the threads that have ended and forgets them. Returns how many are still running.
+int ReapFinishedThreads()
+{
+    std::vector<std::shared_ptr<ThreadObject>> ended;
+    int running = 0;
+    {
+        ThreadRegistry& registry = Registry();
+        std::lock_guard<std::mutex> guard(registry.lock);
+        auto& live = registry.live;
+        for (auto it = live.begin(); it != live.end();) {
+            if (Finished(*it)) {
+                ended.push_back(std::move(*it));
+                it = live.erase(it);
+            } else {
+                if (!(*it)->IsCurrentThread())
+                    ++running;
+                ++it;
+            }
+        }
+    }
+    for (auto& thread : ended)
+        thread->Join();
+    return running;
+}
+
+// Joins the thread objects among handles that satisfied a wait, so a successful wait means they have ended.
+void JoinSignaledThreads(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD result)
+{
+    if (result == WAIT_TIMEOUT || result == WAIT_FAILED || result >= WAIT_OBJECT_0 + count)
+        return;
+    for (DWORD i = 0; i < count; ++i) {
+        if (!waitAll && i != result - WAIT_OBJECT_0)
+            continue;
+        if (auto* thread = dynamic_cast<ThreadObject*>(handles[i].get()))
+            thread->Join();
+    }
+}
 
 }  // namespace
 
@@ -91,23 +187,34 @@ BOOL CloseHandle(HANDLE& handle)
 
 HANDLE CreateThread(ThreadProc proc, DWORD* threadId)
 {
+    ReapFinishedThreads();
     auto object = std::make_shared<ThreadObject>();
+    {
+        ThreadRegistry& registry = Registry();
+        std::lock_guard<std::mutex> guard(registry.lock);
+        if (registry.closed)
+            return HANDLE();
+        registry.live.push_back(object);
+    }
     std::atomic<DWORD> id{0};
     std::mutex started;
     std::condition_variable startedCond;
     bool haveId = false;
-    std::thread worker([object, proc = std::move(proc), &id, &started, &startedCond, &haveId]() mutable {
+    // The registry keeps the object alive until the thread has been joined, so the thread holds a plain pointer.
+    ThreadObject* self = object.get();
+    self->Start([self, proc = std::move(proc), &id, &started, &startedCond, &haveId]() mutable {
         {
+            // Notified under the lock: CreateThread returns (and its condition goes) only after this block.
             std::lock_guard<std::mutex> guard(started);
             id = GetCurrentThreadId();
             haveId = true;
+            startedCond.notify_one();
         }
-        startedCond.notify_one();
         DWORD code = proc ? proc() : 0;
         proc = nullptr;  // release what the procedure captured before the handle signals
         {
             std::lock_guard<std::mutex> guard(WaitLock());
-            object->FinishLocked(code);
+            self->FinishLocked(code);
         }
         WaitCondition().notify_all();
     });
@@ -115,10 +222,42 @@ HANDLE CreateThread(ThreadProc proc, DWORD* threadId)
         std::unique_lock<std::mutex> lock(started);
         startedCond.wait(lock, [&] { return haveId; });
     }
-    worker.detach();
     if (threadId != nullptr)
         *threadId = id;
     return object;
+}
+
+int JoinAllThreads(DWORD milliseconds)
+{
+    {
+        ThreadRegistry& registry = Registry();
+        std::lock_guard<std::mutex> guard(registry.lock);
+        registry.closed = true;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        unsigned long finishedBefore = 0;
+        {
+            std::lock_guard<std::mutex> guard(WaitLock());
+            finishedBefore = g_threadsFinished;
+        }
+        if (ReapFinishedThreads() == 0)
+            return 0;
+        std::unique_lock<std::mutex> lock(WaitLock());
+        if (!WaitCondition().wait_until(lock, deadline, [&] { return g_threadsFinished != finishedBefore; }))
+            break;
+    }
+    int running = ReapFinishedThreads();
+    if (running > 0)
+        ReportDiagnostic(Format("JoinAllThreads: %d thread(s) still running after %u ms", running, milliseconds));
+    return running;
+}
+
+int LiveThreadCount()
+{
+    ThreadRegistry& registry = Registry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    return static_cast<int>(registry.live.size());
 }
 
 BOOL GetExitCodeThread(const HANDLE& thread, DWORD* exitCode)
@@ -136,12 +275,10 @@ DWORD GetCurrentThreadId()
     return static_cast<DWORD>(::syscall(SYS_gettid));
 }
 
-DWORD WaitForSingleObject(const HANDLE& handle, DWORD milliseconds)
-{
-    return WaitForMultipleObjects(1, &handle, FALSE, milliseconds);
-}
+namespace {
 
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds)
+// The one wait behind every wait: the handles (any or all), or the wake object when one is given.
+DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, const HANDLE* wake, DWORD milliseconds)
 {
     if (count == 0 || handles == nullptr)
         return WAIT_FAILED;
@@ -153,31 +290,67 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     DWORD result = WAIT_TIMEOUT;
     auto ready = [&]() {
         if (waitAll) {
-            for (DWORD i = 0; i < count; ++i)
-                if (!handles[i]->IsSignaledLocked())
-                    return false;
-            for (DWORD i = 0; i < count; ++i)
-                handles[i]->ConsumeLocked();
-            result = WAIT_OBJECT_0;
-            return true;
-        }
-        for (DWORD i = 0; i < count; ++i) {
-            if (handles[i]->IsSignaledLocked()) {
-                handles[i]->ConsumeLocked();
-                result = WAIT_OBJECT_0 + i;
+            bool all = true;
+            for (DWORD i = 0; i < count && all; ++i)
+                all = handles[i]->IsSignaledLocked();
+            if (all) {
+                for (DWORD i = 0; i < count; ++i)
+                    handles[i]->ConsumeLocked();
+                result = WAIT_OBJECT_0;
                 return true;
             }
+        } else {
+            for (DWORD i = 0; i < count; ++i) {
+                if (handles[i]->IsSignaledLocked()) {
+                    handles[i]->ConsumeLocked();
+                    result = WAIT_OBJECT_0 + i;
+                    return true;
+                }
+            }
+        }
+        if (wake != nullptr && *wake && (*wake)->IsSignaledLocked()) {
+            (*wake)->ConsumeLocked();
+            result = WAIT_OBJECT_0 + count;
+            return true;
         }
         return false;
     };
     if (milliseconds == INFINITE) {
         WaitCondition().wait(lock, ready);
-        return result;
+    } else {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        if (!WaitCondition().wait_until(lock, deadline, ready))
+            result = WAIT_TIMEOUT;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    if (!WaitCondition().wait_until(lock, deadline, ready))
-        return WAIT_TIMEOUT;
+    lock.unlock();
+    JoinSignaledThreads(count, handles, waitAll, result);
     return result;
+}
+
+}  // namespace
+
+DWORD WaitForSingleObject(const HANDLE& handle, DWORD milliseconds)
+{
+    return WaitForMultipleObjects(1, &handle, FALSE, milliseconds);
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds)
+{
+    if (!kPlatformDebugChecks || milliseconds <= kSlowGuiWaitMs || !IsGuiThread())
+        return WaitObjects(count, handles, waitAll, nullptr, milliseconds);
+    auto start = std::chrono::steady_clock::now();
+    DWORD result = WaitObjects(count, handles, waitAll, nullptr, milliseconds);
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (waited.count() > static_cast<long long>(kSlowGuiWaitMs))
+        ReportDiagnostic(Format("plain wait of %lld ms on the GUI thread: sent calls, posted messages and boxes of "
+                                "workers stood still (use the waits of GuiWait.h)",
+                                static_cast<long long>(waited.count())));
+    return result;
+}
+
+DWORD WaitForObjectsOrWake(DWORD count, const HANDLE* handles, BOOL waitAll, const HANDLE& wake, DWORD milliseconds)
+{
+    return WaitObjects(count, handles, waitAll, &wake, milliseconds);
 }
 
 void InitializeCriticalSection(CRITICAL_SECTION*) {}

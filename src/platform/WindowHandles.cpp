@@ -1,5 +1,7 @@
 #include "platform/detail/WindowHandles.h"
 
+#include "platform/App.h"
+#include "platform/Dialog.h"
 #include "platform/Messages.h"
 #include "platform/Wnd.h"
 #include "platform/WindowTimers.h"
@@ -47,6 +49,7 @@ HWND RegisterWindowHandle(CWnd* wnd, QWidget* widget)
         g_table[hwnd] = WindowEntry{wnd, widget};
     }
     widget->setProperty(kHandleProperty, QVariant::fromValue<uint>(hwnd));
+    NoteMainWindowHandle(wnd, hwnd);
     QObject::connect(widget, &QObject::destroyed, [hwnd]() { UnregisterWindowHandle(hwnd); });
     return hwnd;
 }
@@ -57,6 +60,7 @@ void RebindWindowHandle(HWND hwnd, CWnd* wnd)
     auto it = g_table.find(hwnd);
     if (it != g_table.end())
         it->second.wnd = wnd;
+    NoteMainWindowHandle(wnd, hwnd);
 }
 
 void UnregisterWindowHandle(HWND hwnd)
@@ -71,6 +75,8 @@ void UnregisterWindowHandle(HWND hwnd)
         g_table.erase(it);
     }
     ReleaseSendsToWindow(hwnd);
+    ForgetMainWindowHandle(hwnd);
+    EndModalLoopOfWindow(hwnd);
     KillAllWindowTimers(hwnd);
     if (entry.widget)
         entry.widget->setProperty(kHandleProperty, QVariant());

@@ -1,5 +1,6 @@
 #include "platform/WindowTimers.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/Messages.h"
 #include "platform/Sync.h"
 #include "platform/detail/WindowHandles.h"
@@ -94,7 +95,7 @@ TimerHost* Host(bool create)
 
 UINT_PTR SetWindowTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
 {
-    if (!IsGuiThread() || !WindowHandleExists(hwnd))
+    if (!CheckGuiThread("SetTimer") || !WindowHandleExists(hwnd))
         return 0;
     TimerHost* host = Host(true);
     return host ? host->Start(hwnd, id, elapse, proc) : 0;
@@ -102,7 +103,7 @@ UINT_PTR SetWindowTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
 
 BOOL KillWindowTimer(HWND hwnd, UINT_PTR id)
 {
-    if (!IsGuiThread())
+    if (!CheckGuiThread("KillTimer"))
         return FALSE;
     TimerHost* host = Host(false);
     return host && host->Kill(hwnd, id) ? TRUE : FALSE;

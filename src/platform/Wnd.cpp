@@ -2,6 +2,7 @@
 
 #include "platform/App.h"
 #include "platform/ControlFactory.h"
+#include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/Messages.h"
 #include "platform/Prompts.h"
@@ -135,12 +136,16 @@ const MessageMap* CWnd::GetMessageMap() const
 
 CWnd* CWnd::FromHandle(HWND hwnd)
 {
+    if (!CheckGuiThread("CWnd::FromHandle"))
+        return nullptr;
     return LookupWindow(hwnd);
 }
 
 QWidget* CWnd::GetWidget() const
 {
-    return m_hWnd != NULL_HWND ? m_widget->widget.data() : nullptr;
+    if (m_hWnd == NULL_HWND || !CheckGuiThread("Window access"))
+        return nullptr;
+    return m_widget->widget.data();
 }
 
 BOOL CWnd::Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
@@ -199,6 +204,8 @@ void CWnd::DetachHandle()
 
 BOOL CWnd::DestroyWindow()
 {
+    if (!CheckGuiThread("DestroyWindow"))
+        return FALSE;
     return DestroyWindowNow(HandlerDepth() == 0);
 }
 

@@ -32,9 +32,11 @@ public:
     // Read by worker threads (a box's owner, a post to the main window) while the GUI thread may clear it.
     std::atomic<HWND> m_hWnd{NULL_HWND};
 
+    // Any thread. Worker threads reach windows only by handle (PostMessage, SendMessage); every other member
+    // is for the GUI thread, and on a worker it is refused (reported in debug builds).
     HWND GetSafeHwnd() const { return m_hWnd; }
     static CWnd* FromHandle(HWND hwnd);
-    // The Qt widget behind the window; null when there is no window.
+    // The Qt widget behind the window; null when there is no window (or on a worker thread).
     QWidget* GetWidget() const;
 
     // Creates a child control of a registered control class ("Button", "Edit", ...) inside parent.

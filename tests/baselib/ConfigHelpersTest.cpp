@@ -7,6 +7,9 @@
 #include "platform/Sound.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace fs = std::filesystem;
 
@@ -188,11 +191,25 @@ TEST_F(ConfigHelpersTest, SoundThreadWaitsOnlyForProfileSounds)
     SetSoundService(previous);
 }
 
-TEST(ConfigHelpers, KeepAliveTimeIsTwentySeconds)
+TEST(ConfigHelpers, KeepAliveSocketsProbeAfterTwentySecondsIdle)
 {
     DWORD previous = GetSocketKeepAliveTime();
     SetTcpKeepAliveTime();
-    EXPECT_EQ(GetSocketKeepAliveTime(), 20000u);
+    // What the machine-wide setting meant: a socket that turns keep-alive on probes after 20 s of silence.
+    SOCKET s = CreateTcpSocket();
+    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_EQ(SetSocketKeepAlive(s, TRUE), 0);
+    int on = 0;
+    int idleSeconds = 0;
+    int intervalSeconds = 0;
+    socklen_t size = sizeof(int);
+    ASSERT_EQ(getsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &on, &size), 0);
+    ASSERT_EQ(getsockopt(s, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, &size), 0);
+    ASSERT_EQ(getsockopt(s, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, &size), 0);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(idleSeconds, 20);
+    EXPECT_EQ(intervalSeconds, 1);
+    closesocket(s);
     SetSocketKeepAliveTime(previous);
 }
 

@@ -76,8 +76,16 @@ TEST(OmcErrors, SmallBufferIsNeverOverrun)
     EXPECT_EQ(buffer[8], 'x');
 }
 
-TEST(OmcErrors, TalkPathErrorHookGivesTheCodeBack)
+TEST_F(OmcErrorLogTest, TalkPathErrorHookGivesEveryCodeBackAndDoesNothingElse)
 {
-    EXPECT_EQ(TalkPathErrorHook(1, 0x0100, 0x0200, -48, 0), -48);
-    EXPECT_EQ(TalkPathErrorHook(0, 0, 0, 0, 1), 0);
+    // Codes inside and outside the error table (outside it, looking the text up would log a range error).
+    const int codes[] = {0, -1, -48, 48, -114, -115, 115, 1000, INT_MIN, INT_MAX};
+    set_window_debug_level(4);
+    for (int connect = 0; connect <= 1; ++connect) {
+        for (int code : codes) {
+            SCOPED_TRACE(code);
+            EXPECT_EQ(TalkPathErrorHook(connect, 0x0100, 0x0200, code, connect), code);
+        }
+    }
+    EXPECT_TRUE(RelayCapture::Taken().empty()) << "the hook logs nothing (and a box would fail the test)";
 }

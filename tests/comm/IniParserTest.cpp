@@ -3,16 +3,19 @@
 #include "baselib/install_folders.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/App.h"
+#include "platform/Sync.h"
 #include "platform/Wnd.h"
 #include "support/PlainWindow.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -217,6 +220,71 @@ TEST_F(IniParserTest, TableHoldsEveryEntryWithItsDefaultAndRange)
             EXPECT_STREQ(var.defaultValue.text, row.defaultText);
             EXPECT_STREQ(var.value.text, row.defaultText);
             break;
+        }
+    }
+    // The ranges at work: every number entry read from a file at its minimum and at its maximum is taken; one
+    // step outside either end falls back to the default with the log line naming the entry and its default.
+    auto usedDefault = [&](const std::string& name) {
+        for (const LogLine& line : m_log)
+            if (line.second.find("for init parameter <" + name + ">") != std::string::npos)
+                return line.second;
+        return std::string();
+    };
+    const std::pair<IniVar, const char*> doubleDefaultTexts[] = {
+        {IniVar::MAP_VIEW_LEFT_UPPER_LATTITUDE, "31.100000"},
+        {IniVar::MAP_VIEW_LEFT_UPPER_LONGITUDE, "-87.700000"},
+        {IniVar::MAP_VIEW_RIGHT_LOWER_LATTITUDE, "23.000000"},
+        {IniVar::MAP_VIEW_RIGHT_LOWER_LONGITUDE, "-79.500000"},
+    };
+    auto settingLine = [](const Row& row, double value) {
+        std::ostringstream line;
+        line << row.name << "=";
+        if (row.type == INI_TYPE_INT)
+            line << static_cast<long long>(value);
+        else
+            line << std::setprecision(12) << value;
+        line << "\n";
+        return line.str();
+    };
+    std::string atMinimum;
+    std::string atMaximum;
+    for (const Row& row : rows) {
+        if (row.type != INI_TYPE_INT && row.type != INI_TYPE_DOUBLE)
+            continue;
+        atMinimum += settingLine(row, row.minimum);
+        atMaximum += settingLine(row, row.maximum);
+    }
+    for (const std::string& content : {atMinimum, atMaximum}) {
+        IniParser parser;
+        parser.SetAllUserProfileDir(m_profile);
+        m_log.clear();
+        WriteFile(m_profile / INI_FILE_NAME, content);
+        parser.ParseIniFile();
+        for (const Row& row : rows)
+            EXPECT_EQ(usedDefault(row.name), "") << "limit refused: " << row.name;
+    }
+    for (const Row& row : rows) {
+        if (row.type != INI_TYPE_INT && row.type != INI_TYPE_DOUBLE)
+            continue;
+        std::string expected;
+        if (row.type == INI_TYPE_INT) {
+            expected = "Used default int value <" + std::to_string(static_cast<int>(row.defaultValue)) +
+                       "> for init parameter <" + row.name + ">";
+        } else {
+            for (const auto& [entry, text] : doubleDefaultTexts)
+                if (entry == row.entry)
+                    expected = std::string("Used default double value <") + text + "> for init parameter <" +
+                               row.name + ">";
+        }
+        const double outside[] = {row.minimum - 1, row.maximum + 1};
+        for (double value : outside) {
+            SCOPED_TRACE(std::string(row.name) + " = " + std::to_string(value));
+            IniParser parser;
+            parser.SetAllUserProfileDir(m_profile);
+            m_log.clear();
+            WriteFile(m_profile / INI_FILE_NAME, settingLine(row, value));
+            parser.ParseIniFile();
+            EXPECT_EQ(usedDefault(row.name), expected);
         }
     }
     // Values start at the defaults, except the unit connect time-out, derived from the receive time-out (7 s + 30).
@@ -622,14 +690,26 @@ TEST_F(IniParserTest, NoPasswordReachesTheLogOrTheErrorText)
     }
 }
 
-TEST(IniParserAccessor, RegisteredParserIsReachedFromAnywhere)
+TEST_F(IniParserTest, RegisteredParserIsReachedFromAnyThread)
 {
+    // The receive tasks and wait threads read the settings through the accessor, not only the GUI thread.
+    auto readOnWorker = []() {
+        std::atomic<int> value{-2};
+        HANDLE worker = CreateThread([&]() -> DWORD {
+            IniParser* parser = GetIniParser();
+            value = parser != nullptr ? parser->GetInt(IniVar::GU_TCP_RECEIVE_TIMEOUT) : -1;
+            return 0;
+        });
+        EXPECT_EQ(WaitForSingleObject(worker, 5000), WAIT_OBJECT_0);
+        return value.load();
+    };
     EXPECT_EQ(GetIniParser(), nullptr);
-    {
-        IniParser parser;
-        SetIniParser(&parser);
-        EXPECT_EQ(GetIniParser(), &parser);
-        SetIniParser(nullptr);
-    }
+    EXPECT_EQ(readOnWorker(), -1);
+    ParseSettings("GU_TCP_RECEIVE_TIMEOUT=12\n");
+    SetIniParser(&m_parser);
+    EXPECT_EQ(GetIniParser(), &m_parser);
+    EXPECT_EQ(readOnWorker(), 12000);
+    SetIniParser(nullptr);
     EXPECT_EQ(GetIniParser(), nullptr);
+    EXPECT_EQ(readOnWorker(), -1);
 }

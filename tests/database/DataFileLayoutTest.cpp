@@ -386,9 +386,30 @@ TEST(MiniSystemParamsLayout, OnlyTheKeptFieldsComeFromTheFile)
 {
     std::string golden = Fixture("MiniSystemParams.bin");
     ASSERT_EQ(golden.size(), sizeof(sSystemParamsRecord));
+
+    // Written: the whole record as kept in memory; the kept fields land at their offsets.
     sSystemParamsRecord written;
-    std::memcpy(&written, golden.data(), sizeof(written));
-    EXPECT_EQ(EncodeMiniSystemParams(written), golden);
+    SetDefaultSystemParams(written);
+    written.versionNumber = 0x0A0B;
+    written.creationTime = 0x11223344;
+    written.d2dEncoding = 0x61;
+    written.radioFrameDuration = 0x62;
+    written.confFrameDuration = 0x63;
+    written.pstnEncoding = 0x64;
+    written.pstnFrameDuration = 0x65;
+    std::string bytes = EncodeMiniSystemParams(written);
+    ASSERT_EQ(bytes.size(), sizeof(sSystemParamsRecord));
+    WORD version = 0;
+    DWORD created = 0;
+    std::memcpy(&version, bytes.data(), 2);
+    std::memcpy(&created, bytes.data() + 2, 4);
+    EXPECT_EQ(version, 0x0A0B);
+    EXPECT_EQ(created, 0x11223344u);
+    EXPECT_EQ(BYTE(bytes[42]), 0x61);
+    EXPECT_EQ(BYTE(bytes[45]), 0x62);
+    EXPECT_EQ(BYTE(bytes[47]), 0x63);
+    EXPECT_EQ(BYTE(bytes[54]), 0x64);
+    EXPECT_EQ(BYTE(bytes[55]), 0x65);
 
     sSystemParamsRecord defaults;
     SetDefaultSystemParams(defaults);
@@ -417,8 +438,25 @@ TEST(MiniAudioKeyLayout, WholeAndShortFiles)
 {
     std::string golden = Fixture("MiniAudioKey.bin");
     ASSERT_EQ(golden.size(), sizeof(sAudioKeyBlock));
+    // Every byte of the fixture differs, so a field read from the wrong place shows.
     sAudioKeyBlock block = DecodeMiniAudioKey(golden);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.head), 8), golden.substr(0, 8));
+    EXPECT_EQ(std::string(block.audioKey, AUDIO_KEY_SIZE), golden.substr(8, 32));
+    EXPECT_EQ(std::memcmp(&block.keyIdNet, golden.data() + 40, 2), 0);
+    EXPECT_EQ(std::memcmp(&block.keyLengthNet, golden.data() + 42, 2), 0);
+    EXPECT_EQ(block.encrypted, BYTE(golden[54]));
     EXPECT_EQ(EncodeMiniAudioKey(block), golden);
+
+    sAudioKeyBlock made{};
+    std::memcpy(made.audioKey, "0123456789abcdef0123456789ABCDEF", AUDIO_KEY_SIZE);
+    made.keyIdNet = 0x0201;  // as held: bytes 01 02
+    made.encrypted = 1;
+    std::string written = EncodeMiniAudioKey(made);
+    ASSERT_EQ(written.size(), 60u);
+    EXPECT_EQ(written.substr(8, 32), "0123456789abcdef0123456789ABCDEF");
+    EXPECT_EQ(written.substr(40, 2), std::string("\x01\x02", 2));
+    EXPECT_EQ(written[54], '\x01');
+    EXPECT_EQ(written.substr(0, 8), std::string(8, '\0'));
 
     sAudioKeyBlock shortBlock = DecodeMiniAudioKey(golden.substr(0, 10));
     std::string bytes = EncodeMiniAudioKey(shortBlock);
@@ -436,6 +474,21 @@ TEST(PermissionsFileLayout, WholeTablesOnly)
     BYTE table[PERMISSIONS_FILE_SIZE] = {};
     ASSERT_TRUE(DecodePermissionsFile(golden, table));
     EXPECT_EQ(EncodePermissionsFile(table), golden);
+
+    // One right set at a time: file byte i is table entry i, both ways, so a shifted entry shows.
+    for (std::size_t position : {std::size_t(0), std::size_t(1), std::size_t(170), PERMISSIONS_FILE_SIZE - 1}) {
+        SCOPED_TRACE(position);
+        std::string one(PERMISSIONS_FILE_SIZE, '\0');
+        one[position] = '\x01';
+        BYTE decoded[PERMISSIONS_FILE_SIZE];
+        std::memset(decoded, 7, sizeof(decoded));
+        ASSERT_TRUE(DecodePermissionsFile(one, decoded));
+        for (std::size_t i = 0; i < PERMISSIONS_FILE_SIZE; ++i)
+            ASSERT_EQ(decoded[i], i == position ? 1 : 0) << "entry " << i;
+        BYTE single[PERMISSIONS_FILE_SIZE] = {};
+        single[position] = 1;
+        EXPECT_EQ(EncodePermissionsFile(single), one);
+    }
 
     // Bytes beyond the table are not part of it: the table is still the operator's.
     BYTE longer[PERMISSIONS_FILE_SIZE] = {};

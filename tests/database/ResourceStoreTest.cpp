@@ -162,7 +162,7 @@ TEST_F(ResourceStoreTest, TypeTextsNamesAndTerritoryNames)
     EXPECT_EQ(db.GetResourceAgencyName(resource.first, text), static_cast<int>(std::strlen("unknown(1024)")));
     EXPECT_EQ(text, "unknown(1024)");
     EXPECT_EQ(db.GetCountyName(Id(77), text), 0);
-    EXPECT_EQ(text, Format("unknown (%d)", Id(77)));
+    EXPECT_EQ(text, "unknown (19712)");  // id 77 as held, in network byte order
 }
 
 TEST_F(ResourceStoreTest, PositionsOutsideTheMapAreReplaced)
@@ -222,7 +222,7 @@ TEST_F(ResourceStoreTest, UpdateOrAddResourceAddsRenamesRefusesTakenNamesAndKeep
     const sGroupRecord* unknown = db.GetGroupById(HostToNet32(6));
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->head.privilege, 255);
-    EXPECT_STREQ(unknown->head.groupName, Format("unknown(%u)", HostToNet32(6)).c_str());
+    EXPECT_STREQ(unknown->head.groupName, "unknown(100663296)");  // group 6 as held, in network byte order
 
     // A new resource that cannot be stored.
     db.UpdateOrAddResource(Entry(Resource(51, 5, "radio-51", "0.0.0.0"), {}), error, nameChanged);

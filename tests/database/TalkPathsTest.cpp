@@ -134,7 +134,7 @@ TEST_F(TalkPathsTest, SipLinesAreCountedByTheirNamesAndIndexes)
     EXPECT_TRUE(db.DeleteSipCallLine(Id(2), 0));
     EXPECT_EQ(db.GetSipLinesCount(Id(2)), 2);
     EXPECT_TRUE(db.DeleteSipCallLine(Id(2), 2));
-    EXPECT_TRUE(log.Has(Format("SIP call [WS-ID{%d} - lineIx = 2] deleted from SIP DB", Id(2))));
+    EXPECT_TRUE(log.Has("SIP call [WS-ID{512} - lineIx = 2] deleted from SIP DB"));  // id 2 as held
     EXPECT_EQ(db.GetSipLinesCount(Id(2)), 1);
     EXPECT_TRUE(db.DeleteSipCallLine(Id(2), 3));
     EXPECT_EQ(db.GetResourceSipCallLine(ws, 0), nullptr);

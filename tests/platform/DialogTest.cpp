@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QSet>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -242,6 +243,8 @@ TEST(Dialog, ScreenshotOfTheSampleDialog)
 {
     CSampleDlg dlg;
     std::string path;
+    QSize size;
+    QRect okButton;
     RunModal(dlg, [&]() {
         dlg.m_modeCombo.SetCurSel(0);
         dlg.m_address.SetAddress(0xC0A8010A);
@@ -251,11 +254,25 @@ TEST(Dialog, ScreenshotOfTheSampleDialog)
         items->SetCurSel(0);
         dlg.SetDlgItemText(IDC_NOTES, "First line\r\nSecond line");
         path = SaveScreenshot(dlg, "sample_dialog");
+        size = dlg.GetWidget()->size();
+        QWidget* ok = dlg.GetDlgItem(IDOK)->GetWidget();
+        okButton = QRect(ok->mapTo(dlg.GetWidget(), QPoint(0, 0)), ok->size());
         ClickButton(dlg, IDCANCEL);
     });
     ASSERT_FALSE(path.empty());
     QImage image(QString::fromStdString(path));
     ASSERT_FALSE(image.isNull());
-    EXPECT_GT(image.width(), 300);
-    EXPECT_GT(image.height(), 250);
+    // The file shows the dialog: its size, and drawn controls rather than an empty surface.
+    EXPECT_EQ(image.size(), size * image.devicePixelRatio());
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 8) << "an empty or one-colour picture";
+    QRgb background = image.pixel(2, 2);
+    int differing = 0;
+    for (int y = okButton.top(); y <= okButton.bottom(); ++y)
+        for (int x = okButton.left(); x <= okButton.right(); ++x)
+            differing += image.pixel(x, y) != background ? 1 : 0;
+    EXPECT_GT(differing, okButton.width() * okButton.height() / 20) << "the OK button is not drawn where it is";
 }

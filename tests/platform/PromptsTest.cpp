@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 TEST(MessageBoxes, ScriptedAnswersAndRecordedRequests)
@@ -99,4 +100,12 @@ TEST(MessageBoxes, TheRealBoxShowsTheIconAndButtonsAndReturnsTheChoice)
         EXPECT_EQ(seenIcon, c.icon);
     }
     SetMessageBoxService(previous);
+}
+
+TEST(MessageBoxes, ABoxNoTestExpectedFailsTheTest)
+{
+    int answer = 0;
+    EXPECT_NONFATAL_FAILURE(answer = MessageBox(NULL_HWND, "Disconnect from OMC?", "Exit", MB_YESNO),
+                            "Unexpected message box \"Exit\": Disconnect from OMC?");
+    EXPECT_EQ(answer, IDYES);
 }

@@ -1,6 +1,7 @@
 #include "platform/Sync.h"
 
 #include <atomic>
+#include <ctime>
 #include <gtest/gtest.h>
 
 TEST(Sync, AutoResetEventReleasesOneWaitManualResetStaysSignalled)
@@ -84,13 +85,26 @@ TEST(Sync, CriticalSectionIsRecursiveAndExcludesOtherThreads)
     DeleteCriticalSection(&cs);
 }
 
-TEST(Sync, LocalTimeAndTickCountAreSane)
+TEST(Sync, LocalTimeIsTheClockInLocalFieldsAndTickCountAdvances)
 {
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    EXPECT_GE(t.wYear, 2024);
-    EXPECT_GE(t.wMonth, 1);
-    EXPECT_LE(t.wMonth, 12);
+    // Read the same second both ways (again when a second boundary fell in between).
+    SYSTEMTIME t{};
+    std::tm expected{};
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::time_t before = std::time(nullptr);
+        GetLocalTime(&t);
+        if (std::time(nullptr) == before) {
+            localtime_r(&before, &expected);
+            break;
+        }
+    }
+    EXPECT_EQ(t.wYear, expected.tm_year + 1900);
+    EXPECT_EQ(t.wMonth, expected.tm_mon + 1);
+    EXPECT_EQ(t.wDay, expected.tm_mday);
+    EXPECT_EQ(t.wDayOfWeek, expected.tm_wday);
+    EXPECT_EQ(t.wHour, expected.tm_hour);
+    EXPECT_EQ(t.wMinute, expected.tm_min);
+    EXPECT_EQ(t.wSecond, expected.tm_sec);
     EXPECT_LE(t.wMilliseconds, 999);
     DWORD before = GetTickCount();
     Sleep(20);

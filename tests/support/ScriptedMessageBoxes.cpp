@@ -4,6 +4,7 @@
 #include "platform/Sync.h"
 
 #include <deque>
+#include <gtest/gtest.h>
 #include <mutex>
 
 class ScriptedMessageBoxes::Service : public IMessageBoxService {
@@ -86,4 +87,27 @@ void ScriptedMessageBoxes::Clear()
 {
     std::lock_guard<std::mutex> guard(m_service->lock);
     m_service->recorded.clear();
+}
+
+namespace {
+
+class FailingMessageBoxes : public IMessageBoxService {
+public:
+    int Show(const MessageBoxRequest& request) override
+    {
+        ADD_FAILURE() << "Unexpected message box \"" << request.caption << "\": " << request.text;
+        return ScriptedMessageBoxes::Service::FirstButton(request.type);
+    }
+};
+
+}  // namespace
+
+UnexpectedMessageBoxes::UnexpectedMessageBoxes()
+{
+    m_previous = SetMessageBoxService(std::make_shared<FailingMessageBoxes>());
+}
+
+UnexpectedMessageBoxes::~UnexpectedMessageBoxes()
+{
+    SetMessageBoxService(m_previous);
 }

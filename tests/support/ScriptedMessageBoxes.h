@@ -33,8 +33,22 @@ public:
     RecordedMessageBox Last() const;  // an empty record when there was none
     void Clear();
 
-private:
     class Service;
+
+private:
     std::shared_ptr<Service> m_service;
+    std::shared_ptr<IMessageBoxService> m_previous;
+};
+
+// The answerer outside any test's own: a box that no test expects fails the running test (its text and caption
+// are reported) and is answered with its first button. test_main installs it for the whole run.
+class UnexpectedMessageBoxes {
+public:
+    UnexpectedMessageBoxes();
+    ~UnexpectedMessageBoxes();
+    UnexpectedMessageBoxes(const UnexpectedMessageBoxes&) = delete;
+    UnexpectedMessageBoxes& operator=(const UnexpectedMessageBoxes&) = delete;
+
+private:
     std::shared_ptr<IMessageBoxService> m_previous;
 };

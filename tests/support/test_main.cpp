@@ -1,6 +1,6 @@
 // GoogleTest main for every test executable: Qt runs offscreen, so no display is needed.
-// No test ever shows a real message box or hangs in an unscripted modal dialog: boxes are answered by a
-// scripted answerer unless a test installs its own, and modal dialogs run the scripts tests give them.
+// No test ever shows a real message box or hangs in an unscripted modal dialog: a box that the test did not
+// script fails the test, as an unscripted modal dialog does, and modal dialogs run the scripts tests give them.
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessageBoxes.h"
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     InstallModalScripts();
     int result = 0;
     {
-        ScriptedMessageBoxes unexpectedBoxes;
+        UnexpectedMessageBoxes unexpectedBoxes;
         result = RUN_ALL_TESTS();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

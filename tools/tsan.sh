@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the program and its tests with ThreadSanitizer in build/tsan and runs the tests that start threads
+# (the platform's threads, messages, waits and shutdown; the system database's concurrent users; the links).
+# Usage: tools/tsan.sh [extra ctest arguments]   (TSAN_JOBS sets the build's parallel jobs)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORLA_TSAN=ON >/dev/null
+cmake --build build/tsan -j "${TSAN_JOBS:-$(nproc)}"
+
+export QT_QPA_PLATFORM=offscreen
+# Qt's own libraries are not instrumented; tools/tsan.supp names the reports that come from inside them.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp}"
+cd build/tsan
+ctest --output-on-failure -j "$(nproc)" "$@"
