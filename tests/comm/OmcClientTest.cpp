@@ -310,7 +310,8 @@ TEST_F(OmcLinkTest, WatchdogEndsALoginThatIsNeverAnswered)
     EXPECT_TRUE(PumpUntil([&] { return m_window.Count(WM_PROGRESS_STOP) == 1; }));
     EXPECT_TRUE(PumpUntil([&] { return m_window.Count(GetSetOMCConnectionUIMessage()) == 1; }));
     EXPECT_EQ(m_window.Of(GetSetOMCConnectionUIMessage())[0].wParam, 1u);
-    EXPECT_TRUE(log.Has("OMC server connection/reload process problem - no reply from OMC server."));
+    EXPECT_TRUE(
+        PumpUntil([&] { return log.Has("OMC server connection/reload process problem - no reply from OMC server."); }));
     EXPECT_TRUE(omc.WaitForPeerClose(1));
     PumpFor(100);
     EXPECT_EQ(m_window.Count(WM_TCP_TASK_EXIT), 1);
