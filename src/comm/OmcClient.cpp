@@ -197,7 +197,7 @@ void SetFailureEvents(int kind)
         SetEvent(GetOMCFailedEvent());
 }
 
-void ReportConnectFailed(DWORD ipNet, int kind, int report)
+void ReportConnectFailed(DWORD ipNet, int kind, int report, int error)
 {
     std::string ip = IpText(ipNet);
     if (kind == TCP_CLIENT_OMC)
@@ -205,7 +205,6 @@ void ReportConnectFailed(DWORD ipNet, int kind, int report)
     else if (kind == TCP_CLIENT_UNIT)
         SetEvent(GetUnitReplyEvent());
 
-    int error = WSAGetLastError();
     if (error == EADDRINUSE) {
         if (kind == TCP_CLIENT_OMC) {
             log_error("InitTCPClientWithOMCOrTarget: Connecting to the server failed. Error: %d.", error);
@@ -303,6 +302,7 @@ int InitTCPClientWithOMCOrTarget(DWORD ipNet, int kind, SOCKET* socketToConnect,
 {
     log_message(2, "before InitTCPClient *socketToConnect = %u", static_cast<unsigned>(*socketToConnect));
     int result = InitTCPClient(ipNet, socketToConnect, port, kind);
+    int error = WSAGetLastError();  // before anything else can change it
     log_message(2, "after InitTCPClient *socketToConnect = %u", static_cast<unsigned>(*socketToConnect));
     std::string ip = IpText(ipNet);
     switch (result) {
@@ -311,19 +311,19 @@ int InitTCPClientWithOMCOrTarget(DWORD ipNet, int kind, SOCKET* socketToConnect,
                     static_cast<unsigned>(*socketToConnect));
         return 1;
     case INIT_TCP_NO_SOCKET:
-        log_error("TCP_ClientTask: Allocating socket failed. Error: %d.", WSAGetLastError());
+        log_error("TCP_ClientTask: Allocating socket failed. Error: %d.", error);
         SetFailureEvents(kind);
         ShowConnectBox(kind, "Error!", MB_ICONEXCLAMATION, "Failed to connect to Gateway Unit %s.\nAllocating socket failed.",
                        "Failed to connect to OMC %s.\nAllocating socket failed.", ip);
         break;
     case INIT_TCP_NO_HOST:
-        log_error("TCP_ClientTask: Unable to get the host name. Error: %d.", WSAGetLastError());
+        log_error("TCP_ClientTask: Unable to get the host name. Error: %d.", error);
         SetFailureEvents(kind);
         ShowConnectBox(kind, "Error!", MB_ICONEXCLAMATION, "Failed to connect to Gateway Unit %s.\nUnable to get the host name.",
                        "Failed to connect to OMC %s.\nUnable to get the host name.", ip);
         break;
     default:
-        ReportConnectFailed(ipNet, kind, report);
+        ReportConnectFailed(ipNet, kind, report, error);
         log_message(2, " before CloseServerSock gTempTargetSock = %u, *socketToConnect = %u", 0u,
                     static_cast<unsigned>(*socketToConnect));
         break;

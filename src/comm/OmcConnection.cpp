@@ -217,8 +217,11 @@ int ReconnectToOMC()
 {
     if (!IsConnectedToOMC())
         return 0;
+    // Taken first: the main window's handler of the task-exit report may forget the address.
+    DWORD ipNet = GetCurrentOMCIp();
     TCP_ClientTaskExit(0);
-    if (!StartOMCClientTask(GetCurrentOMCIp())) {
+    g_currentOMCIpNet = ipNet;
+    if (!StartOMCClientTask(ipNet)) {
         log_error("ReconnectToOMC: the OMC client task could not be started");
         return 0;
     }

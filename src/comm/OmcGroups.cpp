@@ -464,6 +464,25 @@ int GetResourceNameForId(WORD resIdNet, char* buffer, std::size_t size)
     return 0;
 }
 
+int FindTwoResources(const char* message, int length, std::pair<ResourceDBIter, bool>* first,
+                     std::pair<ResourceDBIter, bool>* second)
+{
+    CRoutingTblIterator* db = GetRoutingTbl();
+    if (db == nullptr || !HasLength("FindTwoResources", message, length, 12))
+        return -1;
+    int result = 0;
+    std::pair<ResourceDBIter, bool>* found[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        WORD idNet = Raw16(message, 8 + 2 * i);
+        *found[i] = db->GetResourceById(idNet);
+        if (!found[i]->second) {
+            log_error("User was not found in Rtbl %d", ntohs(idNet));
+            result = -1;
+        }
+    }
+    return result;
+}
+
 // ---- Handlers ----
 
 int HandleIntercomRadioGrpMsg(const char* message, int length)

@@ -6,9 +6,11 @@
 // counts pass their limits, is logged and dropped whole.
 #pragma once
 
+#include "database/RoutingTblRecords.h"
 #include "platform/WinTypes.h"
 
 #include <cstddef>
+#include <utility>
 
 // ---- FTP sites ----
 #pragma pack(push, 1)
@@ -76,6 +78,10 @@ int SendGULoadSystemParamsMsg(BYTE id, BYTE* message, int length);
 DWORD WaitForOMCSystemParams();
 int HandleOMCUpdateNotification(const char* message, int size);
 int GetResourceNameForId(WORD resIdNet, char* buffer, std::size_t size);
+// Looks up the resources whose ids stand at offsets 8 and 10 of the message; 0, or -1 when one is missing (or
+// the message is too short to hold both ids).
+int FindTwoResources(const char* message, int length, std::pair<ResourceDBIter, bool>* first,
+                     std::pair<ResourceDBIter, bool>* second);
 
 // ---- Handlers (message = the whole received body, header included) ----
 int HandleIntercomRadioGrpMsg(const char* message, int length);

@@ -4,6 +4,7 @@
 
 #include "baselib/log_core.h"
 #include "baselib/omc_errors.h"
+#include "comm/IniParser.h"
 #include "comm/InstallFolders.h"
 #include "comm/LoginData.h"
 #include "comm/ProfileManager.h"
@@ -480,6 +481,26 @@ TEST_F(OmcLinkTest, SendWithoutConnectionFailsWithoutReport)
     EXPECT_EQ(SendGetOMCReleaseListMsg(), -1);
     PumpFor(50);
     EXPECT_EQ(m_window.Count(WM_TCP_TASK_EXIT), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(OmcTimeouts, TakenFromTheSettings)
+{
+    IniParser settings;
+    settings.ResetToDefaults();
+    ApplyOMCTimeoutsFromSettings(settings);
+    EXPECT_EQ(GetOMCConnectTimeout(), 60000);
+    EXPECT_EQ(GetGUConnectTimeout(), 6000);
+    settings.DeriveOMCReplyTimeout();
+    ApplyOMCTimeoutsFromSettings(settings);
+    EXPECT_EQ(GetOMCConnectTimeout(), 180000);
+    EXPECT_EQ(GetGUResponseTimeout(), 30000);
+    SetOMCConnectTimeout(60000);
+    SetGUConnectTimeout(30000);
 }
 
 } // namespace
