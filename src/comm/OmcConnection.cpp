@@ -240,11 +240,18 @@ void ResetOMCConnectionState()
     ResetMyAcpIp();
 }
 
-DWORD ReplyWatchdog(const int* timeout, WaitKind kind)
+namespace
 {
-    int milliseconds = ReadTimeout(timeout);
-    if (!ResetEvent(g_unitReply) || !ResetEvent(g_omcConnected) || !ResetEvent(g_omcFailed))
-        return 0;
+
+// Step 1 of the watchdog: the events it waits for start unset. False when a reset failed.
+bool ResetWatchdogEvents()
+{
+    return ResetEvent(g_unitReply) && ResetEvent(g_omcConnected) && ResetEvent(g_omcFailed);
+}
+
+// The watchdog's wait and its reports, once its events have been reset.
+DWORD WatchdogWait(int milliseconds, WaitKind kind)
+{
     PostToMainWindow(WM_PROGRESS_START, static_cast<WPARAM>(milliseconds), 0);
     const HANDLE events[] = {g_omcConnected, g_omcFailed, g_unitReply, g_stopWatchdogs};
     DWORD waited = WaitForMultipleObjects(4, events, FALSE, static_cast<DWORD>(milliseconds));
@@ -280,11 +287,26 @@ DWORD ReplyWatchdog(const int* timeout, WaitKind kind)
     return 0;
 }
 
+} // namespace
+
+DWORD ReplyWatchdog(const int* timeout, WaitKind kind)
+{
+    int milliseconds = ReadTimeout(timeout);
+    if (!ResetWatchdogEvents())
+        return 0;
+    return WatchdogWait(milliseconds, kind);
+}
+
 int StartReplyWatchdog(const int* timeout, WaitKind kind)
 {
+    // The events are reset before the thread starts, so an event set by the starter right after this call
+    // (a connect that fails at once) is never lost.
+    int milliseconds = ReadTimeout(timeout);
+    if (!ResetWatchdogEvents())
+        return 0;
     std::lock_guard<std::mutex> guard(g_watchdogsLock);
     std::erase_if(g_watchdogs, [](const HANDLE& each) { return OmcWorkerEnded(each); });
-    HANDLE thread = StartOmcWorker([timeout, kind]() { return ReplyWatchdog(timeout, kind); });
+    HANDLE thread = StartOmcWorker([milliseconds, kind]() { return WatchdogWait(milliseconds, kind); });
     if (thread)
         g_watchdogs.push_back(thread);
     return 0;

@@ -53,9 +53,10 @@ void ResetOMCConnectionState();
 
 // What a reply watchdog waits for: an OMC connection or reload, a unit connection, or a unit's answer.
 enum class WaitKind { OMCConnect, GUConnect, GUResponse };
-// Thread procedure: reads the time-out once, then waits for event A, B or C or the time-out.
+// Thread procedure: reads the time-out once, resets events C, A and B, then waits for one of them or the
+// time-out.
 DWORD ReplyWatchdog(const int* timeout, WaitKind kind);
-// Starts a watchdog thread; 0.
+// Reads the time-out and resets the events on the calling thread, then starts a thread for the wait; 0.
 int StartReplyWatchdog(const int* timeout, WaitKind kind);
 // Ends every running watchdog at once (no report) and waits for their threads. TRUE when all ended.
 BOOL StopReplyWatchdogs(DWORD milliseconds);
