@@ -476,6 +476,79 @@ TEST_F(OmcLinkTest, FailedConnectEndsTheTaskWithReasonOneAndItsBox)
     EXPECT_EQ(WaitForSingleObject(GetOMCFailedEvent(), 0), WAIT_OBJECT_0);
 }
 
+TEST_F(OmcLinkTest, SendersBuildTheirHeadersAndKeepTheCallersBody)
+{
+    SimulatedOmc omc(m_ip);
+    StartTaskWithRequest();
+    ASSERT_TRUE(PumpUntil([] { return GetLoggedInUserData().userType == 6; }));
+
+    std::string callerBody = "caller's body";
+    auto withCallerBody = [&](const std::function<int(BYTE*, int)>& send) {
+        std::string message = std::string(8, '\x7F') + callerBody;  // the sender overwrites bytes 0 to 7
+        return send(reinterpret_cast<BYTE*>(message.data()), static_cast<int>(message.size()));
+    };
+    const std::string record(2246, '\xAB');
+    struct Case {
+        const char* label;
+        std::function<int()> send;
+        std::string frame;
+    };
+    const std::vector<Case> cases = {
+        {"get system parameters", [] { return SendGetSystemParametersMsg(3); }, Bytes({5, 21, 3, 0, 0, 0, 0, 0, 0, 3})},
+        {"set system parameters",
+         [&] { return SendSetSystemParametersMsg(reinterpret_cast<const BYTE*>(record.data()), 2246); },
+         Bytes({5, 20, 3, 0, 0, 0, 0, 0, 0, 0}) + record},
+        {"server performance", [] { return SendGetOMCServerPerformanceMsg(); }, Message(7, 7, 180)},
+        {"connection table", [] { return SendConnectionTableRequest(); }, Message(3, 20, 8)},
+        {"release list", [] { return SendGetOMCReleaseListMsg(); }, Message(14, 4, 8)},
+        {"last release download", [&] { return withCallerBody([](BYTE* m, int n) { return SendDownloadGUReleaseMsg(m, n, TRUE); }); },
+         Message(14, 7, 8) + callerBody},
+        {"release activation", [&] { return withCallerBody([](BYTE* m, int n) { return SendActivateGUReleaseMsg(m, n, FALSE); }); },
+         Message(14, 10, 8) + callerBody},
+        {"encryption key", [&] { return withCallerBody(SendLoadGUEncryptionKeyMsg); }, Message(14, 16, 8) + callerBody},
+        {"active system parameters", [&] { return withCallerBody(SendSetActiveOMCSystemParamsMsg); },
+         Message(17, 6, 8) + callerBody},
+        {"unit reboot without a message", [] { return SendGUSystemRebootMsg(5, nullptr, 0); }, Message(10, 5, 8)},
+        {"unit report", [&] { return withCallerBody([](BYTE* m, int n) { return SendGUSystemReportMsg(4, m, n); }); },
+         Message(10, 4, 8) + callerBody},
+        {"system parameters load", [&] { return withCallerBody([](BYTE* m, int n) { return SendGULoadSystemParamsMsg(4, m, n); }); },
+         Message(17, 4, 8) + callerBody},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.label);
+        std::size_t before = omc.Frames().size();
+        ASSERT_EQ(each.send(), 0);
+        ASSERT_TRUE(omc.WaitForFrames(before + 1));
+        EXPECT_EQ(omc.Frames().back().body, each.frame);
+    }
+
+    // A record longer than the message's buffer is refused unsent, and the connection stays up.
+    std::string tooLong(2247, '\xAB');
+    std::size_t before = omc.Frames().size();
+    EXPECT_EQ(SendSetSystemParametersMsg(reinterpret_cast<const BYTE*>(tooLong.data()), 2247), -1);
+    EXPECT_EQ(SendConnectionTableRequest(), 0);
+    ASSERT_TRUE(omc.WaitForFrames(before + 1));
+    EXPECT_EQ(omc.Frames().back().body, Message(3, 20, 8));
+    EXPECT_EQ(m_window.Count(WM_TCP_TASK_EXIT), 0);
+}
+
+TEST_F(OmcLinkTest, FailedSendEndsTheConnectionWithOnePostedReport)
+{
+    SimulatedOmc omc(m_ip);
+    StartTaskWithRequest();
+    ASSERT_TRUE(PumpUntil([] { return GetLoggedInUserData().userType == 6; }));
+    m_window.onTaskExit = nullptr;
+
+    TCP_ClientTaskExitForcedPostMsg(-1);
+    ASSERT_TRUE(omc.WaitForPeerClose(1));
+    ASSERT_TRUE(PumpUntil([&] { return m_window.Count(WM_TCP_TASK_EXIT) == 1; }));
+    EXPECT_EQ(static_cast<int>(static_cast<LPARAM>(m_window.Of(WM_TCP_TASK_EXIT)[0].wParam)), -1);
+    EXPECT_EQ(GetOMCSocket(), INVALID_SOCKET);
+    EXPECT_EQ(SendConnectionTableRequest(), -1);
+    PumpFor(100);
+    EXPECT_EQ(m_window.Count(WM_TCP_TASK_EXIT), 1);
+}
+
 TEST_F(OmcLinkTest, SendWithoutConnectionFailsWithoutReport)
 {
     EXPECT_EQ(SendGetOMCReleaseListMsg(), -1);
