@@ -29,10 +29,10 @@ namespace
 struct OmcClientTask {
     explicit OmcClientTask(DWORD ip) : ipNet(ip) {}
     const DWORD ipNet;
-    std::mutex stateLock;  // guards sock and ended
+    std::mutex stateLock; // guards sock and ended
     SOCKET sock = INVALID_SOCKET;
-    bool ended = false;    // its end was reported or taken over: it reports nothing more
-    std::mutex sendLock;   // held by a send on the socket; the socket is closed only outside a send
+    bool ended = false;  // its end was reported or taken over: it reports nothing more
+    std::mutex sendLock; // held by a send on the socket; the socket is closed only outside a send
     HANDLE thread;
     std::atomic<DWORD> threadId{0};
 };
@@ -41,7 +41,7 @@ using TaskPtr = std::shared_ptr<OmcClientTask>;
 
 std::mutex g_tasksLock;
 TaskPtr g_current;
-std::vector<TaskPtr> g_tasks;  // every task whose thread has not been waited for
+std::vector<TaskPtr> g_tasks; // every task whose thread has not been waited for
 
 std::atomic<DWORD> g_myAcpIpNet{0};
 std::atomic<OmcGroupHandler> g_routingDataHandler{nullptr};
@@ -98,7 +98,8 @@ void CloseTaskSocket(OmcClientTask& task)
 
 void LogCurrentThread(const char* prefix)
 {
-    log_message(4, "%s===cur thread = %p===", prefix, reinterpret_cast<void*>(static_cast<uintptr_t>(GetCurrentThreadId())));
+    log_message(4, "%s===cur thread = %p===", prefix,
+                reinterpret_cast<void*>(static_cast<uintptr_t>(GetCurrentThreadId())));
 }
 
 std::string IpText(DWORD ipNet)
@@ -225,7 +226,8 @@ void ReportConnectFailed(DWORD ipNet, int kind, int report, int error)
         SetEvent(GetUnitReplyEvent());
         SetEvent(g_hGUConnectReplyEvent);
         CRoutingTblIterator* db = GetRoutingTbl();
-        bool quiet = db != nullptr && (db->GetGULinkStateByIp(ipNet) != 0 || db->GetGUConnectAllPendingByIp(ipNet) != 0);
+        bool quiet =
+            db != nullptr && (db->GetGULinkStateByIp(ipNet) != 0 || db->GetGUConnectAllPendingByIp(ipNet) != 0);
         if (!quiet)
             show_message_box(nullptr, "Error!", MB_ICONEXCLAMATION, "Failed to connect to Gateway Unit %s.",
                              ip.c_str());
@@ -302,7 +304,7 @@ int InitTCPClientWithOMCOrTarget(DWORD ipNet, int kind, SOCKET* socketToConnect,
 {
     log_message(2, "before InitTCPClient *socketToConnect = %u", static_cast<unsigned>(*socketToConnect));
     int result = InitTCPClient(ipNet, socketToConnect, port, kind);
-    int error = WSAGetLastError();  // before anything else can change it
+    int error = WSAGetLastError(); // before anything else can change it
     log_message(2, "after InitTCPClient *socketToConnect = %u", static_cast<unsigned>(*socketToConnect));
     std::string ip = IpText(ipNet);
     switch (result) {
@@ -313,13 +315,15 @@ int InitTCPClientWithOMCOrTarget(DWORD ipNet, int kind, SOCKET* socketToConnect,
     case INIT_TCP_NO_SOCKET:
         log_error("TCP_ClientTask: Allocating socket failed. Error: %d.", error);
         SetFailureEvents(kind);
-        ShowConnectBox(kind, "Error!", MB_ICONEXCLAMATION, "Failed to connect to Gateway Unit %s.\nAllocating socket failed.",
+        ShowConnectBox(kind, "Error!", MB_ICONEXCLAMATION,
+                       "Failed to connect to Gateway Unit %s.\nAllocating socket failed.",
                        "Failed to connect to OMC %s.\nAllocating socket failed.", ip);
         break;
     case INIT_TCP_NO_HOST:
         log_error("TCP_ClientTask: Unable to get the host name. Error: %d.", error);
         SetFailureEvents(kind);
-        ShowConnectBox(kind, "Error!", MB_ICONEXCLAMATION, "Failed to connect to Gateway Unit %s.\nUnable to get the host name.",
+        ShowConnectBox(kind, "Error!", MB_ICONEXCLAMATION,
+                       "Failed to connect to Gateway Unit %s.\nUnable to get the host name.",
                        "Failed to connect to OMC %s.\nUnable to get the host name.", ip);
         break;
     default:

@@ -101,9 +101,18 @@ void FailConnect()
 
 } // namespace
 
-const HANDLE& GetOMCConnectedEvent() { return g_omcConnected; }
-const HANDLE& GetOMCFailedEvent() { return g_omcFailed; }
-const HANDLE& GetUnitReplyEvent() { return g_unitReply; }
+const HANDLE& GetOMCConnectedEvent()
+{
+    return g_omcConnected;
+}
+const HANDLE& GetOMCFailedEvent()
+{
+    return g_omcFailed;
+}
+const HANDLE& GetUnitReplyEvent()
+{
+    return g_unitReply;
+}
 
 void SetOMCConnectTimeout(int milliseconds)
 {
@@ -138,8 +147,14 @@ void ApplyOMCTimeoutsFromSettings(const IniParser& settings)
     SetGUConnectTimeout(settings.GetInt(IniVar::GU_TCP_INIT_CONNECTION_TIMEOUT));
 }
 
-DWORD GetCurrentOMCIp() { return g_currentOMCIpNet.load(); }
-DWORD GetReconnectOMCIp() { return g_reconnectOMCIpNet.load(); }
+DWORD GetCurrentOMCIp()
+{
+    return g_currentOMCIpNet.load();
+}
+DWORD GetReconnectOMCIp()
+{
+    return g_reconnectOMCIpNet.load();
+}
 
 void SetConnectDialogRunner(ConnectDialogRunner runner)
 {
@@ -270,7 +285,7 @@ DWORD WatchdogWait(int milliseconds, WaitKind kind)
     case WAIT_TIMEOUT:
         break;
     default:
-        return 0;  // the link stops
+        return 0; // the link stops
     }
     PostToMainWindow(WM_PROGRESS_STOP, 0, 0);
     if (kind == WaitKind::OMCConnect) {

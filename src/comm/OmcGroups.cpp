@@ -28,8 +28,14 @@ std::atomic<DWORD> g_terrConfigReplySeqNum{0};
 
 constexpr std::size_t kHeaderSize = sizeof(MsgHeader);
 
-BYTE GroupOf(const char* message) { return static_cast<BYTE>(message[0]); }
-BYTE IdOf(const char* message) { return static_cast<BYTE>(message[1]); }
+BYTE GroupOf(const char* message)
+{
+    return static_cast<BYTE>(message[0]);
+}
+BYTE IdOf(const char* message)
+{
+    return static_cast<BYTE>(message[1]);
+}
 
 // Raw 16- and 32-bit values, as received.
 WORD Raw16(const char* message, int offset)
@@ -202,27 +208,48 @@ void SendUserAddOrModify(const char* message, int length, const char* name, LPAR
 const char* ReleaseMessageName(int id)
 {
     switch (id) {
-    case 0: return "INSTALL_OMC_RELEASE";
-    case 1: return "REMOVE_OMC_RELEASE";
-    case 2: return "SET_ACTIVE_OMC_RELEASE_ACK";
-    case 4: return "GET_OMC_RELEASE_LIST";
-    case 5: return "DOWNLOAD_GU_RELEASE";
-    case 6: return "DOWNLOAD_GU_RELEASE_OMC_ACK";
-    case 7: return "DOWNLOAD_GU_RELEASE_LAST";
-    case 8: return "DOWNLOAD_GU_RELEASE_LAST_OMC_ACK";
-    case 9: return "DOWNLOAD_GU_RELEASE_COMPLETE";
-    case 10: return "ACTIVATE_GU_RELEASE";
-    case 11: return "ACTIVATE_GU_RELEASE_OMC_ACK";
-    case 12: return "ACTIVATE_GU_RELEASE_LAST";
-    case 13: return "ACTIVATE_GU_RELEASE_LAST_OMC_ACK";
-    case 15: return "CANCEL_LOAD_GU_RELEASE";
-    case 16: return "LOAD_GU_ENCRYPTION_KEY";
-    case 17: return "LOAD_GU_ENCRYPTION_KEY_OMC_ACK";
-    case 19: return "GET_ACTIVE_KTRN_ENCRYPTION_KEY_ACK";
-    case 21: return "UPDATE_GU_AUX_FILES";
-    case 22: return "UPDATE_GU_AUX_FILES_OMC_ACK";
-    case 23: return "UPDATE_GU_AUX_FILES_COMPLETE";
-    default: return nullptr;
+    case 0:
+        return "INSTALL_OMC_RELEASE";
+    case 1:
+        return "REMOVE_OMC_RELEASE";
+    case 2:
+        return "SET_ACTIVE_OMC_RELEASE_ACK";
+    case 4:
+        return "GET_OMC_RELEASE_LIST";
+    case 5:
+        return "DOWNLOAD_GU_RELEASE";
+    case 6:
+        return "DOWNLOAD_GU_RELEASE_OMC_ACK";
+    case 7:
+        return "DOWNLOAD_GU_RELEASE_LAST";
+    case 8:
+        return "DOWNLOAD_GU_RELEASE_LAST_OMC_ACK";
+    case 9:
+        return "DOWNLOAD_GU_RELEASE_COMPLETE";
+    case 10:
+        return "ACTIVATE_GU_RELEASE";
+    case 11:
+        return "ACTIVATE_GU_RELEASE_OMC_ACK";
+    case 12:
+        return "ACTIVATE_GU_RELEASE_LAST";
+    case 13:
+        return "ACTIVATE_GU_RELEASE_LAST_OMC_ACK";
+    case 15:
+        return "CANCEL_LOAD_GU_RELEASE";
+    case 16:
+        return "LOAD_GU_ENCRYPTION_KEY";
+    case 17:
+        return "LOAD_GU_ENCRYPTION_KEY_OMC_ACK";
+    case 19:
+        return "GET_ACTIVE_KTRN_ENCRYPTION_KEY_ACK";
+    case 21:
+        return "UPDATE_GU_AUX_FILES";
+    case 22:
+        return "UPDATE_GU_AUX_FILES_OMC_ACK";
+    case 23:
+        return "UPDATE_GU_AUX_FILES_COMPLETE";
+    default:
+        return nullptr;
     }
 }
 
@@ -231,15 +258,24 @@ const char* ReleaseMessageName(int id)
 const char* ConfigMessageName(int id)
 {
     switch (id) {
-    case 0: return "CONFIG_DELETE_DEVICE_MSG";
-    case 1: return "CONFIG_UPDATE_DEVICE_DBF_MSG";
-    case 2: return "CONFIG_ADD_DEVICE_MSG";
-    case 18: return "CONFIG_DELETE_GROUP_TABLE_MSG";
-    case 19: return "CONFIG_ADD_GROUP_TABLE_MSG";
-    case 21: return "CONFIG_GET_STATE_DATA";
-    case 22: return "CONFIG_MOVE_COUNTY_MSG";
-    case 23: return "CONFIG_MOVE_COUNTY_OMC_ACK_MSG";
-    default: return nullptr;
+    case 0:
+        return "CONFIG_DELETE_DEVICE_MSG";
+    case 1:
+        return "CONFIG_UPDATE_DEVICE_DBF_MSG";
+    case 2:
+        return "CONFIG_ADD_DEVICE_MSG";
+    case 18:
+        return "CONFIG_DELETE_GROUP_TABLE_MSG";
+    case 19:
+        return "CONFIG_ADD_GROUP_TABLE_MSG";
+    case 21:
+        return "CONFIG_GET_STATE_DATA";
+    case 22:
+        return "CONFIG_MOVE_COUNTY_MSG";
+    case 23:
+        return "CONFIG_MOVE_COUNTY_OMC_ACK_MSG";
+    default:
+        return nullptr;
     }
 }
 
@@ -278,13 +314,20 @@ void HandleTerritoryReply(const char* message, int length, int id)
 const char* SystemParamsLoadName(int id)
 {
     switch (id) {
-    case 0: return "INSTALL_OMC_SYSTEM_PARAMS";
-    case 2: return "GET_OMC_SYSTEM_PARAMS_LIST";
-    case 3: return "GET_OMC_SYSTEM_PARAMS_DETAILS";
-    case 4: return "ACTIVATE_GU_SYSTEM_PARAMS";
-    case 5: return "ACTIVATE_GU_SYSTEM_PARAMS_OMC_ACK";
-    case 6: return "SET_ACTIVE_OMC_SYSTEM_PARAMS_ACK";
-    default: return nullptr;
+    case 0:
+        return "INSTALL_OMC_SYSTEM_PARAMS";
+    case 2:
+        return "GET_OMC_SYSTEM_PARAMS_LIST";
+    case 3:
+        return "GET_OMC_SYSTEM_PARAMS_DETAILS";
+    case 4:
+        return "ACTIVATE_GU_SYSTEM_PARAMS";
+    case 5:
+        return "ACTIVATE_GU_SYSTEM_PARAMS_OMC_ACK";
+    case 6:
+        return "SET_ACTIVE_OMC_SYSTEM_PARAMS_ACK";
+    default:
+        return nullptr;
     }
 }
 
@@ -400,9 +443,18 @@ int SendConnectionTableRequest()
     return SendWithHeader(3, 20, message, sizeof message);
 }
 
-int SendLoadGUEncryptionKeyMsg(BYTE* message, int length) { return SendWithHeader(14, 16, message, length); }
-int SendGetActiveKTRNEncryptionKeyMsg(BYTE* message, int length) { return SendWithHeader(14, 19, message, length); }
-int SendInstallOMCReleaseMsg(BYTE* message, int length) { return SendWithHeader(14, 0, message, length); }
+int SendLoadGUEncryptionKeyMsg(BYTE* message, int length)
+{
+    return SendWithHeader(14, 16, message, length);
+}
+int SendGetActiveKTRNEncryptionKeyMsg(BYTE* message, int length)
+{
+    return SendWithHeader(14, 19, message, length);
+}
+int SendInstallOMCReleaseMsg(BYTE* message, int length)
+{
+    return SendWithHeader(14, 0, message, length);
+}
 
 int SendGetOMCReleaseListMsg()
 {
@@ -420,15 +472,42 @@ int SendActivateGUReleaseMsg(BYTE* message, int length, BOOL last)
     return SendWithHeader(14, last ? 12 : 10, message, length);
 }
 
-int SendCancelLoadGUReleaseMsg(BYTE* message, int length) { return SendWithHeader(14, 15, message, length); }
-int SendRemoveOMCReleaseMsg(BYTE* message, int length) { return SendWithHeader(14, 1, message, length); }
-int SendSetActiveOMCReleaseMsg(BYTE* message, int length) { return SendWithHeader(14, 2, message, length); }
-int SendUpdateGUAuxFilesMsg(BYTE* message, int length) { return SendWithHeader(14, 21, message, length); }
-int SendSetActiveOMCSystemParamsMsg(BYTE* message, int length) { return SendWithHeader(17, 6, message, length); }
-int SendGUSystemRebootMsg(BYTE id, BYTE* message, int length) { return SendHeaderOrMessage(10, id, message, length); }
-int SendGUSystemRoutingMsg(BYTE id, BYTE* message, int length) { return SendHeaderOrMessage(10, id, message, length); }
-int SendGUSystemReportMsg(BYTE id, BYTE* message, int length) { return SendHeaderOrMessage(10, id, message, length); }
-int SendGULoadSystemParamsMsg(BYTE id, BYTE* message, int length) { return SendHeaderOrMessage(17, id, message, length); }
+int SendCancelLoadGUReleaseMsg(BYTE* message, int length)
+{
+    return SendWithHeader(14, 15, message, length);
+}
+int SendRemoveOMCReleaseMsg(BYTE* message, int length)
+{
+    return SendWithHeader(14, 1, message, length);
+}
+int SendSetActiveOMCReleaseMsg(BYTE* message, int length)
+{
+    return SendWithHeader(14, 2, message, length);
+}
+int SendUpdateGUAuxFilesMsg(BYTE* message, int length)
+{
+    return SendWithHeader(14, 21, message, length);
+}
+int SendSetActiveOMCSystemParamsMsg(BYTE* message, int length)
+{
+    return SendWithHeader(17, 6, message, length);
+}
+int SendGUSystemRebootMsg(BYTE id, BYTE* message, int length)
+{
+    return SendHeaderOrMessage(10, id, message, length);
+}
+int SendGUSystemRoutingMsg(BYTE id, BYTE* message, int length)
+{
+    return SendHeaderOrMessage(10, id, message, length);
+}
+int SendGUSystemReportMsg(BYTE id, BYTE* message, int length)
+{
+    return SendHeaderOrMessage(10, id, message, length);
+}
+int SendGULoadSystemParamsMsg(BYTE id, BYTE* message, int length)
+{
+    return SendHeaderOrMessage(17, id, message, length);
+}
 
 // ---- Other operations ----
 

@@ -141,15 +141,42 @@ void SetOmcDialogWindow(OmcDialog dialog, HWND hwnd)
     g_dialogs[static_cast<std::size_t>(dialog)] = hwnd;
 }
 
-HWND GetSystemRebootDlg() { return DialogWindow(OmcDialog::SystemReboot, "GetSystemRebootDlg"); }
-HWND GetWSTerminalServiceDlg() { return DialogWindow(OmcDialog::WSTerminalService, "GetWSTerminalServiceDlg"); }
-HWND GetReleaseLoadDlg() { return DialogWindow(OmcDialog::ReleaseLoad, "GetReleaseLoadDlg"); }
-HWND GetSWLoadDBDlg() { return DialogWindow(OmcDialog::SWLoadDB, "GetSWLoadDBDlg"); }
-HWND GetAudioKeyDlg() { return DialogWindow(OmcDialog::AudioKey, "GetAudioKeyDlg"); }
-HWND GetUpdateAuxFilesDlg() { return DialogWindow(OmcDialog::UpdateAuxFiles, "GetUpdateAuxFilesDlg"); }
-HWND GetSystemParamsLoadDlg() { return DialogWindow(OmcDialog::SystemParamsLoad, "GetSystemParamsLoadDlg"); }
-HWND GetSystemParamsDBDlg() { return DialogWindow(OmcDialog::SystemParamsDB, "GetSystemParamsDBDlg"); }
-HWND GetMoveTerrDlg() { return DialogWindow(OmcDialog::MoveTerr, "GetMoveTerrDlg"); }
+HWND GetSystemRebootDlg()
+{
+    return DialogWindow(OmcDialog::SystemReboot, "GetSystemRebootDlg");
+}
+HWND GetWSTerminalServiceDlg()
+{
+    return DialogWindow(OmcDialog::WSTerminalService, "GetWSTerminalServiceDlg");
+}
+HWND GetReleaseLoadDlg()
+{
+    return DialogWindow(OmcDialog::ReleaseLoad, "GetReleaseLoadDlg");
+}
+HWND GetSWLoadDBDlg()
+{
+    return DialogWindow(OmcDialog::SWLoadDB, "GetSWLoadDBDlg");
+}
+HWND GetAudioKeyDlg()
+{
+    return DialogWindow(OmcDialog::AudioKey, "GetAudioKeyDlg");
+}
+HWND GetUpdateAuxFilesDlg()
+{
+    return DialogWindow(OmcDialog::UpdateAuxFiles, "GetUpdateAuxFilesDlg");
+}
+HWND GetSystemParamsLoadDlg()
+{
+    return DialogWindow(OmcDialog::SystemParamsLoad, "GetSystemParamsLoadDlg");
+}
+HWND GetSystemParamsDBDlg()
+{
+    return DialogWindow(OmcDialog::SystemParamsDB, "GetSystemParamsDBDlg");
+}
+HWND GetMoveTerrDlg()
+{
+    return DialogWindow(OmcDialog::MoveTerr, "GetMoveTerrDlg");
+}
 
 void ResetOmcMainWindowLink()
 {

@@ -3,13 +3,21 @@
 #include <cstdio>
 #include <string_view>
 
+const HANDLE g_hUserDataEvent = CreateEvent(FALSE, FALSE);
+
 namespace
 {
 
 const char* const kUserTypeNames[USER_TYPES_NUM] = {
-    "Statewide Administrator", "Regional Administrator", "Local Administrator",
-    "Statewide Dispatcher",    "Regional Dispatcher",    "Local Dispatcher",
-    "Technician1",             "Technician2",            "Technician3",
+    "Statewide Administrator",
+    "Regional Administrator",
+    "Local Administrator",
+    "Statewide Dispatcher",
+    "Regional Dispatcher",
+    "Local Dispatcher",
+    "Technician1",
+    "Technician2",
+    "Technician3",
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "database/RoutingTblRecords.h"
+#include "platform/Sync.h"
 #include "platform/WinTypes.h"
 
 #include <cstddef>
@@ -25,6 +26,9 @@ inline bool IsDispatcherUserType(int type)
 {
     return type >= USER_TYPE_STATEWIDE_DISPATCHER && type <= USER_TYPE_LOCAL_DISPATCHER;
 }
+
+// The user-data event: set when the data of a user to be modified has arrived. Auto-reset, initially not set.
+extern const HANDLE g_hUserDataEvent;
 
 // Writes the name of a user type ("Unknown Type(%d)" for any other value) into buffer, bounded by size.
 // Returns the length written.
@@ -52,7 +56,7 @@ static_assert(offsetof(sUserDetails, territory) == 122);
 struct sUserGroupEntry {
     DWORD groupIdNet;
     char groupName[40];
-    BYTE privilege;  // 1 "View and Operate", 0 "View Only"
+    BYTE privilege; // 1 "View and Operate", 0 "View Only"
 };
 static_assert(sizeof(sUserGroupEntry) == 45);
 

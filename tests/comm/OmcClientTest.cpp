@@ -25,7 +25,7 @@ using peers::Frame;
 using peers::SimulatedOmc;
 
 constexpr char kUser[] = "alice";
-constexpr char kPassword[] = "p4ss-word-16chr!";  // 16 characters: the longest the login record holds
+constexpr char kPassword[] = "p4ss-word-16chr!"; // 16 characters: the longest the login record holds
 
 std::string TestName()
 {
@@ -33,8 +33,9 @@ std::string TestName()
     return std::string(info->test_suite_name()) + "." + info->name();
 }
 
-class OmcLinkTest : public ::testing::Test {
-protected:
+class OmcLinkTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         m_ip = peers::LoopbackAddressFor(TestName());
@@ -180,30 +181,65 @@ struct RefusalCase {
     std::uint8_t userType;
     const char* version;
     const char* replyName;
-    std::vector<std::pair<std::string, std::string>> boxes;  // caption, text
+    std::vector<std::pair<std::string, std::string>> boxes; // caption, text
     int reason;
-    const char* errorLine;  // empty: none expected
+    const char* errorLine; // empty: none expected
 };
 
 TEST_F(OmcLinkTest, RefusedLoginsShowTheirBoxesAndEndTheConnectionWithTheResult)
 {
     const std::vector<RefusalCase> cases = {
-        {"db disconnected", -34, 6, "2.0", "", {{"Login Error", "ERROR_LOGIN_DB_DISCONNECTED for user name [alice]"}},
-         -34, "ERROR_LOGIN_DB_DISCONNECTED for user name [alice]"},
-        {"password", -33, 6, "2.0", "", {{"Invalid password", "Invalid password for user name [alice]"}}, -33,
+        {"db disconnected",
+         -34,
+         6,
+         "2.0",
+         "",
+         {{"Login Error", "ERROR_LOGIN_DB_DISCONNECTED for user name [alice]"}},
+         -34,
+         "ERROR_LOGIN_DB_DISCONNECTED for user name [alice]"},
+        {"password",
+         -33,
+         6,
+         "2.0",
+         "",
+         {{"Invalid password", "Invalid password for user name [alice]"}},
+         -33,
          "ERROR_LOGIN_PASSWORD for user name [alice]"},
-        {"unknown user", -32, 6, "2.0", "", {{"Unknown user", "unknown user - [alice]"}}, -32,
+        {"unknown user",
+         -32,
+         6,
+         "2.0",
+         "",
+         {{"Unknown user", "unknown user - [alice]"}},
+         -32,
          "ERROR_LOGIN_NAME unknown user - [alice]"},
-        {"in use", -16, 6, "2.0", "", {{"User Name in use", "User [alice] is already connected to ACP"}}, -16,
+        {"in use",
+         -16,
+         6,
+         "2.0",
+         "",
+         {{"User Name in use", "User [alice] is already connected to ACP"}},
+         -16,
          "ERROR_ALREADY_CONNECTED for user name [alice]"},
-        {"other code", -3, 6, "2.0", "", {{"OMC Login Error", "OMC Login Error: " + GetOMCErrorString(-3)}}, -3,
-         ""},
-        {"dispatcher", 0, 4, "2.0", "",
-         {{"Login Error", "Users of Dispatcher type are not allowed to use ACP application.\nYou will be disconnected!"},
+        {"other code", -3, 6, "2.0", "", {{"OMC Login Error", "OMC Login Error: " + GetOMCErrorString(-3)}}, -3, ""},
+        {"dispatcher",
+         0,
+         4,
+         "2.0",
+         "",
+         {{"Login Error",
+           "Users of Dispatcher type are not allowed to use ACP application.\nYou will be disconnected!"},
           {"OMC Login Error", "OMC Login Error: " + GetOMCErrorString(-1)}},
-         -1, ""},
-        {"old version", 0, 6, "1.10", "",
-         {{"Incompatible Version", "Incompatible OMC Server Version.\nGot 1.10, expected \"1.5\" or later."}}, -1, ""},
+         -1,
+         ""},
+        {"old version",
+         0,
+         6,
+         "1.10",
+         "",
+         {{"Incompatible Version", "Incompatible OMC Server Version.\nGot 1.10, expected \"1.5\" or later."}},
+         -1,
+         ""},
         {"other user", 0, 6, "2.0", "Alice", {}, -1, "USER_LOG_IN user name invalid, expected [alice] got [Alice]"},
     };
     for (const auto& each : cases) {
@@ -264,7 +300,7 @@ TEST_F(OmcLinkTest, ReconnectWhileTheOldTaskIsBlockedInReceiveReportsOnceAndKeep
 {
     SimulatedOmc omc(m_ip);
     LogIn(omc);
-    m_window.onTaskExit = nullptr;  // a reconnect keeps the connection state
+    m_window.onTaskExit = nullptr; // a reconnect keeps the connection state
     LogCapture log;
 
     ASSERT_EQ(ReconnectToOMC(), 1);
@@ -330,12 +366,21 @@ TEST_F(OmcLinkTest, WatchdogReportsTheEventThatEndedItsWait)
     static int shortWait = 50;
     const UINT setConnected = GetSetConnectedToOMCMessage();
     const std::vector<Case> cases = {
-        {"connected", WaitKind::OMCConnect, [] { SetEvent(GetOMCConnectedEvent()); }, {WM_PROGRESS_START, WM_PROGRESS_STOP}},
-        {"failed", WaitKind::OMCConnect, [] { SetEvent(GetOMCFailedEvent()); },
+        {"connected",
+         WaitKind::OMCConnect,
+         [] { SetEvent(GetOMCConnectedEvent()); },
+         {WM_PROGRESS_START, WM_PROGRESS_STOP}},
+        {"failed",
+         WaitKind::OMCConnect,
+         [] { SetEvent(GetOMCFailedEvent()); },
          {WM_PROGRESS_START, setConnected, WM_PROGRESS_STOP}},
-        {"unit answered", WaitKind::GUResponse, [] { SetEvent(GetUnitReplyEvent()); },
+        {"unit answered",
+         WaitKind::GUResponse,
+         [] { SetEvent(GetUnitReplyEvent()); },
          {WM_PROGRESS_START, WM_GU_REPLY_OR_TIMEOUT, WM_PROGRESS_STOP}},
-        {"unit connect timed out", WaitKind::GUConnect, nullptr,
+        {"unit connect timed out",
+         WaitKind::GUConnect,
+         nullptr,
          {WM_PROGRESS_START, WM_PROGRESS_STOP, WM_GU_REPLY_OR_TIMEOUT}},
         {"unit answer timed out", WaitKind::GUResponse, nullptr, {WM_PROGRESS_START, WM_PROGRESS_STOP}},
     };
@@ -484,7 +529,7 @@ TEST_F(OmcLinkTest, SendersBuildTheirHeadersAndKeepTheCallersBody)
 
     std::string callerBody = "caller's body";
     auto withCallerBody = [&](const std::function<int(BYTE*, int)>& send) {
-        std::string message = std::string(8, '\x7F') + callerBody;  // the sender overwrites bytes 0 to 7
+        std::string message = std::string(8, '\x7F') + callerBody; // the sender overwrites bytes 0 to 7
         return send(reinterpret_cast<BYTE*>(message.data()), static_cast<int>(message.size()));
     };
     const std::string record(2246, '\xAB');
@@ -501,9 +546,11 @@ TEST_F(OmcLinkTest, SendersBuildTheirHeadersAndKeepTheCallersBody)
         {"server performance", [] { return SendGetOMCServerPerformanceMsg(); }, Message(7, 7, 180)},
         {"connection table", [] { return SendConnectionTableRequest(); }, Message(3, 20, 8)},
         {"release list", [] { return SendGetOMCReleaseListMsg(); }, Message(14, 4, 8)},
-        {"last release download", [&] { return withCallerBody([](BYTE* m, int n) { return SendDownloadGUReleaseMsg(m, n, TRUE); }); },
+        {"last release download",
+         [&] { return withCallerBody([](BYTE* m, int n) { return SendDownloadGUReleaseMsg(m, n, TRUE); }); },
          Message(14, 7, 8) + callerBody},
-        {"release activation", [&] { return withCallerBody([](BYTE* m, int n) { return SendActivateGUReleaseMsg(m, n, FALSE); }); },
+        {"release activation",
+         [&] { return withCallerBody([](BYTE* m, int n) { return SendActivateGUReleaseMsg(m, n, FALSE); }); },
          Message(14, 10, 8) + callerBody},
         {"encryption key", [&] { return withCallerBody(SendLoadGUEncryptionKeyMsg); }, Message(14, 16, 8) + callerBody},
         {"active system parameters", [&] { return withCallerBody(SendSetActiveOMCSystemParamsMsg); },
@@ -511,7 +558,8 @@ TEST_F(OmcLinkTest, SendersBuildTheirHeadersAndKeepTheCallersBody)
         {"unit reboot without a message", [] { return SendGUSystemRebootMsg(5, nullptr, 0); }, Message(10, 5, 8)},
         {"unit report", [&] { return withCallerBody([](BYTE* m, int n) { return SendGUSystemReportMsg(4, m, n); }); },
          Message(10, 4, 8) + callerBody},
-        {"system parameters load", [&] { return withCallerBody([](BYTE* m, int n) { return SendGULoadSystemParamsMsg(4, m, n); }); },
+        {"system parameters load",
+         [&] { return withCallerBody([](BYTE* m, int n) { return SendGULoadSystemParamsMsg(4, m, n); }); },
          Message(17, 4, 8) + callerBody},
     };
     for (const auto& each : cases) {

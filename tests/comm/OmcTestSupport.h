@@ -47,12 +47,13 @@ struct RecordedMessage {
     UINT message = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    std::string data;  // the bytes wParam pointed at, for messages whose data size the test named
+    std::string data; // the bytes wParam pointed at, for messages whose data size the test named
 };
 
 // The main window as the OMC link sees it.
-class RecordingWindow : public CWnd {
-public:
+class RecordingWindow : public CWnd
+{
+  public:
     RecordingWindow() { AttachWidget(new QWidget()); }
 
     // Bytes to copy from wParam (data messages) or lParam (dialog messages) when message arrives.
@@ -81,7 +82,7 @@ public:
         m_messages.clear();
     }
 
-protected:
+  protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message < WM_USER)
@@ -100,7 +101,7 @@ protected:
         return 0;
     }
 
-private:
+  private:
     mutable std::mutex m_lock;
     std::vector<RecordedMessage> m_messages;
 };

@@ -48,7 +48,8 @@ std::uint32_t LoopbackAddressFor(const std::string& name)
     std::uint32_t hash = 2166136261u;
     for (unsigned char c : name)
         hash = (hash ^ c) * 16777619u;
-    std::uint32_t host = (127u << 24) | ((20 + hash % 200) << 16) | (((hash >> 8) % 250) << 8) | (1 + (hash >> 16) % 250);
+    std::uint32_t host =
+        (127u << 24) | ((20 + hash % 200) << 16) | (((hash >> 8) % 250) << 8) | (1 + (hash >> 16) % 250);
     return htonl(host);
 }
 
@@ -80,7 +81,8 @@ SimulatedOmc::SimulatedOmc(std::uint32_t ipNet, std::uint16_t port) : m_ipNet(ip
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = ipNet;
     address.sin_port = htons(port);
-    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listener, 4) != 0) {
+    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listener, 4) != 0) {
         ::close(m_listener);
         m_listener = -1;
         return;
@@ -211,8 +213,7 @@ void SimulatedOmc::CloseConnection()
         ::shutdown(m_current, SHUT_RDWR);
 }
 
-template <class Pred>
-bool SimulatedOmc::WaitFor(int timeoutMs, Pred pred)
+template <class Pred> bool SimulatedOmc::WaitFor(int timeoutMs, Pred pred)
 {
     std::unique_lock<std::mutex> guard(m_lock);
     return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), pred);

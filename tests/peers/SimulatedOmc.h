@@ -24,20 +24,21 @@ std::string AddressText(std::uint32_t ipNet);
 std::string Frame(const std::string& body);
 
 struct ReceivedFrame {
-    int connection = 0;  // 1 for the first accepted connection, 2 for the next, ...
+    int connection = 0; // 1 for the first accepted connection, 2 for the next, ...
     std::string body;
     int Group() const { return body.size() > 0 ? static_cast<unsigned char>(body[0]) : -1; }
     int Id() const { return body.size() > 1 ? static_cast<unsigned char>(body[1]) : -1; }
 };
 
-class SimulatedOmc {
-public:
+class SimulatedOmc
+{
+  public:
     struct LoginAnswer {
-        bool answer = true;         // false: the login is never answered
+        bool answer = true; // false: the login is never answered
         signed char result = 0;
-        std::uint8_t userType = 6;  // technician 1
+        std::uint8_t userType = 6; // technician 1
         std::string version = "2.0";
-        std::string userName;       // empty: the request's name is echoed
+        std::string userName; // empty: the request's name is echoed
     };
     // What to do after a frame arrived; the frames given are sent in order (raw bytes, framing included).
     using Script = std::function<std::vector<std::string>(const ReceivedFrame& frame)>;
@@ -71,11 +72,10 @@ public:
     // A login reply body (131 bytes) for the request body given.
     static std::string LoginReply(const std::string& request, const LoginAnswer& answer);
 
-private:
+  private:
     void AcceptLoop();
     void ServeConnection(int fd, int connection);
-    template <class Pred>
-    bool WaitFor(int timeoutMs, Pred pred);
+    template <class Pred> bool WaitFor(int timeoutMs, Pred pred);
 
     std::uint32_t m_ipNet;
     int m_listener = -1;
@@ -85,7 +85,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_stopping = false;
-    int m_current = -1;  // fd of the current connection
+    int m_current = -1; // fd of the current connection
     int m_connections = 0;
     std::vector<int> m_closedByProgram;
     std::vector<int> m_openFds;
