@@ -137,6 +137,7 @@ int ReceiveLoop(SOCKET s)
 void EndOwnTask(const TaskPtr& task, int reason)
 {
     bool report = TakeOverEnd(task);
+    ShutdownTaskSocket(task);  // wakes a send still waiting on the dead connection
     CloseTaskSocket(*task);
     if (report) {
         log_message(4, "***WM_TCP_TASK_EXIT 2***");
