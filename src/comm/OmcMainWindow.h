@@ -1,0 +1,80 @@
+// How the OMC link reaches the main window and the dialogs that wait for OMC replies. Workers never touch a
+// window: they post (data blocks are heap copies whose ownership moves with the message) or send and wait.
+//
+// The main window and the dialogs are not built yet. Their state that the link reads is kept here, and the
+// calls into them are declared here; a call whose window does not exist logs that the window is not available
+// and does nothing else.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <cstddef>
+
+// The main window's handle (NULL_HWND: none). Any thread reads it.
+void SetOmcMainWindow(HWND hwnd);
+HWND GetOmcMainWindow();
+
+// Posts to the main window. FALSE (and a log line) when there is no main window.
+BOOL PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
+// Posts a heap copy of size bytes of data; wParam points at the copy. FALSE (copy freed) without a main window.
+BOOL PostCopyToMainWindow(UINT message, const void* data, std::size_t size, LPARAM lParam);
+// Sends to the main window and waits until it has been handled. 0 without a main window.
+LRESULT SendToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
+
+// The same for a dialog window (NULL_HWND: the dialog is not open and the message is skipped).
+BOOL PostCopyToWindow(HWND hwnd, UINT message, const void* data, std::size_t size, LPARAM lParam);
+LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- The main window's state that the link reads (fields of the main window) ----
+
+// Connection state: 0 connected, 1 disconnected, 2 reconnecting, 4 reloading, 5 reloading changes.
+constexpr int OMC_STATE_CONNECTED = 0;
+constexpr int OMC_STATE_DISCONNECTED = 1;
+constexpr int OMC_STATE_RECONNECTING = 2;
+constexpr int OMC_STATE_RELOADING = 4;
+constexpr int OMC_STATE_RELOADING_CHANGES = 5;
+int GetOMCConnectionState();
+void SetOMCConnectionState(int state);
+// The main window's reconnect loop flag.
+int GetACPLoop();
+void SetACPLoop(int on);
+
+// ---- Calls into the main window ----
+
+// On the GUI thread: the main window shows that it is connecting. Logs that the window is not available.
+void ShowConnectingToOMC();
+// From any thread: asks the main window to show itself connected or not, and to set its menus and toolbar to a
+// connection state; carried out on the GUI thread by the main window's handlers of the registered messages.
+void RequestSetConnectedToOMC(BOOL connected);
+void RequestSetOMCConnectionUI(int state);
+UINT GetSetConnectedToOMCMessage();
+UINT GetSetOMCConnectionUIMessage();
+
+// ---- Dialogs that receive OMC replies (NULL_HWND when not open) ----
+
+enum class OmcDialog : int {
+    SystemReboot,
+    WSTerminalService,
+    ReleaseLoad,
+    SWLoadDB,
+    AudioKey,
+    UpdateAuxFiles,
+    SystemParamsLoad,
+    SystemParamsDB,
+    MoveTerr,
+    Count
+};
+// A dialog registers its window while it is open and clears it when it closes.
+void SetOmcDialogWindow(OmcDialog dialog, HWND hwnd);
+HWND GetSystemRebootDlg();
+HWND GetWSTerminalServiceDlg();
+HWND GetReleaseLoadDlg();
+HWND GetSWLoadDBDlg();
+HWND GetAudioKeyDlg();
+HWND GetUpdateAuxFilesDlg();
+HWND GetSystemParamsLoadDlg();
+HWND GetSystemParamsDBDlg();
+HWND GetMoveTerrDlg();
+
+// Forgets the main window, its state and every dialog window (start state).
+void ResetOmcMainWindowLink();
