@@ -3,6 +3,7 @@
 #include "platform/App.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
+#include "platform/Frame.h"
 #include "platform/Messages.h"
 #include "platform/WidgetBase.h"
 #include "platform/WindowHandles.h"
@@ -59,6 +60,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         bool plainKey = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+        bool dialogKey = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (plainKey && dialogKey && !isWindow()) {
+            event->ignore();  // a child dialog (a property page) leaves Enter and Escape to its window
+            return;
+        }
         if (plainKey && event->key() == Qt::Key_Escape) {
             SendCommand(IDCANCEL);
             return;
@@ -82,7 +88,7 @@ private:
     void PressDefault()
     {
         auto* focused = dynamic_cast<QPushButton*>(focusWidget());
-        if (focused != nullptr && focused->parentWidget() == this && HandleOfWidget(focused) != NULL_HWND) {
+        if (focused != nullptr && focused->parentWidget() == ClientAreaOf(this) && HandleOfWidget(focused) != NULL_HWND) {
             focused->click();
             return;
         }
@@ -148,16 +154,19 @@ BOOL CDialog::BuildWindow(CWnd* parent)
     const DialogTemplate* dialogTemplate = FindDialogTemplate(m_templateId);
     if (dialogTemplate == nullptr || m_hWnd != NULL_HWND)
         return FALSE;
-    bool child = (dialogTemplate->style & WS_CHILD) != 0;
+    DWORD style = WindowStyle(*dialogTemplate);
+    bool child = (style & WS_CHILD) != 0;
     QWidget* parentWidget = parent ? parent->GetWidget() : nullptr;
     if (child && parentWidget == nullptr)
         return FALSE;
+    if (child)
+        parentWidget = ClientAreaOf(parentWidget);
     auto* widget = new DialogWidget(parentWidget, child);
-    SetWidgetStyle(widget, dialogTemplate->style);
+    SetWidgetStyle(widget, style);
     widget->setWindowTitle(QString::fromUtf8(dialogTemplate->caption));
     DialogBaseUnits units = DialogBaseUnitsOf(widget->font());
     QRect client = DialogUnitsToPixels(units, 0, 0, dialogTemplate->cx, dialogTemplate->cy);
-    if (child || (dialogTemplate->style & WS_THICKFRAME))
+    if (child || (style & WS_THICKFRAME))
         widget->resize(client.size());
     else
         widget->setFixedSize(client.size());
@@ -264,7 +273,8 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     const DialogTemplate* dialogTemplate = FindDialogTemplate(m_templateId);
     if (dialogTemplate == nullptr)
         return FALSE;
-    bool child = (dialogTemplate->style & WS_CHILD) != 0;
+    DWORD style = WindowStyle(*dialogTemplate);
+    bool child = (style & WS_CHILD) != 0;
     if (!BuildWindow(child ? m_pParentWnd : SafeOwner(m_pParentWnd, this)))
         return FALSE;
     HWND self = m_hWnd;
@@ -273,7 +283,7 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
         return FALSE;
     if (focusDefault)
         FocusFirstTabStop();
-    if (dialogTemplate->style & WS_VISIBLE) {
+    if (style & WS_VISIBLE) {
         if (!child)
             CenterWindow();
         GetWidget()->show();
@@ -310,6 +320,11 @@ void CDialog::OnCancel()
 }
 
 void CDialog::DoDataExchange(CDataExchange*) {}
+
+DWORD CDialog::WindowStyle(const DialogTemplate& dialogTemplate) const
+{
+    return dialogTemplate.style;
+}
 
 BOOL CDialog::UpdateData(BOOL saveAndValidate)
 {

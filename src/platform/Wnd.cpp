@@ -3,6 +3,7 @@
 #include "platform/App.h"
 #include "platform/ControlFactory.h"
 #include "platform/Format.h"
+#include "platform/Frame.h"
 #include "platform/Messages.h"
 #include "platform/Prompts.h"
 #include "platform/WidgetBase.h"
@@ -142,7 +143,7 @@ BOOL CWnd::Create(const char* className, const char* windowName, DWORD style, co
                   UINT id)
 {
     const ControlClass* controlClass = FindControlClass(className ? className : "");
-    QWidget* parentWidget = parent ? parent->GetWidget() : nullptr;
+    QWidget* parentWidget = parent ? ClientAreaOf(parent->GetWidget()) : nullptr;
     if (m_hWnd != NULL_HWND || controlClass == nullptr || parentWidget == nullptr)
         return FALSE;
     QWidget* widget = controlClass->createWidget(parentWidget, style, windowName ? windowName : "");
@@ -453,7 +454,11 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL)
     }
     QSize frameExtra = widget->frameGeometry().size() - widget->geometry().size();
     widget->move(x, y);
-    widget->resize(std::max(0, width - frameExtra.width()), std::max(0, height - frameExtra.height()));
+    QSize size(std::max(0, width - frameExtra.width()), std::max(0, height - frameExtra.height()));
+    if (widget->minimumSize() == widget->maximumSize())
+        widget->setFixedSize(size);  // a window of fixed size is still moved by the program
+    else
+        widget->resize(size);
 }
 
 void CWnd::MoveWindow(const RECT& rect, BOOL repaint)
@@ -501,14 +506,14 @@ void CWnd::GetWindowRect(RECT* rect) const
 
 void CWnd::GetClientRect(RECT* rect) const
 {
-    QWidget* widget = GetWidget();
+    QWidget* widget = GetWidget() ? ClientAreaOf(GetWidget()) : nullptr;
     if (rect != nullptr)
         *rect = widget ? RECT{0, 0, widget->width(), widget->height()} : RECT{};
 }
 
 void CWnd::ClientToScreen(POINT* point) const
 {
-    QWidget* widget = GetWidget();
+    QWidget* widget = GetWidget() ? ClientAreaOf(GetWidget()) : nullptr;
     if (widget == nullptr || point == nullptr)
         return;
     QPoint global = widget->mapToGlobal(QPoint(point->x, point->y));
@@ -528,7 +533,7 @@ void CWnd::ClientToScreen(RECT* rect) const
 
 void CWnd::ScreenToClient(POINT* point) const
 {
-    QWidget* widget = GetWidget();
+    QWidget* widget = GetWidget() ? ClientAreaOf(GetWidget()) : nullptr;
     if (widget == nullptr || point == nullptr)
         return;
     QPoint local = widget->mapFromGlobal(QPoint(point->x, point->y));
@@ -602,7 +607,10 @@ CWnd* CWnd::GetDlgItem(int id) const
     QWidget* widget = GetWidget();
     if (widget == nullptr)
         return nullptr;
-    for (QObject* child : widget->children()) {
+    QList<QObject*> children = ClientAreaOf(widget)->children();
+    if (ClientAreaOf(widget) != widget)
+        children += widget->children();  // the frame's bars
+    for (QObject* child : children) {
         auto* childWidget = qobject_cast<QWidget*>(child);
         if (childWidget == nullptr || WidgetControlId(childWidget) != id)
             continue;

@@ -1,0 +1,27 @@
+// Frames: a top-level window that carries a menu bar, toolbars or status bars. The first bar moves the
+// window's controls into a client widget of their own, which the bars surround; the client widget is what
+// client coordinates (GetClientRect, ClientToScreen, control positions) refer to, so they do not move with
+// the bars. A window without bars is its own client area. Used by the window and dialog code and by the
+// bars; the system's code never needs it.
+#pragma once
+
+#include <QSize>
+
+class QWidget;
+
+enum class FrameSlot {
+    MenuBar,  // above everything
+    Top,      // under the menu bar, in the order added
+    Bottom,   // under the client area, in the order added
+};
+
+// The widget that holds window's controls: its client widget when it carries bars, else window itself.
+QWidget* ClientAreaOf(const QWidget* window);
+
+// Puts bar into window's frame, keeping the client area's size (the window grows by the bar).
+void AddFrameBar(QWidget* window, QWidget* bar, FrameSlot slot);
+// Takes bar out of the frame (the window shrinks by it); the bar is not deleted.
+void RemoveFrameBar(QWidget* window, QWidget* bar);
+
+// Gives window a client area of size; a window of fixed size stays fixed (at its new size).
+void SetClientSize(QWidget* window, const QSize& size);
