@@ -47,6 +47,8 @@ class DialogWidget : public QDialog, public WindowTextWidget {
 public:
     DialogWidget(QWidget* parent, bool child) : QDialog(parent, child ? Qt::Widget : Qt::Dialog)
     {
+        if (child)
+            setWindowFlags(Qt::Widget);  // QDialog turns a plain widget flag into a window of its own
         setSizeGripEnabled(false);
     }
 
