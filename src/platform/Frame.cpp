@@ -106,6 +106,8 @@ void AddFrameBar(QWidget* window, QWidget* bar, FrameSlot slot)
     QSize clientSize = client->size();
     auto* layout = static_cast<QVBoxLayout*>(window->layout());
     bar->setParent(window);
+    // A bar is as wide as the window; panes and buttons that do not fit are cut off, as on Windows.
+    bar->setSizePolicy(QSizePolicy::Ignored, bar->sizePolicy().verticalPolicy());
     switch (slot) {
     case FrameSlot::MenuBar:
         layout->setMenuBar(bar);
@@ -136,6 +138,22 @@ void RemoveFrameBar(QWidget* window, QWidget* bar)
     SetClientSize(window, clientSize);
 }
 
+KeepClientSize::KeepClientSize(QWidget* bar)
+{
+    QWidget* window = bar ? bar->parentWidget() : nullptr;
+    QWidget* client = StoredClientArea(window);
+    if (client != nullptr && window->layout() != nullptr && window->layout()->indexOf(bar) >= 0) {
+        m_window = window;
+        m_size = client->size();
+    }
+}
+
+KeepClientSize::~KeepClientSize()
+{
+    if (m_window != nullptr)
+        SetClientSize(m_window, m_size);
+}
+
 void SetClientSize(QWidget* window, const QSize& size)
 {
     if (window == nullptr)
@@ -146,12 +164,18 @@ void SetClientSize(QWidget* window, const QSize& size)
         return;
     }
     bool fixed = window->property(kFixedProperty).toBool();
+    QLayout* layout = window->layout();
     ResizeWindow(window, QSize(size.width(), size.height() + BarsHeight(window, size.width())), fixed);
-    window->layout()->activate();
-    // The bars' heights are hints: correct the window by what the client area really got.
+    // Lay out now, also while the window is hidden, and correct the window by what the client area got.
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* bar = layout->itemAt(i)->widget())
+            bar->updateGeometry();  // the layout keeps the bars' sizes from before their last change
+    layout->invalidate();
+    layout->activate();
     int missing = size.height() - client->height();
     if (missing != 0) {
         ResizeWindow(window, QSize(size.width(), window->height() + missing), fixed);
-        window->layout()->activate();
+        layout->invalidate();
+        layout->activate();
     }
 }

@@ -23,5 +23,18 @@ void AddFrameBar(QWidget* window, QWidget* bar, FrameSlot slot);
 // Takes bar out of the frame (the window shrinks by it); the bar is not deleted.
 void RemoveFrameBar(QWidget* window, QWidget* bar);
 
+// Kept by a bar while its contents change its height: the frame's client area keeps its size.
+class KeepClientSize {
+public:
+    explicit KeepClientSize(QWidget* bar);
+    ~KeepClientSize();
+    KeepClientSize(const KeepClientSize&) = delete;
+    KeepClientSize& operator=(const KeepClientSize&) = delete;
+
+private:
+    QWidget* m_window = nullptr;
+    QSize m_size;
+};
+
 // Gives window a client area of size; a window of fixed size stays fixed (at its new size).
 void SetClientSize(QWidget* window, const QSize& size);

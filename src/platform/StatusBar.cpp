@@ -41,6 +41,7 @@ public:
             pane.label = new QLabel(this);
             pane.label->setTextFormat(Qt::PlainText);
             m_layout->addWidget(pane.label);
+            pane.label->show();  // counted by the layout also while the window is still hidden
             m_panes.push_back(pane);
             Apply(m_panes.back());
         }
@@ -115,6 +116,7 @@ BOOL CStatusBar::SetIndicators(const UINT* ids, int count)
     StatusBarWidget* bar = BarWidget(*this);
     if (bar == nullptr || count < 0 || (ids == nullptr && count > 0))
         return FALSE;
+    KeepClientSize keep(bar);
     bar->SetPanes(ids, count);
     return TRUE;
 }
@@ -150,6 +152,7 @@ void CStatusBar::SetPaneInfo(int index, UINT id, UINT style, int width)
     pane->id = id;
     pane->style = style;
     pane->width = std::max(0, width);
+    KeepClientSize keep(BarWidget(*this));
     BarWidget(*this)->Apply(*pane);
 }
 

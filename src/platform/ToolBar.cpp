@@ -60,6 +60,7 @@ public:
         for (const ToolBarButtonTemplate& button : buttons) {
             QWidget* item = button.id == ID_SEPARATOR ? MakeSeparator(imageSize) : MakeButton(button, imageSize);
             m_layout->insertWidget(m_layout->count() - 1, item);
+            item->show();  // counted by the layout also while the window is still hidden
             m_items.push_back(item);
             m_ids.push_back(button.id);
         }
@@ -180,6 +181,7 @@ BOOL CToolBar::LoadToolBar(UINT resourceId)
     ToolBarWidget* bar = BarWidget(*this);
     if (toolBarTemplate == nullptr || bar == nullptr)
         return FALSE;
+    KeepClientSize keep(bar);
     bar->SetButtons(toolBarTemplate->buttons, QSize(toolBarTemplate->buttonWidth, toolBarTemplate->buttonHeight));
     return TRUE;
 }
@@ -192,6 +194,7 @@ BOOL CToolBar::SetButtons(const UINT* ids, int count)
     std::vector<ToolBarButtonTemplate> buttons;
     for (int i = 0; i < count; ++i)
         buttons.push_back(ToolBarButtonTemplate{ids[i], nullptr});
+    KeepClientSize keep(bar);
     bar->SetButtons(buttons, QSize(16, 15));
     return TRUE;
 }
