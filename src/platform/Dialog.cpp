@@ -62,7 +62,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         bool plainKey = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
-        bool dialogKey = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        int key = event->key();
+        bool dialogKey = key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
         if (plainKey && dialogKey && !isWindow()) {
             event->ignore();  // a child dialog (a property page) leaves Enter and Escape to its window
             return;

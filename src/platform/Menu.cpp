@@ -130,8 +130,9 @@ void FillQtMenu(QWidget* target, const MenuData& data, HWND owner)
         action->setChecked((item.flags & MF_CHECKED) != 0);
         UINT id = item.id;
         if (owner != NULL_HWND)
-            QObject::connect(action, &QAction::triggered, action,
-                             [owner, id]() { PostMessage(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), CN_COMMAND), 0); });
+            QObject::connect(action, &QAction::triggered, action, [owner, id]() {
+                PostMessage(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), CN_COMMAND), 0);
+            });
         target->addAction(action);
     }
 }

@@ -49,7 +49,9 @@ public:
 
     Pane* PaneAt(int index)
     {
-        return index >= 0 && static_cast<size_t>(index) < m_panes.size() ? &m_panes[static_cast<size_t>(index)] : nullptr;
+        if (index < 0 || static_cast<size_t>(index) >= m_panes.size())
+            return nullptr;
+        return &m_panes[static_cast<size_t>(index)];
     }
 
     int Count() const { return static_cast<int>(m_panes.size()); }
@@ -204,5 +206,6 @@ void CStatusBar::GetItemRect(int index, RECT* rect) const
     }
     BarWidget(*this)->layout()->activate();
     QRect geometry = pane->label->geometry();
-    *rect = RECT{geometry.left(), geometry.top(), geometry.left() + geometry.width(), geometry.top() + geometry.height()};
+    *rect = RECT{geometry.left(), geometry.top(), geometry.left() + geometry.width(),
+                 geometry.top() + geometry.height()};
 }

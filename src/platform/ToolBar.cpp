@@ -89,7 +89,9 @@ public:
 
     QWidget* ItemAt(int index) const
     {
-        return index >= 0 && static_cast<size_t>(index) < m_items.size() ? m_items[static_cast<size_t>(index)] : nullptr;
+        if (index < 0 || static_cast<size_t>(index) >= m_items.size())
+            return nullptr;
+        return m_items[static_cast<size_t>(index)];
     }
 
     int Count() const { return static_cast<int>(m_ids.size()); }
@@ -223,7 +225,8 @@ void CToolBar::GetItemRect(int index, RECT* rect) const
     }
     bar->layout()->activate();
     QRect geometry = item->geometry();
-    *rect = RECT{geometry.left(), geometry.top(), geometry.left() + geometry.width(), geometry.top() + geometry.height()};
+    *rect = RECT{geometry.left(), geometry.top(), geometry.left() + geometry.width(),
+                 geometry.top() + geometry.height()};
 }
 
 BOOL CToolBarCtrl::EnableButton(int id, BOOL enable)

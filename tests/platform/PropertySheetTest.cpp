@@ -322,6 +322,20 @@ TEST(PropertySheet, ModelessSheetWithoutApplyAndPagesAddedAndRemovedWhileOpen)
     EXPECT_EQ(timeouts.GetSafeHwnd(), NULL_HWND);
 }
 
+TEST(PropertySheet, HiddenSheetWithoutParentBuildsItsPagesForValidation)
+{
+    TwoPageSheet s;
+    ASSERT_TRUE(s.sheet.Create(nullptr, WS_CHILD | WS_DISABLED));  // a child style without a parent
+    EXPECT_FALSE(s.sheet.IsWindowVisible());
+    EXPECT_FALSE(s.sheet.IsWindowEnabled());
+    EXPECT_TRUE(s.sheet.SetActivePage(1));
+    EXPECT_TRUE(s.sheet.SetActivePage(0));
+    EXPECT_NE(s.logger.GetSafeHwnd(), NULL_HWND);
+    EXPECT_EQ(s.Take(), (CallLog{"T.init", "T.setactive", "T.killactive", "L.init", "L.setactive", "L.killactive",
+                                 "T.setactive"}));
+    EXPECT_TRUE(s.sheet.DestroyWindow());
+}
+
 TEST(PropertySheet, ScreenshotShowsTabsPageAndButtons)
 {
     TwoPageSheet s;
