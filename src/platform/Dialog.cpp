@@ -4,6 +4,7 @@
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Frame.h"
+#include "platform/Menu.h"
 #include "platform/Messages.h"
 #include "platform/WidgetBase.h"
 #include "platform/WindowHandles.h"
@@ -176,6 +177,9 @@ BOOL CDialog::BuildWindow(CWnd* parent)
     m_controls.clear();
     AttachWidget(widget);
     CreateItems(*dialogTemplate, widget);
+    CMenu menu;
+    if (!child && dialogTemplate->menu != 0 && menu.LoadMenu(dialogTemplate->menu))
+        SetMenu(&menu);  // the window keeps the menu
     return TRUE;
 }
 

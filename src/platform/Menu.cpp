@@ -148,8 +148,20 @@ public:
     }
     ~MenuBarWidget() override { std::erase(Bars(), this); }
 
-    CMenu& Menu() { return m_menu; }
-    bool attached = false;
+    // The window's menu; null while it has none.
+    CMenu* Menu() { return m_menus.empty() || !m_menus.back()->Data() ? nullptr : m_menus.back().get(); }
+
+    // A new menu gets a new object: a pointer the program took from GetMenu keeps naming the old menu.
+    void Attach(const std::shared_ptr<MenuData>& data)
+    {
+        if (Menu() != nullptr && Menu()->Data() == data)
+            return;
+        auto menu = std::make_unique<CMenu>();
+        menu->AttachData(data);
+        m_menus.push_back(std::move(menu));
+    }
+
+    void Detach() { m_menus.push_back(std::make_unique<CMenu>()); }
 
     void Rebuild()
     {
@@ -160,8 +172,8 @@ public:
         }
         for (QMenu* popup : findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
             popup->deleteLater();
-        if (m_menu.Data())
-            FillQtMenu(this, *m_menu.Data(), m_owner);
+        if (CMenu* menu = Menu())
+            FillQtMenu(this, *menu->Data(), m_owner);
     }
 
     void QueueRebuild()
@@ -183,7 +195,7 @@ public:
 
 private:
     HWND m_owner;
-    CMenu m_menu;
+    std::vector<std::unique_ptr<CMenu>> m_menus;  // the window's menus, the current one last
     bool m_refreshQueued = false;
 };
 
@@ -413,9 +425,8 @@ BOOL CWnd::SetMenu(CMenu* menu)
         return FALSE;  // only a top-level window has a menu bar
     MenuBarWidget* bar = MenuBarOf(window);
     if (menu == nullptr || !menu->Data()) {
-        if (bar != nullptr && bar->attached) {
-            bar->attached = false;
-            bar->Menu().Detach();
+        if (bar != nullptr && bar->Menu() != nullptr) {
+            bar->Detach();
             bar->Rebuild();
             RemoveFrameBar(window, bar);
         }
@@ -423,19 +434,18 @@ BOOL CWnd::SetMenu(CMenu* menu)
     }
     if (bar == nullptr)
         bar = new MenuBarWidget(window, m_hWnd);
-    bar->Menu().AttachData(menu->Data());
+    bool shown = bar->Menu() != nullptr;
+    bar->Attach(menu->Data());
     bar->Rebuild();
-    if (!bar->attached) {
-        bar->attached = true;
+    if (!shown)
         AddFrameBar(window, bar, FrameSlot::MenuBar);
-    }
     return TRUE;
 }
 
 CMenu* CWnd::GetMenu() const
 {
     MenuBarWidget* bar = MenuBarOf(GetWidget());
-    return bar != nullptr && bar->attached ? &bar->Menu() : nullptr;
+    return bar != nullptr ? bar->Menu() : nullptr;
 }
 
 void CWnd::DrawMenuBar()

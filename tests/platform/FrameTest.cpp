@@ -19,6 +19,7 @@ constexpr UINT IDD_FRAMED = 9201;
 constexpr UINT IDR_MAIN_MENU = 9202;
 constexpr UINT IDR_CONTEXT_MENU = 9203;
 constexpr UINT IDR_TOOLBAR = 9204;
+constexpr UINT IDD_WITH_MENU = 9205;
 constexpr int IDC_GROUP = 9210;
 constexpr int IDC_LIST_LABEL = 9211;
 constexpr int IDC_OBJECTS = 9212;
@@ -377,5 +378,44 @@ TEST(Frame, StatusBarPanesHaveTheirIdsTextsAndWidths)
     EXPECT_LE(panes[3].right, barClient.right);
     EXPECT_GT(panes[3].right, barClient.right - 10) << "the stretching pane takes the rest";
     EXPECT_LT(panes[0].right, panes[1].left + 1);
+    dlg.DestroyWindow();
+}
+
+TEST(Frame, TemplateMenuIsShownAndCanBeReplaced)
+{
+    DialogTemplate withMenu = *FindDialogTemplate(IDD_FRAMED);
+    withMenu.id = IDD_WITH_MENU;
+    withMenu.menu = IDR_MAIN_MENU;
+    RegisterDialogTemplate(withMenu);
+
+    CFramedDlg plain(false);
+    CDialog dlg(IDD_WITH_MENU);
+    ASSERT_TRUE(plain.Create(IDD_FRAMED));
+    ASSERT_TRUE(dlg.Create(IDD_WITH_MENU));
+    CMenu* templateMenu = dlg.GetMenu();
+    ASSERT_NE(templateMenu, nullptr);
+    EXPECT_EQ(templateMenu->GetMenuItemCount(), 2u);
+    RECT a;
+    RECT b;
+    plain.GetClientRect(&a);
+    dlg.GetClientRect(&b);
+    ExpectSameRect(a, b, "client rectangle");
+    plain.GetDlgItem(IDC_CLOSE)->GetWindowRect(&a);
+    plain.ScreenToClient(&a);
+    dlg.GetDlgItem(IDC_CLOSE)->GetWindowRect(&b);
+    dlg.ScreenToClient(&b);
+    ExpectSameRect(a, b, "control");
+
+    CMenu replacement;
+    ASSERT_TRUE(replacement.LoadMenu(IDR_CONTEXT_MENU));
+    EXPECT_TRUE(dlg.SetMenu(&replacement));
+    replacement.Detach();
+    ASSERT_NE(dlg.GetMenu(), nullptr);
+    EXPECT_EQ(dlg.GetMenu()->GetMenuItemCount(), 1u);
+    EXPECT_EQ(dlg.GetMenu()->GetMenuState(ID_REMOVE, MF_BYCOMMAND), MF_ENABLED);
+    EXPECT_EQ(templateMenu->GetMenuItemCount(), 2u) << "the old pointer still names the template's menu";
+    templateMenu->DestroyMenu();
+    EXPECT_EQ(dlg.GetMenu()->GetMenuItemCount(), 1u);
+    plain.DestroyWindow();
     dlg.DestroyWindow();
 }
