@@ -96,6 +96,16 @@ QWidget* ClientAreaOf(const QWidget* window)
     return client != nullptr ? client : const_cast<QWidget*>(window);
 }
 
+bool IsFrameBar(const QWidget* widget)
+{
+    QWidget* window = widget ? widget->parentWidget() : nullptr;
+    QWidget* client = StoredClientArea(window);
+    if (client == nullptr || widget == client)
+        return false;
+    QLayout* layout = window->layout();
+    return layout->menuBar() == widget || layout->indexOf(const_cast<QWidget*>(widget)) >= 0;
+}
+
 void AddFrameBar(QWidget* window, QWidget* bar, FrameSlot slot)
 {
     if (window == nullptr || bar == nullptr)

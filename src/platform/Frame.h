@@ -18,6 +18,9 @@ enum class FrameSlot {
 // The widget that holds window's controls: its client widget when it carries bars, else window itself.
 QWidget* ClientAreaOf(const QWidget* window);
 
+// Whether widget is a bar in a window's frame (the frame places it; moving it by hand is ignored).
+bool IsFrameBar(const QWidget* widget);
+
 // Puts bar into window's frame, keeping the client area's size (the window grows by the bar).
 void AddFrameBar(QWidget* window, QWidget* bar, FrameSlot slot);
 // Takes bar out of the frame (the window shrinks by it); the bar is not deleted.

@@ -449,7 +449,8 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL)
     if (widget == nullptr)
         return;
     if (!widget->isWindow()) {
-        widget->setGeometry(x, y, width, height);
+        if (!IsFrameBar(widget))  // the frame keeps its bars around the client area
+            widget->setGeometry(x, y, width, height);
         return;
     }
     QSize frameExtra = widget->frameGeometry().size() - widget->geometry().size();

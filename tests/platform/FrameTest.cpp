@@ -228,12 +228,21 @@ TEST(Frame, BarsLeaveClientCoordinatesAndControlPositionsAsWithoutThem)
     EXPECT_EQ(framed.GetDlgItem(9220), &extra);
     EXPECT_EQ(framed.GetDlgItem(AFX_IDW_STATUS_BAR), &framed.m_statusBar);
 
+    // The frame places its bars: moving one by hand changes nothing.
+    framed.m_statusBar.MoveWindow(0, 0, 50, 10);
+    RECT statusAfter;
+    framed.m_statusBar.GetWindowRect(&statusAfter);
+    ExpectSameRect(statusAfter, statusRect, "status bar moved by hand");
+
     // Moving the framed window to a new size keeps the bars outside the client area.
     framed.MoveWindow(window.left, window.top, window.right - window.left + 40, window.bottom - window.top + 30);
     RECT grown;
     framed.GetClientRect(&grown);
     EXPECT_EQ(grown.right, b.client.right + 40);
     EXPECT_EQ(grown.bottom, b.client.bottom + 30);
+    framed.m_statusBar.GetWindowRect(&statusRect);
+    EXPECT_EQ(statusRect.top, origin.y + grown.bottom) << "the status bar stays under the client area";
+    EXPECT_EQ(statusRect.right - statusRect.left, grown.right);
 
     std::string path = SaveScreenshot(framed, "framed_dialog");
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path)));
