@@ -230,7 +230,7 @@ void CPropertySheet::PageChanged(CPropertyPage* page, bool changed)
 
 BOOL CPropertySheet::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    // No data exchange here: a derived sheet exchanges the controls it adds itself, once they exist.
     BuildSheet();
     SetWindowText(m_caption);
     if (!m_pages.empty())
