@@ -92,7 +92,8 @@ private:
     void PressDefault()
     {
         auto* focused = dynamic_cast<QPushButton*>(focusWidget());
-        if (focused != nullptr && focused->parentWidget() == ClientAreaOf(this) && HandleOfWidget(focused) != NULL_HWND) {
+        bool ownButton = focused != nullptr && focused->parentWidget() == ClientAreaOf(this);
+        if (ownButton && HandleOfWidget(focused) != NULL_HWND) {
             focused->click();
             return;
         }

@@ -358,7 +358,8 @@ void CPropertySheet::PlaceButtons()
 
 void CPropertySheet::UpdateApplyButton()
 {
-    bool changed = std::any_of(m_pages.begin(), m_pages.end(), [](const CPropertyPage* page) { return page->m_changed; });
+    bool changed =
+        std::any_of(m_pages.begin(), m_pages.end(), [](const CPropertyPage* page) { return page->m_changed; });
     if (CWnd* apply = GetDlgItem(ID_APPLY_NOW))
         apply->EnableWindow(changed ? TRUE : FALSE);
 }

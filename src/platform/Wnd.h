@@ -85,7 +85,7 @@ public:
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr);
     BOOL KillTimer(UINT_PTR id);
 
-    // Frame (Menu.cpp, ToolBar.cpp): the window's menu bar; bars never change the client area.
+    // Frame (defined in Menu.cpp): the window's menu bar; bars never change the client area.
     BOOL SetMenu(CMenu* menu);
     CMenu* GetMenu() const;
     void DrawMenuBar();

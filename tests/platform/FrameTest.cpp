@@ -69,7 +69,10 @@ const MenuTemplateRegistration contextMenu{{
 }};
 
 const ToolBarTemplateRegistration toolBar{
-    {IDR_TOOLBAR, 32, 32, {{ID_RECONNECT, "Reconnect GU"}, {ID_SEPARATOR, nullptr}, {ID_LOGIN, "Login"}, {ID_LOGOUT, "Logout"}}}};
+    {IDR_TOOLBAR,
+     32,
+     32,
+     {{ID_RECONNECT, "Reconnect GU"}, {ID_SEPARATOR, nullptr}, {ID_LOGIN, "Login"}, {ID_LOGOUT, "Logout"}}}};
 
 const UINT kIndicators[] = {ID_SEPARATOR, ID_CONNECTION_PANE, 0, ID_RESOURCES_PANE};
 
@@ -88,7 +91,8 @@ public:
         CDialog::OnInitDialog();
         if (!m_withBars)
             return TRUE;
-        EXPECT_TRUE(m_toolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS));
+        DWORD barStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS;
+        EXPECT_TRUE(m_toolBar.CreateEx(this, TBSTYLE_FLAT, barStyle));
         EXPECT_TRUE(m_toolBar.LoadToolBar(IDR_TOOLBAR));
         EXPECT_TRUE(m_menu.LoadMenu(IDR_MAIN_MENU));
         EXPECT_TRUE(SetMenu(&m_menu));
