@@ -4,6 +4,8 @@
 #include "platform/DataExchange.h"
 #include "platform/Diagnostics.h"
 #include "platform/DialogTemplate.h"
+#include "platform/Frame.h"
+#include "platform/Menu.h"
 #include "platform/Messages.h"
 #include "platform/detail/DialogUnits.h"
 #include "platform/detail/WidgetBase.h"
@@ -55,6 +57,8 @@ class DialogWidget : public QDialog, public WindowTextWidget {
 public:
     DialogWidget(QWidget* parent, bool child) : QDialog(parent, child ? Qt::Widget : Qt::Dialog)
     {
+        if (child)
+            setWindowFlags(Qt::Widget);  // QDialog turns a plain widget flag into a window of its own
         setSizeGripEnabled(false);
     }
 
@@ -68,6 +72,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         bool plainKey = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+        int key = event->key();
+        bool dialogKey = key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (plainKey && dialogKey && !isWindow()) {
+            event->ignore();  // a child dialog (a property page) leaves Enter and Escape to its window
+            return;
+        }
         if (plainKey && event->key() == Qt::Key_Escape) {
             SendCommand(IDCANCEL);
             return;
@@ -91,7 +101,8 @@ private:
     void PressDefault()
     {
         auto* focused = dynamic_cast<QPushButton*>(focusWidget());
-        if (focused != nullptr && focused->parentWidget() == this && HandleOfWidget(focused) != NULL_HWND) {
+        bool ownButton = focused != nullptr && focused->parentWidget() == ClientAreaOf(this);
+        if (ownButton && HandleOfWidget(focused) != NULL_HWND) {
             focused->click();
             return;
         }
@@ -157,22 +168,28 @@ BOOL CDialog::BuildWindow(CWnd* parent)
     const DialogTemplate* dialogTemplate = FindDialogTemplate(m_templateId);
     if (dialogTemplate == nullptr || m_hWnd != NULL_HWND)
         return FALSE;
-    bool child = (dialogTemplate->style & WS_CHILD) != 0;
+    DWORD style = WindowStyle(*dialogTemplate);
+    bool child = (style & WS_CHILD) != 0;
     QWidget* parentWidget = parent ? parent->GetWidget() : nullptr;
     if (child && parentWidget == nullptr)
         return FALSE;
+    if (child)
+        parentWidget = ClientAreaOf(parentWidget);
     auto* widget = new DialogWidget(parentWidget, child);
-    SetWidgetStyle(widget, dialogTemplate->style);
+    SetWidgetStyle(widget, style);
     widget->setWindowTitle(QString::fromUtf8(dialogTemplate->caption));
     DialogBaseUnits units = DialogBaseUnitsOf(widget->font());
     QRect client = DialogUnitsToPixels(units, 0, 0, dialogTemplate->cx, dialogTemplate->cy);
-    if (child || (dialogTemplate->style & WS_THICKFRAME))
+    if (child || (style & WS_THICKFRAME))
         widget->resize(client.size());
     else
         widget->setFixedSize(client.size());
     m_controls.clear();
     AttachWidget(widget);
     CreateItems(*dialogTemplate, widget);
+    CMenu menu;
+    if (!child && dialogTemplate->menu != 0 && menu.LoadMenu(dialogTemplate->menu))
+        SetMenu(&menu);  // the window keeps the menu
     return TRUE;
 }
 
@@ -293,7 +310,8 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     const DialogTemplate* dialogTemplate = FindDialogTemplate(m_templateId);
     if (dialogTemplate == nullptr)
         return FALSE;
-    bool child = (dialogTemplate->style & WS_CHILD) != 0;
+    DWORD style = WindowStyle(*dialogTemplate);
+    bool child = (style & WS_CHILD) != 0;
     if (!BuildWindow(child ? m_pParentWnd : SafeOwner(m_pParentWnd, this)))
         return FALSE;
     HWND self = m_hWnd;
@@ -302,7 +320,7 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
         return FALSE;
     if (focusDefault)
         FocusFirstTabStop();
-    if (dialogTemplate->style & WS_VISIBLE) {
+    if (style & WS_VISIBLE) {
         if (!child)
             CenterWindow();
         GetWidget()->show();
@@ -339,6 +357,11 @@ void CDialog::OnCancel()
 }
 
 void CDialog::DoDataExchange(CDataExchange*) {}
+
+DWORD CDialog::WindowStyle(const DialogTemplate& dialogTemplate) const
+{
+    return dialogTemplate.style;
+}
 
 BOOL CDialog::UpdateData(BOOL saveAndValidate)
 {

@@ -45,6 +45,9 @@ protected:
     virtual void OnOK();
     virtual void OnCancel();
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The style the window is built with: the template's, unless the class builds another kind of window
+    // (property pages are always children; a property sheet has no template of its own).
+    virtual DWORD WindowStyle(const DialogTemplate& dialogTemplate) const;
 
     UINT m_templateId = 0;
     CWnd* m_pParentWnd = nullptr;

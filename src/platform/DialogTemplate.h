@@ -39,6 +39,7 @@ struct DialogTemplate {
     int cy = 0;
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     std::vector<DialogItem> items;
+    UINT menu = 0;  // the registered menu table the window carries as its menu bar; 0 for none
 };
 
 // Registers a template under its id (a later registration of the same id replaces it).

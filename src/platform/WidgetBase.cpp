@@ -1,5 +1,6 @@
 #include "platform/detail/WidgetBase.h"
 
+#include "platform/Frame.h"
 #include "platform/Messages.h"
 #include "platform/detail/WindowHandles.h"
 
@@ -28,7 +29,7 @@ std::vector<QWidget*> ChildWindowsInOrder(const QWidget* parent)
     std::vector<QWidget*> windows;
     if (parent == nullptr)
         return windows;
-    for (QObject* child : parent->children()) {
+    for (QObject* child : ClientAreaOf(parent)->children()) {
         auto* widget = qobject_cast<QWidget*>(child);
         if (widget != nullptr && HandleOfWidget(widget) != NULL_HWND)
             windows.push_back(widget);

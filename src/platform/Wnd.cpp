@@ -4,6 +4,7 @@
 #include "platform/ControlFactory.h"
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
+#include "platform/Frame.h"
 #include "platform/Messages.h"
 #include "platform/Prompts.h"
 #include "platform/detail/WidgetBase.h"
@@ -152,7 +153,7 @@ BOOL CWnd::Create(const char* className, const char* windowName, DWORD style, co
                   UINT id)
 {
     const ControlClass* controlClass = FindControlClass(className ? className : "");
-    QWidget* parentWidget = parent ? parent->GetWidget() : nullptr;
+    QWidget* parentWidget = parent ? ClientAreaOf(parent->GetWidget()) : nullptr;
     if (m_hWnd != NULL_HWND || controlClass == nullptr || parentWidget == nullptr)
         return FALSE;
     QWidget* widget = controlClass->createWidget(parentWidget, style, windowName ? windowName : "");
@@ -460,12 +461,17 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL)
     if (widget == nullptr)
         return;
     if (!widget->isWindow()) {
-        widget->setGeometry(x, y, width, height);
+        if (!IsFrameBar(widget))  // the frame keeps its bars around the client area
+            widget->setGeometry(x, y, width, height);
         return;
     }
     QSize frameExtra = widget->frameGeometry().size() - widget->geometry().size();
     widget->move(x, y);
-    widget->resize(std::max(0, width - frameExtra.width()), std::max(0, height - frameExtra.height()));
+    QSize size(std::max(0, width - frameExtra.width()), std::max(0, height - frameExtra.height()));
+    if (widget->minimumSize() == widget->maximumSize())
+        widget->setFixedSize(size);  // a window of fixed size is still moved by the program
+    else
+        widget->resize(size);
 }
 
 void CWnd::MoveWindow(const RECT& rect, BOOL repaint)
@@ -513,14 +519,14 @@ void CWnd::GetWindowRect(RECT* rect) const
 
 void CWnd::GetClientRect(RECT* rect) const
 {
-    QWidget* widget = GetWidget();
+    QWidget* widget = GetWidget() ? ClientAreaOf(GetWidget()) : nullptr;
     if (rect != nullptr)
         *rect = widget ? RECT{0, 0, widget->width(), widget->height()} : RECT{};
 }
 
 void CWnd::ClientToScreen(POINT* point) const
 {
-    QWidget* widget = GetWidget();
+    QWidget* widget = GetWidget() ? ClientAreaOf(GetWidget()) : nullptr;
     if (widget == nullptr || point == nullptr)
         return;
     QPoint global = widget->mapToGlobal(QPoint(point->x, point->y));
@@ -540,7 +546,7 @@ void CWnd::ClientToScreen(RECT* rect) const
 
 void CWnd::ScreenToClient(POINT* point) const
 {
-    QWidget* widget = GetWidget();
+    QWidget* widget = GetWidget() ? ClientAreaOf(GetWidget()) : nullptr;
     if (widget == nullptr || point == nullptr)
         return;
     QPoint local = widget->mapFromGlobal(QPoint(point->x, point->y));
@@ -614,7 +620,10 @@ CWnd* CWnd::GetDlgItem(int id) const
     QWidget* widget = GetWidget();
     if (widget == nullptr)
         return nullptr;
-    for (QObject* child : widget->children()) {
+    QList<QObject*> children = ClientAreaOf(widget)->children();
+    if (ClientAreaOf(widget) != widget)
+        children += widget->children();  // the frame's bars
+    for (QObject* child : children) {
         auto* childWidget = qobject_cast<QWidget*>(child);
         if (childWidget == nullptr || WidgetControlId(childWidget) != id)
             continue;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+class CMenu;
 class QWidget;
 
 // SetWindowPos flags.
@@ -85,6 +86,12 @@ public:
     // Timers: WM_TIMER with the id (or proc) until killed. 0 when there is no window.
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr);
     BOOL KillTimer(UINT_PTR id);
+
+    // Frame (defined in Menu.cpp): the window's menu bar; bars never change the client area.
+    BOOL SetMenu(CMenu* menu);
+    CMenu* GetMenu() const;
+    void DrawMenuBar();
+    void RepositionBars(UINT firstId, UINT lastId, UINT leftOverId);
 
     // Relations and focus.
     CWnd* GetParent() const;
