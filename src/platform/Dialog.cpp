@@ -4,7 +4,7 @@
 #include "platform/DataExchange.h"
 #include "platform/Diagnostics.h"
 #include "platform/DialogTemplate.h"
-#include "platform/Frame.h"
+#include "platform/detail/Frame.h"
 #include "platform/Menu.h"
 #include "platform/Messages.h"
 #include "platform/detail/DialogUnits.h"

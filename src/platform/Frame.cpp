@@ -1,4 +1,4 @@
-#include "platform/Frame.h"
+#include "platform/detail/Frame.h"
 
 #include <QLayout>
 #include <QMenuBar>

@@ -1,8 +1,8 @@
 #include "platform/Menu.h"
 
-#include "platform/Frame.h"
+#include "platform/detail/Frame.h"
 #include "platform/Messages.h"
-#include "platform/WidgetBase.h"
+#include "platform/detail/WidgetBase.h"
 #include "platform/Wnd.h"
 
 #include <QAction>

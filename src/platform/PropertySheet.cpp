@@ -1,10 +1,11 @@
 #include "platform/PropertySheet.h"
 
 #include "platform/DialogTemplate.h"
-#include "platform/Frame.h"
+#include "platform/detail/DialogUnits.h"
+#include "platform/detail/Frame.h"
 #include "platform/Messages.h"
-#include "platform/WidgetBase.h"
-#include "platform/WindowHandles.h"
+#include "platform/detail/WidgetBase.h"
+#include "platform/detail/WindowHandles.h"
 
 #include <QFrame>
 #include <QSignalBlocker>

@@ -1,7 +1,7 @@
 #include "platform/StatusBar.h"
 
-#include "platform/Frame.h"
-#include "platform/WidgetBase.h"
+#include "platform/detail/Frame.h"
+#include "platform/detail/WidgetBase.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "platform/ToolBar.h"
 
-#include "platform/Frame.h"
+#include "platform/detail/Frame.h"
 #include "platform/Messages.h"
-#include "platform/WidgetBase.h"
-#include "platform/WindowHandles.h"
+#include "platform/detail/WidgetBase.h"
+#include "platform/detail/WindowHandles.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "platform/detail/WidgetBase.h"
 
-#include "platform/Frame.h"
+#include "platform/detail/Frame.h"
 #include "platform/Messages.h"
 #include "platform/detail/WindowHandles.h"
 

@@ -4,7 +4,7 @@
 #include "platform/ControlFactory.h"
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
-#include "platform/Frame.h"
+#include "platform/detail/Frame.h"
 #include "platform/Messages.h"
 #include "platform/Prompts.h"
 #include "platform/detail/WidgetBase.h"
