@@ -1,5 +1,6 @@
 #include "platform/WindowHandles.h"
 
+#include "platform/EventBridge.h"
 #include "platform/Messages.h"
 #include "platform/Wnd.h"
 #include "platform/WindowTimers.h"
@@ -48,6 +49,7 @@ HWND RegisterWindowHandle(CWnd* wnd, QWidget* widget)
     }
     widget->setProperty(kHandleProperty, QVariant::fromValue<uint>(hwnd));
     QObject::connect(widget, &QObject::destroyed, [hwnd]() { UnregisterWindowHandle(hwnd); });
+    InstallEventBridge(widget);
     return hwnd;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/App.h"
 #include "platform/ControlFactory.h"
+#include "platform/EventBridge.h"
 #include "platform/Format.h"
 #include "platform/Messages.h"
 #include "platform/Prompts.h"
@@ -141,16 +142,7 @@ QWidget* CWnd::GetWidget() const
 BOOL CWnd::Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
                   UINT id)
 {
-    const ControlClass* controlClass = FindControlClass(className ? className : "");
-    QWidget* parentWidget = parent ? parent->GetWidget() : nullptr;
-    if (m_hWnd != NULL_HWND || controlClass == nullptr || parentWidget == nullptr)
-        return FALSE;
-    QWidget* widget = controlClass->createWidget(parentWidget, style, windowName ? windowName : "");
-    SetWidgetControlId(widget, static_cast<int>(id));
-    widget->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    widget->setEnabled((style & WS_DISABLED) == 0);
-    widget->setVisible((style & WS_VISIBLE) != 0);
-    return AttachWidget(widget);
+    return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id);
 }
 
 BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
@@ -183,6 +175,7 @@ BOOL CWnd::AttachHandle(HWND hwnd)
     RebindWindowHandle(hwnd, this);
     m_widget = widget;
     m_hWnd = hwnd;
+    PreSubclassWindow();
     return TRUE;
 }
 
@@ -269,6 +262,8 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     UINT id = LOWORD(wParam);
     UINT code = HIWORD(wParam);
+    if (lParam != 0 && ReflectToChild(static_cast<HWND>(lParam), WM_COMMAND, wParam, lParam, nullptr))
+        return TRUE;
     const MessageMapEntry* entry = FindCommandEntry(GetMessageMap(), MessageEntryKind::Command, code, id);
     if (entry == nullptr)
         return FALSE;
@@ -283,6 +278,8 @@ BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
     if (header == nullptr)
         return FALSE;
     UINT id = static_cast<UINT>(header->idFrom);
+    if (ReflectToChild(header->hwndFrom, WM_NOTIFY, wParam, lParam, result))
+        return TRUE;
     const MessageMapEntry* entry = FindCommandEntry(GetMessageMap(), MessageEntryKind::Notify, header->code, id);
     if (entry == nullptr)
         return FALSE;
@@ -292,6 +289,8 @@ BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (LRESULT bridged = 0; RunBridgedDefault(m_hWnd, message, wParam, lParam, &bridged))
+        return bridged;
     switch (message) {
     case WM_CLOSE:
         DestroyWindow();
@@ -575,10 +574,9 @@ void CWnd::UpdateWindow()
         widget->repaint();
 }
 
-void CWnd::Invalidate(BOOL)
+void CWnd::Invalidate(BOOL erase)
 {
-    if (QWidget* widget = GetWidget())
-        widget->update();
+    InvalidateWindowPicture(GetWidget(), nullptr, erase != FALSE);
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc)
