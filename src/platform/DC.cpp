@@ -1141,6 +1141,16 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon)
     return TRUE;
 }
 
+bool DrawImageOnDC(CDC* dc, QPoint at, const QImage& image)
+{
+    QPainter* p = dc && dc->Impl() ? dc->Impl()->Painter() : nullptr;
+    if (p == nullptr)
+        return false;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->drawImage(at, image);
+    return true;
+}
+
 // --- Bit-block transfers -----------------------------------------------------------------------------
 
 namespace {

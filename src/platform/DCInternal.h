@@ -62,3 +62,5 @@ void SuspendPaintersOn(const QPaintDevice* device);
 const QImage& IconImage(HICON icon);
 // The pixels of a bitmap or icon resource by id (a null image when the program has none).
 QImage LoadResourceImage(UINT resourceId);
+// Draws an image (with its transparency) at a point of the context.
+bool DrawImageOnDC(CDC* dc, QPoint at, const QImage& image);

@@ -517,9 +517,10 @@ private:
             return !requested;
         bool keyDefault = DispatchForEvent(hwnd, message, vk, lParam);
         UINT ch = up ? 0 : CharacterOf(event);
-        if (!keyDefault || ch == 0 || !IsWindow(hwnd))
+        if (ch == 0 || !IsWindow(hwnd))
             return !keyDefault;
-        // The character of the key: typing happens in its default handling, as an edit control does it.
+        // The character of the key follows its key-down, as on Windows; the toolkit's handling of a key
+        // that types runs with the character's default handling (an edit control types in WM_CHAR).
         if (PreTranslate(hwnd, WM_CHAR, ch, lParam, global, requested))
             return !requested;
         return !DispatchForEvent(hwnd, WM_CHAR, ch, lParam);
