@@ -223,8 +223,8 @@ struct DCImpl {
     DCImpl(const DCImpl&) = delete;
     DCImpl& operator=(const DCImpl&) = delete;
 
-    QPaintDevice* Device() const { return memory ? static_cast<QPaintDevice*>(&bitmap->image) : window.device; }
-    QImage* Image() const { return memory ? &bitmap->image : window.image; }
+    QPaintDevice* Device() const { return memory ? static_cast<QPaintDevice*>(&bitmap->image) : window.Device(); }
+    QImage* Image() const { return memory ? &bitmap->image : window.picture.get(); }
     bool IsMono() const { return memory && bitmap->mono; }
     QPoint Offset() const { return memory ? QPoint() : window.offset; }
     // Logical to device (client) coordinates.
@@ -1259,8 +1259,8 @@ CPaintDC::CPaintDC(CWnd* wnd) : m_hwnd(NULL_HWND)
     m_ps.hdc = GetSafeHdc();
     if (!target.clip.isEmpty())
         m_ps.rcPaint = FromQRect(target.clip.boundingRect());
-    else if (target.device != nullptr)
-        m_ps.rcPaint = FromQRect(QRect(target.offset, QSize(target.device->width(), target.device->height())));
+    else if (QPaintDevice* device = target.Device())
+        m_ps.rcPaint = FromQRect(QRect(target.offset, QSize(device->width(), device->height())));
 }
 
 CPaintDC::~CPaintDC()

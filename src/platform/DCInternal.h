@@ -8,10 +8,12 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QRegion>
+#include <QWidget>
+#include <memory>
 
 class QPaintDevice;
-class QWidget;
 
 struct BitmapData {
     QImage image;  // Format_RGB32; a monochrome bitmap holds only black and white
@@ -33,15 +35,17 @@ inline RECT FromQRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() 
 QFont FontFromLogFont(const LOGFONT& logFont);
 LOGFONT LogFontFromFont(const QFont& font);
 
-// Where a drawing context of a window draws.
+// Where a drawing context of a window draws: a window's picture (kept alive while a context uses it, so a
+// context that outlives its window draws into nothing that matters), or the widget being painted.
 struct WindowDrawTarget {
-    QPaintDevice* device = nullptr;
-    QImage* image = nullptr;    // the device when it is a picture (pixels can be read)
-    QWidget* widget = nullptr;  // the device when it is a widget being painted
-    QPoint offset;              // client coordinates minus device coordinates
-    QRegion clip;               // in client coordinates; empty: no clipping
+    std::shared_ptr<QImage> picture;
+    QPointer<QWidget> widget;
+    QPoint offset;  // client coordinates minus device coordinates
+    QRegion clip;   // in client coordinates; empty: no clipping
     bool erase = false;
     bool insidePaint = false;
+
+    QPaintDevice* Device() const { return picture ? static_cast<QPaintDevice*>(picture.get()) : widget.data(); }
 };
 
 // Inside the window's WM_PAINT (or its WM_ERASEBKGND): where that paint draws. False outside.

@@ -167,7 +167,7 @@ LPARAM PackPoint(QPoint p)
 // A custom window keeps its whole picture (the paint draws into it, the widget shows it); any other window
 // keeps what was drawn outside its paint over the toolkit's own picture until its next paint.
 struct Picture {
-    QImage image;
+    std::shared_ptr<QImage> image;
     bool retained = false;
     QRegion invalid;          // retained: what WM_PAINT still has to draw (client coordinates)
     bool erase = true;        // retained: WM_ERASEBKGND before the next WM_PAINT
@@ -198,11 +198,11 @@ protected:
     {
         auto it = g_pictures.find(this);
         QPainter painter(this);
-        if (it == g_pictures.end() || it->second.image.isNull()) {
+        if (it == g_pictures.end() || !it->second.image) {
             painter.fillRect(event->rect(), m_info.hasBackground ? ToQColor(m_info.background) : QColor(Qt::white));
             return;
         }
-        painter.drawImage(event->rect().topLeft(), it->second.image, event->rect());
+        painter.drawImage(event->rect().topLeft(), *it->second.image, event->rect());
     }
 
 private:
@@ -225,18 +225,18 @@ Picture& PictureOf(QWidget* widget)
 // A retained picture the size of the widget, keeping what it held; new parts need painting.
 void FitRetainedPicture(QWidget* widget, Picture& picture)
 {
-    if (picture.image.size() == widget->size())
+    if (picture.image && picture.image->size() == widget->size())
         return;
     QImage resized(widget->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     WindowClassInfo info;
     CustomWindowClassOf(widget, info);
     resized.fill(info.hasBackground ? ToQColor(info.background) : QColor(Qt::white));
-    if (!picture.image.isNull()) {
-        SuspendPaintersOn(&picture.image);
+    if (picture.image) {
+        SuspendPaintersOn(picture.image.get());
         QPainter painter(&resized);
-        painter.drawImage(0, 0, picture.image);
+        painter.drawImage(0, 0, *picture.image);
     }
-    picture.image = resized;
+    picture.image = std::make_shared<QImage>(resized);
     picture.invalid = QRegion(widget->rect());
     picture.erase = true;
 }
@@ -544,12 +544,16 @@ private:
         QPointer<QWidget> alive(watched);
         if (hasHandler) {
             WindowDrawTarget drawTarget;
-            drawTarget.device = watched;
             drawTarget.widget = watched;
             drawTarget.offset = watched->mapTo(target, QPoint(0, 0));
             drawTarget.clip = event->region().translated(drawTarget.offset);
             drawTarget.insidePaint = true;
             g_paints.push_back(PaintContext{hwnd, drawTarget});
+            if (wnd->HandlesMessage(WM_ERASEBKGND)) {
+                // The toolkit fills the background in its own painting; a handler may still draw its own.
+                std::unique_ptr<CDC> eraseDc = OpenWindowDC(drawTarget);
+                DispatchForEvent(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(eraseDc.get()), 0);
+            }
             g_events.push_back(EventContext{hwnd, WM_PAINT, false, watched, event, false});
             size_t index = g_events.size() - 1;
             DispatchToWindow(hwnd, WM_PAINT, 0, 0);
@@ -564,9 +568,10 @@ private:
         overlay = g_pictures.find(target);
         if (overlay != g_pictures.end() && overlay->second.overlayPending) {
             QPainter painter(watched);
-            painter.drawImage(QPoint(0, 0), overlay->second.image, QRect(watched->mapTo(target, QPoint(0, 0)), watched->size()));
+            QRect source(watched->mapTo(target, QPoint(0, 0)), watched->size());
+            painter.drawImage(QPoint(0, 0), *overlay->second.image, source);
             overlay->second.overlayPending = false;
-            overlay->second.image.fill(Qt::transparent);
+            overlay->second.image->fill(Qt::transparent);
         }
         return true;
     }
@@ -574,8 +579,7 @@ private:
     static void PaintRetained(QWidget* target, HWND hwnd, Picture& picture)
     {
         WindowDrawTarget drawTarget;
-        drawTarget.device = &picture.image;
-        drawTarget.image = &picture.image;
+        drawTarget.picture = picture.image;
         drawTarget.clip = picture.invalid;
         drawTarget.erase = picture.erase;
         drawTarget.insidePaint = true;
@@ -591,7 +595,7 @@ private:
         if (IsWindow(hwnd))
             DispatchForEvent(hwnd, WM_PAINT, 0, 0);
         g_paints.pop_back();
-        SuspendPaintersOn(&picture.image);
+        SuspendPaintersOn(picture.image.get());
         (void)target;
     }
 
@@ -683,13 +687,13 @@ bool BackingDrawTarget(HWND hwnd, WindowDrawTarget& target)
     Picture& picture = PictureOf(widget);
     if (picture.retained) {
         FitRetainedPicture(widget, picture);
-    } else if (picture.image.size() != widget->size().expandedTo(QSize(1, 1))) {
-        picture.image = QImage(widget->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        picture.image.fill(Qt::transparent);
+    } else if (!picture.image || picture.image->size() != widget->size().expandedTo(QSize(1, 1))) {
+        QSize size = widget->size().expandedTo(QSize(1, 1));
+        picture.image = std::make_shared<QImage>(size, QImage::Format_ARGB32_Premultiplied);
+        picture.image->fill(Qt::transparent);
     }
     target = WindowDrawTarget{};
-    target.device = &picture.image;
-    target.image = &picture.image;
+    target.picture = picture.image;
     return true;
 }
 
@@ -701,7 +705,8 @@ void BackingPictureChanged(HWND hwnd)
     auto it = g_pictures.find(widget);
     if (it == g_pictures.end())
         return;
-    SuspendPaintersOn(&it->second.image);
+    if (it->second.image)
+        SuspendPaintersOn(it->second.image.get());
     if (!it->second.retained)
         it->second.overlayPending = true;
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
@@ -719,9 +724,9 @@ void InvalidateWindowPicture(QWidget* widget, const RECT* rect, bool erase)
         if (picture.retained) {
             picture.invalid += rect ? ToQRect(*rect) : widget->rect();
             picture.erase = picture.erase || erase;
-        } else if (rect == nullptr) {
+        } else if (rect == nullptr && picture.image) {
             picture.overlayPending = false;  // the next paint draws over what was drawn outside it
-            picture.image.fill(Qt::transparent);
+            picture.image->fill(Qt::transparent);
         }
     }
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))

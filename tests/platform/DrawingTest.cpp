@@ -77,6 +77,7 @@ class Canvas : public CWnd {
 public:
     int paints = 0;
     int erases = 0;
+    CRect clipBox;
 
 protected:
     BOOL OnEraseBkgnd(CDC* dc)
@@ -88,6 +89,7 @@ protected:
     {
         ++paints;
         CPaintDC dc(this);
+        dc.GetClipBox(&clipBox);
         dc.FillSolidRect(10, 10, 20, 20, kRed);
         CPen pen(PS_SOLID, 1, RGB(0, 0, 255));
         CBrush brush(RGB(0, 255, 0));
@@ -107,6 +109,11 @@ protected:
         dc.SetWindowOrg(-100, -40);
         dc.Draw3dRect(0, 0, 10, 10, RGB(200, 0, 200), RGB(0, 100, 100));
         dc.SetWindowOrg(0, 0);
+
+        CRect edge(140, 10, 160, 30);
+        dc.DrawEdge(&edge, EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST);
+        CRect pushed(170, 10, 190, 30);
+        dc.DrawFrameControl(&pushed, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_PUSHED);
 
         dc.FillSolidRect(118, 8, 10, 6, kRed);
         CBitmap bitmap;
@@ -212,6 +219,14 @@ TEST_F(Drawing, ACustomWindowPaintsWithTheDrawingContext)
         {"3-D rectangle, left side", 100, 48, RGB(200, 0, 200)},
         {"3-D rectangle, bottom-right", 109, 49, RGB(0, 100, 100)},
         {"3-D rectangle, inside untouched", 105, 45, kWhite},
+        {"raised edge: outer top-left", 140, 10, GetSysColor(COLOR_3DLIGHT)},
+        {"raised edge: inner top-left", 141, 11, GetSysColor(COLOR_BTNHIGHLIGHT)},
+        {"raised edge: outer bottom-right", 159, 29, GetSysColor(COLOR_3DDKSHADOW)},
+        {"raised edge: inner bottom-right", 158, 28, GetSysColor(COLOR_BTNSHADOW)},
+        {"raised edge: face in the middle", 150, 20, GetSysColor(COLOR_BTNFACE)},
+        {"pushed button: sunken outer top-left", 170, 10, GetSysColor(COLOR_BTNSHADOW)},
+        {"pushed button: sunken inner top-left", 171, 11, GetSysColor(COLOR_3DDKSHADOW)},
+        {"pushed button: face", 180, 20, GetSysColor(COLOR_BTNFACE)},
         {"masked bitmap: white pixel leaves the red below", 120, 10, kRed},
         {"masked bitmap: white pixel leaves the red below", 121, 11, kRed},
         {"masked bitmap: opaque pixel drawn", 122, 10, kNavy},
@@ -244,6 +259,7 @@ TEST_F(Drawing, DrawingOutsidePaintShowsAfterTheNextUpdateWithoutRepainting)
     canvas.InvalidateRect(&part, TRUE);
     picture = Grab(canvas);
     EXPECT_EQ(canvas.paints, paints + 1);
+    EXPECT_EQ(canvas.clipBox, CRect(0, 0, 50, 50)) << "the paint covers the invalidated part";
     EXPECT_EQ(At(picture, 4, 4), kWhite) << "the invalidated part was erased and painted again";
     EXPECT_EQ(At(picture, 182, 82), RGB(0, 128, 0)) << "outside the invalidated part the picture is kept";
 }

@@ -3,12 +3,15 @@
 #include "TestWindow.h"
 
 #include "platform/Edit.h"
+#include "platform/ListBox.h"
 #include "platform/Notifications.h"
 #include "platform/WindowClasses.h"
 #include "platform/WindowMessages.h"
 #include "support/DialogDriver.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollBar>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -49,6 +52,10 @@ protected:
     }
     void OnMove(int x, int y) { log.push_back("move " + std::to_string(x) + "," + std::to_string(y)); }
     void OnShowWindow(BOOL show, UINT) { log.push_back(show ? "show" : "hide"); }
+    void OnActivate(UINT state, CWnd* other, BOOL minimized)
+    {
+        log.push_back("activate " + std::to_string(state) + (other ? " other" : "") + (minimized ? " minimized" : ""));
+    }
     void OnSetFocus(CWnd*) { log.push_back("setfocus"); }
     void OnKillFocus(CWnd*) { log.push_back("killfocus"); }
     void Mouse(const char* name, UINT flags, CPoint point)
@@ -89,6 +96,7 @@ BEGIN_MESSAGE_MAP(Recorder, CWnd)
     ON_WM_SIZE()
     ON_WM_MOVE()
     ON_WM_SHOWWINDOW()
+    ON_WM_ACTIVATE()
     ON_WM_SETFOCUS()
     ON_WM_KILLFOCUS()
     ON_WM_LBUTTONDOWN()
@@ -206,6 +214,23 @@ BEGIN_MESSAGE_MAP(NotifiedParent, TestWindow)
     ON_EN_UPDATE(31, OnUpdate)
 END_MESSAGE_MAP()
 
+class ScrollRecorder : public CListBox {
+public:
+    std::vector<std::string> log;
+
+protected:
+    void OnVScroll(UINT code, UINT pos, CScrollBar* bar)
+    {
+        log.push_back("vscroll " + std::to_string(code) + " pos " + std::to_string(pos) + (bar ? " bar" : " bar none"));
+        CListBox::OnVScroll(code, pos, bar);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ScrollRecorder, CListBox)
+    ON_WM_VSCROLL()
+END_MESSAGE_MAP()
+
 void Send(QWidget* widget, QEvent& event)
 {
     QApplication::sendEvent(widget, &event);
@@ -266,12 +291,58 @@ TEST_F(EventBridge, CreateExCallsPreSubclassWindowThenSendsCreate)
 {
     Recorder other;
     const char* className = AfxRegisterWndClass(0);
-    ASSERT_TRUE(other.CreateEx(0, className, "named", WS_CHILD, CRect(0, 0, 30, 40), &parent, 6));
+    ASSERT_TRUE(other.CreateEx(0, className, "named", WS_CHILD | WS_VISIBLE, CRect(0, 0, 30, 40), &parent, 6));
     EXPECT_EQ(other.preSubclassCalls, 1);
     ASSERT_FALSE(other.log.empty());
     EXPECT_EQ(other.log.front(), "create named 30x40");
     EXPECT_EQ(other.GetDlgCtrlID(), 6);
     EXPECT_EQ(parent.GetDlgItem(6), &other);
+
+    // Another object taking the window over is told first, and gets the window's messages from then on.
+    Recorder takeover;
+    ASSERT_TRUE(takeover.SubclassDlgItem(6, &parent));
+    EXPECT_EQ(takeover.preSubclassCalls, 1);
+    other.log.clear();
+    takeover.GetWidget()->resize(31, 41);
+    EXPECT_TRUE(other.log.empty());
+    EXPECT_EQ(takeover.log, std::vector<std::string>{"size 0 31x41"});
+}
+
+TEST_F(EventBridge, ATopLevelWindowHearsOfItsActivation)
+{
+    Recorder frame;
+    ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 80, 60), nullptr, 0));
+    frame.log.clear();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(frame.GetWidget(), &activate);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(frame.GetWidget(), &deactivate);
+    ASSERT_EQ(frame.log.size(), 2U);
+    EXPECT_EQ(frame.log[0], "activate 1");
+    EXPECT_EQ(frame.log[1].substr(0, 10), "activate 0");  // lParam names the window that is active now, if any
+    recorder.log.clear();
+    QApplication::sendEvent(recorder.GetWidget(), &activate);
+    EXPECT_TRUE(recorder.log.empty()) << "a child window is not activated itself";
+}
+
+TEST(EventBridgeScroll, ScrollBarActionsBecomeScrollMessages)
+{
+    TestWindow parent;
+    ScrollRecorder list;
+    ASSERT_TRUE(list.CreateEx(0, WC_LISTBOX, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, CRect(0, 0, 100, 60), &parent, 3));
+    for (int i = 0; i < 50; ++i)
+        list.AddString(("item " + std::to_string(i)).c_str());
+    parent.ShowWindow(SW_SHOW);
+    PumpEvents();
+    auto* area = dynamic_cast<QAbstractScrollArea*>(list.GetWidget());
+    ASSERT_NE(area, nullptr);
+    area->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    area->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    area->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    ASSERT_EQ(list.log.size(), 3U);
+    EXPECT_EQ(list.log[0], "vscroll 1 pos 1 bar none");
+    EXPECT_EQ(list.log[1].substr(0, 9), "vscroll 2");
+    EXPECT_EQ(list.log[2], "vscroll 7 pos " + std::to_string(area->verticalScrollBar()->maximum()) + " bar none");
 }
 
 TEST_F(EventBridge, EachEventReachesItsHandlerWithTheUsualParameters)
