@@ -66,7 +66,10 @@ public:
 
     // Clipping (region results: NULLREGION, SIMPLEREGION, COMPLEXREGION, RGN_ERROR).
     int IntersectClipRect(int left, int top, int right, int bottom);
-    int IntersectClipRect(const RECT* rect) { return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom); }
+    int IntersectClipRect(const RECT* rect)
+    {
+        return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom);
+    }
     int ExcludeClipRect(int left, int top, int right, int bottom);
     int ExcludeClipRect(const RECT* rect) { return ExcludeClipRect(rect->left, rect->top, rect->right, rect->bottom); }
     int SelectClipRgn(CRgn* region);  // null removes the clipping

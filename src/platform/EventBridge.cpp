@@ -645,7 +645,8 @@ void WatchScrollBar(QWidget* area, QScrollBar* bar, UINT message)
     });
     QObject::connect(bar, &QAbstractSlider::sliderReleased, area, [area, bar, message]() {
         HWND hwnd = HandleOfWidget(area);
-        DispatchForEvent(hwnd, message, MAKEWPARAM(static_cast<WORD>(SB_THUMBPOSITION), static_cast<WORD>(bar->value())), 0);
+        DispatchForEvent(hwnd, message,
+                         MAKEWPARAM(static_cast<WORD>(SB_THUMBPOSITION), static_cast<WORD>(bar->value())), 0);
         DispatchForEvent(hwnd, message, MAKEWPARAM(static_cast<WORD>(SB_ENDSCROLL), 0), 0);
     });
 }

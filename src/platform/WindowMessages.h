@@ -130,12 +130,13 @@ BOOL TranslateMessage(const MSG* msg);
 #define ON_WM_CREATE()                                                                                                 \
     KORLA_WINDOW_ENTRY(WM_CREATE, *result = self->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam)))
 #define ON_WM_PAINT() KORLA_WINDOW_ENTRY(WM_PAINT, self->OnPaint())
-#define ON_WM_ERASEBKGND() KORLA_WINDOW_ENTRY(WM_ERASEBKGND, *result = self->OnEraseBkgnd(reinterpret_cast<CDC*>(wParam)))
+#define ON_WM_ERASEBKGND()                                                                                             \
+    KORLA_WINDOW_ENTRY(WM_ERASEBKGND, *result = self->OnEraseBkgnd(reinterpret_cast<CDC*>(wParam)))
 #define ON_WM_MOVE()                                                                                                   \
     KORLA_WINDOW_ENTRY(WM_MOVE, self->OnMove(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))))
 #define ON_WM_ACTIVATE()                                                                                               \
-    KORLA_WINDOW_ENTRY(WM_ACTIVATE, self->OnActivate(LOWORD(wParam), KORLA_WND_FROM(lParam),                            \
-                                                     HIWORD(wParam) != 0 ? TRUE : FALSE))
+    KORLA_WINDOW_ENTRY(WM_ACTIVATE,                                                                                    \
+                       self->OnActivate(LOWORD(wParam), KORLA_WND_FROM(lParam), HIWORD(wParam) != 0 ? TRUE : FALSE))
 #define ON_WM_SETFOCUS() KORLA_WINDOW_ENTRY(WM_SETFOCUS, self->OnSetFocus(KORLA_WND_FROM(wParam)))
 #define ON_WM_KILLFOCUS() KORLA_WINDOW_ENTRY(WM_KILLFOCUS, self->OnKillFocus(KORLA_WND_FROM(wParam)))
 #define KORLA_MOUSE_ENTRY(message, memberFxn)                                                                          \

@@ -311,7 +311,8 @@ TEST_F(EventBridge, CreateExCallsPreSubclassWindowThenSendsCreate)
 TEST_F(EventBridge, ATopLevelWindowHearsOfItsActivation)
 {
     Recorder frame;
-    ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 80, 60), nullptr, 0));
+    ASSERT_TRUE(
+        frame.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 80, 60), nullptr, 0));
     frame.log.clear();
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(frame.GetWidget(), &activate);
@@ -349,13 +350,19 @@ TEST_F(EventBridge, EachEventReachesItsHandlerWithTheUsualParameters)
 {
     const std::vector<BridgeCase> cases = {
         {"left press with shift",
-         [](QWidget* w) { Mouse(w, QEvent::MouseButtonPress, {7, 9}, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier); },
+         [](QWidget* w) {
+             Mouse(w, QEvent::MouseButtonPress, {7, 9}, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+         },
          {"ldown flags=5 at 7,9"}},
         {"left release",
-         [](QWidget* w) { Mouse(w, QEvent::MouseButtonRelease, {7, 9}, Qt::LeftButton, Qt::NoButton); },
+         [](QWidget* w) {
+             Mouse(w, QEvent::MouseButtonRelease, {7, 9}, Qt::LeftButton, Qt::NoButton);
+         },
          {"lup flags=0 at 7,9"}},
         {"left double click",
-         [](QWidget* w) { Mouse(w, QEvent::MouseButtonDblClick, {1, 2}, Qt::LeftButton, Qt::LeftButton); },
+         [](QWidget* w) {
+             Mouse(w, QEvent::MouseButtonDblClick, {1, 2}, Qt::LeftButton, Qt::LeftButton);
+         },
          {"ldbl flags=1 at 1,2"}},
         {"right press with control, left held",
          [](QWidget* w) {
@@ -364,13 +371,19 @@ TEST_F(EventBridge, EachEventReachesItsHandlerWithTheUsualParameters)
          },
          {"rdown flags=11 at 30,40"}},
         {"middle release",
-         [](QWidget* w) { Mouse(w, QEvent::MouseButtonRelease, {3, 4}, Qt::MiddleButton, Qt::NoButton); },
+         [](QWidget* w) {
+             Mouse(w, QEvent::MouseButtonRelease, {3, 4}, Qt::MiddleButton, Qt::NoButton);
+         },
          {"mup flags=0 at 3,4"}},
         {"move without buttons",
-         [](QWidget* w) { Mouse(w, QEvent::MouseMove, {55, 6}, Qt::NoButton, Qt::NoButton); },
+         [](QWidget* w) {
+             Mouse(w, QEvent::MouseMove, {55, 6}, Qt::NoButton, Qt::NoButton);
+         },
          {"move flags=0 at 55,6"}},
         {"move left of the window while dragging",
-         [](QWidget* w) { Mouse(w, QEvent::MouseMove, {-5, 12}, Qt::NoButton, Qt::LeftButton); },
+         [](QWidget* w) {
+             Mouse(w, QEvent::MouseMove, {-5, 12}, Qt::NoButton, Qt::LeftButton);
+         },
          {"move flags=1 at -5,12"}},
         {"wheel one notch towards the user, in screen coordinates",
          [](QWidget* w) {
@@ -532,7 +545,8 @@ TEST(EventBridgeReflection, AControlHandlesItsOwnNotificationsBeforeItsParent)
 {
     NotifiedParent parent;
     SelfNotifying control;
-    ASSERT_TRUE(control.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &parent, 31));
+    ASSERT_TRUE(
+        control.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &parent, 31));
 
     NMHDR header;
     header.hwndFrom = control.GetSafeHwnd();
