@@ -119,7 +119,12 @@ CBitmap* StockBitmap()
     return &bitmap;
 }
 
-std::vector<DCImpl*> g_liveContexts;
+// Every drawing context alive (never destroyed itself: contexts may still go at the program's end).
+std::vector<DCImpl*>& LiveContexts()
+{
+    static auto* contexts = new std::vector<DCImpl*>();
+    return *contexts;
+}
 
 QPainter::CompositionMode ModeOfRop(DWORD rop)
 {
@@ -214,11 +219,12 @@ QString TextForDrawing(const std::string& text, UINT format)
 }  // namespace
 
 struct DCImpl {
-    DCImpl() { g_liveContexts.push_back(this); }
+    DCImpl() { LiveContexts().push_back(this); }
     ~DCImpl()
     {
         End();
-        g_liveContexts.erase(std::remove(g_liveContexts.begin(), g_liveContexts.end(), this), g_liveContexts.end());
+        std::vector<DCImpl*>& live = LiveContexts();
+        live.erase(std::remove(live.begin(), live.end(), this), live.end());
     }
     DCImpl(const DCImpl&) = delete;
     DCImpl& operator=(const DCImpl&) = delete;
@@ -346,7 +352,7 @@ struct DCImpl {
 
 void SuspendPaintersOn(const QPaintDevice* device)
 {
-    for (DCImpl* context : g_liveContexts)
+    for (DCImpl* context : LiveContexts())
         if (context->painter.isActive() && context->painter.device() == device)
             context->painter.end();
 }

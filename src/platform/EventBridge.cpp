@@ -664,6 +664,7 @@ void InstallEventBridge(QWidget* widget)
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
         area->viewport()->installEventFilter(bridge);
         area->viewport()->setMouseTracking(true);
+        area->viewport()->setAttribute(Qt::WA_NoMousePropagation);
         WatchScrollBar(area, area->verticalScrollBar(), WM_VSCROLL);
         WatchScrollBar(area, area->horizontalScrollBar(), WM_HSCROLL);
     }

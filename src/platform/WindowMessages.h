@@ -160,6 +160,8 @@ BOOL TranslateMessage(const MSG* msg);
 #define ON_WM_CHAR() KORLA_KEY_ENTRY(WM_CHAR, OnChar)
 #define ON_WM_CONTEXTMENU()                                                                                            \
     KORLA_WINDOW_ENTRY(WM_CONTEXTMENU, self->OnContextMenu(KORLA_WND_FROM(wParam), CPoint(lParam)))
+// Never sent: the system colours are fixed (see GetSysColor).
+#define ON_WM_SYSCOLORCHANGE() KORLA_WINDOW_ENTRY(WM_SYSCOLORCHANGE, self->OnSysColorChange())
 #define ON_WM_HSCROLL()                                                                                                \
     KORLA_WINDOW_ENTRY(WM_HSCROLL, self->OnHScroll(LOWORD(wParam), HIWORD(wParam), ScrollBarFromHandle(lParam)))
 #define ON_WM_VSCROLL()                                                                                                \

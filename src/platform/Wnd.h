@@ -181,6 +181,7 @@ protected:
     void OnContextMenu(CWnd* wnd, CPoint point);
     void OnHScroll(UINT code, UINT pos, CScrollBar* scrollBar);
     void OnVScroll(UINT code, UINT pos, CScrollBar* scrollBar);
+    void OnSysColorChange();
 
     // Destroys the window; its widget is deleted now, or after the running handlers when deleteNow is false.
     BOOL DestroyWindowNow(bool deleteNow);

@@ -211,12 +211,15 @@ CFont* CWnd::GetFont() const
     if (widget == nullptr)
         return nullptr;
     HWND hwnd = m_hWnd;
-    auto& slot = g_windowFonts[hwnd];
-    if (!slot)
-        QObject::connect(widget, &QObject::destroyed, [hwnd]() { g_windowFonts.erase(hwnd); });
-    slot = std::make_unique<CFont>();
     LOGFONT logFont = LogFontFromFont(widget->font());
+    auto& slot = g_windowFonts[hwnd];
+    if (slot) {
+        slot->m_logFont = logFont;  // the same object each time: an earlier answer stays valid
+        return slot.get();
+    }
+    slot = std::make_unique<CFont>();
     slot->CreateFontIndirect(&logFont);
+    QObject::connect(widget, &QObject::destroyed, [hwnd]() { g_windowFonts.erase(hwnd); });
     return slot.get();
 }
 
@@ -294,3 +297,4 @@ void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
 void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
 void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
 void CWnd::OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
+void CWnd::OnSysColorChange() { Default(); }

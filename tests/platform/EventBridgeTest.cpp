@@ -164,6 +164,31 @@ public:
     }
 };
 
+// An edit whose own PreTranslateMessage dispatches Return and Escape at once and takes them, as in-place
+// editors do so that their own key handling sees the keys.
+class InPlaceEdit : public NoDigitsEdit {
+public:
+    std::vector<UINT> chars;
+
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
+            TranslateMessage(msg);
+            DispatchMessage(msg);
+            return TRUE;
+        }
+        return NoDigitsEdit::PreTranslateMessage(msg);
+    }
+
+protected:
+    void OnChar(UINT ch, UINT, UINT) { chars.push_back(ch); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(InPlaceEdit, NoDigitsEdit)
+    ON_WM_CHAR()
+END_MESSAGE_MAP()
+
 // A control that handles some of its own notifications (reflected by its parent).
 class SelfNotifying : public CWnd {
 public:
@@ -539,6 +564,19 @@ TEST(EventBridgePreTranslate, ParentsSeeInputFirstAndTakeWhatTheyWant)
     QApplication::sendEvent(line, &right);
     EXPECT_EQ(parent.seen, std::vector<UINT>{WM_RBUTTONDOWN});
     EXPECT_TRUE(right.isAccepted());
+}
+
+TEST(EventBridgePreTranslate, AKeyDispatchedAndTranslatedFromPreTranslateArrivesOnce)
+{
+    TestWindow parent;
+    InPlaceEdit edit;
+    ASSERT_TRUE(edit.CreateEx(0, WC_EDIT, "", WS_CHILD | WS_VISIBLE, CRect(5, 5, 105, 25), &parent, 100));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    QApplication::sendEvent(edit.GetWidget(), &escape);
+    EXPECT_EQ(edit.keyDowns, 1);
+    EXPECT_TRUE(edit.chars.empty()) << "the character is posted";
+    PumpEvents();
+    EXPECT_EQ(edit.chars, std::vector<UINT>{27});
 }
 
 TEST(EventBridgeReflection, AControlHandlesItsOwnNotificationsBeforeItsParent)
