@@ -498,6 +498,8 @@ private:
             return false;
         g_keyInFlight = event;
         g_keyTarget = target;
+        if (event->type() == QEvent::KeyRelease && event->isAutoRepeat())
+            return false;  // a held key repeats its key-down only
         UINT vk = VirtualKeyOf(event->key(), event->modifiers());
         if (vk == 0)
             return false;

@@ -447,3 +447,82 @@ TEST(DrawingImageLists, ImagesFromTheProgramsBitmapsDrawWithTheirMask)
     CImageList none;
     EXPECT_FALSE(none.Create(999999, 18, 1, kWhite));
 }
+
+TEST(DrawingShapes, RegionsFramesFillsStretchesAndLinesOnAMemoryContext)
+{
+    MemoryCanvas canvas(60, 40, kWhite);
+    CDC& dc = canvas.dc;
+    CBrush blue(RGB(0, 0, 255));
+    CRect framed(2, 2, 12, 12);
+    dc.FrameRect(&framed, &blue);
+    CRect filled(14, 2, 18, 6);
+    dc.FillRect(&filled, &blue);
+
+    CRgn region;
+    region.CreateRectRgn(30, 0, 35, 5);
+    EXPECT_EQ(dc.SelectClipRgn(&region), SIMPLEREGION);
+    CRect box;
+    EXPECT_EQ(dc.GetClipBox(&box), SIMPLEREGION);
+    EXPECT_EQ(box, CRect(30, 0, 35, 5));
+    dc.FillSolidRect(25, 0, 20, 20, kRed);
+    dc.SelectClipRgn(nullptr);
+
+    MemoryCanvas source(2, 1, RGB(0, 200, 0));
+    source.dc.SetPixel(1, 0, RGB(200, 0, 200));
+    EXPECT_TRUE(dc.StretchBlt(40, 20, 8, 4, &source.dc, 0, 0, 2, 1, SRCCOPY));
+
+    CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
+    dc.SelectObject(&pen);
+    POINT zigzag[] = {{2, 30}, {8, 30}, {8, 36}};
+    dc.Polyline(zigzag, 3);
+
+    struct Expect {
+        const char* what;
+        int x;
+        int y;
+        COLORREF colour;
+    };
+    const Expect expected[] = {
+        {"frame corner", 2, 2, RGB(0, 0, 255)},
+        {"frame right edge inside the rectangle", 11, 7, RGB(0, 0, 255)},
+        {"frame leaves the inside", 6, 6, kWhite},
+        {"brush fill", 17, 5, RGB(0, 0, 255)},
+        {"brush fill ends at its edge", 18, 5, kWhite},
+        {"inside the clip region", 30, 0, kRed},
+        {"inside the clip region, last pixel", 34, 4, kRed},
+        {"outside the clip region", 29, 2, kWhite},
+        {"below the clip region", 32, 5, kWhite},
+        {"stretched: left half of the target from the first source pixel", 43, 23, RGB(0, 200, 0)},
+        {"stretched: right half from the second", 44, 20, RGB(200, 0, 200)},
+        {"polyline corner", 8, 30, RGB(0, 0, 0)},
+        {"polyline's last point left out", 8, 36, kWhite},
+        {"polyline before its last point", 8, 35, RGB(0, 0, 0)},
+    };
+    for (const Expect& e : expected)
+        EXPECT_EQ(dc.GetPixel(e.x, e.y), e.colour) << e.what << " at " << e.x << "," << e.y;
+}
+
+TEST(DrawingShapes, AnOffScreenCopyDrawsAtTheTargetsCoordinates)
+{
+    // The flicker-free pattern of the header control: draw into a memory bitmap of the target's clip box
+    // whose window origin is the box's corner, then copy the box back.
+    MemoryCanvas target(40, 40, kWhite);
+    target.dc.IntersectClipRect(10, 10, 30, 30);
+    CRect box;
+    target.dc.GetClipBox(&box);
+    ASSERT_EQ(box, CRect(10, 10, 30, 30));
+    CDC memory;
+    memory.CreateCompatibleDC(&target.dc);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&target.dc, box.Width(), box.Height());
+    CBitmap* old = memory.SelectObject(&bitmap);
+    memory.SetWindowOrg(box.left, box.top);
+    memory.FillSolidRect(&box, RGB(240, 240, 240));
+    memory.FillSolidRect(12, 12, 5, 5, kNavy);
+    target.dc.BitBlt(box.left, box.top, box.Width(), box.Height(), &memory, box.left, box.top, SRCCOPY);
+    memory.SelectObject(old);
+    EXPECT_EQ(target.dc.GetPixel(12, 12), kNavy);
+    EXPECT_EQ(target.dc.GetPixel(16, 16), kNavy);
+    EXPECT_EQ(target.dc.GetPixel(17, 17), RGB(240, 240, 240));
+    EXPECT_EQ(target.dc.GetPixel(9, 9), kWhite);
+}
