@@ -275,6 +275,17 @@ TEST(DrawingStandardControl, APaintHandlerDrawsOverTheToolkitsPainting)
     QImage picture = Grab(label);
     EXPECT_EQ(At(picture, 2, 2), kRed);
     EXPECT_NE(At(picture, 50, 18), kRed) << "the rest is the control's own painting";
+
+    CStatic plain;
+    ASSERT_TRUE(plain.CreateEx(0, WC_STATIC, "Plain", WS_CHILD | WS_VISIBLE, CRect(0, 20, 100, 40), &parent, 3));
+    PumpEvents();
+    {
+        CClientDC dc(&plain);
+        dc.FillSolidRect(90, 2, 4, 4, RGB(0, 0, 255));
+    }
+    picture = Grab(plain);
+    EXPECT_EQ(At(picture, 91, 3), RGB(0, 0, 255)) << "drawn outside paint, shown over the control's next paint";
+    EXPECT_NE(At(picture, 50, 10), RGB(0, 0, 255));
 }
 
 TEST(DrawingRasterOperations, EachOperationCombinesSourceAndTarget)
