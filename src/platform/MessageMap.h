@@ -24,6 +24,8 @@ enum class MessageEntryKind : BYTE {
     Registered,  // a message id held in a variable filled by RegisterWindowMessage
     Command,     // WM_COMMAND by notification code and control id range
     Notify,      // WM_NOTIFY by notification code and control id range
+    ReflectCommand,  // a control's own WM_COMMAND notification, reflected back to it by its parent
+    ReflectNotify,   // a control's own WM_NOTIFY notification, reflected back to it by its parent
 };
 
 // Runs one handler; result receives what the window procedure returns.
@@ -133,3 +135,23 @@ protected:                                                                      
 #define ON_NOTIFY_RANGE(notifyCode, firstId, lastId, memberFxn)                                                        \
     KORLA_MAP_ENTRY(MessageEntryKind::Notify, WM_NOTIFY, notifyCode, firstId, lastId, nullptr,                         \
                     self->memberFxn(id, reinterpret_cast<NMHDR*>(lParam), result))
+
+// Reflected notifications: a control handles its own notification before its parent sees it.
+// The plain forms take the notification from the parent; the _EX forms return TRUE to take it and FALSE to
+// let the parent handle it too. (The platform passes the handler a BOOL* in wParam for the answer.)
+#define KORLA_REFLECT_ENTRY(kind, message, code, ...)                                                                  \
+    KORLA_MAP_ENTRY(kind, message, code, 0, 0xFFFFFFFFU, nullptr, *reinterpret_cast<BOOL*>(wParam) = (__VA_ARGS__))
+// void fn(NMHDR*, LRESULT*)
+#define ON_NOTIFY_REFLECT(notifyCode, memberFxn)                                                                       \
+    KORLA_REFLECT_ENTRY(MessageEntryKind::ReflectNotify, WM_NOTIFY, notifyCode,                                        \
+                        (self->memberFxn(reinterpret_cast<NMHDR*>(lParam), result), TRUE))
+// BOOL fn(NMHDR*, LRESULT*)
+#define ON_NOTIFY_REFLECT_EX(notifyCode, memberFxn)                                                                    \
+    KORLA_REFLECT_ENTRY(MessageEntryKind::ReflectNotify, WM_NOTIFY, notifyCode,                                        \
+                        self->memberFxn(reinterpret_cast<NMHDR*>(lParam), result))
+// void fn()
+#define ON_CONTROL_REFLECT(notifyCode, memberFxn)                                                                      \
+    KORLA_REFLECT_ENTRY(MessageEntryKind::ReflectCommand, WM_COMMAND, notifyCode, (self->memberFxn(), TRUE))
+// BOOL fn()
+#define ON_CONTROL_REFLECT_EX(notifyCode, memberFxn)                                                                   \
+    KORLA_REFLECT_ENTRY(MessageEntryKind::ReflectCommand, WM_COMMAND, notifyCode, self->memberFxn())

@@ -2,6 +2,7 @@
 
 #include "platform/App.h"
 #include "platform/Dialog.h"
+#include "platform/detail/EventBridge.h"
 #include "platform/Messages.h"
 #include "platform/Wnd.h"
 #include "platform/WindowTimers.h"
@@ -51,6 +52,7 @@ HWND RegisterWindowHandle(CWnd* wnd, QWidget* widget)
     widget->setProperty(kHandleProperty, QVariant::fromValue<uint>(hwnd));
     NoteMainWindowHandle(wnd, hwnd);
     QObject::connect(widget, &QObject::destroyed, [hwnd]() { UnregisterWindowHandle(hwnd); });
+    InstallEventBridge(widget);
     return hwnd;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/App.h"
 #include "platform/ControlFactory.h"
 #include "platform/Diagnostics.h"
+#include "platform/detail/EventBridge.h"
 #include "platform/Format.h"
 #include "platform/detail/Frame.h"
 #include "platform/Messages.h"
@@ -152,16 +153,7 @@ QWidget* CWnd::GetWidget() const
 BOOL CWnd::Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
                   UINT id)
 {
-    const ControlClass* controlClass = FindControlClass(className ? className : "");
-    QWidget* parentWidget = parent ? ClientAreaOf(parent->GetWidget()) : nullptr;
-    if (m_hWnd != NULL_HWND || controlClass == nullptr || parentWidget == nullptr)
-        return FALSE;
-    QWidget* widget = controlClass->createWidget(parentWidget, style, windowName ? windowName : "");
-    SetWidgetControlId(widget, static_cast<int>(id));
-    widget->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    widget->setEnabled((style & WS_DISABLED) == 0);
-    widget->setVisible((style & WS_VISIBLE) != 0);
-    return AttachWidget(widget);
+    return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id);
 }
 
 BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
@@ -194,6 +186,7 @@ BOOL CWnd::AttachHandle(HWND hwnd)
     RebindWindowHandle(hwnd, this);
     m_widget->widget = widget;
     m_hWnd = hwnd;
+    PreSubclassWindow();
     return TRUE;
 }
 
@@ -282,6 +275,8 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     UINT id = LOWORD(wParam);
     UINT code = HIWORD(wParam);
+    if (lParam != 0 && ReflectToChild(static_cast<HWND>(lParam), WM_COMMAND, wParam, lParam, nullptr))
+        return TRUE;
     const MessageMapEntry* entry = FindCommandEntry(GetMessageMap(), MessageEntryKind::Command, code, id);
     if (entry == nullptr)
         return FALSE;
@@ -296,6 +291,8 @@ BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
     if (header == nullptr)
         return FALSE;
     UINT id = static_cast<UINT>(header->idFrom);
+    if (ReflectToChild(header->hwndFrom, WM_NOTIFY, wParam, lParam, result))
+        return TRUE;
     const MessageMapEntry* entry = FindCommandEntry(GetMessageMap(), MessageEntryKind::Notify, header->code, id);
     if (entry == nullptr)
         return FALSE;
@@ -305,6 +302,8 @@ BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (LRESULT bridged = 0; RunBridgedDefault(m_hWnd, message, wParam, lParam, &bridged))
+        return bridged;
     switch (message) {
     case WM_CLOSE:
         DestroyWindow();
@@ -593,10 +592,9 @@ void CWnd::UpdateWindow()
         widget->repaint();
 }
 
-void CWnd::Invalidate(BOOL)
+void CWnd::Invalidate(BOOL erase)
 {
-    if (QWidget* widget = GetWidget())
-        widget->update();
+    InvalidateWindowPicture(GetWidget(), nullptr, erase != FALSE);
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ControlFactory.h"
+#include "platform/Geometry.h"
 #include "platform/MessageMap.h"
 #include "platform/Messages.h"
 #include "platform/WinTypes.h"
@@ -14,6 +15,11 @@
 
 class CMenu;
 class QWidget;
+class CDC;
+class CFont;
+class CScrollBar;
+struct MSG;
+struct CREATESTRUCT;
 
 // SetWindowPos flags.
 constexpr UINT SWP_NOSIZE = 0x0001;
@@ -50,6 +56,15 @@ public:
     BOOL AttachHandle(HWND hwnd);
     // Sends WM_DESTROY to the window and its children, frees their handles and deletes the widget.
     virtual BOOL DestroyWindow();
+    // Creates a window of a control class ("Edit", ...) or of a window class registered by name
+    // (AfxRegisterWndClass): a child when style has WS_CHILD, else a top-level window owned by parent.
+    // Calls PreSubclassWindow, then sends WM_CREATE; a handler answering -1 destroys the window (FALSE).
+    BOOL CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, const RECT& rect,
+                  CWnd* parent, UINT id, void* param = nullptr);
+
+    // Called with each key and mouse message for this window or one of its children before it is dispatched,
+    // innermost window first; TRUE takes the message (it is not dispatched and the toolkit does not see it).
+    virtual BOOL PreTranslateMessage(MSG* msg);
 
     // Messages.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -82,6 +97,14 @@ public:
     void CenterWindow(CWnd* alternateOwner = nullptr);
     void UpdateWindow();
     void Invalidate(BOOL erase = TRUE);
+    void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
+
+    // Drawing outside WM_PAINT: a client DC of the window (see CClientDC); give it back with ReleaseDC.
+    CDC* GetDC();
+    int ReleaseDC(CDC* dc);
+    // The window's font as a CFont the window keeps; SetFont gives the window a copy of font's description.
+    CFont* GetFont() const;
+    void SetFont(CFont* font, BOOL redraw = TRUE);
 
     // Timers: WM_TIMER with the id (or proc) until killed. 0 when there is no window.
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr);
@@ -114,6 +137,8 @@ public:
 
     // Platform: called when the window behind this object is gone.
     void DetachHandle();
+    // Platform: whether the window's message map has an entry for message.
+    BOOL HandlesMessage(UINT message) const;
 
 protected:
     static const MessageMap* GetThisMessageMap();
@@ -127,6 +152,14 @@ protected:
     LRESULT Default();
     // Called after the window is gone; the object may delete itself here.
     virtual void PostNcDestroy() {}
+    // Called when this object takes over a window (SubclassDlgItem, DDX_Control, CreateEx) before any
+    // message of the window reaches it.
+    virtual void PreSubclassWindow() {}
+    // A notification of this control, reflected by its parent (ON_NOTIFY_REFLECT, ON_CONTROL_REFLECT).
+    // TRUE when the control took it; the parent's own map then does not see it.
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // Gives a control's notification to the control first; TRUE when it took it.
+    BOOL ReflectToChild(HWND child, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
     // Default handlers the message-map entries fall back to.
     void OnTimer(UINT_PTR id);
@@ -134,6 +167,30 @@ protected:
     void OnClose();
     void OnSize(UINT type, int cx, int cy);
     void OnShowWindow(BOOL show, UINT status);
+    int OnCreate(CREATESTRUCT* createStruct);
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC* dc);
+    void OnMove(int x, int y);
+    void OnActivate(UINT state, CWnd* other, BOOL minimized);
+    void OnSetFocus(CWnd* oldWnd);
+    void OnKillFocus(CWnd* newWnd);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnLButtonDblClk(UINT flags, CPoint point);
+    void OnRButtonDown(UINT flags, CPoint point);
+    void OnRButtonUp(UINT flags, CPoint point);
+    void OnRButtonDblClk(UINT flags, CPoint point);
+    void OnMButtonDown(UINT flags, CPoint point);
+    void OnMButtonUp(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
+    void OnKeyDown(UINT vk, UINT repeat, UINT flags);
+    void OnKeyUp(UINT vk, UINT repeat, UINT flags);
+    void OnChar(UINT ch, UINT repeat, UINT flags);
+    void OnContextMenu(CWnd* wnd, CPoint point);
+    void OnHScroll(UINT code, UINT pos, CScrollBar* scrollBar);
+    void OnVScroll(UINT code, UINT pos, CScrollBar* scrollBar);
+    void OnSysColorChange();
 
     // Destroys the window; its widget is deleted now, or after the running handlers when deleteNow is false.
     BOOL DestroyWindowNow(bool deleteNow);

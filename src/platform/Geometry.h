@@ -1,0 +1,123 @@
+// CPoint, CSize and CRect: the point, size and rectangle types with the helpers window and drawing code
+// uses. A rectangle's right and bottom edges are exclusive, as everywhere in the platform layer.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <algorithm>
+
+class CSize : public SIZE {
+public:
+    CSize() = default;
+    CSize(int x, int y) : SIZE{x, y} {}
+    CSize(const SIZE& size) : SIZE(size) {}
+    bool operator==(const SIZE& other) const { return cx == other.cx && cy == other.cy; }
+    bool operator!=(const SIZE& other) const { return !(*this == other); }
+};
+
+class CPoint : public POINT {
+public:
+    CPoint() = default;
+    CPoint(int x0, int y0) : POINT{x0, y0} {}
+    CPoint(const POINT& point) : POINT(point) {}
+    // A point packed in a message's lParam: signed x in the low word, signed y in the high word.
+    explicit CPoint(LPARAM packed)
+        : POINT{static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(packed))),
+                static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(packed)))}
+    {
+    }
+    void Offset(int dx, int dy)
+    {
+        x += dx;
+        y += dy;
+    }
+    bool operator==(const POINT& other) const { return x == other.x && y == other.y; }
+    bool operator!=(const POINT& other) const { return !(*this == other); }
+    CPoint operator+(const SIZE& size) const { return CPoint(x + size.cx, y + size.cy); }
+    CPoint operator-(const SIZE& size) const { return CPoint(x - size.cx, y - size.cy); }
+    CSize operator-(const POINT& other) const { return CSize(x - other.x, y - other.y); }
+};
+
+class CRect : public RECT {
+public:
+    CRect() = default;
+    CRect(int l, int t, int r, int b) : RECT{l, t, r, b} {}
+    CRect(const RECT& rect) : RECT(rect) {}
+    CRect(POINT topLeft, SIZE size) : RECT{topLeft.x, topLeft.y, topLeft.x + size.cx, topLeft.y + size.cy} {}
+    CRect(POINT topLeft, POINT bottomRight) : RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y} {}
+
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    CSize Size() const { return CSize(Width(), Height()); }
+    CPoint TopLeft() const { return CPoint(left, top); }
+    CPoint BottomRight() const { return CPoint(right, bottom); }
+    CPoint CenterPoint() const { return CPoint((left + right) / 2, (top + bottom) / 2); }
+    BOOL IsRectEmpty() const { return Width() <= 0 || Height() <= 0 ? TRUE : FALSE; }
+    BOOL IsRectNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0 ? TRUE : FALSE; }
+    BOOL PtInRect(POINT point) const
+    {
+        return point.x >= left && point.x < right && point.y >= top && point.y < bottom ? TRUE : FALSE;
+    }
+    void SetRect(int l, int t, int r, int b) { *this = CRect(l, t, r, b); }
+    void SetRectEmpty() { *this = CRect(); }
+    void CopyRect(const RECT* rect) { *this = CRect(*rect); }
+    BOOL EqualRect(const RECT* rect) const { return *this == *rect ? TRUE : FALSE; }
+    void OffsetRect(int dx, int dy)
+    {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
+    void OffsetRect(POINT point) { OffsetRect(point.x, point.y); }
+    void OffsetRect(SIZE size) { OffsetRect(size.cx, size.cy); }
+    void MoveToXY(int x, int y) { OffsetRect(x - left, y - top); }
+    void MoveToX(int x) { OffsetRect(x - left, 0); }
+    void MoveToY(int y) { OffsetRect(0, y - top); }
+    void InflateRect(int dx, int dy) { InflateRect(dx, dy, dx, dy); }
+    void InflateRect(int l, int t, int r, int b)
+    {
+        left -= l;
+        top -= t;
+        right += r;
+        bottom += b;
+    }
+    void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
+    void DeflateRect(int l, int t, int r, int b) { InflateRect(-l, -t, -r, -b); }
+    void NormalizeRect()
+    {
+        if (left > right)
+            std::swap(left, right);
+        if (top > bottom)
+            std::swap(top, bottom);
+    }
+    // The overlap of a and b; empty (all zero) when they do not overlap. FALSE when empty.
+    BOOL IntersectRect(const RECT* a, const RECT* b)
+    {
+        CRect result(std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+                     std::min(a->bottom, b->bottom));
+        *this = result.IsRectEmpty() ? CRect() : result;
+        return IsRectEmpty() ? FALSE : TRUE;
+    }
+    // The smallest rectangle holding a and b; an empty one counts as absent.
+    BOOL UnionRect(const RECT* a, const RECT* b)
+    {
+        CRect first(*a);
+        CRect second(*b);
+        if (first.IsRectEmpty())
+            *this = second;
+        else if (second.IsRectEmpty())
+            *this = first;
+        else
+            *this = CRect(std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                          std::max(a->bottom, b->bottom));
+        return IsRectEmpty() ? FALSE : TRUE;
+    }
+    bool operator==(const RECT& other) const
+    {
+        return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
+    }
+    bool operator!=(const RECT& other) const { return !(*this == other); }
+    operator RECT*() { return this; }
+    operator const RECT*() const { return this; }
+};

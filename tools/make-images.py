@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""Draws the program's small bitmaps and icons (resources/images/<id>.png).
+
+The images are our own: simple shapes in plain colours. Bitmaps are opaque with white (255, 255, 255) as
+their transparent colour, as the drawing code expects; icons carry an alpha channel. Run it again after a
+change and commit the PNG files.
+"""
+import os
+import struct
+import sys
+import zlib
+
+WHITE = (255, 255, 255, 255)
+CLEAR = (0, 0, 0, 0)
+BLACK = (0, 0, 0, 255)
+GREY = (128, 128, 128, 255)
+HIGHLIGHT = (0, 120, 215, 255)
+
+
+class Image:
+    def __init__(self, width, height, background):
+        self.width, self.height = width, height
+        self.pixels = [[background] * width for _ in range(height)]
+
+    def put(self, x, y, colour):
+        if 0 <= x < self.width and 0 <= y < self.height:
+            self.pixels[y][x] = colour
+
+    def rect(self, left, top, right, bottom, colour):
+        for y in range(top, bottom):
+            for x in range(left, right):
+                self.put(x, y, colour)
+
+    def frame(self, left, top, right, bottom, colour):
+        for x in range(left, right):
+            self.put(x, top, colour)
+            self.put(x, bottom - 1, colour)
+        for y in range(top, bottom):
+            self.put(left, y, colour)
+            self.put(right - 1, y, colour)
+
+    def disc(self, cx, cy, radius, colour):
+        for y in range(self.height):
+            for x in range(self.width):
+                if (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius:
+                    self.put(x, y, colour)
+
+    def triangle(self, points, colour):
+        (x0, y0), (x1, y1), (x2, y2) = points
+
+        def side(ax, ay, bx, by, px, py):
+            return (bx - ax) * (py - ay) - (by - ay) * (px - ax)
+
+        for y in range(self.height):
+            for x in range(self.width):
+                d0 = side(x0, y0, x1, y1, x, y)
+                d1 = side(x1, y1, x2, y2, x, y)
+                d2 = side(x2, y2, x0, y0, x, y)
+                if (d0 >= 0 and d1 >= 0 and d2 >= 0) or (d0 <= 0 and d1 <= 0 and d2 <= 0):
+                    self.put(x, y, colour)
+
+    def line(self, x0, y0, x1, y1, colour, width=1):
+        steps = max(abs(x1 - x0), abs(y1 - y0), 1)
+        for i in range(steps + 1):
+            x = round(x0 + (x1 - x0) * i / steps)
+            y = round(y0 + (y1 - y0) * i / steps)
+            self.rect(x - width // 2, y - width // 2, x - width // 2 + width, y - width // 2 + width, colour)
+
+    def png(self):
+        raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in self.pixels)
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
+                + chunk(b"IEND", b""))
+
+
+def territory(colour, kind, selected):
+    """An 18 x 18 territory mark: state (flag), region (large square), county (diamond), PSAP (house)."""
+    image = Image(18, 18, WHITE)
+    if selected:
+        image.frame(0, 0, 18, 18, HIGHLIGHT)
+    if kind == "state":
+        image.rect(4, 3, 5, 16, BLACK)
+        image.rect(5, 3, 15, 10, colour)
+    elif kind == "region":
+        image.rect(3, 3, 15, 15, colour)
+        image.frame(3, 3, 15, 15, BLACK)
+    elif kind == "county":
+        image.triangle([(9, 2), (16, 9), (2, 9)], colour)
+        image.triangle([(2, 9), (16, 9), (9, 16)], colour)
+    else:
+        image.triangle([(9, 2), (16, 8), (2, 8)], colour)
+        image.rect(4, 8, 14, 16, colour)
+        image.rect(8, 11, 10, 16, WHITE)
+    return image
+
+
+def radio(online, selected):
+    """An 18 x 18 radio port: a handset with an aerial, green when its unit is connected, grey when not."""
+    body = (0, 150, 0, 255) if online else GREY
+    image = Image(18, 18, WHITE)
+    if selected:
+        image.frame(0, 0, 18, 18, HIGHLIGHT)
+    image.rect(5, 6, 13, 16, body)
+    image.rect(7, 8, 11, 11, (220, 220, 220, 255))
+    image.rect(11, 2, 12, 6, BLACK)
+    return image
+
+
+def workstation(online, selected):
+    """An 18 x 18 workstation: a screen on a foot, blue when its unit is connected, grey when not."""
+    screen = (30, 90, 200, 255) if online else GREY
+    image = Image(18, 18, WHITE)
+    if selected:
+        image.frame(0, 0, 18, 18, HIGHLIGHT)
+    image.rect(3, 3, 15, 12, BLACK)
+    image.rect(4, 4, 14, 11, screen)
+    image.rect(8, 12, 10, 14, BLACK)
+    image.rect(5, 14, 13, 15, BLACK)
+    return image
+
+
+def status_icon(kind):
+    """18 x 18 status icons: success (green tick), failed (red cross), in progress (amber clock)."""
+    image = Image(18, 18, CLEAR)
+    if kind == "success":
+        image.line(3, 9, 7, 13, (0, 160, 0, 255), 3)
+        image.line(7, 13, 15, 4, (0, 160, 0, 255), 3)
+    elif kind == "failed":
+        image.line(4, 4, 14, 14, (210, 0, 0, 255), 3)
+        image.line(14, 4, 4, 14, (210, 0, 0, 255), 3)
+    else:
+        image.disc(9, 9, 7, (230, 160, 0, 255))
+        image.line(9, 9, 9, 4, BLACK)
+        image.line(9, 9, 12, 11, BLACK)
+    return image
+
+
+def sort_icon(ascending):
+    """16 x 16 sort marks: an upward triangle (ascending) or a downward one (descending)."""
+    image = Image(16, 16, CLEAR)
+    if ascending:
+        image.triangle([(8, 4), (13, 11), (3, 11)], GREY)
+    else:
+        image.triangle([(3, 5), (13, 5), (8, 12)], GREY)
+    return image
+
+
+def unit_without_resource():
+    image = Image(18, 18, CLEAR)
+    image.frame(3, 5, 15, 13, GREY)
+    image.rect(5, 8, 13, 10, GREY)
+    return image
+
+
+def application_icon(size):
+    """The program's icon: a blue disc with three white waves."""
+    image = Image(size, size, CLEAR)
+    centre = size // 2
+    image.disc(centre, centre, size // 2 - 1, (0, 84, 166, 255))
+    for radius in (size // 8, size // 4, 3 * size // 8):
+        for x in range(size):
+            for y in range(size):
+                d = ((x - centre) ** 2 + (y - centre) ** 2) ** 0.5
+                if abs(d - radius) < 0.8 and x > centre:
+                    image.put(x, y, WHITE)
+    return image
+
+
+def images():
+    yield 267, territory((160, 0, 160, 255), "state", False)
+    yield 268, territory((160, 0, 160, 255), "state", True)
+    yield 269, territory((0, 90, 180, 255), "region", False)
+    yield 270, territory((0, 90, 180, 255), "region", True)
+    yield 271, territory((0, 150, 150, 255), "county", False)
+    yield 272, territory((0, 150, 150, 255), "county", True)
+    yield 273, territory((220, 110, 0, 255), "psap", False)
+    yield 274, territory((220, 110, 0, 255), "psap", True)
+    yield 275, radio(False, False)
+    yield 276, radio(False, True)
+    yield 277, radio(True, False)
+    yield 278, radio(True, True)
+    yield 279, workstation(False, False)
+    yield 280, workstation(False, True)
+    yield 281, workstation(True, False)
+    yield 282, workstation(True, True)
+    yield 369, status_icon("success")
+    yield 370, status_icon("failed")
+    yield 371, status_icon("progress")
+    yield 376, sort_icon(True)
+    yield 377, sort_icon(False)
+    yield 378, workstation(False, False)
+    yield 379, workstation(True, False)
+    yield 382, unit_without_resource()
+    yield 391, application_icon(32)
+    yield 394, application_icon(32)
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "resources",
+                                                                  "images")
+    os.makedirs(folder, exist_ok=True)
+    for resource_id, image in images():
+        with open(os.path.join(folder, "%d.png" % resource_id), "wb") as out:
+            out.write(image.png())
+
+
+if __name__ == "__main__":
+    main()
