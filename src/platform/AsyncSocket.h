@@ -17,9 +17,8 @@ class QSocketNotifier;
 
 using SOCKADDR_IN = sockaddr_in;
 
-class CAsyncSocket
-{
-  public:
+class CAsyncSocket {
+public:
     CAsyncSocket();
     virtual ~CAsyncSocket();
     CAsyncSocket(const CAsyncSocket&) = delete;
@@ -49,11 +48,11 @@ class CAsyncSocket
 
     std::atomic<SOCKET> m_hSocket{INVALID_SOCKET};
 
-  private:
+private:
     void NotifyReceive();
     void DropNotifier();
 
-    QSocketNotifier* m_notifier = nullptr; // owned; deleted later when it is the one calling
+    QSocketNotifier* m_notifier = nullptr;  // owned; deleted later when it is the one calling
     int m_receiveDepth = 0;
 };
 

@@ -7,13 +7,12 @@
 #include <cstdio>
 #include <mutex>
 
-namespace
-{
+namespace {
 
 std::mutex g_sinkLock;
 DiagnosticSink g_sink;
 
-} // namespace
+}  // namespace
 
 DiagnosticSink SetDiagnosticSink(DiagnosticSink sink)
 {

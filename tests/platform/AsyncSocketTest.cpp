@@ -11,13 +11,11 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // Records every datagram it is told of, with its sender and the thread the notification ran on.
-class RecordingSocket : public CAsyncSocket
-{
-  public:
+class RecordingSocket : public CAsyncSocket {
+public:
     struct Datagram {
         std::string bytes;
         SOCKADDR_IN from;
@@ -45,7 +43,7 @@ UINT PortOf(const CAsyncSocket& socket)
     return port;
 }
 
-} // namespace
+}  // namespace
 
 TEST(AsyncSocket, DatagramRoundTripOnLoopbackIsServedOnTheGuiThread)
 {
@@ -71,7 +69,7 @@ TEST(AsyncSocket, DatagramRoundTripOnLoopbackIsServedOnTheGuiThread)
     EXPECT_EQ(ntohs(unit.received[0].from.sin_port), toolPort);
     EXPECT_EQ(unit.received[0].from.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
 
-    std::string reply(5000, '\x5A'); // the largest datagram the system reads
+    std::string reply(5000, '\x5A');  // the largest datagram the system reads
     EXPECT_EQ(unit.SendTo(reply.data(), static_cast<int>(reply.size()), unit.received[0].from), 5000);
     ASSERT_TRUE(PumpUntil([&]() { return tool.received.size() == 1; }));
     EXPECT_EQ(tool.received[0].bytes, reply);

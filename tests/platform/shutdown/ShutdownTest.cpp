@@ -15,8 +15,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int kPosters = 4;
 
@@ -27,13 +26,12 @@ struct WorkerReport {
 
 // Starts workers that post data blocks to a window until a post is refused, and two that send a message and ask
 // for a box once the main loop has ended; then ends the main loop by destroying the main window.
-class ShutdownApp : public CWinApp
-{
-  public:
+class ShutdownApp : public CWinApp {
+public:
     BOOL InitInstance() override
     {
         m_main = std::make_unique<TestWindow>();
-        m_target = std::make_unique<TestWindow>(); // stays until the remaining windows are destroyed
+        m_target = std::make_unique<TestWindow>();  // stays until the remaining windows are destroyed
         m_pMainWnd = m_main.get();
         m_target->onUser = [this](WPARAM, LPARAM) { return LRESULT{++handled}; };
         HWND target = m_target->GetSafeHwnd();
@@ -91,7 +89,7 @@ class ShutdownApp : public CWinApp
     HWND mainHandleBeforeEnd = NULL_HWND;
 };
 
-} // namespace
+}  // namespace
 
 TEST(Shutdown, WorkersStillPostingSendingAndAskingAreReleasedAndJoined)
 {
