@@ -38,6 +38,7 @@ CAsyncSocket::CAsyncSocket() = default;
 
 CAsyncSocket::~CAsyncSocket()
 {
+    *m_alive = false;
     Close();
 }
 
@@ -177,7 +178,10 @@ void CAsyncSocket::NotifyReceive()
     m_notifier->setEnabled(false);
     ++m_receiveDepth;
     QSocketNotifier* notifier = m_notifier;
+    std::shared_ptr<bool> alive = m_alive;
     OnReceive(0);
+    if (!*alive)
+        return;  // the handler destroyed this object
     --m_receiveDepth;
     if (m_notifier == notifier && m_notifier != nullptr)
         m_notifier->setEnabled(true);

@@ -43,7 +43,8 @@ public:
     // The local address and port the socket is bound to.
     BOOL GetSockName(std::string& address, UINT& port) const;
 
-    // A datagram is waiting (errorCode 0). Runs on the GUI thread; the default reads nothing.
+    // A datagram is waiting (errorCode 0). Runs on the GUI thread; the default reads nothing. The handler may
+    // close the socket or destroy its object.
     virtual void OnReceive(int errorCode);
 
     std::atomic<SOCKET> m_hSocket{INVALID_SOCKET};
@@ -54,6 +55,7 @@ private:
 
     QSocketNotifier* m_notifier = nullptr;  // owned; deleted later when it is the one calling
     int m_receiveDepth = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // false once destroyed (also inside OnReceive)
 };
 
 // Socket errors of the datagram socket, as WSAGetLastError gives them.

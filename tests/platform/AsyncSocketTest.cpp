@@ -122,3 +122,37 @@ TEST(AsyncSocket, AClosedSocketRefusesSendsAndNotifiesNoMore)
     EXPECT_EQ(stream.SendTo("x", 1, port, "127.0.0.1"), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
 }
+
+TEST(AsyncSocket, AHandlerMayDestroyItsSocket)
+{
+    // A messenger re-created from inside its own notification (the main window replaces it): the socket object
+    // goes while its OnReceive runs.
+    class OneShotSocket : public CAsyncSocket {
+    public:
+        explicit OneShotSocket(std::string* seen) : m_seen(seen) {}
+        void OnReceive(int) override
+        {
+            char buffer[64];
+            SOCKADDR_IN from;
+            int count = ReceiveFrom(buffer, sizeof buffer, from);
+            if (count > 0)
+                m_seen->assign(buffer, static_cast<size_t>(count));
+            delete this;
+        }
+
+    private:
+        std::string* m_seen;
+    };
+    std::string seen;
+    auto* socket = new OneShotSocket(&seen);
+    ASSERT_TRUE(socket->Create(0, SOCK_DGRAM, "127.0.0.1"));
+    UINT port = PortOf(*socket);
+    RecordingSocket sender;
+    ASSERT_TRUE(sender.Create(0, SOCK_DGRAM, "127.0.0.1"));
+    EXPECT_EQ(sender.SendTo("first", 5, port, "127.0.0.1"), 5);
+    ASSERT_TRUE(PumpUntil([&]() { return !seen.empty(); }));
+    EXPECT_EQ(seen, "first");
+    sender.SendTo("second", 6, port, "127.0.0.1");  // to a port nobody holds any more
+    PumpEvents(30);
+    EXPECT_EQ(seen, "first");
+}
