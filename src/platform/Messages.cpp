@@ -211,11 +211,6 @@ void CloseGuiThreadCalls()
     PendingSend::ReleaseEveryone();
 }
 
-bool GuiThreadCallsClosed()
-{
-    return g_guiCallsClosed;
-}
-
 LRESULT DispatchToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!CheckGuiThread("Dispatch to a window"))
