@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test.
+# and runs every test; then builds the ThreadSanitizer build and runs the tests again under it (tools/tsan.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,5 +12,6 @@ cmake --build build/debug
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-cd build/debug
-ctest --output-on-failure -j "$(nproc)"
+(cd build/debug && ctest --output-on-failure -j "$(nproc)")
+
+tools/tsan.sh

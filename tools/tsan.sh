@@ -9,7 +9,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORLA_TSAN=ON >/dev
 cmake --build build/tsan -j "${TSAN_JOBS:-$(nproc)}"
 
 export QT_QPA_PLATFORM=offscreen
-# Qt's own libraries are not instrumented; tools/tsan.supp names the reports that come from inside them.
+# tools/tsan.supp lists the known reports, each with its reason.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp}"
 cd build/tsan
 ctest --output-on-failure -j "$(nproc)" "$@"

@@ -9,8 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 bool ParseAddress(const char* host, UINT port, SOCKADDR_IN& address)
 {
@@ -33,12 +32,13 @@ int Result(ssize_t count)
     return SOCKET_ERROR;
 }
 
-} // namespace
+}  // namespace
 
 CAsyncSocket::CAsyncSocket() = default;
 
 CAsyncSocket::~CAsyncSocket()
 {
+    *m_alive = false;
     Close();
 }
 
@@ -101,7 +101,7 @@ void CAsyncSocket::DropNotifier()
     m_notifier->setEnabled(false);
     QObject::disconnect(m_notifier, nullptr, nullptr, nullptr);
     if (m_receiveDepth > 0)
-        m_notifier->deleteLater(); // it is the one calling now
+        m_notifier->deleteLater();  // it is the one calling now
     else
         delete m_notifier;
     m_notifier = nullptr;
@@ -150,7 +150,7 @@ int CAsyncSocket::ReceiveFrom(void* buffer, int length, SOCKADDR_IN& from)
     ssize_t count = ::recvfrom(s, buffer, length < 0 ? 0 : static_cast<size_t>(length), 0,
                                reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (m_receiveDepth > 0 && m_notifier != nullptr)
-        m_notifier->setEnabled(true); // the next datagram may notify again, also inside a nested loop
+        m_notifier->setEnabled(true);  // the next datagram may notify again, also inside a nested loop
     return Result(count);
 }
 
@@ -178,7 +178,10 @@ void CAsyncSocket::NotifyReceive()
     m_notifier->setEnabled(false);
     ++m_receiveDepth;
     QSocketNotifier* notifier = m_notifier;
+    std::shared_ptr<bool> alive = m_alive;
     OnReceive(0);
+    if (!*alive)
+        return;  // the handler destroyed this object
     --m_receiveDepth;
     if (m_notifier == notifier && m_notifier != nullptr)
         m_notifier->setEnabled(true);

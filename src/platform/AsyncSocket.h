@@ -17,9 +17,8 @@ class QSocketNotifier;
 
 using SOCKADDR_IN = sockaddr_in;
 
-class CAsyncSocket
-{
-  public:
+class CAsyncSocket {
+public:
     CAsyncSocket();
     virtual ~CAsyncSocket();
     CAsyncSocket(const CAsyncSocket&) = delete;
@@ -44,17 +43,19 @@ class CAsyncSocket
     // The local address and port the socket is bound to.
     BOOL GetSockName(std::string& address, UINT& port) const;
 
-    // A datagram is waiting (errorCode 0). Runs on the GUI thread; the default reads nothing.
+    // A datagram is waiting (errorCode 0). Runs on the GUI thread; the default reads nothing. The handler may
+    // close the socket or destroy its object.
     virtual void OnReceive(int errorCode);
 
     std::atomic<SOCKET> m_hSocket{INVALID_SOCKET};
 
-  private:
+private:
     void NotifyReceive();
     void DropNotifier();
 
-    QSocketNotifier* m_notifier = nullptr; // owned; deleted later when it is the one calling
+    QSocketNotifier* m_notifier = nullptr;  // owned; deleted later when it is the one calling
     int m_receiveDepth = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // false once destroyed (also inside OnReceive)
 };
 
 // Socket errors of the datagram socket, as WSAGetLastError gives them.

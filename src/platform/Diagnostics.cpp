@@ -4,16 +4,16 @@
 #include "platform/Messages.h"
 #include "platform/Sync.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <mutex>
 
-namespace
-{
+namespace {
 
 std::mutex g_sinkLock;
 DiagnosticSink g_sink;
 
-} // namespace
+}  // namespace
 
 DiagnosticSink SetDiagnosticSink(DiagnosticSink sink)
 {
@@ -41,7 +41,11 @@ bool CheckGuiThread(const char* what)
 {
     if (IsGuiThread())
         return true;
-    if (kPlatformDebugChecks)
+    if (!kPlatformDebugChecks)
+        return false;
+    if (QCoreApplication::instance() == nullptr)
+        ReportDiagnostic(Format("%s refused: there is no GUI thread (no application)", what ? what : "window call"));
+    else
         ReportDiagnostic(Format("%s refused on worker thread %u", what ? what : "window call", GetCurrentThreadId()));
     return false;
 }

@@ -6,8 +6,7 @@
 #include <QEventLoop>
 #include <chrono>
 
-namespace
-{
+namespace {
 
 // How long a GUI-thread wait may go without running Qt's own events (timers, sockets, input).
 constexpr DWORD kPumpSliceMs = 10;
@@ -18,7 +17,7 @@ DWORD RemainingMs(std::chrono::steady_clock::time_point deadline)
     return left.count() <= 0 ? 0 : static_cast<DWORD>(left.count());
 }
 
-} // namespace
+}  // namespace
 
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD)
 {
@@ -27,7 +26,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     DWORD slice = milliseconds < kPumpSliceMs ? milliseconds : kPumpSliceMs;
     DWORD result = WaitForObjectsOrWake(count, handles, waitAll, GuiCallQueuedEvent(), slice);
     if (result == WAIT_TIMEOUT && slice < milliseconds)
-        return WAIT_OBJECT_0 + count; // time for Qt's own events
+        return WAIT_OBJECT_0 + count;  // time for Qt's own events
     return result;
 }
 

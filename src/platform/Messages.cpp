@@ -150,6 +150,10 @@ int g_handlerDepth = 0;
 // Set once at shutdown: from then on the GUI thread takes no calls, and queued ones run nothing.
 std::atomic<bool> g_guiCallsClosed{false};
 
+// Orders the hand-over of a queued call for ThreadSanitizer: Qt's event queue is locked inside Qt, which is
+// built without it. The poster holds this lock while it queues; the GUI thread takes it before the call runs.
+std::mutex g_handOverLock;
+
 // Queues fn for the GUI thread and wakes a GUI-thread wait. Refused once the GUI thread takes no more calls.
 template <typename Fn>
 bool QueueOnGuiThread(Fn fn)
@@ -157,13 +161,16 @@ bool QueueOnGuiThread(Fn fn)
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || g_guiCallsClosed)
         return false;
+    std::unique_lock<std::mutex> handOver(g_handOverLock);
     bool queued = QMetaObject::invokeMethod(
         app,
         [fn = std::move(fn)]() mutable {
+            { std::lock_guard<std::mutex> received(g_handOverLock); }
             if (!g_guiCallsClosed)
                 fn();
         },
         Qt::QueuedConnection);
+    handOver.unlock();
     if (queued)
         SetEvent(GuiCallQueuedEvent());
     return queued;
@@ -202,11 +209,6 @@ void CloseGuiThreadCalls()
 {
     g_guiCallsClosed = true;
     PendingSend::ReleaseEveryone();
-}
-
-bool GuiThreadCallsClosed()
-{
-    return g_guiCallsClosed;
 }
 
 LRESULT DispatchToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -54,7 +54,6 @@ bool RunOnGuiThread(const std::function<void()>& fn);
 // message box answers 0), and senders already waiting are released with 0; calls still queued run nothing.
 // Called once the last message loop has ended, before the workers are joined. Not undone.
 void CloseGuiThreadCalls();
-bool GuiThreadCallsClosed();
 
 // Platform: signalled (auto-reset) whenever a call is queued for the GUI thread; the GUI-thread waits wake on it.
 const HANDLE& GuiCallQueuedEvent();

@@ -14,8 +14,7 @@
 #include <atomic>
 #include <map>
 
-namespace
-{
+namespace {
 
 // Ids of thread timers: one counter for the program, so an id names one timer of one thread.
 std::atomic<UINT_PTR> g_lastTimerId{0};
@@ -29,9 +28,8 @@ UINT_PTR NewTimerId()
 }
 
 // The thread timers of one thread, on a QObject living in that thread.
-class ThreadTimerHost : public QObject
-{
-  public:
+class ThreadTimerHost : public QObject {
+public:
     UINT_PTR Start(UINT_PTR id, UINT elapse, TIMERPROC proc)
     {
         auto running = m_byId.find(id);
@@ -58,13 +56,13 @@ class ThreadTimerHost : public QObject
         return true;
     }
 
-  protected:
+protected:
     void timerEvent(QTimerEvent* event) override
     {
         auto it = m_byQtId.find(event->timerId());
         if (it == m_byQtId.end())
             return;
-        Timer timer = it->second; // the procedure may kill its own timer
+        Timer timer = it->second;  // the procedure may kill its own timer
         if (timer.proc == nullptr)
             return;
         if (IsGuiThread()) {
@@ -75,7 +73,7 @@ class ThreadTimerHost : public QObject
         }
     }
 
-  private:
+private:
     struct Timer {
         UINT_PTR id;
         TIMERPROC proc;
@@ -112,7 +110,7 @@ ThreadTimerHost* ThisThreadsHost(bool create)
     return t_timers.host.data();
 }
 
-} // namespace
+}  // namespace
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
 {

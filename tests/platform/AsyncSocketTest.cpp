@@ -11,13 +11,11 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // Records every datagram it is told of, with its sender and the thread the notification ran on.
-class RecordingSocket : public CAsyncSocket
-{
-  public:
+class RecordingSocket : public CAsyncSocket {
+public:
     struct Datagram {
         std::string bytes;
         SOCKADDR_IN from;
@@ -45,7 +43,7 @@ UINT PortOf(const CAsyncSocket& socket)
     return port;
 }
 
-} // namespace
+}  // namespace
 
 TEST(AsyncSocket, DatagramRoundTripOnLoopbackIsServedOnTheGuiThread)
 {
@@ -71,7 +69,7 @@ TEST(AsyncSocket, DatagramRoundTripOnLoopbackIsServedOnTheGuiThread)
     EXPECT_EQ(ntohs(unit.received[0].from.sin_port), toolPort);
     EXPECT_EQ(unit.received[0].from.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
 
-    std::string reply(5000, '\x5A'); // the largest datagram the system reads
+    std::string reply(5000, '\x5A');  // the largest datagram the system reads
     EXPECT_EQ(unit.SendTo(reply.data(), static_cast<int>(reply.size()), unit.received[0].from), 5000);
     ASSERT_TRUE(PumpUntil([&]() { return tool.received.size() == 1; }));
     EXPECT_EQ(tool.received[0].bytes, reply);
@@ -123,4 +121,38 @@ TEST(AsyncSocket, AClosedSocketRefusesSendsAndNotifiesNoMore)
     EXPECT_FALSE(stream.Create(0, SOCK_DGRAM, "not an address"));
     EXPECT_EQ(stream.SendTo("x", 1, port, "127.0.0.1"), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+}
+
+TEST(AsyncSocket, AHandlerMayDestroyItsSocket)
+{
+    // A messenger re-created from inside its own notification (the main window replaces it): the socket object
+    // goes while its OnReceive runs.
+    class OneShotSocket : public CAsyncSocket {
+    public:
+        explicit OneShotSocket(std::string* seen) : m_seen(seen) {}
+        void OnReceive(int) override
+        {
+            char buffer[64];
+            SOCKADDR_IN from;
+            int count = ReceiveFrom(buffer, sizeof buffer, from);
+            if (count > 0)
+                m_seen->assign(buffer, static_cast<size_t>(count));
+            delete this;
+        }
+
+    private:
+        std::string* m_seen;
+    };
+    std::string seen;
+    auto* socket = new OneShotSocket(&seen);
+    ASSERT_TRUE(socket->Create(0, SOCK_DGRAM, "127.0.0.1"));
+    UINT port = PortOf(*socket);
+    RecordingSocket sender;
+    ASSERT_TRUE(sender.Create(0, SOCK_DGRAM, "127.0.0.1"));
+    EXPECT_EQ(sender.SendTo("first", 5, port, "127.0.0.1"), 5);
+    ASSERT_TRUE(PumpUntil([&]() { return !seen.empty(); }));
+    EXPECT_EQ(seen, "first");
+    sender.SendTo("second", 6, port, "127.0.0.1");  // to a port nobody holds any more
+    PumpEvents(30);
+    EXPECT_EQ(seen, "first");
 }

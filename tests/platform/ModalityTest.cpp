@@ -14,8 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 // Clicks the button as the window system would deliver it: through the window, so modal blocking applies.
 void ClickThroughWindow(CWnd& window, int id)
@@ -44,13 +43,13 @@ struct TwoWindows {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Modality, AModelessWindowTakesInputWhileADialogOfAnotherOwnerIsModal)
 {
     TwoWindows windows;
     ClickThroughWindow(windows.owner, IDC_APPLY);
-    EXPECT_EQ(windows.owner.applyClicks, 1); // the click reaches a window that nothing blocks
+    EXPECT_EQ(windows.owner.applyClicks, 1);  // the click reaches a window that nothing blocks
 
     CSampleDlg modal(&windows.owner);
     INT_PTR result = RunModal(modal, [&]() {
@@ -68,7 +67,7 @@ TEST(Modality, AModelessWindowTakesInputWhileADialogOfAnotherOwnerIsModal)
 TEST(Modality, AMessageBoxIsModalToItsOwnerOnly)
 {
     TwoWindows windows;
-    auto previous = SetMessageBoxService(nullptr); // the real boxes
+    auto previous = SetMessageBoxService(nullptr);  // the real boxes
     bool sawBox = false;
     QTimer::singleShot(0, [&]() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -93,7 +92,7 @@ TEST(Modality, DoModalEndsWithAbortWhenItsWindowOrOwnerIsDestroyed)
     struct Case {
         const char* name;
         bool destroyOwner;
-        bool fromHandler; // from a message handler of the owner (the widget goes after it) or from outside
+        bool fromHandler;  // from a message handler of the owner (the widget goes after it) or from outside
     };
     const Case cases[] = {
         {"owner destroyed", true, false},

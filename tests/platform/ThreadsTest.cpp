@@ -20,13 +20,11 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // Collects what the platform reports for the scope of a test.
-class DiagnosticCapture
-{
-  public:
+class DiagnosticCapture {
+public:
     DiagnosticCapture()
     {
         m_previous = SetDiagnosticSink([this](const std::string& text) {
@@ -50,7 +48,7 @@ class DiagnosticCapture
         m_texts.clear();
     }
 
-  private:
+private:
     mutable std::mutex m_lock;
     std::vector<std::string> m_texts;
     DiagnosticSink m_previous;
@@ -70,14 +68,14 @@ struct ThreadExitProbe {
     std::atomic<bool>* ended = nullptr;
     ~ThreadExitProbe()
     {
-        Sleep(50); // the last thing the thread does, well after its procedure returned
+        Sleep(50);  // the last thing the thread does, well after its procedure returned
         if (ended != nullptr)
             *ended = true;
     }
 };
 thread_local ThreadExitProbe t_exitProbe;
 
-} // namespace
+}  // namespace
 
 TEST(GuiWait, TheGuiThreadWaitsForAWorkerInsideSendMessage)
 {
@@ -185,7 +183,7 @@ TEST(Threads, AThreadWhoseHandleWasClosedIsStillJoined)
     SetEvent(go);
     ASSERT_EQ(WaitForSingleObject(done, 5000), WAIT_OBJECT_0);
     ASSERT_TRUE(PumpUntil([&]() {
-        HANDLE next = CreateThread([]() -> DWORD { return 0; }); // a thread start joins the ended ones
+        HANDLE next = CreateThread([]() -> DWORD { return 0; });  // a thread start joins the ended ones
         WaitForSingleObject(next, 5000);
         return watch.expired();
     }));
@@ -204,7 +202,7 @@ TEST(ThreadChecks, AWorkerTouchingAWindowIsRefusedAndReported)
     struct Case {
         const char* name;
         const char* report;
-        std::function<bool()> refused; // runs on the worker
+        std::function<bool()> refused;  // runs on the worker
     };
     const Case cases[] = {
         {"widget", "Window access", [&]() { return wnd.GetWidget() == nullptr; }},
@@ -283,7 +281,7 @@ TEST(ThreadChecks, TheMainWindowHandleFollowsAWindowMadeAfterItWasNamed)
 {
     CWinApp app("handle");
     CSampleDlg dlg;
-    app.m_pMainWnd = &dlg; // as a program names its main dialog before running it
+    app.m_pMainWnd = &dlg;  // as a program names its main dialog before running it
     EXPECT_EQ(AfxGetMainWndHandle(), NULL_HWND);
     HWND seenInside = NULL_HWND;
     RunModal(dlg, [&]() {
@@ -297,8 +295,7 @@ TEST(ThreadChecks, TheMainWindowHandleFollowsAWindowMadeAfterItWasNamed)
     app.m_pMainWnd = nullptr;
 }
 
-namespace
-{
+namespace {
 
 std::mutex g_tickLock;
 std::map<UINT_PTR, int> g_ticks;
@@ -313,7 +310,7 @@ void CALLBACK_Count(HWND hwnd, UINT message, UINT_PTR id, DWORD)
     EXPECT_EQ(message, static_cast<UINT>(WM_TIMER));
     g_tickThread[id] = GetCurrentThreadId();
     if (++g_ticks[id] == 3 && id == g_stopAfterThree)
-        KillTimer(NULL_HWND, id); // from inside its own procedure
+        KillTimer(NULL_HWND, id);  // from inside its own procedure
 }
 
 void CALLBACK_WorkerTick(HWND, UINT, UINT_PTR id, DWORD)
@@ -333,7 +330,7 @@ int Ticks(UINT_PTR id)
     return g_ticks[id];
 }
 
-} // namespace
+}  // namespace
 
 TEST(ThreadTimers, TimersWithoutAWindowFireOnTheirThreadAndStop)
 {

@@ -1,10 +1,12 @@
 // GoogleTest main for every test executable: Qt runs offscreen, so no display is needed.
 // No test ever shows a real message box or hangs in an unscripted modal dialog: a box that the test did not
 // script fails the test, as an unscripted modal dialog does, and modal dialogs run the scripts tests give them.
+#include "platform/Diagnostics.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -29,6 +31,16 @@ void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, cons
         g_previousHandler(type, context, message);
 }
 
+// A window call refused on a worker thread is a fault of the code under test (tests that check the refusal
+// install their own sink); other platform reports are only printed.
+void FailOnRefusedWindowCalls(const std::string& text)
+{
+    if (text.find("refused on worker thread") != std::string::npos)
+        ADD_FAILURE() << "platform: " << text;
+    else
+        std::fprintf(stderr, "platform: %s\n", text.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -39,6 +51,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeleteFlush);
     InstallModalScripts();
+    SetDiagnosticSink(FailOnRefusedWindowCalls);
     int result = 0;
     {
         UnexpectedMessageBoxes unexpectedBoxes;

@@ -15,8 +15,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int kPosters = 4;
 
@@ -25,15 +24,14 @@ struct WorkerReport {
     std::atomic<bool> refused{false};
 };
 
-// Starts workers that post data blocks to a window until a post is refused, one that waits in SendMessage on a
-// window whose handler never gets to run, and one that waits for a message box; then ends the main loop.
-class ShutdownApp : public CWinApp
-{
-  public:
+// Starts workers that post data blocks to a window until a post is refused, and two that send a message and ask
+// for a box once the main loop has ended; then ends the main loop by destroying the main window.
+class ShutdownApp : public CWinApp {
+public:
     BOOL InitInstance() override
     {
         m_main = std::make_unique<TestWindow>();
-        m_target = std::make_unique<TestWindow>(); // stays until the remaining windows are destroyed
+        m_target = std::make_unique<TestWindow>();  // stays until the remaining windows are destroyed
         m_pMainWnd = m_main.get();
         m_target->onUser = [this](WPARAM, LPARAM) { return LRESULT{++handled}; };
         HWND target = m_target->GetSafeHwnd();
@@ -52,17 +50,17 @@ class ShutdownApp : public CWinApp
                 return 1;
             }));
         }
-        HANDLE sendQueued = CreateEvent(TRUE, FALSE);
-        threads.push_back(CreateThread([this, target, sendQueued]() -> DWORD {
-            SetEvent(sendQueued);
-            sendResult = SendMessage(target, WM_TEST + 1, 0, 0); // no handler runs it: the loop has ended
+        // Two workers that call the GUI thread once its last loop has ended: nothing will run their calls.
+        threads.push_back(CreateThread([this, target]() -> DWORD {
+            WaitForSingleObject(loopEnded, 10000);
+            sendResult = SendMessage(target, WM_TEST, 0, 0);
             return 0;
         }));
         threads.push_back(CreateThread([this]() -> DWORD {
-            boxAnswer = MessageBox(AfxGetMainWndHandle(), "still there?", "Shutdown", MB_YESNO);
+            WaitForSingleObject(loopEnded, 10000);
+            boxAnswer = MessageBox(NULL_HWND, "still there?", "Shutdown", MB_YESNO);
             return 0;
         }));
-        WaitForSingleObject(sendQueued, 5000);
         // The main window goes once the workers are busy; that ends the main loop.
         QTimer::singleShot(100, [this]() {
             mainHandleBeforeEnd = AfxGetMainWndHandle();
@@ -71,15 +69,19 @@ class ShutdownApp : public CWinApp
         return TRUE;
     }
 
+    // Runs after the main loop, before the shutdown: lets the last two workers call and wait.
     int ExitInstance() override
     {
         m_pMainWnd = nullptr;
+        SetEvent(loopEnded);
+        Sleep(100);
         return CWinApp::ExitInstance();
     }
 
     std::unique_ptr<TestWindow> m_main;
     std::unique_ptr<TestWindow> m_target;
     std::vector<HANDLE> threads;
+    HANDLE loopEnded = CreateEvent(TRUE, FALSE);
     WorkerReport reports[kPosters];
     std::atomic<LRESULT> sendResult{-1};
     std::atomic<int> boxAnswer{-1};
@@ -87,7 +89,7 @@ class ShutdownApp : public CWinApp
     HWND mainHandleBeforeEnd = NULL_HWND;
 };
 
-} // namespace
+}  // namespace
 
 TEST(Shutdown, WorkersStillPostingSendingAndAskingAreReleasedAndJoined)
 {
@@ -107,7 +109,8 @@ TEST(Shutdown, WorkersStillPostingSendingAndAskingAreReleasedAndJoined)
     }
     EXPECT_GT(app.handled, 0) << "posts were handled while the loop ran";
     EXPECT_EQ(app.sendResult, 0) << "a send the GUI thread never ran is released with 0";
-    EXPECT_TRUE(app.boxAnswer == IDNO || app.boxAnswer == 0) << app.boxAnswer;
+    EXPECT_EQ(app.boxAnswer, 0) << "a box the GUI thread never showed answers 0";
+    EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_NE(app.mainHandleBeforeEnd, NULL_HWND);
     EXPECT_EQ(AfxGetMainWndHandle(), NULL_HWND);
     EXPECT_FALSE(CreateThread([]() -> DWORD { return 0; })) << "no worker starts after the shutdown";
