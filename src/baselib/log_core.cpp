@@ -261,6 +261,8 @@ void FormatLineStamp(char* stamp, std::size_t size)
 
 void log_message(int level, const char* format, ...)
 {
+    if (!log_level_wanted(level))
+        return;  // nothing would take the line: it is not formatted at all
     char text[kMessageBufferSize];
     va_list args;
     va_start(args, format);
@@ -290,6 +292,11 @@ void log_error(const char* format, ...)
     char line[kErrorBufferSize];
     ComposeLine(line, sizeof line, stamp, text, "\r\n");
     DispatchLine(kErrorLevel, line);
+}
+
+bool log_level_wanted(int level)
+{
+    return level <= g_windowLevel.load() || level <= g_fileLevel.load();
 }
 
 // A box belongs to its owner window, or to the application's main window when the owner has none.

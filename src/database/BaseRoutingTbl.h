@@ -29,6 +29,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct DBConfigUpdate;
 
@@ -374,6 +375,7 @@ protected:
     static bool IsOutsideMapLatitude(double latitude);
     static bool IsOutsideMapLongitude(double longitude);
     bool IsResourceSameAsReport(const sAddDeviceEntry& entry, const sAddDeviceRecord& record, ResourceDBIter resource);
+    void AddToUnitIndex(WORD guIdNet, ResourceDBIter resource);
     void AddMissingParentCounty(WORD countyIdNet, const sResourceTerritory* territory);
     void AddMissingParentRegion(WORD regionIdNet);
     void MarkReservedPsapInUse(WORD psapIdNet);
@@ -388,6 +390,9 @@ protected:
     sSystemParamsRecord m_systemParams;
     sAudioKeyBlock m_audioKey;
     ResourceDB m_resourceDB;
+    // Every possible resource id (network order) to its position in m_resourceDB, end() for none: the id look-up
+    // in one step. Made with the first resource; kept in step by insertion, DeleteResource and ClearResourceDB.
+    std::vector<ResourceDBIter> m_resourceById;
     GUResourcesIndex m_guResourcesIndex;
     ResourceNameIndex m_resourceNameIndex;
     SipDB m_sipDB;

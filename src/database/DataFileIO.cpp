@@ -28,6 +28,8 @@ bool ReadDataFile(const char* path, std::string& content)
         errno = error; // for the caller's own log line
         return false;
     }
+    if (status.st_size > 0)
+        content.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[4096];
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)

@@ -6,6 +6,7 @@
 #include "database/DataFileNotices.h"
 #include "database/DataFileText.h"
 #include "database/GroupFile.h"
+#include "database/KeyOrderInsert.h"
 #include "database/RoutingTbl.h"
 #include "database/RoutingTblFileNames.h"
 #include "database/RoutingTblFiles.h"
@@ -66,7 +67,7 @@ void AddGroupMembers(CBaseRoutingTbl& db, DWORD groupIdNet, const GroupFileLine&
         WORD memberNet = line.memberIdsNet[i];
         std::pair<ResourceDBIter, bool> resource = db.FindResourceById(memberNet);
         if (resource.second)
-            group->members.emplace(memberNet, resource.first);
+            EmplaceInKeyOrder(group->members, memberNet, resource.first);
         else
             log_message(4, "The resource %s will be not added to group %s", line.memberTokens[i].c_str(),
                         line.head.groupName);
