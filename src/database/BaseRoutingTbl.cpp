@@ -218,12 +218,17 @@ void CBaseRoutingTbl::ClearResourceDB()
 
 void CBaseRoutingTbl::AddToUnitIndex(WORD guIdNet, ResourceDBIter resource)
 {
-    // After the unit's other resources, as emplace puts it; at the end without a walk when no later unit is there.
-    if (m_guResourcesIndex.empty() || !(guIdNet < std::prev(m_guResourcesIndex.end())->first)) {
-        m_guResourcesIndex.emplace_hint(m_guResourcesIndex.end(), guIdNet, resource);
-    } else {
+    // Behind the unit's other resources, where emplace puts it; during a file load right behind the unit's last
+    // entry, without a walk of the index.
+    if (m_unitIndexTails == nullptr) {
         m_guResourcesIndex.emplace(guIdNet, resource);
+        return;
     }
+    auto tail = m_unitIndexTails->find(guIdNet);
+    GUResourcesIter added = tail == m_unitIndexTails->end()
+                                ? m_guResourcesIndex.emplace(guIdNet, resource)
+                                : m_guResourcesIndex.emplace_hint(std::next(tail->second), guIdNet, resource);
+    (*m_unitIndexTails)[guIdNet] = added;
 }
 
 std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRoutingTblBinRecord& record)

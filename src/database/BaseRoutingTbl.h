@@ -28,6 +28,7 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -394,6 +395,9 @@ protected:
     // in one step. Made with the first resource; kept in step by insertion, DeleteResource and ClearResourceDB.
     std::vector<ResourceDBIter> m_resourceById;
     GUResourcesIndex m_guResourcesIndex;
+    // While a file load holds the database lock: each unit's last entry in m_guResourcesIndex, so that the unit's
+    // next resource goes in behind it without a walk of the index. Null outside such a load.
+    std::unordered_map<WORD, GUResourcesIter>* m_unitIndexTails = nullptr;
     ResourceNameIndex m_resourceNameIndex;
     SipDB m_sipDB;
     PsapDB m_psapDB;

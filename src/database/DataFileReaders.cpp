@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -106,9 +107,17 @@ int CBaseRoutingTbl::ReadRoutingTblBinFile()
         return -1;
     }
     RoutingTblBinContent content = DecodeRoutingTblBin(bytes);
-    for (const sRoutingTblBinRecord& record : content.records) {
-        if (AddResourceFromBinRecord(record) == -1)
-            log_error("ReadRoutingTblBinFile: Resource with ID = %d already exists", NetToHost16(record.resourceIdNet));
+    {
+        // The whole file goes in under one hold of the lock, so the unit index tails stay valid throughout.
+        RoutingTblLock lock(*this);
+        std::unordered_map<WORD, GUResourcesIter> unitTails;
+        m_unitIndexTails = &unitTails;
+        for (const sRoutingTblBinRecord& record : content.records) {
+            if (AddResourceFromBinRecord(record) == -1)
+                log_error("ReadRoutingTblBinFile: Resource with ID = %d already exists",
+                          NetToHost16(record.resourceIdNet));
+        }
+        m_unitIndexTails = nullptr;
     }
     if (content.truncated)
         log_error("ReadRoutingTblBinFile: the file ends inside a record; %zu records read", content.records.size());
