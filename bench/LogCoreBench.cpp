@@ -2,9 +2,10 @@
 // logging thread waits while another thread switches files.
 //   BM_LogCoreLines:        log_message lines into an open log file (default size limit of 1 MiB, 5 files).
 //   BM_BufferedFileLines:   the same bytes written with fprintf to a buffered file, starting a new file every MiB.
-//   BM_LogWaitDuringSwitch: two threads log; files are switched every 64 KiB. The figure is the longest time a
-//                           log_message call of the measuring thread took (the wait behind a switch).
-//   BM_BareFileSwitch:      a bare switch: close the file, create the next one, delete the oldest.
+//   BM_LogWaitDuringSwitch: two threads log at a steady pace, one fast enough to switch files (default 1 MiB limit)
+//                           some 40 times a second. The figure is the longest time a log_message call of the
+//                           other, measuring thread took: its wait behind a switch.
+//   BM_BareFileSwitch:      a bare switch: close a full file, create the next one, delete the full one before it.
 #include "BenchFigures.h"
 
 #include "baselib/log_core.h"
@@ -22,8 +23,9 @@ namespace {
 
 constexpr const char* kFormat = "Resource %s added to group %s, line %d";
 constexpr int kFileSize = 1 << 20;
-constexpr int kSwitchFileSize = 64 * 1024;
-constexpr int kWaitLines = 200000;
+constexpr int kWaitLines = 100000;                 // lines of the measuring thread, one every 20 us
+constexpr double kMeasuredLinePeriod = 20e-6;
+constexpr double kOtherLinePeriod = 2e-6;          // about 40 switches a second at the 1 MiB limit
 
 class LogIn {
 public:
@@ -114,19 +116,43 @@ void BM_BufferedFileLines(benchmark::State& state)
     state.SetItemsProcessed(line);
 }
 
+// Spins until the given time has passed since the last call, so that a thread logs at a steady pace without
+// sleeping (a thread that takes the lock again at once would starve the other, which is not what is measured).
+class Pacer {
+public:
+    explicit Pacer(double seconds) : m_period(seconds) {}
+    void Wait()
+    {
+        while (m_clock.Seconds() < m_next) {
+        }
+        m_next += m_period;
+    }
+
+private:
+    double m_period;
+    double m_next = 0;
+    bench::Stopwatch m_clock;
+};
+
 void BM_LogWaitDuringSwitch(benchmark::State& state)
 {
-    LogIn log("korla-bench-log-switch", kSwitchFileSize);
+    LogIn log("korla-bench-log-switch", kFileSize);
     std::vector<double> waits;
     waits.reserve(kWaitLines);
     for (auto _ : state) {
         std::atomic<bool> stop{false};
+        // The other thread fills a file every few tens of milliseconds, so files switch often.
         std::thread other([&stop] {
+            Pacer pace(kOtherLinePeriod);
             int line = 0;
-            while (!stop.load(std::memory_order_relaxed))
+            while (!stop.load(std::memory_order_relaxed)) {
+                pace.Wait();
                 log_message(3, kFormat, "Resource-00001", "Group-1", ++line);
+            }
         });
+        Pacer pace(kMeasuredLinePeriod);
         for (int line = 0; line < kWaitLines; ++line) {
+            pace.Wait();
             bench::Stopwatch clock;
             log_message(3, kFormat, "Resource-00002", "Group-2", line);
             waits.push_back(clock.Seconds());
@@ -145,8 +171,11 @@ void BM_BareFileSwitch(benchmark::State& state)
     bench::TempFolder folder("korla-bench-bare-switch");
     BareRotatingFile file(folder.Path());
     double total = 0;
+    const std::string full(kFileSize, 'x');
     for (auto _ : state) {
-        std::fputs("a line\r\n", file.File());
+        // A full file is closed and a full file deleted, as in the log core.
+        std::fwrite(full.data(), 1, full.size(), file.File());
+        std::fflush(file.File());
         bench::Stopwatch clock;
         file.Switch();
         total += clock.Seconds();
@@ -157,6 +186,6 @@ void BM_BareFileSwitch(benchmark::State& state)
 BENCHMARK(BM_LogCoreLines)->UseRealTime();
 BENCHMARK(BM_BufferedFileLines)->UseRealTime();
 BENCHMARK(BM_LogWaitDuringSwitch)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareFileSwitch)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareFileSwitch)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace
