@@ -61,7 +61,6 @@ TEST_F(LogCoreTest, TimestampHasFourDigitYearMillisecondsAndTwoBlanks)
                 << size << ": " << text;
     }
 }
-}
 
 TEST_F(LogCoreTest, FileLinesCarryTheWritingTimeAndEndWithCrLf)
 {
