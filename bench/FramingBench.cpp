@@ -195,8 +195,8 @@ void BodyLengths(benchmark::internal::Benchmark* b)
         b->Arg(length);
 }
 
-BENCHMARK(BM_FramedReceive)->Apply(BodyLengths)->UseRealTime();
-BENCHMARK(BM_BareReceive)->Apply(BodyLengths)->UseRealTime();
-BENCHMARK(BM_BulkReceive)->Arg(0)->UseRealTime();
+BENCHMARK(BM_FramedReceive)->Apply(BodyLengths)->UseRealTime()->MinTime(0.3)->Repetitions(5);
+BENCHMARK(BM_BareReceive)->Apply(BodyLengths)->UseRealTime()->MinTime(0.3)->Repetitions(5);
+BENCHMARK(BM_BulkReceive)->Arg(0)->UseRealTime()->MinTime(0.3)->Repetitions(5);
 
 }  // namespace

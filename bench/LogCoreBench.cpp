@@ -3,9 +3,12 @@
 //   BM_LogCoreLines:        log_message lines into an open log file (default size limit of 1 MiB, 5 files).
 //   BM_BufferedFileLines:   the same bytes written with fprintf to a buffered file, starting a new file every MiB.
 //   BM_LogWaitDuringSwitch: two threads log at a steady pace, one fast enough to switch files (default 1 MiB limit)
-//                           some 40 times a second. The figure is the longest time a log_message call of the
-//                           other, measuring thread took: its wait behind a switch.
-//   BM_BareFileSwitch:      a bare switch: close a full file, create the next one, delete the full one before it.
+//                           some 40 times a second. The figure is the median time a log_message call of the
+//                           other, measuring thread took while the file changed: its wait behind a switch. The
+//                           longest such wait, and the longest call without a switch (the machine's own noise), are
+//                           given beside it.
+//   BM_BareFileSwitch:      a bare switch: close a full file, create the next one, delete the full one before it;
+//                           the figure is the median of 200 switches.
 #include "BenchFigures.h"
 
 #include "baselib/log_core.h"
@@ -137,8 +140,9 @@ private:
 void BM_LogWaitDuringSwitch(benchmark::State& state)
 {
     LogIn log("korla-bench-log-switch", kFileSize);
-    std::vector<double> waits;
-    waits.reserve(kWaitLines);
+    std::vector<double> duringSwitch;  // calls during which the file changed
+    std::vector<double> others;
+    others.reserve(kWaitLines);
     for (auto _ : state) {
         std::atomic<bool> stop{false};
         // The other thread fills a file every few tens of milliseconds, so files switch often.
@@ -151,40 +155,53 @@ void BM_LogWaitDuringSwitch(benchmark::State& state)
             }
         });
         Pacer pace(kMeasuredLinePeriod);
+        std::string fileBefore = get_log_file_name();
         for (int line = 0; line < kWaitLines; ++line) {
             pace.Wait();
             bench::Stopwatch clock;
             log_message(3, kFormat, "Resource-00002", "Group-2", line);
-            waits.push_back(clock.Seconds());
+            double wait = clock.Seconds();
+            std::string fileAfter = get_log_file_name();
+            (fileAfter != fileBefore ? duringSwitch : others).push_back(wait);
+            fileBefore = std::move(fileAfter);
         }
         stop = true;
         other.join();
     }
-    std::sort(waits.begin(), waits.end());
-    state.counters[bench::FIGURE_COUNTER] = waits.back() * 1e6;
-    state.counters["median_us"] = waits[waits.size() / 2] * 1e6;
-    state.counters["p999_us"] = waits[waits.size() * 999 / 1000] * 1e6;
+    if (duringSwitch.empty() || others.empty()) {
+        state.SkipWithError("no file switch happened");
+        return;
+    }
+    std::sort(duringSwitch.begin(), duringSwitch.end());
+    std::sort(others.begin(), others.end());
+    state.counters[bench::FIGURE_COUNTER] = duringSwitch[duringSwitch.size() / 2] * 1e6;
+    state.counters["switches"] = static_cast<double>(duringSwitch.size());
+    state.counters["switch_max_us"] = duringSwitch.back() * 1e6;
+    state.counters["no_switch_max_us"] = others.back() * 1e6;
+    state.counters["no_switch_p999_us"] = others[others.size() * 999 / 1000] * 1e6;
 }
 
 void BM_BareFileSwitch(benchmark::State& state)
 {
     bench::TempFolder folder("korla-bench-bare-switch");
     BareRotatingFile file(folder.Path());
-    double total = 0;
     const std::string full(kFileSize, 'x');
+    std::vector<double> switches;
     for (auto _ : state) {
         // A full file is closed and a full file deleted, as in the log core.
         std::fwrite(full.data(), 1, full.size(), file.File());
         std::fflush(file.File());
         bench::Stopwatch clock;
         file.Switch();
-        total += clock.Seconds();
+        switches.push_back(clock.Seconds());
     }
-    state.counters[bench::FIGURE_COUNTER] = total / static_cast<double>(state.iterations()) * 1e6;
+    std::sort(switches.begin(), switches.end());
+    state.counters[bench::FIGURE_COUNTER] = switches[switches.size() / 2] * 1e6;
+    state.counters["max_us"] = switches.back() * 1e6;
 }
 
-BENCHMARK(BM_LogCoreLines)->UseRealTime();
-BENCHMARK(BM_BufferedFileLines)->UseRealTime();
+BENCHMARK(BM_LogCoreLines)->UseRealTime()->MinTime(0.3)->Repetitions(5);
+BENCHMARK(BM_BufferedFileLines)->UseRealTime()->MinTime(0.3)->Repetitions(5);
 BENCHMARK(BM_LogWaitDuringSwitch)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFileSwitch)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 

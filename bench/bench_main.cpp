@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -56,11 +57,12 @@ const FigureLine kFigures[] = {
      0, GoalKind::None, 0},
     {"log lines through the log core (lines/s)", "BM_LogCoreLines", "BM_BufferedFileLines", 0, GoalKind::AtLeast,
      0.5},
-    {"longest wait of a logging thread while another switches files (us)", "BM_LogWaitDuringSwitch",
+    {"median wait of a logging thread while another switches files (us)", "BM_LogWaitDuringSwitch",
      "BM_BareFileSwitch", 0, GoalKind::None, 0},
 };
 
-// Keeps the console output and collects each benchmark's figure (the mean over repetitions).
+// Keeps the console output and collects each benchmark's figure: the median over repetitions, so that a run
+// slowed by other work on the machine moves neither the figure nor its baseline.
 class FigureCollector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -75,28 +77,25 @@ public:
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty())
                 name += "/" + run.run_name.args;
-            Sum& sum = m_sums[name];
-            sum.total += counter->second.value;
-            ++sum.count;
+            m_values[name].push_back(counter->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     bool Find(const char* name, double* value) const
     {
-        auto sum = m_sums.find(name);
-        if (sum == m_sums.end() || sum->second.count == 0)
+        auto found = m_values.find(name);
+        if (found == m_values.end() || found->second.empty())
             return false;
-        *value = sum->second.total / sum->second.count;
+        std::vector<double> values = found->second;
+        std::sort(values.begin(), values.end());
+        std::size_t middle = values.size() / 2;
+        *value = values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
         return true;
     }
 
 private:
-    struct Sum {
-        double total = 0;
-        int count = 0;
-    };
-    std::map<std::string, Sum> m_sums;
+    std::map<std::string, std::vector<double>> m_values;
 };
 
 const char* GoalText(const FigureLine& line, double ratio, char* buffer, std::size_t size)
