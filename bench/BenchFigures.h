@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -34,6 +35,23 @@ public:
 
 private:
     std::chrono::steady_clock::time_point m_start;
+};
+
+// CPU seconds of the calling thread since a start point (user and system): for single-threaded work that never
+// waits, so that other work on the machine taking the processor away does not count.
+class ThreadCpuStopwatch {
+public:
+    ThreadCpuStopwatch() : m_start(Now()) {}
+    double Seconds() const { return Now() - m_start; }
+
+private:
+    static double Now()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    }
+    double m_start;
 };
 
 // A fresh, empty folder below the system's temporary folder, removed with the object.

@@ -1,6 +1,7 @@
 // Loading a system of 50,000 resources with their units, territories and groups into the database, against a bare
 // baseline: the same bytes read and the routing records indexed by id and by name in two hash maps. The files are
-// made once by the database's own writers.
+// made once by the database's own writers. Times are the loading thread's CPU time (the load never waits), so that
+// other work on the machine does not count.
 //   BM_LoadDatabase/level: LoadRoutingTblFiles and ReadMiniRoutingTblBinFile into a fresh database, with a log file
 //                          open at that file log level (1: errors only, 4: all printouts).
 //   BM_LoadMemory:         heap bytes the loaded database holds, per resource.
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <memory>
+#include <sys/stat.h>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -196,7 +198,7 @@ void BM_LoadDatabase(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         auto db = std::make_unique<CRoutingTblIterator>(nullptr);
-        bench::Stopwatch clock;
+        bench::ThreadCpuStopwatch clock;
         bool loaded = LoadInto(*db);
         double seconds = clock.Seconds();
         state.SetIterationTime(seconds);
@@ -236,18 +238,21 @@ struct BareRoutingIndex {
     std::unordered_map<std::string, WORD> byName;
 };
 
+// The whole file with one read of its size.
 bool ReadWhole(const std::string& path, std::string& bytes)
 {
     bytes.clear();
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, got);
+    struct stat status {};
+    bool ok = ::fstat(fileno(file), &status) == 0;
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(status.st_size));
+        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
     std::fclose(file);
-    return true;
+    return ok;
 }
 
 bool BareLoad(BareRoutingIndex& index)
@@ -280,7 +285,7 @@ void BM_LoadBaseline(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         auto index = std::make_unique<BareRoutingIndex>();
-        bench::Stopwatch clock;
+        bench::ThreadCpuStopwatch clock;
         bool loaded = BareLoad(*index);
         double seconds = clock.Seconds();
         state.SetIterationTime(seconds);
