@@ -3,7 +3,6 @@
 #include "database/BaseRoutingTbl.h"
 
 #include "baselib/log_core.h"
-#include "database/KeyOrderInsert.h"
 #include "platform/Format.h"
 
 #include <cstring>

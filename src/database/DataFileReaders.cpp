@@ -6,7 +6,6 @@
 #include "database/DataFileNotices.h"
 #include "database/DataFileText.h"
 #include "database/GroupFile.h"
-#include "database/KeyOrderInsert.h"
 #include "database/RoutingTbl.h"
 #include "database/RoutingTblFileNames.h"
 #include "database/RoutingTblFiles.h"
