@@ -200,6 +200,18 @@ void CheckLogFileSize()
     }
 }
 
+// Writes "<stamp>  <line>\r\n" into the stream's buffer as fprintf would, without parsing a format for every line.
+// The byte count, or -1 on a failed write.
+int WriteStampedLine(FILE* file, const char* stamp, const char* line)
+{
+    const std::size_t stampLength = std::strlen(stamp);
+    const std::size_t lineLength = std::strlen(line);
+    if (std::fwrite(stamp, 1, stampLength, file) != stampLength || std::fwrite("  ", 1, 2, file) != 2 ||
+        std::fwrite(line, 1, lineLength, file) != lineLength || std::fwrite("\r\n", 1, 2, file) != 2)
+        return -1;
+    return static_cast<int>(stampLength + lineLength + 4);
+}
+
 void WriteLogLine(const char* line)
 {
     {
@@ -208,7 +220,7 @@ void WriteLogLine(const char* line)
         char stamp[TIMESTAMP_BUFFER_SIZE];
         format_timestamp(stamp, sizeof stamp);
         if (g_logFile.file != nullptr) {
-            int written = std::fprintf(g_logFile.file, "%s  %s\r\n", stamp, line);
+            int written = WriteStampedLine(g_logFile.file, stamp, line);
             if (written > 0)
                 g_bytesWritten += written;
             std::fflush(g_logFile.file);
@@ -261,6 +273,8 @@ void FormatLineStamp(char* stamp, std::size_t size)
 
 void log_message(int level, const char* format, ...)
 {
+    if (!log_level_wanted(level))
+        return;  // nothing would take the line: it is not formatted at all
     char text[kMessageBufferSize];
     va_list args;
     va_start(args, format);
@@ -292,6 +306,11 @@ void log_error(const char* format, ...)
     DispatchLine(kErrorLevel, line);
 }
 
+bool log_level_wanted(int level)
+{
+    return level <= g_windowLevel.load() || level <= g_fileLevel.load();
+}
+
 // A box belongs to its owner window, or to the application's main window when the owner has none.
 static HWND MessageBoxOwner(CWnd* owner)
 {
@@ -312,14 +331,50 @@ int show_message_box(CWnd* owner, const char* caption, UINT type, const char* fo
     return MessageBox(MessageBoxOwner(owner), text.c_str(), caption, type | MB_SYSTEMMODAL);
 }
 
+// Writes value with exactly width digits.
+static char* PutDigits(char* out, unsigned value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
 void format_timestamp(char* buffer, std::size_t size)
 {
     if (buffer == nullptr || size == 0)
         return;
     SYSTEMTIME now;
     GetLocalTime(&now);
-    std::snprintf(buffer, size, "%02d/%02d/%02d %02d:%02d:%02d.%03d  ", now.wYear, now.wMonth, now.wDay, now.wHour,
-                  now.wMinute, now.wSecond, now.wMilliseconds);
+    // Every log line carries a stamp: the usual fields are written digit by digit, anything else by snprintf.
+    const bool usual = now.wYear >= 1000 && now.wYear <= 9999 && now.wMonth < 100 && now.wDay < 100 &&
+                       now.wHour < 100 && now.wMinute < 100 && now.wSecond < 100 && now.wMilliseconds < 1000;
+    if (!usual) {
+        std::snprintf(buffer, size, "%02d/%02d/%02d %02d:%02d:%02d.%03d  ", now.wYear, now.wMonth, now.wDay,
+                      now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+        return;
+    }
+    char text[32];
+    char* out = PutDigits(text, now.wYear, 4);
+    *out++ = '/';
+    out = PutDigits(out, now.wMonth, 2);
+    *out++ = '/';
+    out = PutDigits(out, now.wDay, 2);
+    *out++ = ' ';
+    out = PutDigits(out, now.wHour, 2);
+    *out++ = ':';
+    out = PutDigits(out, now.wMinute, 2);
+    *out++ = ':';
+    out = PutDigits(out, now.wSecond, 2);
+    *out++ = '.';
+    out = PutDigits(out, now.wMilliseconds, 3);
+    *out++ = ' ';
+    *out++ = ' ';
+    // Cut to the buffer as snprintf cuts.
+    std::size_t length = std::min(static_cast<std::size_t>(out - text), size - 1);
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
 }
 
 void set_log_dir(std::string folder)

@@ -6,6 +6,7 @@
 #include "platform/Format.h"
 
 #include <cstring>
+#include <iterator>
 
 std::atomic<WORD> g_stateId{INITIAL_STATE_ID};
 
@@ -99,7 +100,10 @@ void CBaseRoutingTbl::GetChangeableIniPath(std::string& path)
 std::pair<ResourceDBIter, bool> CBaseRoutingTbl::FindResourceById(WORD resIdNet)
 {
     CriticalSectionLock lock(m_dbLock);
-    auto resource = m_resourceDB.find(resIdNet);
+    if (m_resourceById.empty()) {
+        return {m_resourceDB.end(), false};
+    }
+    ResourceDBIter resource = m_resourceById[resIdNet];
     return {resource, resource != m_resourceDB.end()};
 }
 
@@ -204,11 +208,27 @@ void CBaseRoutingTbl::ClearResourceDB()
     }
     m_guResourcesIndex.clear();
     m_resourceNameIndex.clear();
+    m_resourceById.clear();
     CriticalSectionLock connLock(m_connTableLock);
     m_resourceDB.clear();
 }
 
 // ---- Resource store: insertion ----
+
+void CBaseRoutingTbl::AddToUnitIndex(WORD guIdNet, ResourceDBIter resource)
+{
+    // Behind the unit's other resources, where emplace puts it; during a file load right behind the unit's last
+    // entry, without a walk of the index.
+    if (m_unitIndexTails == nullptr) {
+        m_guResourcesIndex.emplace(guIdNet, resource);
+        return;
+    }
+    auto tail = m_unitIndexTails->find(guIdNet);
+    GUResourcesIter added = tail == m_unitIndexTails->end()
+                                ? m_guResourcesIndex.emplace(guIdNet, resource)
+                                : m_guResourcesIndex.emplace_hint(std::next(tail->second), guIdNet, resource);
+    (*m_unitIndexTails)[guIdNet] = added;
+}
 
 std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRoutingTblBinRecord& record)
 {
@@ -218,31 +238,37 @@ std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRou
         return {m_resourceDB.end(), false};
     }
     // 2. Names are unique (a name holds at most 19 characters).
-    const std::string name = TextFromField(record.resourceName, sizeof record.resourceName - 1);
-    if (m_resourceNameIndex.count(name) != 0) {
+    std::string name = TextFromField(record.resourceName, sizeof record.resourceName - 1);
+    auto named = m_resourceNameIndex.lower_bound(name);
+    if (named != m_resourceNameIndex.end() && named->first == name) {
         log_error("Resource Name %s Already exists", name.c_str());
         return {m_resourceDB.end(), false};
     }
-    // 3. A new entry holding the record, its position kept within the map bounds.
-    sResourceRecord entry;
-    entry.routing = record;
-    entry.routing.resourceName[sizeof entry.routing.resourceName - 1] = '\0';
-    entry.routing.proxyName[sizeof entry.routing.proxyName - 1] = '\0';
-    if (IsOutsideMapLatitude(entry.routing.latitude)) {
-        entry.routing.latitude = OUT_OF_MAP_LATITUDE;
-    }
-    if (IsOutsideMapLongitude(entry.routing.longitude)) {
-        entry.routing.longitude = OUT_OF_MAP_LONGITUDE;
-    }
-    // 4. Under its id.
-    auto [resource, inserted] = m_resourceDB.emplace(WORD{record.resourceIdNet}, std::move(entry));
-    if (!inserted) {
+    // 3. Under its id, once.
+    auto known = FindResourceById(record.resourceIdNet);
+    if (known.second) {
         log_error("ResrcId %d Already exists", NetToHost16(record.resourceIdNet));
-        return {resource, false};
+        return {known.first, false};
     }
+    // 4. A new entry holding the record, its position kept within the map bounds.
+    ResourceDBIter resource = EmplaceInKeyOrder(m_resourceDB, WORD{record.resourceIdNet}, sResourceRecord{}).first;
+    sRoutingTblBinRecord& routing = resource->second.routing;
+    routing = record;
+    routing.resourceName[sizeof routing.resourceName - 1] = '\0';
+    routing.proxyName[sizeof routing.proxyName - 1] = '\0';
+    if (IsOutsideMapLatitude(routing.latitude)) {
+        routing.latitude = OUT_OF_MAP_LATITUDE;
+    }
+    if (IsOutsideMapLongitude(routing.longitude)) {
+        routing.longitude = OUT_OF_MAP_LONGITUDE;
+    }
+    if (m_resourceById.empty()) {
+        m_resourceById.assign(std::size_t{0xFFFF} + 1, m_resourceDB.end());
+    }
+    m_resourceById[record.resourceIdNet] = resource;
     // 5. The unit and name indexes.
-    m_guResourcesIndex.emplace(WORD{record.guIdNet}, resource);
-    m_resourceNameIndex.emplace(name, resource);
+    AddToUnitIndex(record.guIdNet, resource);
+    m_resourceNameIndex.emplace_hint(named, std::move(name), resource);
     // 6. Its PSAP.
     if (PlaceResourceInTerritory(resource, record.territory) != 0) {
         return {resource, false};

@@ -26,11 +26,29 @@
 #include "platform/WinTypes.h"
 
 #include <atomic>
+#include <iterator>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 struct DBConfigUpdate;
+
+// Insertion into the database's ordered maps when keys mostly come in ascending order, as they do from the files
+// (written in key order): an entry above every key already there goes to the end without a walk of the tree.
+// As map.emplace(key, args...) for a map with unique keys: the position of the entry with that key, and whether it
+// was inserted (an existing entry is left as it is).
+template <typename Map, typename Key, typename... Args>
+std::pair<typename Map::iterator, bool> EmplaceInKeyOrder(Map& map, const Key& key, Args&&... args)
+{
+    if (map.empty() || std::prev(map.end())->first < key)
+        return {map.emplace_hint(map.end(), key, std::forward<Args>(args)...), true};
+    auto position = map.lower_bound(key);
+    if (position != map.end() && !(key < position->first))
+        return {position, false};
+    return {map.emplace_hint(position, key, std::forward<Args>(args)...), true};
+}
 
 // The id of the state, the root of the territory hierarchy (host order); set from the OMC's state data.
 extern std::atomic<WORD> g_stateId;
@@ -374,6 +392,7 @@ protected:
     static bool IsOutsideMapLatitude(double latitude);
     static bool IsOutsideMapLongitude(double longitude);
     bool IsResourceSameAsReport(const sAddDeviceEntry& entry, const sAddDeviceRecord& record, ResourceDBIter resource);
+    void AddToUnitIndex(WORD guIdNet, ResourceDBIter resource);
     void AddMissingParentCounty(WORD countyIdNet, const sResourceTerritory* territory);
     void AddMissingParentRegion(WORD regionIdNet);
     void MarkReservedPsapInUse(WORD psapIdNet);
@@ -388,7 +407,13 @@ protected:
     sSystemParamsRecord m_systemParams;
     sAudioKeyBlock m_audioKey;
     ResourceDB m_resourceDB;
+    // Every possible resource id (network order) to its position in m_resourceDB, end() for none: the id look-up
+    // in one step. Made with the first resource; kept in step by insertion, DeleteResource and ClearResourceDB.
+    std::vector<ResourceDBIter> m_resourceById;
     GUResourcesIndex m_guResourcesIndex;
+    // While a file load holds the database lock: each unit's last entry in m_guResourcesIndex, so that the unit's
+    // next resource goes in behind it without a walk of the index. Null outside such a load.
+    std::unordered_map<WORD, GUResourcesIter>* m_unitIndexTails = nullptr;
     ResourceNameIndex m_resourceNameIndex;
     SipDB m_sipDB;
     PsapDB m_psapDB;

@@ -28,10 +28,19 @@ bool ReadDataFile(const char* path, std::string& content)
         errno = error; // for the caller's own log line
         return false;
     }
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        content.append(buffer, got);
+    // Straight into the text: the whole file in one read when its size is known, then (if it grew) in pieces. A
+    // short read means the end of the file or an error.
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::size_t piece = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : kPiece;
+    for (;;) {
+        const std::size_t have = content.size();
+        content.resize(have + piece);
+        const std::size_t got = std::fread(content.data() + have, 1, piece, file);
+        content.resize(have + got);
+        if (got < piece)
+            break;
+        piece = kPiece;
+    }
     bool failed = std::ferror(file) != 0;
     int error = errno;
     std::fclose(file);

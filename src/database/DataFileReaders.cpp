@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -66,7 +67,7 @@ void AddGroupMembers(CBaseRoutingTbl& db, DWORD groupIdNet, const GroupFileLine&
         WORD memberNet = line.memberIdsNet[i];
         std::pair<ResourceDBIter, bool> resource = db.FindResourceById(memberNet);
         if (resource.second)
-            group->members.emplace(memberNet, resource.first);
+            EmplaceInKeyOrder(group->members, memberNet, resource.first);
         else
             log_message(4, "The resource %s will be not added to group %s", line.memberTokens[i].c_str(),
                         line.head.groupName);
@@ -105,9 +106,17 @@ int CBaseRoutingTbl::ReadRoutingTblBinFile()
         return -1;
     }
     RoutingTblBinContent content = DecodeRoutingTblBin(bytes);
-    for (const sRoutingTblBinRecord& record : content.records) {
-        if (AddResourceFromBinRecord(record) == -1)
-            log_error("ReadRoutingTblBinFile: Resource with ID = %d already exists", NetToHost16(record.resourceIdNet));
+    {
+        // The whole file goes in under one hold of the lock, so the unit index tails stay valid throughout.
+        RoutingTblLock lock(*this);
+        std::unordered_map<WORD, GUResourcesIter> unitTails;
+        m_unitIndexTails = &unitTails;
+        for (const sRoutingTblBinRecord& record : content.records) {
+            if (AddResourceFromBinRecord(record) == -1)
+                log_error("ReadRoutingTblBinFile: Resource with ID = %d already exists",
+                          NetToHost16(record.resourceIdNet));
+        }
+        m_unitIndexTails = nullptr;
     }
     if (content.truncated)
         log_error("ReadRoutingTblBinFile: the file ends inside a record; %zu records read", content.records.size());

@@ -23,10 +23,18 @@ std::vector<std::string> SplitDataFileLines(const std::string& content)
 
 std::vector<std::string> SplitTokens(const std::string& line, const char* separators)
 {
+    // A NUL in the line is never a separator.
+    bool isSeparator[256] = {};
+    for (const char* c = separators; *c != '\0'; ++c)
+        isSeparator[static_cast<unsigned char>(*c)] = true;
     std::vector<std::string> tokens;
-    for (const std::string& field : SplitFields(line, separators)) {
-        if (!field.empty())
-            tokens.push_back(field);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i < line.size() && !isSeparator[static_cast<unsigned char>(line[i])])
+            continue;
+        if (i > start)
+            tokens.emplace_back(line, start, i - start);
+        start = i + 1;
     }
     return tokens;
 }

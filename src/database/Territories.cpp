@@ -232,11 +232,13 @@ std::pair<PsapDBIter, bool> CBaseRoutingTbl::AddResourceToPsap(ResourceDBIter re
         }
     }
     // 2. The resource joins its members.
-    psap->second.resources.emplace(resource->first, resource);
-    log_message(4, "New Resource %s added to PSAP %d DB",
-                TextFromField(resource->second.routing.resourceName, sizeof resource->second.routing.resourceName)
-                    .c_str(),
-                HostId(territory.psapIdNet));
+    EmplaceInKeyOrder(psap->second.resources, resource->first, resource);
+    if (log_level_wanted(4)) {
+        log_message(4, "New Resource %s added to PSAP %d DB",
+                    TextFromField(resource->second.routing.resourceName, sizeof resource->second.routing.resourceName)
+                        .c_str(),
+                    HostId(territory.psapIdNet));
+    }
     return {psap, true};
 }
 

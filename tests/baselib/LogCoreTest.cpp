@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstring>
 #include <future>
 #include <regex>
 #include <set>
@@ -45,6 +47,19 @@ TEST_F(LogCoreTest, TimestampHasFourDigitYearMillisecondsAndTwoBlanks)
     char stamp[TIMESTAMP_BUFFER_SIZE];
     format_timestamp(stamp, sizeof stamp);
     EXPECT_TRUE(std::regex_match(stamp, std::regex(kStamp))) << stamp;
+
+    // A smaller buffer gets the stamp cut as snprintf cuts it: the first size - 1 characters and the NUL.
+    const std::string shape = "9999/99/99 99:99:99.999  ";
+    for (std::size_t size : {1u, 2u, 5u, 11u, 24u, 25u, 26u}) {
+        char cut[TIMESTAMP_BUFFER_SIZE];
+        std::memset(cut, 'x', sizeof cut);
+        format_timestamp(cut, size);
+        std::string text = cut;
+        ASSERT_EQ(text.size(), std::min(size - 1, shape.size())) << size;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            EXPECT_TRUE(shape[i] == '9' ? std::isdigit(static_cast<unsigned char>(text[i])) != 0 : text[i] == shape[i])
+                << size << ": " << text;
+    }
 }
 
 TEST_F(LogCoreTest, FileLinesCarryTheWritingTimeAndEndWithCrLf)

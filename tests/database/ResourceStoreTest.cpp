@@ -3,10 +3,15 @@
 #include "support/LogCapture.h"
 #include "DbTestRecords.h"
 
+#include "database/DataFileIO.h"
 #include "database/RoutingTbl.h"
+#include "database/RoutingTblFileNames.h"
+#include "database/RoutingTblFiles.h"
+#include "database/RoutingTblIterator.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -271,6 +276,48 @@ TEST_F(ResourceStoreTest, ClearAllDBsKeepsTheUnits)
     EXPECT_EQ(db.GetPsapDBBegin(), db.GetPsapDBEnd());
     EXPECT_EQ(db.GetGUDBSize(), 1u);
     EXPECT_FALSE(db.FindResourceByName("radio-50").second);
+}
+
+// The id look-up after deletions and clearing, and a routing file whose units interleave: each unit's resources
+// stay in file order behind those it already had.
+TEST(ResourceIdLookUpTest, FollowsDeletionClearingAndAFileLoad)
+{
+    CRoutingTblIterator db(nullptr);
+    for (WORD id : {30, 31, 32})
+        db.InsertResourceRecord(Resource(id, 3, ("radio-" + std::to_string(id)).c_str(), "127.2.0.30"));
+    db.DeleteResource(db.FindResourceById(Id(31)).first, 1);
+    EXPECT_FALSE(db.FindResourceById(Id(31)).second);
+    EXPECT_TRUE(db.FindResourceById(Id(32)).second);
+    ASSERT_TRUE(db.InsertResourceRecord(Resource(31, 3, "radio-31b", "127.2.0.30")).second);
+    EXPECT_STREQ(db.FindResourceById(Id(31)).first->second.routing.resourceName, "radio-31b");
+    db.ClearResourceDB();
+    for (WORD id : {30, 31, 32})
+        EXPECT_FALSE(db.FindResourceById(Id(id)).second) << id;
+
+    db.InsertResourceRecord(Resource(1, 7, "first-of-7", "127.2.0.7"));
+    const std::vector<sRoutingTblBinRecord> records = {
+        Resource(40, 8, "a", "127.2.0.8"), Resource(5, 7, "b", "127.2.0.7"), Resource(41, 8, "c", "127.2.0.8"),
+        Resource(3, 7, "d", "127.2.0.7"),  Resource(42, 9, "e", "127.2.0.9"), Resource(6, 7, "a", "127.2.0.7")};
+    const std::filesystem::path folder = std::filesystem::path(KORLA_TEST_OUTPUT_DIR) / "resource-id-look-up";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "RoutingTBL.bin";
+    ASSERT_TRUE(WriteDataFile(file.c_str(), EncodeRoutingTblBin(records)));
+    ASSERT_TRUE(SetFileSlotPath(db.GetActiveFilesTable().slot[ROUTING_BIN_SLOT], file.string()));
+    ASSERT_EQ(db.ReadRoutingTblBinFile(), 0);
+
+    auto unitResources = [&db](WORD unit) {
+        std::vector<WORD> ids;
+        GUResourcesRange range = db.GetGUResources(Id(unit));
+        for (auto position = range.first; position != range.second; ++position)
+            ids.push_back(NetToHost16(CBaseRoutingTbl::GetResIdFromGUIndexIter(position)));
+        return ids;
+    };
+    EXPECT_EQ(unitResources(7), (std::vector<WORD>{1, 5, 3}));  // 6 is refused: its name is taken
+    EXPECT_EQ(unitResources(8), (std::vector<WORD>{40, 41}));
+    EXPECT_EQ(unitResources(9), (std::vector<WORD>{42}));
+    EXPECT_FALSE(db.FindResourceById(Id(6)).second);
+    for (WORD id : {1, 3, 5, 40, 41, 42})
+        EXPECT_TRUE(db.FindResourceById(Id(id)).second) << id;
 }
 
 }  // namespace

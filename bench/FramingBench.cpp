@@ -1,0 +1,202 @@
+// Framed receive over a loopback TCP connection against bare recv loops moving the same bytes. A sender thread
+// streams whole frames (2-byte length in network order, then the body); the receiver takes them one by one.
+//   BM_FramedReceive/n: rcv_tcp_message_bsd per frame.
+//   BM_BareReceive/n:   the bare C loop for the same frames: recv the two length bytes, then recv the body.
+//   BM_BulkReceive/n:   recv of the whole stream in 64 KiB pieces, ignoring the frames (for information).
+// n is the body length in bytes; 0 gives a mix of lengths from 8 to 5000.
+#include "BenchFigures.h"
+
+#include "baselib/log_core.h"
+#include "baselib/tcp_framing.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kMixedLengths[] = {8, 24, 60, 150, 400, 900, 1800, 3000, 4200, 5000};
+constexpr std::size_t kStreamTarget = 1 << 20;
+
+// Whole frames filling about a megabyte, sent again and again.
+std::vector<char> BuildStream(int bodyLength)
+{
+    std::vector<char> stream;
+    std::size_t next = 0;
+    while (stream.size() < kStreamTarget) {
+        int length = bodyLength > 0 ? bodyLength : kMixedLengths[next++ % std::size(kMixedLengths)];
+        WORD lengthNet = htons(static_cast<WORD>(length));
+        const char* lengthBytes = reinterpret_cast<const char*>(&lengthNet);
+        stream.insert(stream.end(), lengthBytes, lengthBytes + 2);
+        for (int i = 0; i < length; ++i)
+            stream.push_back(static_cast<char>(i));
+    }
+    return stream;
+}
+
+// A loopback connection with a sender thread that writes the stream until the receiving end goes away.
+class FrameSource {
+public:
+    explicit FrameSource(int bodyLength) : m_stream(BuildStream(bodyLength))
+    {
+        int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener, 1);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+        m_receiver = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(m_receiver, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        m_sender = ::accept(listener, nullptr, nullptr);
+        ::close(listener);
+        m_thread = std::thread([this] { Send(); });
+    }
+
+    ~FrameSource()
+    {
+        ::shutdown(m_receiver, SHUT_RDWR);
+        ::close(m_receiver);
+        m_thread.join();
+        ::close(m_sender);
+    }
+
+    FrameSource(const FrameSource&) = delete;
+    FrameSource& operator=(const FrameSource&) = delete;
+
+    int Receiver() const { return m_receiver; }
+    bool Ok() const { return m_receiver >= 0 && m_sender >= 0; }
+
+private:
+    void Send()
+    {
+        for (;;) {
+            std::size_t sent = 0;
+            while (sent < m_stream.size()) {
+                ssize_t count = ::send(m_sender, m_stream.data() + sent, m_stream.size() - sent, MSG_NOSIGNAL);
+                if (count < 0 && errno == EINTR)
+                    continue;
+                if (count <= 0)
+                    return;
+                sent += static_cast<std::size_t>(count);
+            }
+        }
+    }
+
+    std::vector<char> m_stream;
+    int m_receiver = -1;
+    int m_sender = -1;
+    std::thread m_thread;
+};
+
+// The bare loop: all of `size` bytes with recv, nothing else.
+bool RecvAll(int s, char* buffer, std::size_t size)
+{
+    std::size_t have = 0;
+    while (have < size) {
+        ssize_t count = ::recv(s, buffer + have, size - have, 0);
+        if (count <= 0)
+            return false;
+        have += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+void SetMegabytesPerSecond(benchmark::State& state, double bytes, double seconds)
+{
+    state.counters[bench::FIGURE_COUNTER] = seconds > 0 ? bytes / seconds / 1e6 : 0;
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+
+void BM_FramedReceive(benchmark::State& state)
+{
+    FrameSource source(static_cast<int>(state.range(0)));
+    if (!source.Ok()) {
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    char buffer[TCP_MSG_BUFFER_SIZE];
+    double bytes = 0;
+    bench::Stopwatch clock;
+    for (auto _ : state) {
+        int length = rcv_tcp_message_bsd(source.Receiver(), buffer);
+        if (length < 0) {
+            state.SkipWithError("receive failed");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer);
+        bytes += length + 2;
+    }
+    SetMegabytesPerSecond(state, bytes, clock.Seconds());
+}
+
+void BM_BareReceive(benchmark::State& state)
+{
+    FrameSource source(static_cast<int>(state.range(0)));
+    if (!source.Ok()) {
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    char buffer[TCP_MSG_BUFFER_SIZE];
+    double bytes = 0;
+    bench::Stopwatch clock;
+    for (auto _ : state) {
+        unsigned char lengthBytes[2];
+        if (!RecvAll(source.Receiver(), reinterpret_cast<char*>(lengthBytes), 2)) {
+            state.SkipWithError("receive failed");
+            break;
+        }
+        std::size_t length = static_cast<std::size_t>(lengthBytes[0]) << 8 | lengthBytes[1];
+        if (!RecvAll(source.Receiver(), buffer, length)) {
+            state.SkipWithError("receive failed");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer);
+        bytes += static_cast<double>(length) + 2;
+    }
+    SetMegabytesPerSecond(state, bytes, clock.Seconds());
+}
+
+void BM_BulkReceive(benchmark::State& state)
+{
+    FrameSource source(static_cast<int>(state.range(0)));
+    if (!source.Ok()) {
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    std::vector<char> buffer(64 * 1024);
+    double bytes = 0;
+    bench::Stopwatch clock;
+    for (auto _ : state) {
+        ssize_t count = ::recv(source.Receiver(), buffer.data(), buffer.size(), 0);
+        if (count <= 0) {
+            state.SkipWithError("receive failed");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        bytes += static_cast<double>(count);
+    }
+    SetMegabytesPerSecond(state, bytes, clock.Seconds());
+}
+
+void BodyLengths(benchmark::internal::Benchmark* b)
+{
+    for (int length : {8, 100, 1000, 5000, 0})
+        b->Arg(length);
+}
+
+BENCHMARK(BM_FramedReceive)->Apply(BodyLengths)->UseRealTime()->MinTime(0.3)->Repetitions(5);
+BENCHMARK(BM_BareReceive)->Apply(BodyLengths)->UseRealTime()->MinTime(0.3)->Repetitions(5);
+BENCHMARK(BM_BulkReceive)->Arg(0)->UseRealTime()->MinTime(0.3)->Repetitions(5);
+
+}  // namespace

@@ -1,0 +1,140 @@
+// Runs every benchmark, then prints one line per figure: the figure, its bare baseline measured in the same run,
+// and their ratio with the goal.
+#include "BenchFigures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace bench {
+
+TempFolder::TempFolder(const std::string& name)
+{
+    m_path = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+    std::error_code error;
+    std::filesystem::remove_all(m_path, error);
+    std::filesystem::create_directories(m_path, error);
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code error;
+    std::filesystem::remove_all(m_path, error);
+}
+
+}  // namespace bench
+
+namespace {
+
+using bench::FigureLine;
+using bench::GoalKind;
+
+const FigureLine kFigures[] = {
+    {"framed receive, 8-byte bodies (MB/s)", "BM_FramedReceive/8", "BM_BareReceive/8", 0, GoalKind::AtLeast, 0.8},
+    {"framed receive, 100-byte bodies (MB/s)", "BM_FramedReceive/100", "BM_BareReceive/100", 0, GoalKind::AtLeast,
+     0.8},
+    {"framed receive, 1000-byte bodies (MB/s)", "BM_FramedReceive/1000", "BM_BareReceive/1000", 0,
+     GoalKind::AtLeast, 0.8},
+    {"framed receive, 5000-byte bodies (MB/s)", "BM_FramedReceive/5000", "BM_BareReceive/5000", 0,
+     GoalKind::AtLeast, 0.8},
+    {"framed receive, mixed 8-5000-byte bodies (MB/s)", "BM_FramedReceive/0", "BM_BareReceive/0", 0,
+     GoalKind::AtLeast, 0.8},
+    {"  (info) the same, against bulk recv of the whole stream (MB/s)", "BM_FramedReceive/0", "BM_BulkReceive/0", 0,
+     GoalKind::None, 0},
+    {"load 50,000 resources, file log level 1 (ms)", "BM_LoadDatabase/1", "BM_LoadBaseline", 0, GoalKind::AtMost,
+     3.0},
+    {"load 50,000 resources, file log level 4 (ms)", "BM_LoadDatabase/4", "BM_LoadBaseline", 0, GoalKind::AtMost,
+     3.0},
+    {"memory held per loaded resource vs the 93-byte record (bytes)", "BM_LoadMemory", nullptr, 93.0,
+     GoalKind::AtMost, 4.0},
+    {"  (info) memory per resource vs the bare hash-map baseline (bytes)", "BM_LoadMemory", "BM_LoadBaselineMemory",
+     0, GoalKind::None, 0},
+    {"log lines through the log core (lines/s)", "BM_LogCoreLines", "BM_BufferedFileLines", 0, GoalKind::AtLeast,
+     0.5},
+    {"median wait of a logging thread while another switches files (us)", "BM_LogWaitDuringSwitch",
+     "BM_BareFileSwitch", 0, GoalKind::None, 0},
+};
+
+// Keeps the console output and collects each benchmark's figure: the median over repetitions, so that a run
+// slowed by other work on the machine moves neither the figure nor its baseline.
+class FigureCollector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            auto counter = run.counters.find(bench::FIGURE_COUNTER);
+            if (counter == run.counters.end())
+                continue;
+            // Keyed by the function and its arguments, without the run options (min_time, real_time, ...).
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
+            m_values[name].push_back(counter->second.value);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    bool Find(const char* name, double* value) const
+    {
+        auto found = m_values.find(name);
+        if (found == m_values.end() || found->second.empty())
+            return false;
+        std::vector<double> values = found->second;
+        std::sort(values.begin(), values.end());
+        std::size_t middle = values.size() / 2;
+        *value = values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+        return true;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> m_values;
+};
+
+const char* GoalText(const FigureLine& line, double ratio, char* buffer, std::size_t size)
+{
+    if (line.goalKind == GoalKind::None)
+        return "";
+    bool met = line.goalKind == GoalKind::AtLeast ? ratio >= line.goal : ratio <= line.goal;
+    std::snprintf(buffer, size, "  goal %s %.2f: %s", line.goalKind == GoalKind::AtLeast ? ">=" : "<=", line.goal,
+                  met ? "met" : "MISSED");
+    return buffer;
+}
+
+void PrintFigures(const FigureCollector& collector)
+{
+    std::printf("\n%-70s %14s %14s %8s\n", "figure", "value", "baseline", "ratio");
+    for (const FigureLine& line : kFigures) {
+        double figure = 0;
+        double baseline = line.fixedBaseline;
+        if (!collector.Find(line.figure, &figure) ||
+            (line.baseline != nullptr && !collector.Find(line.baseline, &baseline)))
+            continue;  // filtered out of this run
+        double ratio = baseline != 0 ? figure / baseline : 0;
+        char goal[64];
+        std::printf("%-70s %14.3f %14.3f %8.3f%s\n", line.label, figure, baseline, ratio,
+                    GoalText(line, ratio, goal, sizeof goal));
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    FigureCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    PrintFigures(collector);
+    benchmark::Shutdown();
+    return 0;
+}
