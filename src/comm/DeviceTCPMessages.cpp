@@ -96,11 +96,20 @@ bool SendToUnitById(WORD guIdNet, const BYTE* message, int length, int* result)
     CRoutingTblIterator* db = GetRoutingTbl();
     if (db == nullptr)
         return false;
-    CriticalSectionLock lock(db->GetDBLock());
-    auto unit = db->FindGUById(guIdNet);
-    if (!unit.second)
-        return false;
-    *result = SendTcpMsgToOneGU(unit.first, message, static_cast<WORD>(length));
+    DWORD ipNet = 0;
+    SOCKET s = INVALID_SOCKET;
+    {
+        CriticalSectionLock lock(db->GetDBLock());
+        auto unit = db->FindGUById(guIdNet);
+        if (!unit.second)
+            return false;
+        ipNet = db->GetGUIp(unit.first);
+        s = db->GetGUSocket(unit.first);
+    }
+    // Sent without the database lock held, as SendTcpMsgToOneGU sends.
+    log_message(3, "SendTcpMsgToOneGU: msgGr = %d, msgId = %d,  to gu %s (%d bytes)", message[0], message[1],
+                UnitIpText(ipNet).c_str(), length);
+    *result = send_device_tcp_message_bsd(s, message, static_cast<WORD>(length), ipNet);
     return true;
 }
 
