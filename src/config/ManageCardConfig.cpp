@@ -202,7 +202,7 @@ void CManageCardConfig::ReconnectGU()
     DWORD ipNet = GetCurrentGUIp();
     if (db == nullptr)
         return;
-    if (db->IsGUOnLineByIp(ipNet)) {
+    if (db->IsGUOnLineByIp(ipNet) == 1) {
         m_tcpClient.SendTreskDBInfoMsg(ipNet);
         return;
     }
