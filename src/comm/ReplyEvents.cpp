@@ -52,6 +52,11 @@ DWORD GetPendingOMCModeChangeIp()
     return g_pendingModeChangeIpNet.load();
 }
 
+DWORD GetSignalledReplyNumber(const HANDLE& event)
+{
+    return SignalledNumber(event);
+}
+
 void SignalReply(const HANDLE& event, DWORD number)
 {
     {

@@ -37,6 +37,8 @@ DWORD GetPendingOMCModeChangeIp();
 // A reply carrying a request number (stamp, sequence number) was accepted: the number is kept with the event,
 // then the event is set. A waiter that asked with another number does not take it (WaitForReply).
 void SignalReply(const HANDLE& event, DWORD number);
+// The number the event was last signalled with (0 when none).
+DWORD GetSignalledReplyNumber(const HANDLE& event);
 // Waits up to milliseconds for a reply to the request with this number: WAIT_OBJECT_0 when one was signalled
 // with the number (any number when it is 0), WAIT_TIMEOUT otherwise. A signal carrying another number belongs to
 // another waiter: it is handed back to the event and the wait goes on.

@@ -8,10 +8,13 @@
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
 #include "database/RoutingTblIterator.h"
+#include "platform/GuiWait.h"
 #include "platform/Sync.h"
 
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 namespace
 {
@@ -23,15 +26,48 @@ DWORD Scaled(DWORD milliseconds)
     return milliseconds / g_divisor.load();
 }
 
-// Runs wait(result) on a thread of its own after the wait on event; without a thread, wait(WAIT_TIMEOUT) now.
+// Set while the waits are being stopped (shutdown): a wait ends at once without any report.
+const HANDLE g_stopWaits = CreateEvent(TRUE, FALSE);
+std::mutex g_waitsLock;
+std::vector<HANDLE> g_waits;
+
+enum class WaitEnd { Replied, TimedOut, Stopped };
+
+// WaitForReply that also ends when the waits are stopped.
+WaitEnd WaitOrStop(const HANDLE& event, DWORD number, DWORD milliseconds)
+{
+    DWORD start = GetTickCount();
+    const HANDLE handles[] = {event, g_stopWaits};
+    for (;;) {
+        DWORD passed = GetTickCount() - start;
+        if (passed >= milliseconds)
+            return WaitEnd::TimedOut;
+        DWORD waited = WaitForMultipleObjects(2, handles, FALSE, milliseconds - passed);
+        if (waited == WAIT_OBJECT_0 + 1)
+            return WaitEnd::Stopped;
+        if (waited != WAIT_OBJECT_0)
+            return WaitEnd::TimedOut;
+        if (number == 0 || GetSignalledReplyNumber(event) == number)
+            return WaitEnd::Replied;
+        // Not the reply to this request: another waiter may be waiting for it.
+        SetEvent(event);
+        Sleep(10);
+    }
+}
+
+// Runs onEnd(replied) on a thread of its own after the wait on event; without a thread, onEnd(false) now.
 BOOL StartWait(const HANDLE& event, DWORD number, DWORD milliseconds, std::function<void(bool)> onEnd)
 {
     HANDLE thread = CreateThread([event, number, milliseconds, onEnd]() -> DWORD {
-        onEnd(WaitForReply(event, number, Scaled(milliseconds)) == WAIT_OBJECT_0);
+        WaitEnd end = WaitOrStop(event, number, Scaled(milliseconds));
+        if (end != WaitEnd::Stopped)
+            onEnd(end == WaitEnd::Replied);
         return 0;
     });
     if (thread) {
-        CloseHandle(thread);
+        std::lock_guard<std::mutex> guard(g_waitsLock);
+        std::erase_if(g_waits, [](const HANDLE& each) { return WaitForSingleObject(each, 0) == WAIT_OBJECT_0; });
+        g_waits.push_back(thread);
         return TRUE;
     }
     log_error("Reply wait thread could not be started: counted as a time-out");
@@ -58,6 +94,22 @@ void ClearUnitStamp(DWORD ipNet)
 }
 
 } // namespace
+
+BOOL StopReplyWaits(DWORD milliseconds)
+{
+    SetEvent(g_stopWaits);
+    std::vector<HANDLE> waits;
+    {
+        std::lock_guard<std::mutex> guard(g_waitsLock);
+        waits.swap(g_waits);
+    }
+    BOOL all = TRUE;
+    for (const HANDLE& wait : waits)
+        if (!JoinThread(wait, milliseconds))
+            all = FALSE;
+    ResetEvent(g_stopWaits);
+    return all;
+}
 
 void SetReplyWaitDivisor(DWORD divisor)
 {

@@ -34,5 +34,8 @@ constexpr DWORD REPLY_WAIT_MS = 5000;
 constexpr DWORD AUDIO_FILE_WAIT_MS = 3000;
 constexpr DWORD OMC_ADD_MODIFY_WAIT_MS = 12000;
 
+// Ends every running wait at once, without its report, and waits for the threads (shutdown). TRUE when all ended.
+BOOL StopReplyWaits(DWORD milliseconds);
+
 // Tests shorten the waits by this factor (1 = the real times).
 void SetReplyWaitDivisor(DWORD divisor);

@@ -268,6 +268,7 @@ TEST_F(UnitLinkTest, AUnitThatStopsAnsweringLetsTheWaitRunOut)
     EXPECT_EQ(GetActivityStatSeqNum(), 0u);
     EXPECT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }));
     EXPECT_EQ(boxes.Last().request.caption, "GU Radio Activity Statistics");
+    StopReplyWaits(5000);
 }
 
 } // namespace

@@ -71,6 +71,7 @@ class UnitLinkFixture : public ::testing::Test
     void TearDown() override
     {
         StopAllGULinks(5000);
+        StopReplyWaits(5000);
         StopReplyWatchdogs(5000);
         PumpFor(20);
         ResetOmcMainWindowLink();
