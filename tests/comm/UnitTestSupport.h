@@ -12,10 +12,12 @@
 #include "peers/SimulatedUnit.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace unittest
 {
@@ -40,10 +42,16 @@ class UnitWindow : public omctest::RecordingWindow
 {
   public:
     std::function<void(UINT message, WPARAM wParam, LPARAM lParam)> onMessage;
+    std::atomic<int> commands{0};
+    std::atomic<WPARAM> lastCommand{0};
 
   protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        if (message == WM_COMMAND) {
+            lastCommand = wParam;
+            ++commands;
+        }
         LRESULT result = omctest::RecordingWindow::WindowProc(message, wParam, lParam);
         if (message >= WM_USER && onMessage)
             onMessage(message, wParam, lParam);
