@@ -107,7 +107,7 @@ int GetScripterPort()
 
 void DispatchUnitDatagram(char* data, int length, DWORD senderNet)
 {
-    static Udp_messanger messanger(UDP_MESSANGER_UNITS);
+    Udp_messanger messanger(UDP_MESSANGER_UNITS);
     SOCKADDR_IN sender{};
     sender.sin_family = AF_INET;
     sender.sin_addr.s_addr = senderNet;

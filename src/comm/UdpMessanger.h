@@ -76,5 +76,5 @@ std::string GetScripterIpText();
 int GetScripterPort();
 
 // Handles one datagram of length bytes (data[length] must be writable and is set to NUL) as the unit messenger
-// does, from the sender; the messenger is made on first use. For tests of the datagram handlers.
+// does, from the sender, with no set-up (a messenger of its own for the call; nothing awaited). For fuzzing.
 void DispatchUnitDatagram(char* data, int length, DWORD senderNet);

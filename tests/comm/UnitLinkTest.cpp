@@ -271,4 +271,22 @@ TEST_F(UnitLinkTest, AUnitThatStopsAnsweringLetsTheWaitRunOut)
     StopReplyWaits(5000);
 }
 
+TEST_F(UnitLinkTest, TheTemporaryOMCRequestReportsItsFailureAndRunsOnce)
+{
+    LogCapture log;
+    ScriptedMessageBoxes boxes;
+    SetOMCConnectTimeout(1000);
+    const std::string omc = peers::AddressText(UnitAddress()); // nothing listens
+    BYTE request[8] = {16, 1, 3, 0};
+    EXPECT_TRUE(client.CreateTempOMCTCPClientTask(omc.c_str(), request, sizeof request, 1));
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TEMP_OMC_NO_REPLY) == 1; }));
+    EXPECT_EQ(window.Of(WM_TEMP_OMC_NO_REPLY)[0].lParam, 1);
+    EXPECT_TRUE(log.Has("HandleOMCTimeout: GET_KTRN_OMC_SERVER_MODE wasn't received from " + omc));
+    EXPECT_TRUE(PumpUntil([&] { return window.Count(WM_GU_REQUEST_FAILED) == 1; }));
+    // The handle stays set: a second request is refused.
+    EXPECT_FALSE(client.CreateTempOMCTCPClientTask(omc.c_str(), request, sizeof request, 1));
+    EXPECT_TRUE(log.Has("Init TCP for msg id 1 to ip " + omc + " failed"));
+    SetOMCConnectTimeout(60000);
+}
+
 } // namespace
