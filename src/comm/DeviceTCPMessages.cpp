@@ -621,16 +621,22 @@ int handleTargetRadioRemoteCtrlMsg(char* message, int length, const char* ipText
     switch (static_cast<BYTE>(message[1])) {
     case GET_RADIO_CMD_BTN_DEF:
         log_message(2, "Received on TCP GET_RADIO_CMD_BTN_DEF");
+        if (!LongEnough(length, RADIO_CMD_DEFINITION_SIZE, "handleTargetRadioRemoteCtrlMsg", ipText))
+            return 0;
         SendBuffer(WM_GET_RADIO_CMD_BTN_DEF, message, length);
         SetEvent(g_hRadioCmdReplyEvent);
         return 0;
     case SET_RADIO_CMD_BTN_DEF:
         log_message(2, "Received on TCP SET_RADIO_CMD_BTN_DEF");
+        if (!LongEnough(length, RADIO_CMD_DEFINITION_SIZE, "handleTargetRadioRemoteCtrlMsg", ipText))
+            return 0;
         SendBuffer(WM_SET_RADIO_CMD_BTN_DEF, message, length);
         SetEvent(g_hRadioCmdReplyEvent);
         return 0;
     case TRY_RADIO_CMD:
         log_message(2, "Received on TCP TRY_RADIO_CMD");
+        if (!LongEnough(length, RADIO_CMD_DEFINITION_SIZE, "handleTargetRadioRemoteCtrlMsg", ipText))
+            return 0;
         SendBuffer(WM_TRY_RADIO_CMD, message, length);
         SetEvent(g_hRadioCmdReplyEvent);
         return 0;

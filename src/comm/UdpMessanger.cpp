@@ -252,15 +252,18 @@ void Udp_messanger::HandleGULoadMsg(char* data, int length, DWORD senderNet)
 
 void Udp_messanger::HandleRadioRemoteCtrlMsg(char* data, int length, DWORD senderNet)
 {
-    (void)length;
     std::string ipText = UnitIpText(senderNet);
     switch (static_cast<BYTE>(data[1])) {
     case UPDATE_DISPLAY_RADIO:
         log_message(3, "Got UPDATE_DISPLAY_RADIO from %s", ipText.c_str());
+        if (!LongEnough(length, UPDATE_DISPLAY_RADIO_SIZE, "HandleRadioRemoteCtrlMsg", senderNet))
+            return;
         SendToMainWindow(WM_UPDATE_DISPLAY_RADIO, reinterpret_cast<WPARAM>(data), senderNet);
         break;
     case DETECT_RADIO_CMD_MODE:
         log_message(3, "Got DETECT_RADIO_CMD_MODE from %s", ipText.c_str());
+        if (!LongEnough(length, RADIO_CMD_DEFINITION_SIZE, "HandleRadioRemoteCtrlMsg", senderNet))
+            return;
         SendToMainWindow(WM_DETECT_RADIO_CMD_MODE, reinterpret_cast<WPARAM>(data), senderNet);
         break;
     default:

@@ -128,3 +128,5 @@ constexpr int AUDIO_KEY_ACTIVATE_MSG_SIZE = 4569;
 constexpr int SYSTEM_PARAMS_LOAD_HEAD_SIZE = 2268;
 constexpr int CONNECT_ONE_TO_ONE_MSG_SIZE = 233;
 constexpr int UDP_MAX_DATAGRAM = 5000;
+constexpr int RADIO_CMD_DEFINITION_SIZE = 33; // radio-command replies and detection reports
+constexpr int UPDATE_DISPLAY_RADIO_SIZE = 77;

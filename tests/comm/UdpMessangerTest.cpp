@@ -206,6 +206,7 @@ TEST_F(UdpMessangerTest, EveryDatagramReachesItsHandler)
         const char* logged;
         HANDLE event;
         bool releaseWindowOpen = false;
+        bool statisticsWindowOpen = false;
     };
     auto reply = [](int group, int id, std::size_t size, const std::string& stamp = "") {
         return SimulatedUnit::Reply(group, id, size, stamp);
@@ -228,11 +229,16 @@ TEST_F(UdpMessangerTest, EveryDatagramReachesItsHandler)
         {"GET_AUDIO_SETTINGS from an unasked unit", reply(6, 1, 24), std::nullopt, 0, "it was not asked", {}},
         {"audio message 4", reply(6, 4, 30), WM_GU_AUDIO_MSG4, 30, nullptr, {}},
         {"group 6 unknown id", reply(6, 9, 12), std::nullopt, 0, "Audio Msg 9 ip = ", {}},
-        {"UPDATE_DISPLAY_RADIO", reply(4, 1, 20), WM_UPDATE_DISPLAY_RADIO, ipParam, "Got UPDATE_DISPLAY_RADIO from", {}},
-        {"DETECT_RADIO_CMD_MODE", reply(4, 6, 11), WM_DETECT_RADIO_CMD_MODE, ipParam, "Got DETECT_RADIO_CMD_MODE from",
+        {"UPDATE_DISPLAY_RADIO", reply(4, 1, 77), WM_UPDATE_DISPLAY_RADIO, ipParam, "Got UPDATE_DISPLAY_RADIO from", {}},
+        {"short UPDATE_DISPLAY_RADIO", reply(4, 1, 76), std::nullopt, 0, "shorter than 77", {}},
+        {"short DETECT_RADIO_CMD_MODE", reply(4, 6, 11), std::nullopt, 0, "shorter than 33", {}},
+        {"DETECT_RADIO_CMD_MODE", reply(4, 6, 33), WM_DETECT_RADIO_CMD_MODE, ipParam, "Got DETECT_RADIO_CMD_MODE from",
          {}},
         {"group 4 unknown id", reply(4, 2, 12), std::nullopt, 0, "Radio Remote Ctrl Msg 2 ip = ", {}},
         {"statistics without the window", reply(7, 10, 966), std::nullopt, 0, nullptr, {}},
+        {"statistics to the window", reply(7, 10, 1000), WM_RADIO_ACTIVITY_STAT, RADIO_ACTIVITY_STAT, nullptr, {}, false,
+         true},
+        {"short statistics", reply(7, 10, 965), std::nullopt, 0, "shorter than 966", {}, false, true},
         {"group 10: silent", reply(10, 1, 12), std::nullopt, 0, nullptr, {}},
         {"UDP_ACK", reply(11, 10, 8), std::nullopt, 0, "Got UDP_ACK from", g_hResetAckEvent},
         {"group 11 unknown id", reply(11, 3, 8), std::nullopt, 0, "Handle Indications Msg 3 ip = ", {}},
@@ -251,6 +257,7 @@ TEST_F(UdpMessangerTest, EveryDatagramReachesItsHandler)
         for (const HANDLE& event : events)
             ResetEvent(event);
         SetOmcDialogWindow(OmcDialog::ReleaseLoad, c.releaseWindowOpen ? release : NULL_HWND);
+        SetRGUActivityStatisticsDlg(c.statisticsWindowOpen ? release : NULL_HWND);
         std::vector<char> buffer(c.datagram.begin(), c.datagram.end());
         buffer.push_back('\0');
         std::vector<char> bufferWithRoom(buffer.size() + 1);

@@ -316,6 +316,7 @@ TEST_F(UnitMessagesTest, EveryReplyReachesItsEventMessageOrLogLine)
          "Received on TCP SET_DYNAMIC_BUTTONS_INACTIVE"},
         {"SET_ALL_BUTTONS_DEFAULT_VALUES", reply(4, 10, 50), WM_PROG_BUTTONS_REPORT, 0, 50, false,
          g_hProgButtonsReportEvent, "Received on TCP SET_ALL_BUTTONS_DEFAULT_VALUES"},
+        {"short TRY_RADIO_CMD", reply(4, 7, 32), std::nullopt, 0, 0, false, {}, "shorter than 33"},
         {"group 4 unknown id", reply(4, 99, 12), std::nullopt, 0, 0, false, {},
          "handleTargetRadioRemoteCtrlMsg: RadioRemoteCtrlMsg Msg 63 ip = "},
         {"RADIO_ACTIVITY_STAT", reply(7, 10, 966), WM_RADIO_ACTIVITY_STAT, 0, 10, false, g_hActivityStatEvent,
@@ -383,6 +384,24 @@ TEST_F(UnitMessagesTest, EveryReplyReachesItsEventMessageOrLogLine)
     PumpFor(10);
     ASSERT_EQ(window.Count(WM_GU_DB_UPDATED), 1);
     EXPECT_EQ(window.Of(WM_GU_DB_UPDATED)[0].wParam, 7u);
+}
+
+// The client's own temporary request of the configuration exchange never counts as a failed request.
+TEST_F(UnitMessagesTest, AFailedTemporaryRequestOfTheConfigurationExchangeIsNoFailure)
+{
+    ScriptedMessageBoxes boxes;
+    LogCapture log;
+    SetOMCConnectTimeout(1000);
+    const std::string omc = peers::AddressText(UnitAddress()); // nothing listens
+    BYTE request[8] = {5, 9, 3, 0};
+    ASSERT_TRUE(client.CreateTempOMCTCPClientTask(omc.c_str(), request, sizeof request, 9));
+    ASSERT_TRUE(PumpUntil([&] { return log.Has("HandleOMCTimeout: Group Msg Type 9"); }));
+    PumpFor(50);
+    EXPECT_EQ(window.Count(WM_GU_REQUEST_FAILED), 0);
+    KillDeviceTCPClientTask(-1);
+    PumpFor(10);
+    EXPECT_EQ(window.Count(WM_GU_REQUEST_FAILED), 0);
+    SetOMCConnectTimeout(60000);
 }
 
 TEST_F(UnitMessagesTest, TheButtonsBlockLogIsBoundedByItsLayout)
