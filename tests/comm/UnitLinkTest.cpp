@@ -271,6 +271,33 @@ TEST_F(UnitLinkTest, AUnitThatStopsAnsweringLetsTheWaitRunOut)
     StopReplyWaits(5000);
 }
 
+TEST_F(UnitLinkTest, AddingAUnitByAddressConnectsItAndEndsTheConnectWaitOnItsAnswer)
+{
+    LogCapture log;
+    SimulatedUnit unit(UnitAddress());
+    unit.SetScript([](const peers::ReceivedFrame& frame) -> std::vector<std::string> {
+        if (frame.Group() == 5 && frame.Id() == 22)
+            return {Frame(SimulatedUnit::Reply(5, 22, 3981, SimulatedUnit::StampOf(frame.body)))};
+        return {};
+    });
+    ASSERT_TRUE(InitTcpConnToNewGU(unit.Address()));
+    auto entry = db->FindGUByIp(unit.Address());
+    ASSERT_TRUE(entry.second);
+    EXPECT_EQ(db->GetGUId(entry.first), 0);
+    EXPECT_EQ(db->GetGUMode(unit.Address()), GU_MODE_FIRST_CONNECT);
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_GU_DB_INFO) == 1; }));
+    EXPECT_TRUE(PumpUntil([&] {
+        return log.Has("Finished trying to establish TCP connection to " + peers::AddressText(unit.Address()));
+    }));
+    // Adding it again keeps the entry and restarts its link.
+    ASSERT_TRUE(InitTcpConnToNewGU(unit.Address()));
+    EXPECT_TRUE(unit.WaitForConnections(2));
+    EXPECT_TRUE(unit.WaitForPeerClose(1));
+    EXPECT_EQ(db->GetGUDBSize(), 1u);
+    EXPECT_TRUE(log.Has("InitTcpConnToOneGU: TCPThread is not NULL for gu ip " + peers::AddressText(unit.Address())));
+    StopReplyWaits(5000);
+}
+
 TEST_F(UnitLinkTest, TheTemporaryOMCRequestReportsItsFailureAndRunsOnce)
 {
     LogCapture log;
