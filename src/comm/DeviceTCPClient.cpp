@@ -31,8 +31,8 @@ constexpr DWORD kJoinOldTaskMs = 10000;
 struct UnitTask {
     DWORD ipNet = 0;
     std::string ipText;
-    HANDLE thread;             // under g_tasksLock
-    DWORD threadId = 0;        // under g_tasksLock
+    HANDLE thread;                  // under g_tasksLock
+    DWORD threadId = 0;             // under g_tasksLock
     std::mutex sendLock;            // held around a whole frame write, and by the close
     std::mutex fdLock;              // held while the socket value is read, shut down or closed
     SOCKET socket = INVALID_SOCKET; // under fdLock
@@ -46,8 +46,8 @@ std::mutex g_tasksLock;
 std::map<DWORD, TaskPtr> g_tasks; // the current task of each unit, by IPv4
 
 std::atomic<CDeviceTCPClient*> g_client{nullptr};
-std::atomic<int> g_guTcpReceiveTimeout{7000};
-int g_guTcpReceiveTimeoutValue = 7000; // the value handed out by pointer; written only by its setter
+// Handed out by pointer (the socket option value of the temporary connection); set from the settings at start-up.
+int g_guTcpReceiveTimeoutValue = 7000;
 std::atomic<int> g_guLoadActivateTimeout{20000};
 
 TaskPtr FindTask(DWORD ipNet)
@@ -187,17 +187,12 @@ DWORD DeviceMultipleTCPClientTask(const TaskPtr& task)
     return 0;
 }
 
-// The receive-timeout value handed out by pointer.
-std::mutex g_receiveTimeoutLock;
-
 } // namespace
 
 // ---- Process-wide values ----
 
 void SetGUTcpReceiveTimeout(int milliseconds)
 {
-    std::lock_guard<std::mutex> guard(g_receiveTimeoutLock);
-    g_guTcpReceiveTimeout = milliseconds;
     g_guTcpReceiveTimeoutValue = milliseconds;
 }
 

@@ -155,43 +155,40 @@ BOOL StartWaitingForGUConnectReply(DWORD ipNet)
     // Manual-reset: reset by the waiter's start, before the request goes out.
     ResetEvent(g_hGUConnectReplyEvent);
     std::string ipText = UnitIpText(ipNet);
-    return StartWait(g_hGUConnectReplyEvent, 0, static_cast<DWORD>(GetGUResponseTimeout()),
-                     [ipNet, ipText](bool replied) {
-                         if (replied) {
-                             log_message(2, "Finished trying to establish TCP connection to %s", ipText.c_str());
-                             return;
-                         }
-                         ClearUnitStamp(ipNet);
-                         SendToMainWindow(WM_GU_FIRST_CONNECT_FAILED, ipNet, 0);
-                         log_message(2, "add/modify Gateway Unit %s - no response from Gateway Unit", ipText.c_str());
-                         PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
-                         CRoutingTblIterator* db = GetRoutingTbl();
-                         if (db != nullptr &&
-                             (db->GetGULinkStateByIp(ipNet) != 0 || db->GetGUConnectAllPendingByIp(ipNet) != 0))
-                             return;
-                         SetEvent(GetUnitReplyEvent());
-                         show_message_box(nullptr, "Add Gateway Unit", MB_ICONEXCLAMATION,
-                                          "No response from Gateway Unit %s", ipText.c_str());
-                     });
+    return StartWait(
+        g_hGUConnectReplyEvent, 0, static_cast<DWORD>(GetGUResponseTimeout()), [ipNet, ipText](bool replied) {
+            if (replied) {
+                log_message(2, "Finished trying to establish TCP connection to %s", ipText.c_str());
+                return;
+            }
+            ClearUnitStamp(ipNet);
+            SendToMainWindow(WM_GU_FIRST_CONNECT_FAILED, ipNet, 0);
+            log_message(2, "add/modify Gateway Unit %s - no response from Gateway Unit", ipText.c_str());
+            PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
+            CRoutingTblIterator* db = GetRoutingTbl();
+            if (db != nullptr && (db->GetGULinkStateByIp(ipNet) != 0 || db->GetGUConnectAllPendingByIp(ipNet) != 0))
+                return;
+            SetEvent(GetUnitReplyEvent());
+            show_message_box(nullptr, "Add Gateway Unit", MB_ICONEXCLAMATION, "No response from Gateway Unit %s",
+                             ipText.c_str());
+        });
 }
 
 BOOL StartWaitingForConnectOneToOneAck(DWORD ipNet)
 {
     ResetEvent(g_hConnectOneToOneAckEvent);
     std::string ipText = UnitIpText(ipNet);
-    return StartWait(g_hConnectOneToOneAckEvent, 0, static_cast<DWORD>(GetGUResponseTimeout()),
-                     [ipText](bool replied) {
-                         if (replied) {
-                             log_message(4, "Succesfully finished waiting for Connection acknowledge from %s",
-                                         ipText.c_str());
-                             return;
-                         }
-                         log_message(2, "add/modify Gateway Unit %s - no response from Gateway Unit", ipText.c_str());
-                         show_message_box(nullptr, "No Reply from GU", MB_ICONEXCLAMATION,
-                                          "No response from Gateway Unit %s\nPlease check connection to GU\nor "
-                                          "update GU software version.",
-                                          ipText.c_str());
-                     });
+    return StartWait(g_hConnectOneToOneAckEvent, 0, static_cast<DWORD>(GetGUResponseTimeout()), [ipText](bool replied) {
+        if (replied) {
+            log_message(4, "Succesfully finished waiting for Connection acknowledge from %s", ipText.c_str());
+            return;
+        }
+        log_message(2, "add/modify Gateway Unit %s - no response from Gateway Unit", ipText.c_str());
+        show_message_box(nullptr, "No Reply from GU", MB_ICONEXCLAMATION,
+                         "No response from Gateway Unit %s\nPlease check connection to GU\nor "
+                         "update GU software version.",
+                         ipText.c_str());
+    });
 }
 
 BOOL StartWaitingForOMCAddModifyReply()
@@ -338,19 +335,17 @@ BOOL StartWaitingForGUResetAck()
 BOOL StartWaitingForProgButtonsReport(DWORD ipNet)
 {
     std::string ipText = UnitIpText(ipNet);
-    return StartAutoWait(g_hProgButtonsReportEvent, 0, static_cast<DWORD>(GetGUResponseTimeout()),
-                         [ipText](bool replied) {
-                             if (replied) {
-                                 log_message(2, "Finished trying to get Program Buttons List Report from %s",
-                                             ipText.c_str());
-                                 return;
-                             }
-                             log_message(2, "add/modify Gateway Unit %s - no response from Gateway Unit",
-                                         ipText.c_str());
-                             SendToMainWindow(WM_PROG_BUTTONS_REPORT, 0, 0);
-                             show_message_box(nullptr, "No Reply from GU", MB_ICONEXCLAMATION,
-                                              "No response from Gateway Unit %s\nPlease check connection to GU\nor "
-                                              "update GU software version.",
-                                              ipText.c_str());
-                         });
+    return StartAutoWait(
+        g_hProgButtonsReportEvent, 0, static_cast<DWORD>(GetGUResponseTimeout()), [ipText](bool replied) {
+            if (replied) {
+                log_message(2, "Finished trying to get Program Buttons List Report from %s", ipText.c_str());
+                return;
+            }
+            log_message(2, "add/modify Gateway Unit %s - no response from Gateway Unit", ipText.c_str());
+            SendToMainWindow(WM_PROG_BUTTONS_REPORT, 0, 0);
+            show_message_box(nullptr, "No Reply from GU", MB_ICONEXCLAMATION,
+                             "No response from Gateway Unit %s\nPlease check connection to GU\nor "
+                             "update GU software version.",
+                             ipText.c_str());
+        });
 }

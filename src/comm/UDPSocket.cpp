@@ -15,7 +15,7 @@ constexpr int kMaxDatagram = 5000;
 
 BOOL CUDPSocket::OpenSocket(UINT port)
 {
-    if (Create(port, SOCK_DGRAM)) 
+    if (Create(port, SOCK_DGRAM))
         return TRUE;
     int error = WSAGetLastError();
     show_message_box(nullptr, "Open UDP Socket Error", MB_OK, "Open Socket error %u occured",

@@ -429,8 +429,7 @@ void Udp_messanger::SendGetAudioSettings(DWORD ipNet, const char* ipText, WORD r
     }
 }
 
-int Udp_messanger::SendAudioSettings(DWORD ipNet, const char* ipText, WORD value, const BYTE* message24,
-                                     DWORD sequence)
+int Udp_messanger::SendAudioSettings(DWORD ipNet, const char* ipText, WORD value, const BYTE* message24, DWORD sequence)
 {
     (void)ipText;
     BYTE message[24];

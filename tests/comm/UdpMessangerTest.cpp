@@ -64,31 +64,40 @@ TEST_F(UdpMessangerTest, RequestsGoOutByteForByte)
         {"save DB", [&] { return messanger.SendSaveDBReq(ip); }, Bytes({10, 3, 3, 0, 0, 0, 0, 0}), nullptr},
         {"regional proxy", [&] { return messanger.SendSetRegionalProxyMsg(ip); }, Bytes({8, 9, 3, 0, 0, 0, 0, 0}),
          nullptr},
-        {"get audio settings", [&] {
+        {"get audio settings",
+         [&] {
              messanger.SendGetAudioSettings(ip, "u", 0x0102);
              EXPECT_EQ(db->GetAudioMonitoringFlag(ip), 1u);
              return 1;
-         }, Bytes({6, 1, 3, 0, 0, 0, 0, 0, 2, 1}) + std::string(14, '\0'), nullptr},
-        {"audio settings with the sequence in the flags word", [&] {
-             return messanger.SendAudioSettings(ip, "u", 0x0304, audio, 0x12345);
-         }, Bytes({6, 0, 3, 0, 0xA3, 0x45, 0, 0, 4, 3}) + std::string(14, '\0'), nullptr},
-        {"record request", [&] {
+         },
+         Bytes({6, 1, 3, 0, 0, 0, 0, 0, 2, 1}) + std::string(14, '\0'), nullptr},
+        {"audio settings with the sequence in the flags word",
+         [&] { return messanger.SendAudioSettings(ip, "u", 0x0304, audio, 0x12345); },
+         Bytes({6, 0, 3, 0, 0xA3, 0x45, 0, 0, 4, 3}) + std::string(14, '\0'), nullptr},
+        {"record request",
+         [&] {
              messanger.SendRecordRequest(ip, "u", 0x0506, 7, 8);
              return 1;
-         }, Bytes({5, 17, 3, 0, 0, 0, 0, 0, 7, 8, 6, 5}), nullptr},
+         },
+         Bytes({5, 17, 3, 0, 0, 0, 0, 0, 7, 8, 6, 5}), nullptr},
         {"play in speaker", [&] { return messanger.SendPlayInSpeaker(ip, "u", 0x0102, 9); },
          Bytes({5, 24, 3, 0, 0, 0, 0, 0, 9, 1, 2, 1}), nullptr},
         {"stop play in speaker", [&] { return messanger.SendStopPlayInSpeaker(ip, "u", 0x0102, 9); },
          Bytes({5, 24, 3, 0, 0, 0, 0, 0, 9, 0, 2, 1}), nullptr},
         {"download release", [&] { return messanger.SendDnldGuRelMsg(ip, release, sizeof release); },
-         Bytes({14, 5, 3, 0, 0, 0, 0, 0}), [](const std::string& d) { EXPECT_EQ(d.size(), 40u); EXPECT_EQ(d[20], 0x42); }},
+         Bytes({14, 5, 3, 0, 0, 0, 0, 0}),
+         [](const std::string& d) {
+             EXPECT_EQ(d.size(), 40u);
+             EXPECT_EQ(d[20], 0x42);
+         }},
         {"activate release", [&] { return messanger.SendActivateGuRelMsg(ip, release, sizeof release); },
          Bytes({14, 10, 3, 0, 0, 0, 0, 0}), [](const std::string& d) { EXPECT_EQ(d.size(), 40u); }},
         {"cancel release load", [&] { return messanger.SendGuRelLoadCancelMsg(ip, release, sizeof release); },
          Bytes({14, 15, 3, 0, 0, 0, 0, 0}), [](const std::string& d) { EXPECT_EQ(d.size(), 40u); }},
         {"radio-command detection", [&] { return messanger.SendDetectRadioCmdModeMsg(ip, detect); },
          Bytes({4, 6, 3, 0, 0, 0, 0, 0, 3, 0, 1}), nullptr},
-        {"scope test", [&] { return messanger.SendScopeTestStart(ip, "u", scope); }, Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}),
+        {"scope test", [&] { return messanger.SendScopeTestStart(ip, "u", scope); },
+         Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}),
          [](const std::string& d) {
              EXPECT_EQ(d.size(), 82u);
              EXPECT_EQ(d.substr(60, 2), std::string(2, '\0'));
@@ -96,17 +105,22 @@ TEST_F(UdpMessangerTest, RequestsGoOutByteForByte)
          }},
         {"radio activity statistics", [&] { return messanger.SendRadioActivityStat(ip) == 0 ? 1 : 0; },
          Bytes({7, 10, 3, 0, 0, 0, 0, 0}), [](const std::string& d) { EXPECT_EQ(d.size(), 12u); }},
-        {"resource data for add keeps the pending time", [&] {
+        {"resource data for add keeps the pending time",
+         [&] {
              messanger.SendResDataRequestForAddMsg(ip);
              return 1;
-         }, Bytes({15, 2, 3, 0, 0, 0, 0, 0}), [](const std::string& d) {
+         },
+         Bytes({15, 2, 3, 0, 0, 0, 0, 0}),
+         [](const std::string& d) {
              ASSERT_EQ(d.size(), 12u);
              EXPECT_EQ(d.substr(8), UnitLinkFixture::StampBytes(GetPendingGUConfigRequestTime()));
          }},
-        {"resource data for update", [&] {
+        {"resource data for update",
+         [&] {
              messanger.SendResDataRequestForUpdateMsg(ip);
              return 1;
-         }, Bytes({15, 1, 3, 0, 0, 0, 0, 0}), [](const std::string& d) { EXPECT_EQ(d.size(), 12u); }},
+         },
+         Bytes({15, 1, 3, 0, 0, 0, 0, 0}), [](const std::string& d) { EXPECT_EQ(d.size(), 12u); }},
         {"DB update", [&] { return messanger.SendDBConfigUpdateMsg(ip, &record); }, Bytes({5, 4, 3, 0, 0, 0, 0, 0}),
          [](const std::string& d) {
              ASSERT_EQ(d.size(), 2119u);
@@ -229,14 +243,29 @@ TEST_F(UdpMessangerTest, EveryDatagramReachesItsHandler)
         {"GET_AUDIO_SETTINGS from an unasked unit", reply(6, 1, 24), std::nullopt, 0, "it was not asked", {}},
         {"audio message 4", reply(6, 4, 30), WM_GU_AUDIO_MSG4, 30, nullptr, {}},
         {"group 6 unknown id", reply(6, 9, 12), std::nullopt, 0, "Audio Msg 9 ip = ", {}},
-        {"UPDATE_DISPLAY_RADIO", reply(4, 1, 77), WM_UPDATE_DISPLAY_RADIO, ipParam, "Got UPDATE_DISPLAY_RADIO from", {}},
+        {"UPDATE_DISPLAY_RADIO",
+         reply(4, 1, 77),
+         WM_UPDATE_DISPLAY_RADIO,
+         ipParam,
+         "Got UPDATE_DISPLAY_RADIO from",
+         {}},
         {"short UPDATE_DISPLAY_RADIO", reply(4, 1, 76), std::nullopt, 0, "shorter than 77", {}},
         {"short DETECT_RADIO_CMD_MODE", reply(4, 6, 11), std::nullopt, 0, "shorter than 33", {}},
-        {"DETECT_RADIO_CMD_MODE", reply(4, 6, 33), WM_DETECT_RADIO_CMD_MODE, ipParam, "Got DETECT_RADIO_CMD_MODE from",
+        {"DETECT_RADIO_CMD_MODE",
+         reply(4, 6, 33),
+         WM_DETECT_RADIO_CMD_MODE,
+         ipParam,
+         "Got DETECT_RADIO_CMD_MODE from",
          {}},
         {"group 4 unknown id", reply(4, 2, 12), std::nullopt, 0, "Radio Remote Ctrl Msg 2 ip = ", {}},
         {"statistics without the window", reply(7, 10, 966), std::nullopt, 0, nullptr, {}},
-        {"statistics to the window", reply(7, 10, 1000), WM_RADIO_ACTIVITY_STAT, RADIO_ACTIVITY_STAT, nullptr, {}, false,
+        {"statistics to the window",
+         reply(7, 10, 1000),
+         WM_RADIO_ACTIVITY_STAT,
+         RADIO_ACTIVITY_STAT,
+         nullptr,
+         {},
+         false,
          true},
         {"short statistics", reply(7, 10, 965), std::nullopt, 0, "shorter than 966", {}, false, true},
         {"group 10: silent", reply(10, 1, 12), std::nullopt, 0, nullptr, {}},
@@ -262,11 +291,14 @@ TEST_F(UdpMessangerTest, EveryDatagramReachesItsHandler)
         buffer.push_back('\0');
         std::vector<char> bufferWithRoom(buffer.size() + 1);
         std::memcpy(bufferWithRoom.data(), c.datagram.data(), c.datagram.size());
-        messanger.OnMessage(bufferWithRoom.data(), [&] {
-            SOCKADDR_IN from{};
-            from.sin_addr.s_addr = ip;
-            return from;
-        }(), static_cast<int>(c.datagram.size()));
+        messanger.OnMessage(
+            bufferWithRoom.data(),
+            [&] {
+                SOCKADDR_IN from{};
+                from.sin_addr.s_addr = ip;
+                return from;
+            }(),
+            static_cast<int>(c.datagram.size()));
         PumpFor(10);
         auto got = window.Messages();
         if (c.message) {

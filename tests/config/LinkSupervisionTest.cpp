@@ -62,8 +62,7 @@ TEST_F(LinkSupervisionTest, FourUnitsConnectAndLoseTheirLinksIndependently)
         SCOPED_TRACE(lost);
         ASSERT_TRUE(PumpUntil([&] { return units[lost]->Connections() == 2 && units[lost]->Frames().size() == 8; }));
         EXPECT_TRUE(log.Has("CManageCardConfig::StartGUTimer - set timer"));
-        EXPECT_TRUE(PumpUntil(
-            [&] { return db->GetGULinkStateByIp(units[lost]->Address()) == GU_LINK_CONNECTED; }));
+        EXPECT_TRUE(PumpUntil([&] { return db->GetGULinkStateByIp(units[lost]->Address()) == GU_LINK_CONNECTED; }));
     }
     for (int kept : {0, 2}) {
         SCOPED_TRACE(kept);

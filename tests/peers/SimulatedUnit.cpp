@@ -159,8 +159,8 @@ void SimulatedUnit::DatagramLoop()
             continue;
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        ssize_t got = ::recvfrom(m_udp, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                                 &fromLength);
+        ssize_t got =
+            ::recvfrom(m_udp, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (got < 0)
             continue;
         ReceivedDatagram datagram{std::string(buffer.data(), static_cast<std::size_t>(got)), from.sin_addr.s_addr,
