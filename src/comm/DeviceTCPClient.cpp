@@ -159,12 +159,13 @@ DWORD DeviceMultipleTCPClientTask(const TaskPtr& task)
         std::lock_guard<std::mutex> guard(task->fdLock);
         task->socket = s;
     }
-    if (task->lossHandled) { // stopped while connecting
+    // Stopped while connecting, or the unit was removed meanwhile: the connection is not used.
+    if (task->lossHandled ||
+        !WithUnit(ipNet, [s](CRoutingTblIterator& db, GuDBIter unit) { db.SetGUSocket(unit, s); })) {
         CloseTaskSocket(task);
         ForgetTask(task);
         return 0;
     }
-    WithUnit(ipNet, [s](CRoutingTblIterator& db, GuDBIter unit) { db.SetGUSocket(unit, s); });
     SetSocketReceiveTimeout(s, 0);
 
     if (SendGUConnectRequests(ipNet, s) == 0) {

@@ -103,6 +103,18 @@ TEST_F(UnitLinkTest, ALostConnectionIsLoggedAndReportedOnce)
     EXPECT_EQ(db->GetGUSocket(entry.first), INVALID_SOCKET);
 }
 
+TEST_F(UnitLinkTest, RemovingAUnitEndsItsLinkWithoutAReport)
+{
+    SimulatedUnit unit(UnitAddress());
+    AddUnit(7, unit.Address());
+    Connect(unit);
+    db->RemoveGUFromGUDBByIp(unit.Address());
+    EXPECT_TRUE(unit.WaitForPeerClose(1));
+    EXPECT_TRUE(PumpUntil([&] { return RunningGULinkCount() == 0; }));
+    PumpFor(50);
+    EXPECT_EQ(window.Count(WM_GU_LINK_LOST), 0);
+}
+
 TEST_F(UnitLinkTest, LossHandlingFollowsTheHolderAndTheDropMark)
 {
     struct Case {
