@@ -341,6 +341,41 @@ TEST_F(UdpMessangerTest, TheLocalListenerTakesOnlyLoopbackDatagramsAndAnswersThe
     EXPECT_EQ(GetScripterPort(), 40000);
 }
 
+// A socket that records what OnMessage is given.
+class RecordingSocket : public CUDPSocket
+{
+  public:
+    void OnMessage(char* data, const SOCKADDR_IN& sender, int length) override
+    {
+        lengths.push_back(length);
+        terminated.push_back(data[length] == '\0');
+        senders.push_back(sender.sin_addr.s_addr);
+    }
+    std::vector<int> lengths;
+    std::vector<bool> terminated;
+    std::vector<DWORD> senders;
+};
+
+TEST_F(UdpMessangerTest, DatagramsUpToTheBufferArriveWholeAndTerminated)
+{
+    SimulatedUnit unit(UnitAddress());
+    RecordingSocket socket;
+    ASSERT_TRUE(socket.OpenSocket(0));
+    std::string address;
+    UINT socketPort = 0;
+    ASSERT_TRUE(socket.GetSockName(address, socketPort));
+    const DWORD loopback = htonl(INADDR_LOOPBACK);
+    ASSERT_TRUE(unit.SendDatagram(std::string(5000, 'x'), loopback, static_cast<std::uint16_t>(socketPort)));
+    ASSERT_TRUE(unit.SendDatagram("", loopback, static_cast<std::uint16_t>(socketPort))); // ignored
+    ASSERT_TRUE(unit.SendDatagram(std::string(6000, 'y'), loopback, static_cast<std::uint16_t>(socketPort)));
+    ASSERT_TRUE(PumpUntil([&] { return socket.lengths.size() == 2; }));
+    PumpFor(50);
+    EXPECT_EQ(socket.lengths, (std::vector<int>{5000, 5000}));
+    EXPECT_EQ(socket.terminated, (std::vector<bool>{true, true}));
+    EXPECT_EQ(socket.senders[0], unit.Address());
+    socket.CloseSocket();
+}
+
 TEST_F(UdpMessangerTest, ASendOnAClosedSocketReopensIt)
 {
     SimulatedUnit unit(UnitAddress());
