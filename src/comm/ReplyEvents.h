@@ -1,13 +1,28 @@
-// Reply events that the OMC message handlers set for the windows and wait threads that await an OMC answer.
-// Auto-reset, initially not set, made when the program starts and never closed.
+// Reply events: the handler that receives an awaited answer sets its event; a wait thread (or the requesting code)
+// waits for it with a time-out. Unnamed, initially not set, made when the program starts and kept for its life.
+// Fifteen of the unit and OMC reply events are auto-reset; g_hGUConnectReplyEvent and g_hConnectOneToOneAckEvent
+// are manual-reset and reset by their waiter right before it waits.
 #pragma once
 
 #include "platform/Sync.h"
 
-extern const HANDLE g_hConnectOneToOneAckEvent;   // a talk-path connect or disconnect reply arrived
+extern const HANDLE g_hResDataReplyEvent;         // UDP CONFIG_ADD_DEVICE_MSG / CONFIG_UPDATE_DEVICE_DBF_MSG
+extern const HANDLE g_hUdpDBUpdateEvent;          // UDP DB_UPDATE_MSG (nobody waits)
+extern const HANDLE g_hGUAddModifyReplyEvent;     // the OMC's add or modify reply
+extern const HANDLE g_hGURemovedEvent;            // the OMC's removal acknowledge
 extern const HANDLE g_hTerritoryConfigReplyEvent; // the awaited territory-configuration reply arrived
-extern const HANDLE g_hGUConnectReplyEvent;       // a unit connection failed or answered
+extern const HANDLE g_hTRCToneRadioConfigEvent;   // GET/UPDATE_TRC_TONE_RADIO_CONFIG replies
+extern const HANDLE g_hDBConfigSeq2Event;         // GET/UPDATE_DB_CONFIG_MSG_SEQ2 replies
+extern const HANDLE g_hActivityStatEvent;         // RADIO_ACTIVITY_STAT
+extern const HANDLE g_hActivityStatResetEvent;    // RADIO_ACTIVITY_STAT_RESET
+extern const HANDLE g_hAudioFileSavedEvent;       // UDP SAVE_AUDIO_FILE
+extern const HANDLE g_hAudioSettingsEvent;        // UDP GET_AUDIO_SETTINGS
 extern const HANDLE g_hOMCSystemParamsEvent;      // the system parameters asked for after a login arrived
+extern const HANDLE g_hResetAckEvent;             // UDP_ACK after a reboot request
+extern const HANDLE g_hProgButtonsReportEvent;    // INIT_RADIO_PROG_BUTTONS / SET_ALL_BUTTONS_DEFAULT_VALUES
+extern const HANDLE g_hRadioCmdReplyEvent;        // GET/SET_RADIO_CMD_BTN_DEF, TRY_RADIO_CMD (nobody waits)
+extern const HANDLE g_hGUConnectReplyEvent;       // manual: a unit connection failed or DB_INFO_MSG answered
+extern const HANDLE g_hConnectOneToOneAckEvent;   // manual: a talk-path connect or disconnect reply arrived
 
 // The OMC state change dialog's replies: its change acknowledgement, the mode of a server and the other
 // server's mode information.
@@ -18,3 +33,13 @@ extern const HANDLE g_hOMCOtherServerReplyEvent;
 // The OMC server (IPv4, network byte order) a mode change was sent to; 0 when none is pending.
 void SetPendingOMCModeChangeIp(DWORD ipNet);
 DWORD GetPendingOMCModeChangeIp();
+
+// A reply carrying a request number (stamp, sequence number) was accepted: the number is kept with the event,
+// then the event is set. A waiter that asked with another number does not take it (WaitForReply).
+void SignalReply(const HANDLE& event, DWORD number);
+// The number the event was last signalled with (0 when none).
+DWORD GetSignalledReplyNumber(const HANDLE& event);
+// Waits up to milliseconds for a reply to the request with this number: WAIT_OBJECT_0 when one was signalled
+// with the number (any number when it is 0), WAIT_TIMEOUT otherwise. A signal carrying another number belongs to
+// another waiter: it is handed back to the event and the wait goes on.
+DWORD WaitForReply(const HANDLE& event, DWORD number, DWORD milliseconds);

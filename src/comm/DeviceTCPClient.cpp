@@ -1,0 +1,606 @@
+#include "comm/DeviceTCPClient.h"
+
+#include "baselib/log_core.h"
+#include "baselib/tcp_framing.h"
+#include "comm/OmcClient.h"
+#include "comm/OmcConnection.h"
+#include "comm/OmcGroups.h"
+#include "comm/OmcMainWindow.h"
+#include "comm/ReplyEvents.h"
+#include "comm/ReplyWaits.h"
+#include "comm/UnitLinkState.h"
+#include "comm/UnitMessages.h"
+#include "database/RoutingTblHooks.h"
+#include "database/RoutingTblIterator.h"
+#include "platform/GuiWait.h"
+#include "platform/Messages.h"
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+
+constexpr DWORD kJoinOldTaskMs = 10000;
+
+// One unit's connection task. The task owns its socket; senders use it under sendLock.
+struct UnitTask {
+    DWORD ipNet = 0;
+    std::string ipText;
+    HANDLE thread;                  // under g_tasksLock
+    DWORD threadId = 0;             // under g_tasksLock
+    std::mutex sendLock;            // held around a whole frame write, and by the close
+    std::mutex fdLock;              // held while the socket value is read, shut down or closed
+    SOCKET socket = INVALID_SOCKET; // under fdLock
+    std::atomic<bool> lossHandled{false};
+};
+using TaskPtr = std::shared_ptr<UnitTask>;
+
+BOOL StartUnitLink(DWORD ipNet);
+
+std::mutex g_tasksLock;
+std::map<DWORD, TaskPtr> g_tasks; // the current task of each unit, by IPv4
+
+std::atomic<CDeviceTCPClient*> g_client{nullptr};
+// Handed out by pointer (the socket option value of the temporary connection); set from the settings at start-up.
+int g_guTcpReceiveTimeoutValue = 7000;
+std::atomic<int> g_guLoadActivateTimeout{20000};
+
+TaskPtr FindTask(DWORD ipNet)
+{
+    std::lock_guard<std::mutex> guard(g_tasksLock);
+    auto found = g_tasks.find(ipNet);
+    return found == g_tasks.end() ? nullptr : found->second;
+}
+
+void ForgetTask(const TaskPtr& task)
+{
+    std::lock_guard<std::mutex> guard(g_tasksLock);
+    auto found = g_tasks.find(task->ipNet);
+    if (found != g_tasks.end() && found->second == task)
+        g_tasks.erase(found);
+}
+
+// The task's end: its socket is closed under the send lock, so no send reaches a reused descriptor.
+void CloseTaskSocket(const TaskPtr& task)
+{
+    std::lock_guard<std::mutex> sending(task->sendLock);
+    std::lock_guard<std::mutex> guard(task->fdLock);
+    if (task->socket != INVALID_SOCKET) {
+        closesocket(task->socket);
+        task->socket = INVALID_SOCKET;
+    }
+}
+
+// A shutdown never waits for a send: it wakes a send blocked on the socket as well as the receive.
+void ShutdownTask(const TaskPtr& task)
+{
+    std::lock_guard<std::mutex> guard(task->fdLock);
+    if (task->socket != INVALID_SOCKET)
+        ShutdownSocket(task->socket);
+}
+
+// Ends a unit's running task without a loss report and waits for it.
+void StopTask(const TaskPtr& task, DWORD milliseconds)
+{
+    task->lossHandled = true;
+    ShutdownTask(task);
+    HANDLE thread;
+    DWORD threadId = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_tasksLock);
+        thread = task->thread;
+        threadId = task->threadId;
+    }
+    if (thread && threadId != GetCurrentThreadId() && !JoinThread(thread, milliseconds))
+        log_error("The connection task of gu %s did not end", task->ipText.c_str());
+    ForgetTask(task);
+}
+
+CRoutingTblIterator* Database()
+{
+    return GetRoutingTbl();
+}
+
+// Runs fn on the unit's entry under the database lock. False when the unit is not in the unit database.
+template <class Fn> bool WithUnit(DWORD ipNet, Fn fn)
+{
+    CRoutingTblIterator* db = Database();
+    if (db == nullptr)
+        return false;
+    CriticalSectionLock lock(db->GetDBLock());
+    auto unit = db->FindGUByIp(ipNet);
+    if (!unit.second)
+        return false;
+    fn(*db, unit.first);
+    return true;
+}
+
+void ReportConnectFailure(DWORD ipNet)
+{
+    SetEvent(GetUnitReplyEvent());
+    bool reconnecting = false;
+    bool found = WithUnit(ipNet, [&](CRoutingTblIterator& db, GuDBIter unit) {
+        db.CloseGUConnection(unit);
+        if (db.GetGULinkState(unit) != 0 || db.GetGUConnectAllPending(unit) != 0) {
+            db.SetGULinkState(unit, GU_LINK_LOSS_REPORTED);
+            reconnecting = true;
+        }
+    });
+    if (found)
+        SendToMainWindow(reconnecting ? WM_GU_LINK_LOST : WM_GU_FIRST_CONNECT_FAILED, ipNet, 0);
+    PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
+}
+
+DWORD DeviceMultipleTCPClientTask(const TaskPtr& task)
+{
+    const DWORD ipNet = task->ipNet;
+    const char* ipText = task->ipText.c_str();
+    if (!WithUnit(ipNet, [](CRoutingTblIterator&, GuDBIter) {})) {
+        log_error("CreateDeviceTCPClientTask: gu with ip %s is not in GU DB", ipText);
+        SetEvent(GetUnitReplyEvent());
+        ForgetTask(task);
+        return 0;
+    }
+    SOCKET s = INVALID_SOCKET;
+    if (!InitTCPClientWithOMCOrTarget(ipNet, TCP_CLIENT_UNIT, &s, GU_TCP_PORT, 1)) {
+        if (s != INVALID_SOCKET)
+            closesocket(s);
+        if (!task->lossHandled)
+            ReportConnectFailure(ipNet);
+        ForgetTask(task);
+        return 0;
+    }
+    {
+        std::lock_guard<std::mutex> guard(task->fdLock);
+        task->socket = s;
+    }
+    // Stopped while connecting, or the unit was removed meanwhile: the connection is not used.
+    if (task->lossHandled ||
+        !WithUnit(ipNet, [s](CRoutingTblIterator& db, GuDBIter unit) { db.SetGUSocket(unit, s); })) {
+        CloseTaskSocket(task);
+        ForgetTask(task);
+        return 0;
+    }
+    SetSocketReceiveTimeout(s, 0);
+
+    if (SendGUConnectRequests(ipNet, s) == 0) {
+        WithUnit(ipNet, [](CRoutingTblIterator& db, GuDBIter unit) { db.SetGULinkState(unit, GU_LINK_CONNECTED); });
+        log_message(3, "Connection established to %s.\nRetrieving updated GU data", ipText);
+        std::vector<char> buffer(TCP_MSG_BUFFER_SIZE);
+        for (;;) {
+            int length = rcv_tcp_message_bsd(s, buffer.data());
+            if (GetOMCConnectionState() != OMC_STATE_RELOADING)
+                SetEvent(GetUnitReplyEvent());
+            if (length == -1)
+                break;
+            handleTargetMsg(buffer.data(), length, ipText);
+        }
+        log_error("DeviceMultipleTCPClientTask: No data was received, recv failed. Error %d.", WSAGetLastError());
+        HandleGUConnectionLost(ipNet);
+    }
+    CloseTaskSocket(task);
+    ForgetTask(task);
+    return 0;
+}
+
+} // namespace
+
+// ---- Process-wide values ----
+
+void SetGUTcpReceiveTimeout(int milliseconds)
+{
+    g_guTcpReceiveTimeoutValue = milliseconds;
+}
+
+const int* GetGUTcpReceiveTimeout()
+{
+    return &g_guTcpReceiveTimeoutValue;
+}
+
+void SetGULoadActivateTimeout(int milliseconds)
+{
+    g_guLoadActivateTimeout = milliseconds;
+}
+
+int GetGULoadActivateTimeout()
+{
+    return g_guLoadActivateTimeout.load();
+}
+
+// ---- Sockets ----
+
+int ShutdownGUSocket(int& socket)
+{
+    if (socket == INVALID_SOCKET)
+        return -1;
+    std::vector<TaskPtr> tasks;
+    {
+        std::lock_guard<std::mutex> guard(g_tasksLock);
+        for (const auto& [ip, task] : g_tasks)
+            tasks.push_back(task);
+    }
+    for (const TaskPtr& task : tasks) {
+        std::lock_guard<std::mutex> guard(task->fdLock);
+        if (task->socket == socket)
+            ShutdownSocket(socket);
+    }
+    log_message(2, "CloseServerSock: Socket %u closed.", static_cast<unsigned>(socket));
+    socket = INVALID_SOCKET;
+    return 0;
+}
+
+int send_device_tcp_message_bsd(SOCKET s, const void* message, WORD length, DWORD ipNet)
+{
+    int result = -1;
+    if (s < 0) {
+        log_message(2, "send_device_tcp_message_bsd - invalid socket %u", static_cast<unsigned>(s));
+    } else if (ipNet == 0) {
+        result = send_tcp_message(s, message, length);
+    } else if (TaskPtr task = FindTask(ipNet)) {
+        std::lock_guard<std::mutex> guard(task->sendLock);
+        bool current;
+        {
+            std::lock_guard<std::mutex> fd(task->fdLock);
+            current = task->socket == s;
+        }
+        if (current)
+            result = send_tcp_message(s, message, length);
+        else
+            log_message(2, "send_device_tcp_message_bsd - invalid socket %u", static_cast<unsigned>(s));
+    } else {
+        log_message(2, "send_device_tcp_message_bsd - invalid socket %u", static_cast<unsigned>(s));
+    }
+    if (result != 0 && ipNet != 0)
+        HandleGUConnectionLost(ipNet);
+    return result == 0 ? 0 : -1;
+}
+
+void HandleGUConnectionLost(DWORD ipNet)
+{
+    if (TaskPtr task = FindTask(ipNet); task && task->lossHandled.exchange(true))
+        return; // the loss of this connection was handled already
+    PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
+    bool report = false;
+    std::string ipText = UnitIpText(ipNet);
+    bool found = WithUnit(ipNet, [&](CRoutingTblIterator& db, GuDBIter unit) {
+        db.CloseGUConnection(unit);
+        db.SetGUSocket(unit, INVALID_SOCKET);
+        log_message(3, "Connection to %s is lost.", ipText.c_str());
+        DWORD state = db.GetGULinkState(unit);
+        if (db.GetGUConnectedToOtherCT(unit) == 0 && state != GU_LINK_CLOSED_BY_TOOL) {
+            db.SetGULinkState(unit, GU_LINK_LOSS_REPORTED);
+            report = true;
+        }
+        if (state == GU_LINK_CLOSED_BY_TOOL)
+            db.SetGULinkState(unit, GU_LINK_CONNECTED);
+    });
+    if (found && report)
+        SendToMainWindow(WM_GU_LINK_LOST, ipNet, 0);
+}
+
+// ---- Starting links ----
+
+BOOL InitTcpConnToNewGU(DWORD ipNet)
+{
+    CRoutingTblIterator* db = Database();
+    std::string ipText = UnitIpText(ipNet);
+    if (db == nullptr)
+        return FALSE;
+    if (!db->FindGUByIp(ipNet).second) {
+        sGuDbRecord record;
+        record.head.guIpNet = ipNet;
+        record.connection.socket = INVALID_SOCKET;
+        if (!db->InsertGuIntoGUDB(record).second) {
+            log_error("InitTcpConnToNewGU: couldn't insert gu ip %s to Tresk GUDB", ipText.c_str());
+            return FALSE;
+        }
+    }
+    db->SetGUMode(ipNet, GU_MODE_FIRST_CONNECT);
+    StartWaitingForGUConnectReply(ipNet);
+    int timeout = GetGUResponseTimeout();
+    StartReplyWatchdog(&timeout, WaitKind::GUConnect);
+    BOOL started = StartUnitLink(ipNet);
+    if (!started)
+        SetEvent(GetUnitReplyEvent());
+    return started;
+}
+
+namespace
+{
+
+// Starts the unit's connection task. Runs without the database lock held: an old task is joined first.
+BOOL StartUnitLink(DWORD ipNet)
+{
+    const std::string ipText = UnitIpText(ipNet);
+    bool hadHandle = false;
+    if (!WithUnit(ipNet, [&hadHandle](CRoutingTblIterator& db, GuDBIter unit) {
+            if (db.GetGUThreadHandle(unit)) {
+                hadHandle = true;
+                HANDLE old = db.SetGUThreadHandle(unit, HANDLE());
+                CloseHandle(old);
+            }
+        }))
+        return FALSE;
+    if (hadHandle)
+        log_error("InitTcpConnToOneGU: TCPThread is not NULL for gu ip %s", ipText.c_str());
+    // One connection per unit: the old task ends (without a loss report) before the new one starts.
+    if (TaskPtr old = FindTask(ipNet)) {
+        StopTask(old, kJoinOldTaskMs);
+        WithUnit(ipNet, [](CRoutingTblIterator& db, GuDBIter unit) { db.SetGUSocket(unit, INVALID_SOCKET); });
+    }
+
+    auto task = std::make_shared<UnitTask>();
+    task->ipNet = ipNet;
+    task->ipText = ipText;
+    HANDLE thread;
+    {
+        std::lock_guard<std::mutex> guard(g_tasksLock);
+        g_tasks[ipNet] = task;
+        thread = CreateThread([task]() { return DeviceMultipleTCPClientTask(task); }, &task->threadId);
+        task->thread = thread;
+        if (!thread)
+            g_tasks.erase(ipNet);
+    }
+    CDeviceTCPClient* client = g_client.load();
+    log_message(4, "InitTcpConnToOneGU*****: this - %ld, TCPThread - %ld, %s",
+                static_cast<long>(reinterpret_cast<std::intptr_t>(client)),
+                client != nullptr && client->HasTCPThread() ? 1L : 0L, ipText.c_str());
+    if (!thread) {
+        log_error("InitTcpConnToOneGU: couldn't create DeviceMultipleTCPClientTask thread");
+        return FALSE;
+    }
+    WithUnit(ipNet, [&thread](CRoutingTblIterator& db, GuDBIter unit) { db.SetGUThreadHandle(unit, thread); });
+    return TRUE;
+}
+
+} // namespace
+
+BOOL InitTcpConnToOneGU(GuDBIter entry)
+{
+    CRoutingTblIterator* db = Database();
+    if (db == nullptr)
+        return FALSE;
+    DWORD ipNet = 0;
+    {
+        CriticalSectionLock lock(db->GetDBLock());
+        if (!db->IsGUIteratorValid(entry))
+            return FALSE;
+        ipNet = db->GetGUIp(entry);
+    }
+    return StartUnitLink(ipNet);
+}
+
+BOOL StopAllGULinks(DWORD milliseconds)
+{
+    std::vector<TaskPtr> tasks;
+    {
+        std::lock_guard<std::mutex> guard(g_tasksLock);
+        for (const auto& [ip, task] : g_tasks)
+            tasks.push_back(task);
+    }
+    for (const TaskPtr& task : tasks)
+        StopTask(task, milliseconds);
+    return RunningGULinkCount() == 0;
+}
+
+int RunningGULinkCount()
+{
+    std::lock_guard<std::mutex> guard(g_tasksLock);
+    return static_cast<int>(g_tasks.size());
+}
+
+// ---- Sending ----
+
+int CreateDeviceTCPClientTask(DWORD ipNet, const char* ipText, const void* message, WORD length)
+{
+    SOCKET s = INVALID_SOCKET;
+    bool hasTask = false;
+    if (!WithUnit(ipNet, [&](CRoutingTblIterator& db, GuDBIter unit) {
+            s = db.GetGUSocket(unit);
+            hasTask = static_cast<bool>(db.GetGUThreadHandle(unit));
+        })) {
+        log_error("CreateDeviceTCPClientTask: gu with ip %s is not in GU DB", UnitIpText(ipNet).c_str());
+        return 0;
+    }
+    if (!hasTask) {
+        log_error("CreateDeviceTCPClientTask: no open TCP connection to %s", ipText);
+        return 0;
+    }
+    int timeout = GetGUConnectTimeout();
+    StartReplyWatchdog(&timeout, WaitKind::GUResponse);
+    Sleep(100);
+    if (send_device_tcp_message_bsd(s, message, length, ipNet) != 0) {
+        // A failed send is a failure: the watchdog stops waiting for a reply that cannot come.
+        SetEvent(GetUnitReplyEvent());
+        return 0;
+    }
+    return 1;
+}
+
+int SendTcpMsgToOneGU(GuDBIter entry, const void* message, WORD length)
+{
+    CRoutingTblIterator* db = Database();
+    if (db == nullptr)
+        return -1;
+    DWORD ipNet = 0;
+    SOCKET s = INVALID_SOCKET;
+    {
+        CriticalSectionLock lock(db->GetDBLock());
+        if (!db->IsGUIteratorValid(entry))
+            return -1;
+        ipNet = db->GetGUIp(entry);
+        s = db->GetGUSocket(entry);
+    }
+    const BYTE* bytes = static_cast<const BYTE*>(message);
+    log_message(3, "SendTcpMsgToOneGU: msgGr = %d, msgId = %d,  to gu %s (%d bytes)", bytes[0], bytes[1],
+                UnitIpText(ipNet).c_str(), length);
+    return send_device_tcp_message_bsd(s, message, length, ipNet);
+}
+
+void HandleDeviceRequestFailure(signed char result)
+{
+    if (result >= 0)
+        return;
+    if (CRoutingTblIterator* db = Database())
+        db->SetAddUpdateResourceFlag(GetConfiguredUnitIp(), 0);
+    PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
+    PostToMainWindow(WM_GU_REQUEST_FAILED, 0, 0);
+}
+
+void KillDeviceTCPClientTask(signed char result)
+{
+    CDeviceTCPClient* client = g_client.load();
+    if (client != nullptr && client->OwnMessageGroup() == GU_BOARD_CTRL_GRP) {
+        BYTE id = client->OwnMessageId();
+        if (id == GET_DB_CONFIG_MSG_SEQ2 || id == UPDATE_TRC_TONE_RADIO_CONFIG || id == GET_TRC_TONE_RADIO_CONFIG ||
+            id == UPDATE_DB_CONFIG_MSG_SEQ2)
+            result = 0;
+    }
+    HandleDeviceRequestFailure(result);
+}
+
+BOOL IsReplyExpected(const BYTE* message)
+{
+    return !(message[0] == GU_BOARD_CTRL_GRP && message[1] == PTT_ON_OFF_MSG);
+}
+
+// ---- The client object and its temporary OMC connection ----
+
+CDeviceTCPClient::CDeviceTCPClient()
+{
+    CDeviceTCPClient* none = nullptr;
+    g_client.compare_exchange_strong(none, this);
+    SetGUSocketCloser(ShutdownGUSocket);
+}
+
+CDeviceTCPClient::~CDeviceTCPClient()
+{
+    if (m_taskHandle && !JoinThread(m_taskHandle, kJoinOldTaskMs))
+        log_error("The temporary OMC connection task did not end");
+    if (m_socket != INVALID_SOCKET)
+        CloseServerSock(&m_socket);
+    CloseHandle(m_taskHandle);
+    CDeviceTCPClient* self = this;
+    if (g_client.compare_exchange_strong(self, nullptr))
+        SetGUSocketCloser(nullptr);
+}
+
+CDeviceTCPClient* GetDeviceTCPClient()
+{
+    return g_client.load();
+}
+
+BOOL CDeviceTCPClient::InitTcpConnToOneGUByIp(DWORD ipNet)
+{
+    CRoutingTblIterator* db = Database();
+    if (db != nullptr && db->FindGUByIp(ipNet).second)
+        return StartUnitLink(ipNet);
+    log_error("InitTcpConnToOneGU: gu with ip %s is not in GU DB", UnitIpText(ipNet).c_str());
+    return FALSE;
+}
+
+BOOL CDeviceTCPClient::HasTCPThread()
+{
+    return m_taskHandle ? TRUE : FALSE;
+}
+
+BOOL CDeviceTCPClient::CreateTempOMCTCPClientTask(const char* ipText, const BYTE* message, int length, int messageId)
+{
+    WORD size = static_cast<WORD>(length);
+    if (size > sizeof m_message)
+        size = sizeof m_message;
+    std::memcpy(m_message, message, size);
+    m_messageLength = size;
+    std::snprintf(m_ipText, sizeof m_ipText, "%s", ipText);
+    m_waitTimeout = static_cast<DWORD>(GetOMCConnectTimeout());
+    m_port = OMC_TCP_PORT;
+    log_message(4, "CreateTempOMCTCPClientTask**: this - %ld, TCPThread - %ld, %s",
+                static_cast<long>(reinterpret_cast<std::intptr_t>(this)), m_taskHandle ? 1L : 0L, m_ipText);
+    if (m_taskHandle) {
+        log_error("Temporary OMC Connection Error!\nCould not connect to OMC %s. TCPThread is not NULL", m_ipText);
+        log_error("Init TCP for msg id %d to ip %s failed", messageId, m_ipText);
+        return FALSE;
+    }
+    log_message(4, "Temporary OMC Connection to OMC ip  %s is OK!: Thread is NULL ", m_ipText);
+    m_owner = this;
+    m_taskHandle = CreateThread([this]() { return DeviceTCPClientTask(); });
+    log_message(4, "CreateTempOMCTCPClientTask*****: this - %ld, TCPThread - %ld, %s",
+                static_cast<long>(reinterpret_cast<std::intptr_t>(this)), m_taskHandle ? 1L : 0L, m_ipText);
+    if (!m_taskHandle) {
+        log_error("SendGetChangeKTRNOMCServerModeMsgToCurrentlyNonactive: couldn't create CreateTempOMCTCPClientTask "
+                  "thread");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+namespace
+{
+
+void HandleOMCTimeout(const BYTE* message, const char* ipText)
+{
+    switch (message[1]) {
+    case 0:
+        log_error("HandleOMCTimeout: CHANGE_KTRN_OMC_MODE wasn't received from %s", ipText);
+        break;
+    case 1:
+        log_error("HandleOMCTimeout: GET_KTRN_OMC_SERVER_MODE wasn't received from %s", ipText);
+        PostToMainWindow(WM_TEMP_OMC_NO_REPLY, UnitIpFromText(ipText), 1);
+        break;
+    case 2:
+        log_error("HandleOMCTimeout: ANOTHER_OMC_SERVER_MODE_INFO wasn't received from %s", ipText);
+        PostToMainWindow(WM_TEMP_OMC_NO_REPLY, UnitIpFromText(ipText), 2);
+        break;
+    default:
+        log_error("HandleOMCTimeout: Group Msg Type %x", message[1]);
+        break;
+    }
+}
+
+} // namespace
+
+DWORD CDeviceTCPClient::DeviceTCPClientTask()
+{
+    DWORD ipNet = UnitIpFromText(m_ipText);
+    SOCKET s = INVALID_SOCKET;
+    if (!InitTCPClientWithOMCOrTarget(ipNet, TCP_CLIENT_OMC_ONE_REQUEST, &s, static_cast<WORD>(m_port), 1)) {
+        if (s != INVALID_SOCKET)
+            closesocket(s);
+        if (m_message[1] == 0)
+            SetPendingOMCModeChangeIp(0);
+        KillDeviceTCPClientTask(-1);
+        HandleOMCTimeout(m_message, m_ipText);
+        return 0;
+    }
+    log_message(4, "Init TCP for msg id %d to ip %s is OK", m_message[1], m_ipText);
+    SetSocketReceiveTimeout(s, static_cast<DWORD>(*GetGUTcpReceiveTimeout()));
+    bool failed = false;
+    if (m_messageLength != 0 && send_device_tcp_message_bsd(s, m_message, static_cast<WORD>(m_messageLength), 0) != 0) {
+        if (m_message[1] == 0)
+            SetPendingOMCModeChangeIp(0);
+        log_error("DeviceTCPClientTask: TempOMCTCPATask: couldn't send message to %s", m_ipText);
+        KillDeviceTCPClientTask(-1);
+        closesocket(s);
+        return 0;
+    }
+    if (IsReplyExpected(m_message)) {
+        std::vector<char> reply(TCP_MSG_BUFFER_SIZE);
+        int length = rcv_tcp_message_bsd(s, reply.data());
+        if (length < 0) {
+            HandleOMCTimeout(m_message, m_ipText);
+            failed = true;
+        } else {
+            HandleOMCMessage(reply.data(), length);
+        }
+    } else {
+        SetEvent(GetUnitReplyEvent());
+    }
+    closesocket(s);
+    KillDeviceTCPClientTask(failed ? -1 : 0);
+    return 0;
+}

@@ -1,0 +1,351 @@
+#include "comm/ReplyWaits.h"
+
+#include "baselib/log_core.h"
+#include "comm/DeviceTCPClient.h"
+#include "comm/OmcConnection.h"
+#include "comm/OmcMainWindow.h"
+#include "comm/ReplyEvents.h"
+#include "comm/UnitLinkState.h"
+#include "comm/UnitMessages.h"
+#include "database/RoutingTblIterator.h"
+#include "platform/GuiWait.h"
+#include "platform/Sync.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+
+std::atomic<DWORD> g_divisor{1};
+
+DWORD Scaled(DWORD milliseconds)
+{
+    return milliseconds / g_divisor.load();
+}
+
+// Set while the waits are being stopped (shutdown): a wait ends at once without any report.
+const HANDLE g_stopWaits = CreateEvent(TRUE, FALSE);
+std::mutex g_waitsLock;
+std::vector<HANDLE> g_waits;
+
+enum class WaitEnd { Replied, TimedOut, Stopped };
+
+// WaitForReply that also ends when the waits are stopped.
+WaitEnd WaitOrStop(const HANDLE& event, DWORD number, DWORD milliseconds)
+{
+    DWORD start = GetTickCount();
+    const HANDLE handles[] = {event, g_stopWaits};
+    for (;;) {
+        DWORD passed = GetTickCount() - start;
+        if (passed >= milliseconds)
+            return WaitEnd::TimedOut;
+        DWORD waited = WaitForMultipleObjects(2, handles, FALSE, milliseconds - passed);
+        if (waited == WAIT_OBJECT_0 + 1)
+            return WaitEnd::Stopped;
+        if (waited != WAIT_OBJECT_0)
+            return WaitEnd::TimedOut;
+        if (number == 0 || GetSignalledReplyNumber(event) == number)
+            return WaitEnd::Replied;
+        // Not the reply to this request: another waiter may be waiting for it.
+        SetEvent(event);
+        Sleep(10);
+    }
+}
+
+// Runs onEnd(replied) on a thread of its own after the wait on event; without a thread, onEnd(false) now.
+BOOL StartWait(const HANDLE& event, DWORD number, DWORD milliseconds, std::function<void(bool)> onEnd)
+{
+    HANDLE thread = CreateThread([event, number, milliseconds, onEnd]() -> DWORD {
+        WaitEnd end = WaitOrStop(event, number, Scaled(milliseconds));
+        if (end != WaitEnd::Stopped)
+            onEnd(end == WaitEnd::Replied);
+        return 0;
+    });
+    if (thread) {
+        std::lock_guard<std::mutex> guard(g_waitsLock);
+        std::erase_if(g_waits, [](const HANDLE& each) { return WaitForSingleObject(each, 0) == WAIT_OBJECT_0; });
+        g_waits.push_back(thread);
+        return TRUE;
+    }
+    log_error("Reply wait thread could not be started: counted as a time-out");
+    onEnd(false);
+    return FALSE;
+}
+
+// Auto-reset events are reset right before the request is sent, so a late reply never ends the new wait.
+BOOL StartAutoWait(const HANDLE& event, DWORD number, DWORD milliseconds, std::function<void(bool)> onEnd)
+{
+    ResetEvent(event);
+    return StartWait(event, number, milliseconds, std::move(onEnd));
+}
+
+struct ConfiguredUnit {
+    DWORD ipNet = GetConfiguredUnitIp();
+    std::string ipText = GetConfiguredUnitIpText();
+};
+
+void ClearUnitStamp(DWORD ipNet)
+{
+    if (CRoutingTblIterator* db = GetRoutingTbl())
+        db->SetAddUpdateResourceFlag(ipNet, 0);
+}
+
+} // namespace
+
+BOOL StopReplyWaits(DWORD milliseconds)
+{
+    SetEvent(g_stopWaits);
+    std::vector<HANDLE> waits;
+    {
+        std::lock_guard<std::mutex> guard(g_waitsLock);
+        waits.swap(g_waits);
+    }
+    BOOL all = TRUE;
+    for (const HANDLE& wait : waits)
+        if (!JoinThread(wait, milliseconds))
+            all = FALSE;
+    ResetEvent(g_stopWaits);
+    return all;
+}
+
+void SetReplyWaitDivisor(DWORD divisor)
+{
+    g_divisor = divisor == 0 ? 1 : divisor;
+}
+
+BOOL StartWaitingForResDataReply(DWORD expectedStamp)
+{
+    ConfiguredUnit unit;
+    return StartAutoWait(g_hResDataReplyEvent, expectedStamp, REPLY_WAIT_MS, [unit](bool replied) {
+        if (replied) {
+            SendToMainWindow(WM_RES_DATA_REPLY, 0, 0);
+            return;
+        }
+        show_message_box(nullptr, "", MB_OK, "Wrong ip or can't get Gateway Unit details from ip %s.",
+                         unit.ipText.c_str());
+    });
+}
+
+BOOL StartWaitingForAudioSettings(DWORD ipNet, const std::string& ipText)
+{
+    return StartAutoWait(g_hAudioSettingsEvent, 0, REPLY_WAIT_MS, [ipNet, ipText](bool replied) {
+        if (!replied)
+            show_message_box(nullptr, "Audio Monitoring", MB_ICONEXCLAMATION,
+                             "Can't get audio settings for ip %s - please try later", ipText.c_str());
+        if (CRoutingTblIterator* db = GetRoutingTbl())
+            db->SetAudioMonitoringFlag(ipNet, 0);
+    });
+}
+
+BOOL StartWaitingForAudioFile()
+{
+    return StartAutoWait(g_hAudioFileSavedEvent, 0, AUDIO_FILE_WAIT_MS, [](bool replied) {
+        if (replied)
+            return;
+        log_error("WaitingForAudioFile: SAVE_AUDIO_FILE wasn't received");
+        PostToMainWindow(WM_AUDIO_FILE_TIMEOUT, 0, 0);
+    });
+}
+
+BOOL StartWaitingForGUConnectReply(DWORD ipNet)
+{
+    // Manual-reset: reset by the waiter's start, before the request goes out.
+    ResetEvent(g_hGUConnectReplyEvent);
+    std::string ipText = UnitIpText(ipNet);
+    return StartWait(
+        g_hGUConnectReplyEvent, 0, static_cast<DWORD>(GetGUResponseTimeout()), [ipNet, ipText](bool replied) {
+            if (replied) {
+                log_message(2, "Finished trying to establish TCP connection to %s", ipText.c_str());
+                return;
+            }
+            ClearUnitStamp(ipNet);
+            SendToMainWindow(WM_GU_FIRST_CONNECT_FAILED, ipNet, 0);
+            log_message(2, "add/modify Gateway Unit %s - no response from Gateway Unit", ipText.c_str());
+            PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
+            CRoutingTblIterator* db = GetRoutingTbl();
+            if (db != nullptr && (db->GetGULinkStateByIp(ipNet) != 0 || db->GetGUConnectAllPendingByIp(ipNet) != 0))
+                return;
+            SetEvent(GetUnitReplyEvent());
+            show_message_box(nullptr, "Add Gateway Unit", MB_ICONEXCLAMATION, "No response from Gateway Unit %s",
+                             ipText.c_str());
+        });
+}
+
+BOOL StartWaitingForConnectOneToOneAck(DWORD ipNet)
+{
+    ResetEvent(g_hConnectOneToOneAckEvent);
+    std::string ipText = UnitIpText(ipNet);
+    return StartWait(g_hConnectOneToOneAckEvent, 0, static_cast<DWORD>(GetGUResponseTimeout()), [ipText](bool replied) {
+        if (replied) {
+            log_message(4, "Succesfully finished waiting for Connection acknowledge from %s", ipText.c_str());
+            return;
+        }
+        log_message(2, "add/modify Gateway Unit %s - no response from Gateway Unit", ipText.c_str());
+        show_message_box(nullptr, "No Reply from GU", MB_ICONEXCLAMATION,
+                         "No response from Gateway Unit %s\nPlease check connection to GU\nor "
+                         "update GU software version.",
+                         ipText.c_str());
+    });
+}
+
+BOOL StartWaitingForOMCAddModifyReply()
+{
+    ConfiguredUnit unit;
+    return StartAutoWait(g_hGUAddModifyReplyEvent, 0, OMC_ADD_MODIFY_WAIT_MS, [unit](bool replied) {
+        if (replied) {
+            log_message(2, "add/modify Gateway Unit %s - received response from OMC", unit.ipText.c_str());
+            PostToMainWindow(WM_USER + 68, 0, 0);
+            return;
+        }
+        SetPendingGUConfigRequestTime(0);
+        log_message(2, "add/modify Gateway Unit %s - no response from OMC", unit.ipText.c_str());
+        PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
+        show_message_box(nullptr, "Add Gateway Unit", MB_ICONHAND, "No response from OMC for Gateway Unit %s",
+                         unit.ipText.c_str());
+    });
+}
+
+BOOL StartWaitingForTRCDBConfigMsgAckFromCard()
+{
+    ConfiguredUnit unit;
+    return StartAutoWait(g_hTRCToneRadioConfigEvent, 0, REPLY_WAIT_MS, [unit](bool replied) {
+        if (replied) {
+            log_message(2, "WaitingForTRCDBConfigMsgAckFromCard::AckReceived");
+            return;
+        }
+        KillDeviceTCPClientTask(0);
+        log_message(2, "WaitingForTRCDBConfigMsgAckFromCard::Ack wasn't received");
+        SendToMainWindow(WM_GU_ACK, UPDATE_TRC_TONE_RADIO_CONFIG, unit.ipNet);
+        show_message_box(nullptr, "Add/Modify GU Configuration", MB_OK,
+                         "TRC parameters on GU ip %s can not be updated.\nGU is offline or doesn't support TRC "
+                         "parameters modification.",
+                         unit.ipText.c_str());
+    });
+}
+
+BOOL StartWaitingForTRCDBConfigMsgFromCard()
+{
+    return StartAutoWait(g_hTRCToneRadioConfigEvent, 0, REPLY_WAIT_MS, [](bool replied) {
+        if (replied) {
+            log_message(2, "WaitingForTRCDBConfigMsgFromCard::TRCDBConfigMsg Received");
+            return;
+        }
+        SetEvent(GetUnitReplyEvent());
+        log_message(2, "WaitingForTRCDBConfigMsgFromCard::TRCDBConfigMsg wasn't received");
+        SendToMainWindow(WM_TRC_CONFIG_NOT_RECEIVED, 0, 0);
+    });
+}
+
+BOOL StartWaitingForDBConfigMsgSeq2FromCard(DWORD stamp)
+{
+    return StartAutoWait(g_hDBConfigSeq2Event, stamp, REPLY_WAIT_MS, [](bool replied) {
+        if (replied) {
+            log_message(2, "WaitingForDBConfigMsgSeq2FromCard::DBConfigMsgSeq2 Received");
+            return;
+        }
+        SetEvent(GetUnitReplyEvent());
+        log_message(2, "WaitingForDBConfigMsgSeq2FromCard::DBConfigMsgSeq2 wasn't received");
+        SendToMainWindow(WM_DB_CONFIG_SEQ2_NOT_RECEIVED, 0, 0);
+    });
+}
+
+BOOL StartWaitingForDBConfigMsgSeq2AckFromCard()
+{
+    ConfiguredUnit unit;
+    return StartAutoWait(g_hDBConfigSeq2Event, 0, REPLY_WAIT_MS, [unit](bool replied) {
+        if (replied) {
+            log_message(2, "WaitingForDBConfigMsgSeq2AckFromCard::AckReceived");
+            return;
+        }
+        KillDeviceTCPClientTask(0);
+        log_message(2, "WaitingForDBConfigMsgSeq2AckFromCard::Ack wasn't received");
+        SendToMainWindow(WM_GU_ACK, UPDATE_DB_CONFIG_MSG_SEQ2, unit.ipNet);
+        show_message_box(nullptr, "Add/Modify GU Configuration", MB_OK,
+                         "Programable buttons parameters on GU ip %s can not be updated.\nGU is offline or doesn't "
+                         "support these parameters modification.",
+                         unit.ipText.c_str());
+    });
+}
+
+BOOL StartWaitingForDeviceTCPDataRequestMsgOnClone()
+{
+    return StartAutoWait(g_hResDataReplyEvent, 0, REPLY_WAIT_MS, [](bool replied) {
+        if (replied) {
+            log_message(2, "WaitingForDeviceTCPDataRequestMsgOnClone::Msg Received");
+            return;
+        }
+        log_message(2, "WaitingForDeviceTCPDataRequestMsgOnClone::Msg wasn't received");
+        SendToMainWindow(WM_CLONE_DATA_NOT_RECEIVED, 0, 0);
+    });
+}
+
+BOOL StartWaitingForGUActivityStatMsgFromCard(DWORD number)
+{
+    ConfiguredUnit unit;
+    return StartAutoWait(g_hActivityStatEvent, number, REPLY_WAIT_MS, [unit](bool replied) {
+        if (replied) {
+            log_message(2, "WaitingForGUActivityStatMsgFromCard: Msg received from %s", unit.ipText.c_str());
+            return;
+        }
+        KillDeviceTCPClientTask(0);
+        log_message(2, "WaitingForGUActivityStatMsgFromCard: msg wasn't received from %s", unit.ipText.c_str());
+        SetActivityStatSeqNum(0);
+        SendToMainWindow(WM_ACTIVITY_STAT_NO_REPLY, 0, 0);
+        int answer = show_message_box(nullptr, "GU Radio Activity Statistics", MB_ICONHAND | MB_YESNO,
+                                      "Radio Activity Statistics for GU with ip %s can not be retrieved.\nGU is "
+                                      "offline or doesn't support Radio Activity Statistics.\n Would you like to "
+                                      "restart the test?",
+                                      unit.ipText.c_str());
+        if (answer == IDYES)
+            PostToMainWindow(WM_COMMAND, ID_RADIO_ACTIVITY_STATISTICS, 0);
+    });
+}
+
+BOOL StartWaitingForGUResetActivityStatMsgFromCard(DWORD number)
+{
+    ConfiguredUnit unit;
+    return StartAutoWait(g_hActivityStatResetEvent, number, REPLY_WAIT_MS, [unit](bool replied) {
+        if (replied) {
+            log_message(2, "WaitingForGUResetActivityStatMsgFromCard: Msg received from %s", unit.ipText.c_str());
+            return;
+        }
+        KillDeviceTCPClientTask(0);
+        log_message(2, "WaitingForGUResetActivityStatMsgFromCard: msg wasn't received from %s", unit.ipText.c_str());
+        SetResetActivityStatSeqNum(0);
+        show_message_box(nullptr, "Reset GU Radio Activity Statistics", MB_ICONHAND,
+                         "Reset Radio Activity Statistics request for GU with ip %s can not be proceeded.\nGU is "
+                         "offline or doesn't support ResetRadio Activity Statistics.",
+                         unit.ipText.c_str());
+    });
+}
+
+BOOL StartWaitingForGUResetAck()
+{
+    ConfiguredUnit unit;
+    return StartAutoWait(g_hResetAckEvent, 0, REPLY_WAIT_MS, [unit](bool replied) {
+        if (!replied)
+            show_message_box(nullptr, "Reset GU", MB_ICONASTERISK, "No response from Gateway Unit %s for Reset request",
+                             unit.ipText.c_str());
+    });
+}
+
+BOOL StartWaitingForProgButtonsReport(DWORD ipNet)
+{
+    std::string ipText = UnitIpText(ipNet);
+    return StartAutoWait(
+        g_hProgButtonsReportEvent, 0, static_cast<DWORD>(GetGUResponseTimeout()), [ipText](bool replied) {
+            if (replied) {
+                log_message(2, "Finished trying to get Program Buttons List Report from %s", ipText.c_str());
+                return;
+            }
+            log_message(2, "add/modify Gateway Unit %s - no response from Gateway Unit", ipText.c_str());
+            SendToMainWindow(WM_PROG_BUTTONS_REPORT, 0, 0);
+            show_message_box(nullptr, "No Reply from GU", MB_ICONEXCLAMATION,
+                             "No response from Gateway Unit %s\nPlease check connection to GU\nor "
+                             "update GU software version.",
+                             ipText.c_str());
+        });
+}

@@ -1,0 +1,41 @@
+// Wait threads for unit and OMC replies. Each is started right before the request it watches (its auto-reset
+// event is reset then, so a late reply to an earlier request never ends it), waits once and ends. On time-out it
+// logs, tells the main window and, for the waits the operator started, shows a box; it reaches windows only by
+// messages and show_message_box. The unit is named by the unit being configured, copied when the wait starts.
+// A wait thread that cannot be started counts as an immediate time-out: its time-out branch runs at once on the
+// calling thread. Each starter returns TRUE when its thread runs.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <string>
+
+// Waits of the UDP messenger.
+BOOL StartWaitingForResDataReply(DWORD expectedStamp);
+BOOL StartWaitingForAudioSettings(DWORD ipNet, const std::string& ipText);
+BOOL StartWaitingForAudioFile();
+
+// Waits of the unit TCP link and the configuration manager.
+BOOL StartWaitingForGUConnectReply(DWORD ipNet);
+BOOL StartWaitingForConnectOneToOneAck(DWORD ipNet);
+BOOL StartWaitingForOMCAddModifyReply();
+BOOL StartWaitingForTRCDBConfigMsgAckFromCard();
+BOOL StartWaitingForTRCDBConfigMsgFromCard();
+BOOL StartWaitingForDBConfigMsgSeq2FromCard(DWORD stamp);
+BOOL StartWaitingForDBConfigMsgSeq2AckFromCard();
+BOOL StartWaitingForDeviceTCPDataRequestMsgOnClone();
+BOOL StartWaitingForGUActivityStatMsgFromCard(DWORD number);
+BOOL StartWaitingForGUResetActivityStatMsgFromCard(DWORD number);
+BOOL StartWaitingForGUResetAck();
+BOOL StartWaitingForProgButtonsReport(DWORD ipNet);
+
+// Wait times in ms.
+constexpr DWORD REPLY_WAIT_MS = 5000;
+constexpr DWORD AUDIO_FILE_WAIT_MS = 3000;
+constexpr DWORD OMC_ADD_MODIFY_WAIT_MS = 12000;
+
+// Ends every running wait at once, without its report, and waits for the threads (shutdown). TRUE when all ended.
+BOOL StopReplyWaits(DWORD milliseconds);
+
+// Tests shorten the waits by this factor (1 = the real times).
+void SetReplyWaitDivisor(DWORD divisor);

@@ -1,0 +1,263 @@
+#include "config/ManageCardConfig.h"
+
+#include "baselib/log_core.h"
+#include "comm/OmcMainWindow.h"
+#include "comm/UnitLinkState.h"
+#include "comm/UnitMessages.h"
+#include "database/RoutingTblIterator.h"
+#include "platform/Messages.h"
+#include "platform/ThreadTimers.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+
+constexpr UINT kReconnectIntervalMs = 20000;
+std::atomic<UINT> g_reconnectInterval{kReconnectIntervalMs};
+std::atomic<CManageCardConfig*> g_manager{nullptr};
+std::atomic<DWORD> g_currentGUIpNet{0};
+
+std::mutex g_treeLock;
+UnitTreeCalls g_tree;
+
+UnitTreeCalls TreeCalls()
+{
+    std::lock_guard<std::mutex> guard(g_treeLock);
+    return g_tree;
+}
+
+void LogNoTree(const char* what)
+{
+    log_message(2, "Unit tree is not available: %s", what);
+}
+
+} // namespace
+
+void SetUnitTreeCalls(UnitTreeCalls calls)
+{
+    std::lock_guard<std::mutex> guard(g_treeLock);
+    g_tree = std::move(calls);
+}
+
+void SetCurrentGUIp(DWORD ipNet)
+{
+    g_currentGUIpNet = ipNet;
+}
+
+DWORD GetCurrentGUIp()
+{
+    return g_currentGUIpNet.load();
+}
+
+CManageCardConfig* GetManageCardConfig()
+{
+    return g_manager.load();
+}
+
+CManageCardConfig::CManageCardConfig()
+{
+    CManageCardConfig* none = nullptr;
+    g_manager.compare_exchange_strong(none, this);
+}
+
+CManageCardConfig::~CManageCardConfig()
+{
+    // Reconnect timers of units still waiting are stopped; the links end with their client.
+    if (CRoutingTblIterator* db = GetRoutingTbl()) {
+        CriticalSectionLock lock(db->GetDBLock());
+        for (auto unit = db->GetGUDBBegin(); unit != db->GetGUDBEnd(); ++unit) {
+            DWORD timer = db->GetGUReconnectTimerId(unit);
+            if (timer != 0) {
+                KillTimer(NULL_HWND, timer);
+                db->SetGUReconnectTimerId(unit, 0);
+            }
+        }
+    }
+    StopAllGULinks(10000);
+    CManageCardConfig* self = this;
+    g_manager.compare_exchange_strong(self, nullptr);
+}
+
+void CManageCardConfig::SetReconnectInterval(UINT milliseconds)
+{
+    g_reconnectInterval = milliseconds == 0 ? kReconnectIntervalMs : milliseconds;
+}
+
+void CManageCardConfig::InitGUTcpConnections()
+{
+    CRoutingTblIterator* db = GetRoutingTbl();
+    if (db == nullptr)
+        return;
+    if (db->GetGUDBSize() != 0) {
+        UnitTreeCalls tree = TreeCalls();
+        if (tree.showConnectAllProgress)
+            tree.showConnectAllProgress("Establish GU TCP Connections", "Establishing GU TCP connections");
+        else
+            LogNoTree("connect-all progress");
+    }
+    std::vector<DWORD> units;
+    {
+        CriticalSectionLock lock(db->GetDBLock());
+        for (auto unit = db->GetGUDBBegin(); unit != db->GetGUDBEnd(); ++unit)
+            units.push_back(db->GetGUIp(unit));
+    }
+    // Each link starts without the database lock held.
+    for (DWORD ipNet : units)
+        m_tcpClient.InitTcpConnToOneGUByIp(ipNet);
+}
+
+void CManageCardConfig::StartGUTimerByIp(DWORD ipNet)
+{
+    CRoutingTblIterator* db = GetRoutingTbl();
+    if (db == nullptr)
+        return;
+    GuDBIter entry;
+    {
+        CriticalSectionLock lock(db->GetDBLock());
+        auto unit = db->FindGUByIp(ipNet);
+        if (!unit.second)
+            return;
+        entry = unit.first;
+    }
+    StartGUTimer(entry);
+}
+
+void CManageCardConfig::StartGUTimer(GuDBIter entry)
+{
+    CRoutingTblIterator* db = GetRoutingTbl();
+    if (db == nullptr)
+        return;
+    CriticalSectionLock lock(db->GetDBLock());
+    if (!db->IsGUIteratorValid(entry))
+        return;
+    DWORD oldTimer = db->GetGUReconnectTimerId(entry);
+    if (oldTimer != 0)
+        KillTimer(NULL_HWND, oldTimer);
+    DWORD ipNet = db->GetGUIp(entry);
+    std::string ipText = UnitIpText(ipNet);
+    db->ResetGURequestFlags(entry);
+    auto unit = db->FindGUByIp(ipNet);
+    if (unit.second)
+        db->SetResourcesOnLineStatus(db->GetGUResources(db->GetGUId(unit.first)), 0);
+    if (GetOMCConnectionState() != OMC_STATE_RELOADING) {
+        HWND tree = TreeCalls().window;
+        if (tree == NULL_HWND || !PostMessage(tree, WM_TREE_GU_DISCONNECTED, ipNet, 0))
+            LogNoTree("unit disconnected");
+    }
+    UINT_PTR timer = SetTimer(NULL_HWND, 0, g_reconnectInterval.load(), ReconnectTimerProc);
+    db->SetGUReconnectTimerId(entry, static_cast<DWORD>(timer));
+    log_message(3, "CManageCardConfig::StartGUTimer - set timer %d for ip %s", static_cast<int>(timer), ipText.c_str());
+}
+
+void CManageCardConfig::ReconnectTimerProc(HWND, UINT, UINT_PTR id, DWORD)
+{
+    CRoutingTblIterator* db = GetRoutingTbl();
+    if (db == nullptr)
+        return;
+    DWORD ipNet = 0;
+    bool found = false;
+    {
+        CriticalSectionLock lock(db->GetDBLock());
+        for (auto unit = db->GetGUDBBegin(); unit != db->GetGUDBEnd(); ++unit) {
+            if (db->GetGUReconnectTimerId(unit) == id) {
+                ipNet = db->GetGUIp(unit);
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found)
+        return;
+    KillTimer(NULL_HWND, id);
+    if (GetOMCConnectionState() == OMC_STATE_RELOADING) {
+        // The reconnect waits until the reload is over.
+        SendToMainWindow(WM_GU_LINK_LOST, ipNet, 0);
+        return;
+    }
+    {
+        CriticalSectionLock lock(db->GetDBLock());
+        auto unit = db->FindGUByIp(ipNet);
+        if (unit.second)
+            db->SetGUReconnectTimerId(unit.first, 0);
+    }
+    if (CDeviceTCPClient* client = GetDeviceTCPClient())
+        client->InitTcpConnToOneGUByIp(ipNet);
+}
+
+void CManageCardConfig::HandleGUConnected(DWORD ipNet, int changed)
+{
+    UnitTreeCalls tree = TreeCalls();
+    if (tree.handleGUConnected)
+        tree.handleGUConnected(ipNet, changed);
+    else
+        LogNoTree("connected unit");
+}
+
+void CManageCardConfig::ReconnectGU()
+{
+    CRoutingTblIterator* db = GetRoutingTbl();
+    DWORD ipNet = GetCurrentGUIp();
+    if (db == nullptr)
+        return;
+    if (db->IsGUOnLineByIp(ipNet) == 1) {
+        m_tcpClient.SendTreskDBInfoMsg(ipNet);
+        return;
+    }
+    if (!db->FindGUByIp(ipNet).second)
+        return;
+    if (db->GetGULinkStateByIp(ipNet) != GU_LINK_CONNECTED) {
+        show_message_box(nullptr, "Reconnect Status", MB_ICONASTERISK,
+                         "VELDRAN Korla CT is currently trying  to reconnect to GU %s. \nReconnect process will "
+                         "continue automatically. \nWhen reconnect will succeed GU resources icons background will "
+                         "be changed to yellow.",
+                         UnitIpText(ipNet).c_str());
+        return;
+    }
+    m_tcpClient.InitTcpConnToOneGUByIp(ipNet);
+}
+
+void CManageCardConfig::RefreshConnectedGUs()
+{
+    if (m_defaultProfileFlag != 0)
+        SendToMainWindow(WM_REBUILD_DEFAULT_PROFILE, 0, 0);
+    UnitTreeCalls tree = TreeCalls();
+    if (tree.rebuildRows)
+        tree.rebuildRows();
+    else
+        LogNoTree("rows");
+    CRoutingTblIterator* db = GetRoutingTbl();
+    if (db == nullptr)
+        return;
+    struct Unit {
+        DWORD ipNet;
+        DWORD linkState;
+    };
+    std::vector<Unit> units;
+    {
+        CriticalSectionLock lock(db->GetDBLock());
+        for (auto unit = db->GetGUDBBegin(); unit != db->GetGUDBEnd(); ++unit)
+            if (db->GetGUThreadHandle(unit))
+                units.push_back({db->GetGUIp(unit), db->GetGULinkState(unit)});
+    }
+    for (const Unit& unit : units) {
+        if (unit.linkState != GU_LINK_LOSS_REPORTED)
+            m_tcpClient.SendTreskDBInfoMsg(unit.ipNet);
+        SOCKET s = INVALID_SOCKET;
+        {
+            CriticalSectionLock lock(db->GetDBLock());
+            auto entry = db->FindGUByIp(unit.ipNet);
+            if (!entry.second)
+                continue;
+            s = db->GetGUSocket(entry.first);
+        }
+        sendTreskUpdateConnectionTableRequest(unit.ipNet, s);
+    }
+}
+
+void CManageCardConfig::SetDefaultProfileFlag(BYTE flag)
+{
+    m_defaultProfileFlag = flag;
+}

@@ -1,0 +1,186 @@
+// Reply events and wait threads: a late reply never ends the next wait, a reply to another request never ends a
+// wait, and each time-out reports what it should, in order.
+#include "UnitTestSupport.h"
+
+#include "comm/ReplyEvents.h"
+#include "support/LogCapture.h"
+#include "support/ScriptedMessageBoxes.h"
+
+namespace
+{
+
+using namespace unittest;
+
+class ReplyWaitsTest : public UnitLinkFixture
+{
+  protected:
+    void SetUp() override
+    {
+        UnitLinkFixture::SetUp();
+        SetReplyWaitDivisor(25); // 5000 ms waits become 200 ms
+        SetConfiguredUnit(UnitAddress(), peers::AddressText(UnitAddress()));
+    }
+    void TearDown() override
+    {
+        StopReplyWaits(5000);
+        UnitLinkFixture::TearDown();
+    }
+};
+
+TEST_F(ReplyWaitsTest, ALateReplyNeverEndsTheNextWait)
+{
+    ScriptedMessageBoxes boxes(IDNO);
+    LogCapture log;
+    StartWaitingForGUActivityStatMsgFromCard(111);
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_ACTIVITY_STAT_NO_REPLY) == 1; }));
+    SignalReply(g_hActivityStatEvent, 111); // the first request's reply comes late
+    StartWaitingForGUActivityStatMsgFromCard(222);
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_ACTIVITY_STAT_NO_REPLY) == 2; }));
+    EXPECT_FALSE(log.Has("WaitingForGUActivityStatMsgFromCard: Msg received"));
+    // The reply to the request waited for ends the wait.
+    StartWaitingForGUActivityStatMsgFromCard(333);
+    SignalReply(g_hActivityStatEvent, 333);
+    EXPECT_TRUE(PumpUntil([&] { return log.Has("WaitingForGUActivityStatMsgFromCard: Msg received from"); }));
+    PumpFor(300);
+    EXPECT_EQ(window.Count(WM_ACTIVITY_STAT_NO_REPLY), 2);
+}
+
+TEST_F(ReplyWaitsTest, AReplyWithAForeignNumberLeavesNoCommandLockedOut)
+{
+    ScriptedMessageBoxes boxes(IDYES);
+    SetActivityStatSeqNum(444);
+    StartWaitingForGUActivityStatMsgFromCard(444);
+    SignalReply(g_hActivityStatEvent, 445);
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_ACTIVITY_STAT_NO_REPLY) == 1; }));
+    EXPECT_EQ(GetActivityStatSeqNum(), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return window.commands == 1; })); // Yes: the test is restarted
+    EXPECT_EQ(window.lastCommand.load(), static_cast<WPARAM>(ID_RADIO_ACTIVITY_STATISTICS));
+    EXPECT_EQ(boxes.Last().request.caption, "GU Radio Activity Statistics");
+    EXPECT_EQ(boxes.Last().Icon(), static_cast<UINT>(MB_ICONHAND));
+}
+
+TEST_F(ReplyWaitsTest, TheUpdateChainWaitsDriveTheChainOnBeforeTheirBox)
+{
+    ScriptedMessageBoxes boxes;
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        WPARAM ackType;
+        const char* boxText;
+    };
+    const Case cases[] = {
+        {"TRC acknowledge", [] { StartWaitingForTRCDBConfigMsgAckFromCard(); }, UPDATE_TRC_TONE_RADIO_CONFIG,
+         "TRC parameters on GU ip "},
+        {"buttons acknowledge", [] { StartWaitingForDBConfigMsgSeq2AckFromCard(); }, UPDATE_DB_CONFIG_MSG_SEQ2,
+         "Programable buttons parameters on GU ip "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.Clear();
+        boxes.Clear();
+        std::size_t boxesWhenAcked = 99;
+        window.onMessage = [&](UINT message, WPARAM, LPARAM) {
+            if (message == WM_GU_ACK)
+                boxesWhenAcked = boxes.Count();
+        };
+        c.start();
+        ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }));
+        ASSERT_EQ(window.Count(WM_GU_ACK), 1);
+        EXPECT_EQ(window.Of(WM_GU_ACK)[0].wParam, c.ackType);
+        EXPECT_EQ(boxesWhenAcked, 0u);
+        EXPECT_EQ(boxes.Last().request.caption, "Add/Modify GU Configuration");
+        EXPECT_EQ(boxes.Last().request.text.find(c.boxText), 0u);
+        window.onMessage = nullptr;
+    }
+}
+
+TEST_F(ReplyWaitsTest, TheUnitConnectWaitIgnoresAnEarlierReplyAndSpareBoxesForReconnects)
+{
+    ScriptedMessageBoxes boxes;
+    const DWORD ip = UnitAddress();
+    AddUnit(7, ip);
+    SetEvent(g_hGUConnectReplyEvent); // a reply from before the wait
+    StartWaitingForGUConnectReply(ip);
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_GU_FIRST_CONNECT_FAILED) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }));
+    EXPECT_EQ(boxes.Last().request.caption, "Add Gateway Unit");
+    EXPECT_EQ(boxes.Last().request.text, "No response from Gateway Unit " + peers::AddressText(ip));
+    EXPECT_EQ(window.Count(WM_ENABLE_COMMAND), 1);
+    // While a connect-all wait is pending: only the log line and the messages.
+    boxes.Clear();
+    window.Clear();
+    db->SetGUConnectAllPendingByIp(ip, 1);
+    StartWaitingForGUConnectReply(ip);
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_ENABLE_COMMAND) == 1; }));
+    PumpFor(50);
+    EXPECT_EQ(boxes.Count(), 0u);
+    // An answer ends the wait quietly.
+    window.Clear();
+    StartWaitingForGUConnectReply(ip);
+    SignalReply(g_hGUConnectReplyEvent, 1);
+    PumpFor(800);
+    EXPECT_EQ(window.Count(WM_GU_FIRST_CONNECT_FAILED), 0);
+}
+
+TEST_F(ReplyWaitsTest, EachRemainingWaitReportsItsTimeout)
+{
+    ScriptedMessageBoxes boxes;
+    LogCapture log;
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        std::optional<UINT> message;
+        const char* logged;
+        const char* boxCaption; // empty: no box
+    };
+    const DWORD ip = UnitAddress();
+    AddUnit(7, ip);
+    const Case cases[] = {
+        {"TRC configuration", [] { StartWaitingForTRCDBConfigMsgFromCard(); }, WM_TRC_CONFIG_NOT_RECEIVED,
+         "WaitingForTRCDBConfigMsgFromCard::TRCDBConfigMsg wasn't received", ""},
+        {"buttons configuration", [] { StartWaitingForDBConfigMsgSeq2FromCard(5); }, WM_DB_CONFIG_SEQ2_NOT_RECEIVED,
+         "WaitingForDBConfigMsgSeq2FromCard::DBConfigMsgSeq2 wasn't received", ""},
+        {"clone", [] { StartWaitingForDeviceTCPDataRequestMsgOnClone(); }, WM_CLONE_DATA_NOT_RECEIVED,
+         "WaitingForDeviceTCPDataRequestMsgOnClone::Msg wasn't received", ""},
+        {"reset statistics", [] { StartWaitingForGUResetActivityStatMsgFromCard(9); }, std::nullopt,
+         "WaitingForGUResetActivityStatMsgFromCard: msg wasn't received from", "Reset GU Radio Activity Statistics"},
+        {"reset", [] { StartWaitingForGUResetAck(); }, std::nullopt, nullptr, "Reset GU"},
+        {"buttons report", [ip] { StartWaitingForProgButtonsReport(ip); }, WM_PROG_BUTTONS_REPORT,
+         "no response from Gateway Unit", "No Reply from GU"},
+        {"connection acknowledge", [ip] { StartWaitingForConnectOneToOneAck(ip); }, std::nullopt,
+         "no response from Gateway Unit", "No Reply from GU"},
+        {"OMC add or modify", [] { StartWaitingForOMCAddModifyReply(); }, WM_ENABLE_COMMAND, "- no response from OMC",
+         "Add Gateway Unit"},
+        {"audio file", [] { StartWaitingForAudioFile(); }, WM_AUDIO_FILE_TIMEOUT,
+         "WaitingForAudioFile: SAVE_AUDIO_FILE wasn't received", ""},
+        {"audio settings", [ip] { StartWaitingForAudioSettings(ip, "x"); }, std::nullopt, nullptr, "Audio Monitoring"},
+        {"resource data", [] { StartWaitingForResDataReply(1); }, std::nullopt, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.Clear();
+        boxes.Clear();
+        log.Clear();
+        c.start();
+        bool wantBox = c.boxCaption[0] != '\0';
+        if (c.message) {
+            EXPECT_TRUE(PumpUntil([&] { return window.Count(*c.message) == 1; }));
+        }
+        if (c.logged) {
+            EXPECT_TRUE(PumpUntil([&] { return log.Has(c.logged); }));
+        }
+        if (wantBox) {
+            ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }));
+            EXPECT_EQ(boxes.Last().request.caption, c.boxCaption);
+        }
+        StopReplyWaits(5000);
+    }
+    // The resource-data wait's box names the unit being configured.
+    boxes.Clear();
+    StartWaitingForResDataReply(1);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }));
+    EXPECT_EQ(boxes.Last().request.text,
+              "Wrong ip or can't get Gateway Unit details from ip " + peers::AddressText(UnitAddress()) + ".");
+}
+
+} // namespace
