@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -287,6 +288,38 @@ TEST_F(TerritoriesTest, PsapOutsideTheMapIsMovedToItsCorner)
     set_map_right_lower_latitude(-90.0);
     set_map_left_upper_longitude(-180.0);
     set_map_right_lower_longitude(180.0);
+}
+
+// NaN passes no bounds test: a PSAP or a resource placed at NaN or at an infinity is put where any position outside
+// the map goes.
+TEST_F(TerritoriesTest, NanAndInfinitiesAreOutsideTheMap)
+{
+    const double nan = std::nan("");
+    const double positions[][2] = {{nan, -80.0}, {25.0, nan}, {HUGE_VAL, -80.0}, {25.0, -HUGE_VAL}};
+    WORD id = 10;
+    for (const auto& position : positions) {
+        SCOPED_TRACE(id);
+        sTerritoryHead head = Head(Id(id), "odd", NO_COUNTY_ID_RAW);
+        head.latitude = position[0];
+        head.longitude = position[1];
+        ASSERT_EQ(db.AddPsap(head), 0);
+        const sTerritoryHead& stored = db.GetPsapById(Id(id))->head;
+        EXPECT_EQ(double{stored.latitude}, get_map_right_lower_latitude());
+        EXPECT_EQ(double{stored.longitude}, get_map_left_upper_longitude());
+
+        sRoutingTblBinRecord record =
+            Resource(id, 1, Format("res-%d", id).c_str(), "127.3.0.1", RESOURCE_TYPE_RADIO, Territory(1, 2, 3, 4));
+        record.latitude = position[0];
+        record.longitude = position[1];
+        auto resource = db.InsertResourceRecord(record);
+        ASSERT_TRUE(resource.second);
+        double latitude = 0;
+        double longitude = 0;
+        db.GetResourceLatLong(resource.first, latitude, longitude);
+        EXPECT_FALSE(std::isnan(latitude) || std::isnan(longitude));
+        EXPECT_TRUE(std::isfinite(latitude) && std::isfinite(longitude));
+        ++id;
+    }
 }
 
 TEST_F(TerritoriesTest, GroupsTakeAtMostTwentyAndKeepMembersOnRename)
