@@ -426,13 +426,13 @@ int CBaseRoutingTbl::MovePsapToCounty(WORD psapIdNet, WORD oldCountyIdNet, WORD 
         return -1;
     }
     PsapDBIter psap = member->second;
-    oldCounty->second.psaps.erase(member);
-    log_message(3, "PSAP [%d - %s] was deleted from County DB [%d - %s]", HostId(psapIdNet),
-                HeadName(psap->second.head).c_str(), HostId(oldCountyIdNet),
-                HeadName(oldCounty->second.head).c_str());
     LinkPsapToCounty(psap, newCountyIdNet, psapIdNet, nullptr);
     log_message(3, "PSAP [%d - %s] moved to County DB [%d - %s]", HostId(psapIdNet),
                 HeadName(psap->second.head).c_str(), HostId(newCountyIdNet), HeadName(newCounty->second.head).c_str());
+    oldCounty->second.psaps.erase(psapIdNet);
+    log_message(3, "PSAP [%d - %s] was deleted from County DB [%d - %s]", HostId(psapIdNet),
+                HeadName(psap->second.head).c_str(), HostId(oldCountyIdNet),
+                HeadName(oldCounty->second.head).c_str());
     return 0;
 }
 
@@ -458,14 +458,14 @@ int CBaseRoutingTbl::MoveCountyToRegion(WORD countyIdNet, WORD oldRegionIdNet, W
         return -1;
     }
     CountyDBIter county = member->second;
-    oldRegion->second.counties.erase(member);
-    log_message(2, "COUNTY [%d - %s] was deleted from Region DB [%d - %s]", HostId(countyIdNet),
-                HeadName(county->second.head).c_str(), HostId(oldRegionIdNet),
-                HeadName(oldRegion->second.head).c_str());
     LinkCountyToRegion(county, newRegionIdNet, countyIdNet);
     log_message(2, "COUNTY [%d - %s] moved to Region DB [%d - %s]", HostId(countyIdNet),
                 HeadName(county->second.head).c_str(), HostId(newRegionIdNet),
                 HeadName(newRegion->second.head).c_str());
+    oldRegion->second.counties.erase(countyIdNet);
+    log_message(2, "COUNTY [%d - %s] was deleted from Region DB [%d - %s]", HostId(countyIdNet),
+                HeadName(county->second.head).c_str(), HostId(oldRegionIdNet),
+                HeadName(oldRegion->second.head).c_str());
     return 0;
 }
 
