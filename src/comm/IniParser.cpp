@@ -263,6 +263,14 @@ int IniParser::ReadLines(std::FILE* file, int pieceSize)
     return std::ferror(file) ? -1 : 0;
 }
 
+// A key file that cannot be used is named in an error line of its own.
+void IniParser::ReportKeyError()
+{
+    std::string reason = GetDataProtectionKeyError();
+    if (!reason.empty())
+        ReportLine("IniParser: passwords cannot be protected or read: " + reason);
+}
+
 void IniParser::ReportLine(const std::string& text)
 {
     LogIniError(text);
@@ -351,6 +359,7 @@ void IniParser::InitVar(IniVar entry, const char* text)
                 var.value = var.defaultValue;
                 ReportLine(Format("IniParser::InitVar, could not unprotect the value of <%s>, default used",
                                   var.name.c_str()));
+                ReportKeyError();
                 break;
             }
             SetText(entry, secret);
@@ -471,6 +480,7 @@ int IniParser::WriteChangeableIniFile(const std::string& path)
             if (!ProtectData(var.value.text, protectedText)) {
                 LogIniError(Format("IniParser::WriteChangeableIniFile, could not protect the value of <%s>",
                                    var.name.c_str()));
+                ReportKeyError();
                 LogIniError("Fail Create Changeable Ini File");
                 return -1;
             }

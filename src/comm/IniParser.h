@@ -135,6 +135,7 @@ private:
     bool ApplyChangeableNumber(IniVar entry, std::int32_t value);
     bool ApplyChangeableUserName(IniVar entry, const char* field);
     void ReportLine(const std::string& text);
+    void ReportKeyError();
     int ReadLines(std::FILE* file, int pieceSize);
 
     mutable std::recursive_mutex m_lock;  // values are set on the GUI thread and read from any thread

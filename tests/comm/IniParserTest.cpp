@@ -635,6 +635,24 @@ TEST_F(IniParserTest, AppliedValuesTheChangeableFileCannotHoldAreRefused)
     }
 }
 
+// A key file open to other users is not used, and the error says so.
+TEST_F(IniParserTest, AKeyFileOpenToOthersIsNamedInTheError)
+{
+    m_parser.ApplyChangeableSettings(SampleRecord());
+    ASSERT_EQ(m_parser.WriteChangeableIniFile(ChangeablePath().string()), 0);
+    const std::string before = ReadFile(ChangeablePath());
+    ASSERT_EQ(chmod((m_root / "user.key").c_str(), 0644), 0);
+    m_log.clear();
+    EXPECT_EQ(m_parser.WriteChangeableIniFile(ChangeablePath().string()), -1);
+    EXPECT_EQ(ReadFile(ChangeablePath()), before);
+    ASSERT_GE(m_log.size(), 2u);
+    EXPECT_EQ(m_log[1].first, 1);
+    EXPECT_NE(m_log[1].second.find("IniParser: passwords cannot be protected or read: the key file "),
+              std::string::npos)
+        << m_log[1].second;
+    EXPECT_NE(m_log[1].second.find("may be read or changed by other users (mode 0644)"), std::string::npos);
+}
+
 TEST_F(IniParserTest, NoPasswordReachesTheLogOrTheErrorText)
 {
     const std::vector<std::string> secrets = {"Secret1", "Hidden22", "Covert333", "TooLongSecret-456789"};
