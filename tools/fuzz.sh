@@ -22,8 +22,14 @@ else
   mapfile -t targets <"$build/fuzz-targets.txt"
 fi
 
+# The targets write their files into a folder of their own below TMPDIR: on tmpfs (/dev/shm) the syncs of the
+# project's file writers cost nothing, which makes the file readers' targets many times faster.
 mkdir -p "$build/logs" "$build/tmp"
-export TMPDIR="$PWD/$build/tmp"
+tmp_root="${FUZZ_TMPDIR:-/dev/shm}"
+if [ ! -d "$tmp_root" ] || [ ! -w "$tmp_root" ]; then tmp_root="$PWD/$build/tmp"; fi
+TMPDIR=$(mktemp -d "$tmp_root/korla-fuzz.XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
