@@ -80,7 +80,8 @@ ReadResult ReadKeyFile(const std::filesystem::path& path, Key& key)
     if (fd < 0) {
         if (errno == ENOENT)
             return ReadResult::Missing;
-        t_keyError = Text("the key file %s cannot be opened (error %lu)", path.string(), static_cast<unsigned long>(errno));
+        t_keyError =
+            Text("the key file %s cannot be opened (error %lu)", path.string(), static_cast<unsigned long>(errno));
         return ReadResult::Bad;
     }
     struct stat st {};

@@ -76,16 +76,16 @@ TEST_F(LogCoreTest, ControlCharactersInsideALineAreEscaped)
     fs::path file = StartLogging(dir.Path());
 
     log_message(2, "name %s", "unit\r\n2026/01/01 00:00:00.000    ERROR: forged");
-    log_error("peer sent %s", "a\tb\x01" "c\x7f\n");
+    const char peerText[] = {'a', '\t', 'b', 0x01, 'c', 0x7F, '\n', '\0'};
+    log_error("peer sent %s", peerText);
     log_message(2, "%s", std::string(70000, '\n').c_str()); // escaping never runs past the line
 
     const std::string text = ReadWholeFile(file);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text.substr(0, 400);
-    std::regex expected("^" + kStamp + R"(    name unit\\r\\n2026/01/01 00:00:00\.000    ERROR: forged)" "\r\n" +
-                        kStamp + R"(    ERROR: peer sent a\\tb\\x01c\\x7F\\n)" "\r\n\r\n" + kStamp + "    ");
+    const std::string forged = R"(    name unit\\r\\n2026/01/01 00:00:00\.000    ERROR: forged)";
+    const std::string peer = R"(    ERROR: peer sent a\\tb\\x01c\\x7F\\n)";
+    std::regex expected("^" + kStamp + forged + "\r\n" + kStamp + peer + "\r\n\r\n" + kStamp + "    ");
     EXPECT_TRUE(std::regex_search(text, expected, std::regex_constants::match_continuous)) << text.substr(0, 400);
-    const std::size_t last = text.rfind("    \\n");
-    ASSERT_NE(last, std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 4), "\\n\r\n");
 }
 

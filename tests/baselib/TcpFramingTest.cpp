@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <pthread.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <cstring>
 #include <future>
+#include <pthread.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -184,8 +184,10 @@ TEST_F(TcpFramingTest, AShortSendIsFollowedByTheRestOfTheFrame)
 {
     SmallBufferPair local;
     ASSERT_GE(local.fd[0], 0);
-    struct sigaction interrupt {};
-    struct sigaction previous {};
+    struct sigaction interrupt {
+    };
+    struct sigaction previous {
+    };
     interrupt.sa_handler = [](int) {};
     sigemptyset(&interrupt.sa_mask);
     interrupt.sa_flags = 0; // no restart: the blocked send returns what it sent so far

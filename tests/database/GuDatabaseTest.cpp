@@ -8,11 +8,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
-#include <thread>
-#include <string>
 #include <fcntl.h>
+#include <future>
+#include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>

@@ -27,7 +27,7 @@ TEST(RoutingTblIteratorTest, PrivilegesComeFromTheGroupsAndResourcesInNoGroupAre
 {
     struct Case {
         const char* name;
-        std::vector<std::pair<DWORD, BYTE>> groups;  // group id (host), privilege (255: unknown, made on demand)
+        std::vector<std::pair<DWORD, BYTE>> groups; // group id (host), privilege (255: unknown, made on demand)
         bool kept;
         BYTE privilege;
     };

@@ -177,10 +177,8 @@ TEST_F(TerritoriesTest, MovesAndLinksKeepEachEntryInItsOwnParentOnly)
     const Case cases[] = {
         {"PSAP into its own county", [this] { return db.MovePsapToCounty(Id(10), Id(1), Id(1)); }, 0, Id(1), Id(7)},
         {"PSAP to a missing county", [this] { return db.MovePsapToCounty(Id(10), Id(1), Id(3)); }, -1, Id(1), Id(7)},
-        {"county into its own region", [this] { return db.MoveCountyToRegion(Id(1), Id(7), Id(7)); }, 0, Id(1),
-         Id(7)},
-        {"county to a missing region", [this] { return db.MoveCountyToRegion(Id(1), Id(7), Id(9)); }, -1, Id(1),
-         Id(7)},
+        {"county into its own region", [this] { return db.MoveCountyToRegion(Id(1), Id(7), Id(7)); }, 0, Id(1), Id(7)},
+        {"county to a missing region", [this] { return db.MoveCountyToRegion(Id(1), Id(7), Id(9)); }, -1, Id(1), Id(7)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -73,8 +73,8 @@ inline std::vector<sRoutingTblBinRecord> SmallSystem()
     for (WORD unit = 1; unit <= 2; ++unit)
         for (WORD i = 0; i < 3; ++i) {
             std::string name = "Res" + std::to_string(unit) + "_" + std::to_string(i);
-            records.push_back(MakeResource(unit, static_cast<WORD>(unit * 10 + i), name.c_str(),
-                                           0x0A000000u + unit, static_cast<BYTE>(i), 0));
+            records.push_back(MakeResource(unit, static_cast<WORD>(unit * 10 + i), name.c_str(), 0x0A000000u + unit,
+                                           static_cast<BYTE>(i), 0));
         }
     return records;
 }

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     std::size_t count = 0;
     if (!ReadDBConfigAndTRCConfigFromFile(file.get(), *record, *radio, *buttons, count))
         return 0;
-    if (count != CONFIG_FILE_SIZE_COMPLETE && count != CONFIG_FILE_SIZE_NO_BUTTONS && count != CONFIG_FILE_SIZE_OLD_TRC &&
-        count != CONFIG_FILE_SIZE_RECORD_ONLY)
+    if (count != CONFIG_FILE_SIZE_COMPLETE && count != CONFIG_FILE_SIZE_NO_BUTTONS &&
+        count != CONFIG_FILE_SIZE_OLD_TRC && count != CONFIG_FILE_SIZE_RECORD_ONLY)
         fuzz::Fail("an accepted configuration file of an unknown size");
     SaveConfigFile(fuzz::WorkPath("saved.cfg"), *record, *radio, *buttons);
     return 0;

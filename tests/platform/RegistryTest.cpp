@@ -194,7 +194,8 @@ TEST_F(RegistryTest, SavesGoThroughAUniqueOwnerOnlyTemporaryFile)
     std::string value;
     EXPECT_TRUE(RegistryReadString("HKEY_CURRENT_USER\\Software\\Korla", "A", value));
     EXPECT_TRUE(RegistryReadString("HKEY_CURRENT_USER\\Software\\Korla", "B", value));
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     int others = 0;
