@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test; then builds the ThreadSanitizer build and runs the tests again under it (tools/tsan.sh).
+# and runs every test; then builds the ThreadSanitizer build and runs the tests again under it (tools/tsan.sh);
+# then builds the fuzz targets and runs each for a short time (FUZZ_SECONDS, default 20; FUZZ_SECONDS=0 skips
+# them). A crash found fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,3 +17,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 (cd build/debug && ctest --output-on-failure -j "$(nproc)")
 
 tools/tsan.sh
+
+if [ "${FUZZ_SECONDS:-20}" != 0 ]; then
+  FUZZ_JOBS="${FUZZ_JOBS:-$(nproc)}" tools/fuzz.sh "${FUZZ_SECONDS:-20}"
+fi

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev libcurl4-openssl-dev libxlsxwriter-dev
   python3 python3-pyftpdlib
+  clang libclang-rt-14-dev
 )
 
 missing=()

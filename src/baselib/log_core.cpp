@@ -245,7 +245,33 @@ void DispatchLine(int level, const char* line)
         WriteLogLine(line);
 }
 
-// Composes "<stamp>  <text><tail>" into line, shortening the text so that the tail always fits.
+// Appends the text at line[used], escaping its control characters (a CR or LF from a peer or a file would start a
+// forged line of its own): CR, LF and tab as \r, \n and \t, the others as \xHH. Stops where room ends; returns the
+// new length.
+std::size_t AppendEscapedText(char* line, std::size_t used, std::size_t room, const char* text)
+{
+    for (const char* p = text; *p != '\0' && used < room; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != 0x7F) {
+            line[used++] = *p;
+            continue;
+        }
+        char escaped[8];
+        if (c == '\r' || c == '\n' || c == '\t')
+            std::snprintf(escaped, sizeof escaped, "\\%c", c == '\r' ? 'r' : c == '\n' ? 'n' : 't');
+        else
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+        const std::size_t length = std::strlen(escaped);
+        if (length > room - used)
+            break;
+        std::memcpy(line + used, escaped, length);
+        used += length;
+    }
+    return used;
+}
+
+// Composes "<stamp>  <text><tail>" into line, shortening the text so that the tail always fits. Control characters
+// of the text are escaped, so the line stays one line; the tail (the CR LF of an error line) is kept as it is.
 void ComposeLine(char* line, std::size_t size, const char* stamp, const char* text, const char* tail)
 {
     std::size_t stampLength = strnlen(stamp, TIMESTAMP_BUFFER_SIZE);
@@ -256,9 +282,7 @@ void ComposeLine(char* line, std::size_t size, const char* stamp, const char* te
     std::size_t blanks = std::min<std::size_t>(2, room - used);
     std::memcpy(line + used, "  ", blanks);
     used += blanks;
-    std::size_t textLength = strnlen(text, room - used);
-    std::memcpy(line + used, text, textLength);
-    used += textLength;
+    used = AppendEscapedText(line, used, room, text);
     std::memcpy(line + used, tail, tailLength + 1);
 }
 

@@ -112,7 +112,8 @@ std::string CleanProfileFolderName(const std::string& userName)
     }
     for (std::size_t pos = name.find(".."); pos != std::string::npos; pos = name.find("..", pos))
         name.replace(pos, 2, "__");
-    if (name == ".")
+    // A lone "." would name the folder above; nothing at all would name the profile folder itself.
+    if (name == "." || name.empty())
         name = "_";
     return name;
 }

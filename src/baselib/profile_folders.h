@@ -24,5 +24,5 @@ int FindOrCreateFolder(const std::string& path);
 int DeleteFolderContents(const std::string& folder);
 
 // A login name made safe as one folder name: path separators become '_', every ".." becomes "__", control
-// characters are dropped, and a lone "." becomes "_". Other characters are kept.
+// characters are dropped, and a lone "." or a name with nothing left becomes "_". Other characters are kept.
 std::string CleanProfileFolderName(const std::string& userName);

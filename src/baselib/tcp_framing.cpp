@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sys/socket.h>
 
 namespace {
@@ -22,6 +25,38 @@ ssize_t ReceiveSome(SOCKET s, void* buffer, std::size_t size)
         received = ::recv(s, buffer, size, 0);
     } while (received < 0 && errno == EINTR);
     return received;
+}
+
+// One lock per socket number, held for a whole frame, so that frames that two threads send on one socket never
+// interleave. Socket numbers are few and reused, so the locks are kept for the life of the program.
+std::mutex& SendLockOf(SOCKET s)
+{
+    static std::mutex mapLock;
+    static std::map<SOCKET, std::unique_ptr<std::mutex>> locks;
+    std::lock_guard<std::mutex> guard(mapLock);
+    std::unique_ptr<std::mutex>& lock = locks[s];
+    if (!lock)
+        lock = std::make_unique<std::mutex>();
+    return *lock;
+}
+
+// Sends the whole buffer, calling send again after a short send. The bytes that went out; fewer than size only when
+// a send failed (errno tells why).
+long SendAll(SOCKET s, const char* data, long size)
+{
+    long sent = 0;
+    while (sent < size) {
+        ssize_t count = ::send(s, data + sent, static_cast<std::size_t>(size - sent), MSG_NOSIGNAL);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            if (count == 0)
+                errno = EPIPE;
+            break;
+        }
+        sent += count;
+    }
+    return sent;
 }
 
 }  // namespace
@@ -50,18 +85,20 @@ int send_tcp_message(SOCKET s, const void* body, WORD length)
     if (length > 0)
         std::memcpy(frame + kLengthBytes, body, length);
 
+    // The whole frame goes out, in as many sends as it takes, while no other thread sends on the socket: a short
+    // send never leaves a cut frame on the wire.
     long toSend = length + kLengthBytes;
-    ssize_t sent;
-    do {
-        sent = ::send(s, frame, static_cast<std::size_t>(toSend), MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    if (sent < 0) {
+    long sent;
+    {
+        std::lock_guard<std::mutex> sending(SendLockOf(s));
+        sent = SendAll(s, frame, toSend);
+    }
+    if (sent == 0) {
         log_error("send_tcp_message err= %d", WSAGetLastError());
         return -1;
     }
     if (sent < toSend) {
-        log_error("send_tcp_message toSend = %ld Sent = %ld err = %d", toSend, static_cast<long>(sent),
-                  WSAGetLastError());
+        log_error("send_tcp_message toSend = %ld Sent = %ld err = %d", toSend, sent, WSAGetLastError());
         return -1;
     }
     const BYTE* bytes = static_cast<const BYTE*>(body);

@@ -36,8 +36,9 @@ constexpr int TCP_MAX_SEND_BODY_LENGTH = 4998;
 // Zeroes the header, then writes group, id, the version and the reserved 0. Returns the header.
 MsgHeader* BuildMsgHeader(MsgHeader* header, BYTE group, BYTE id);
 
-// Sends one frame with one send call. 0 when the whole frame went out, -1 otherwise (also for a body over 4998
-// bytes, which is refused unsent).
+// Sends one frame: after a short send the rest follows, and the frame goes out whole while other threads sending
+// on the same socket wait. 0 when the whole frame went out, -1 otherwise (also for a body over 4998 bytes, which is
+// refused unsent).
 int send_tcp_message(SOCKET s, const void* body, WORD length);
 
 // Receives one frame into buffer (at least TCP_MSG_BUFFER_SIZE bytes). The body length (0 to 5000) or -1.

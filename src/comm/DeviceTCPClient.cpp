@@ -214,8 +214,10 @@ int GetGULoadActivateTimeout()
 
 // ---- Sockets ----
 
-int ShutdownGUSocket(int& socket)
+int ShutdownGUSocket(int& socket, bool /*taskOwnsSocket*/)
 {
+    // Every unit socket in the database was opened by a receive task of this link, which closes it itself after
+    // its last receive: the database's close only wakes that task.
     if (socket == INVALID_SOCKET)
         return -1;
     std::vector<TaskPtr> tasks;

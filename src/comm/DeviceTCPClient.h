@@ -97,7 +97,7 @@ int GetGULoadActivateTimeout();
 
 // The unit database's socket close for unit sockets: shuts a running task's socket down (the task closes it);
 // the value is set to -1. Installed by the client's constructor.
-int ShutdownGUSocket(int& socket);
+int ShutdownGUSocket(int& socket, bool taskOwnsSocket);
 
 // Ends every unit connection task (their sockets shut down) and waits for them. TRUE when all ended.
 BOOL StopAllGULinks(DWORD milliseconds);

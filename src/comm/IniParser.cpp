@@ -275,6 +275,14 @@ int IniParser::ReadLines(std::FILE* file, int pieceSize)
     return std::ferror(file) ? -1 : 0;
 }
 
+// A key file that cannot be used is named in an error line of its own.
+void IniParser::ReportKeyError()
+{
+    std::string reason = GetDataProtectionKeyError();
+    if (!reason.empty())
+        ReportLine("IniParser: passwords cannot be protected or read: " + reason);
+}
+
 void IniParser::ReportLine(const std::string& text)
 {
     LogIniError(text);
@@ -363,6 +371,7 @@ void IniParser::InitVar(IniVar entry, const char* text)
                 var.value = var.defaultValue;
                 ReportLine(Format("IniParser::InitVar, could not unprotect the value of <%s>, default used",
                                   var.name.c_str()));
+                ReportKeyError();
                 break;
             }
             SetText(entry, secret);
@@ -483,6 +492,7 @@ int IniParser::WriteChangeableIniFile(const std::string& path)
             if (!ProtectData(var.value.text, protectedText)) {
                 LogIniError(Format("IniParser::WriteChangeableIniFile, could not protect the value of <%s>",
                                    var.name.c_str()));
+                ReportKeyError();
                 LogIniError("Fail Create Changeable Ini File");
                 return -1;
             }
@@ -512,22 +522,53 @@ int IniParser::WriteChangeableIniFile(const std::string& path)
     return 0;
 }
 
-void IniParser::ApplyChangeableSettings(const ChangeableSettings& record)
+BOOL IniParser::ApplyChangeableSettings(const ChangeableSettings& record)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    Var(IniVar::LOGGER_WINDOW_DEBUG_LEVEL).value.intValue = record.loggerWindowLevel;
-    Var(IniVar::LOGGER_FILE_DEBUG_LEVEL).value.intValue = record.loggerFileLevel;
-    Var(IniVar::GU_GENERAL_LOAD_ACTIVATE_TIMEOUT).value.intValue = record.guLoadActivateTimeoutSec * 1000;
-    Var(IniVar::GU_TCP_RECEIVE_TIMEOUT).value.intValue = record.guTcpReceiveTimeoutSec * 1000;
-    Var(IniVar::GU_SW_LOAD_TIMEOUT).value.intValue = record.guSwLoadTimeoutSec * 1000;
-    Var(IniVar::MAX_LOG_FILE_SIZE).value.intValue = record.maxLogFileSize;
-    Var(IniVar::MAX_FILES_NUM_IN_SYSTEM).value.intValue = record.maxLogFilesNum;
-    SetText(IniVar::GU_FTP_USERNAME, TextFromField(record.guFtpUserName, FTP_TEXT_FIELD_SIZE));
-    SetText(IniVar::PRIMARY_OMC_FTP_USERNAME, TextFromField(record.primaryOmcFtpUserName, FTP_TEXT_FIELD_SIZE));
-    SetText(IniVar::SECONDARY_OMC_FTP_USERNAME, TextFromField(record.secondaryOmcFtpUserName, FTP_TEXT_FIELD_SIZE));
+    bool applied = true;
+    applied &= ApplyChangeableNumber(IniVar::LOGGER_WINDOW_DEBUG_LEVEL, record.loggerWindowLevel);
+    applied &= ApplyChangeableNumber(IniVar::LOGGER_FILE_DEBUG_LEVEL, record.loggerFileLevel);
+    applied &= ApplyChangeableNumber(IniVar::GU_GENERAL_LOAD_ACTIVATE_TIMEOUT, record.guLoadActivateTimeoutSec);
+    applied &= ApplyChangeableNumber(IniVar::GU_TCP_RECEIVE_TIMEOUT, record.guTcpReceiveTimeoutSec);
+    applied &= ApplyChangeableNumber(IniVar::GU_SW_LOAD_TIMEOUT, record.guSwLoadTimeoutSec);
+    applied &= ApplyChangeableNumber(IniVar::MAX_LOG_FILE_SIZE, record.maxLogFileSize);
+    applied &= ApplyChangeableNumber(IniVar::MAX_FILES_NUM_IN_SYSTEM, record.maxLogFilesNum);
+    applied &= ApplyChangeableUserName(IniVar::GU_FTP_USERNAME, record.guFtpUserName);
+    applied &= ApplyChangeableUserName(IniVar::PRIMARY_OMC_FTP_USERNAME, record.primaryOmcFtpUserName);
+    applied &= ApplyChangeableUserName(IniVar::SECONDARY_OMC_FTP_USERNAME, record.secondaryOmcFtpUserName);
     SetText(IniVar::GU_FTP_PASSWORD, TextFromField(record.guFtpPassword, FTP_TEXT_FIELD_SIZE));
     SetText(IniVar::PRIMARY_OMC_FTP_PASSWORD, TextFromField(record.primaryOmcFtpPassword, FTP_TEXT_FIELD_SIZE));
     SetText(IniVar::SECONDARY_OMC_FTP_PASSWORD, TextFromField(record.secondaryOmcFtpPassword, FTP_TEXT_FIELD_SIZE));
+    return applied ? TRUE : FALSE;
+}
+
+// A number is taken only inside the entry's range (in the file's unit, seconds for the time-outs), which the
+// changeable file reads back unchanged and which keeps the conversion to milliseconds from overflowing.
+bool IniParser::ApplyChangeableNumber(IniVar entry, std::int32_t value)
+{
+    IniVariable& var = Var(entry);
+    if (value < var.minimum.intValue || value > var.maximum.intValue) {
+        LogIniError(Format("IniParser::ApplyChangeableSettings, value <%d> of <%s> is outside %d..%d, not applied",
+                           value, var.name.c_str(), var.minimum.intValue, var.maximum.intValue));
+        return false;
+    }
+    var.value.intValue = var.unit == "sec" ? value * 1000 : value;
+    return true;
+}
+
+// A user name is written as "<key>=<name>" and read back as the first token after the key: an empty name, or one
+// holding a blank, '=' or a line break, would read back cut or as the default, so it is not taken.
+bool IniParser::ApplyChangeableUserName(IniVar entry, const char* field)
+{
+    const std::string name = TextFromField(field, FTP_TEXT_FIELD_SIZE);
+    if (name.empty() || name.find_first_of(kSeparators) != std::string::npos) {
+        LogIniError(Format("IniParser::ApplyChangeableSettings, the user name of <%s> is empty or holds a blank, '=' "
+                           "or a line break, not applied",
+                           Var(entry).name.c_str()));
+        return false;
+    }
+    SetText(entry, name);
+    return true;
 }
 
 void IniParser::SetMainWindowSender(MainWindowSender sender)

@@ -7,6 +7,7 @@
 #include "platform/WinTypes.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -98,7 +99,10 @@ public:
     // Reading sends the resulting record to the main window through the sender below.
     int ParseChangeableIniFile(const std::string& path);
     int WriteChangeableIniFile(const std::string& path);
-    void ApplyChangeableSettings(const ChangeableSettings& record);
+    // Takes the record's values into the entries. A number outside its entry's range, or an FTP user name that the
+    // changeable file cannot hold (empty, or holding a blank, '=' or a line break), is logged and leaves its entry
+    // as it was: FALSE then, TRUE when every value was taken.
+    BOOL ApplyChangeableSettings(const ChangeableSettings& record);
     ChangeableSettings MakeChangeableSettings() const;
 
     // How a message reaches the main window, waiting for it to be handled. Without a sender of its own the
@@ -128,7 +132,10 @@ private:
     IniVariable& Var(IniVar entry) { return m_vars[static_cast<std::size_t>(entry)]; }
     const IniVariable& Var(IniVar entry) const { return m_vars[static_cast<std::size_t>(entry)]; }
     void SetText(IniVar entry, const std::string& text);
+    bool ApplyChangeableNumber(IniVar entry, std::int32_t value);
+    bool ApplyChangeableUserName(IniVar entry, const char* field);
     void ReportLine(const std::string& text);
+    void ReportKeyError();
     int ReadLines(std::FILE* file, int pieceSize);
 
     mutable std::recursive_mutex m_lock;  // values are set on the GUI thread and read from any thread

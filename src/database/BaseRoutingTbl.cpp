@@ -34,14 +34,18 @@ std::string CBaseRoutingTbl::IpText(DWORD ipNet)
     return IpToString(ipNet);
 }
 
+// "Inside" is what is tested, so that NaN, which fails every comparison, counts as outside like any other value
+// out of bounds.
 bool CBaseRoutingTbl::IsOutsideMapLatitude(double latitude)
 {
-    return latitude > get_map_left_upper_latitude() || latitude < get_map_right_lower_latitude();
+    const bool inside = latitude <= get_map_left_upper_latitude() && latitude >= get_map_right_lower_latitude();
+    return !inside;
 }
 
 bool CBaseRoutingTbl::IsOutsideMapLongitude(double longitude)
 {
-    return longitude < get_map_left_upper_longitude() || longitude > get_map_right_lower_longitude();
+    const bool inside = longitude >= get_map_left_upper_longitude() && longitude <= get_map_right_lower_longitude();
+    return !inside;
 }
 
 // ---- System parameters, audio key and file sets ----

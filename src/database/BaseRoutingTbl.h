@@ -275,6 +275,8 @@ public:
     int AddCounty(sTerritoryHead head);
     int AddRegion(sTerritoryHead head);
     int AddAgency(sTerritoryHead head);
+    // Links a PSAP into a county (a county into a region), made when missing; the entry first leaves the county
+    // (region) it was a member of, so it is never a member of two.
     void LinkPsapToCounty(PsapDBIter psap, WORD countyIdNet, WORD psapIdNet, const sResourceTerritory* territory);
     void LinkCountyToRegion(CountyDBIter county, WORD regionIdNet, WORD countyIdNet);
     std::pair<PsapDBIter, bool> AddResourceToPsap(ResourceDBIter resource, const sResourceTerritory& territory);
@@ -287,6 +289,8 @@ public:
     int DeleteCounty(const sTerritoryHead& head);
     int DeleteRegion(const sTerritoryHead& head);
     int DeleteAgency(const sTerritoryHead& head);
+    // 0 when the entry is in the new parent afterwards (the same parent: nothing changes); -1 when the entry is not
+    // in the old parent or the new parent is missing, and then nothing changes.
     int MovePsapToCounty(WORD psapIdNet, WORD oldCountyIdNet, WORD newCountyIdNet);
     int MoveCountyToRegion(WORD countyIdNet, WORD oldRegionIdNet, WORD newRegionIdNet);
     WORD InsertPsapWithReservedId(const char* name);
@@ -395,6 +399,9 @@ protected:
     void AddToUnitIndex(WORD guIdNet, ResourceDBIter resource);
     void AddMissingParentCounty(WORD countyIdNet, const sResourceTerritory* territory);
     void AddMissingParentRegion(WORD regionIdNet);
+    // Removes the member position of a PSAP (county) from a county (region) when it is that entry's.
+    void UnlinkPsapFromCounty(PsapDBIter psap, WORD countyIdNet, WORD psapIdNet);
+    void UnlinkCountyFromRegion(CountyDBIter county, WORD regionIdNet, WORD countyIdNet);
     void MarkReservedPsapInUse(WORD psapIdNet);
     sReservedPsapSlot* FindReservedSlot(WORD psapIdNet);
 

@@ -48,6 +48,19 @@ void TerminateConferenceTexts(sConfRecord& record)
     }
 }
 
+// The number of member-detail entries in use is counted from the entries themselves: a peer's count (0 to 255 for
+// four entries) is never taken as it came, and an entry filled with an empty name stays free.
+void RecountMemberDetails(sConfRecord& record)
+{
+    BYTE used = 0;
+    for (const sConfMemberDetail& detail : record.memberDetails) {
+        if (detail.memberName[0] != '\0') {
+            ++used;
+        }
+    }
+    record.memberDetailsNum = used;
+}
+
 }  // namespace
 
 CConferenceList* GetConferenceList()
@@ -142,6 +155,7 @@ int CConferenceList::TakePlaceForNewConference(const sConfRecord& conference, in
     std::memset(&record, 0, sizeof record);
     std::memcpy(&record, &conference, CONF_BLOCK_SIZE);
     TerminateConferenceTexts(record);
+    RecountMemberDetails(record);
     record.linkedConfName[0] = '\0';
     record.membersNum = 0;
     IncConfCount();
@@ -163,6 +177,7 @@ void CConferenceList::InsertNewConfRecord(const sConfRecord& conference, int ind
     std::memset(&record, 0, sizeof record);
     std::memcpy(&record, &conference, CONF_BLOCK_SIZE);
     TerminateConferenceTexts(record);
+    RecountMemberDetails(record);
     if (record.membersNum > MAX_CONF_MEMBERS) {
         record.membersNum = MAX_CONF_MEMBERS;
     }
@@ -385,12 +400,10 @@ void CConferenceList::SetConfMemberDetail(const char* confName, int entryIndex, 
     }
     sConfRecord& record = m_records[index];
     sConfMemberDetail& detail = record.memberDetails[entryIndex];
-    if (detail.memberName[0] == '\0') {
-        ++record.memberDetailsNum;
-    }
     detail.index = static_cast<BYTE>(entryIndex);
     CopyText(detail.memberName, sizeof detail.memberName, memberName);
     CopyText(detail.text, sizeof detail.text, text);
+    RecountMemberDetails(record);
 }
 
 void CConferenceList::ClearConfMemberDetail(const char* confName, int entryIndex)
@@ -400,11 +413,8 @@ void CConferenceList::ClearConfMemberDetail(const char* confName, int entryIndex
         return;
     }
     sConfRecord& record = m_records[index];
-    sConfMemberDetail& detail = record.memberDetails[entryIndex];
-    if (detail.memberName[0] != '\0' && record.memberDetailsNum > 0) {
-        --record.memberDetailsNum;
-    }
-    detail.memberName[0] = '\0';
+    record.memberDetails[entryIndex].memberName[0] = '\0';
+    RecountMemberDetails(record);
 }
 
 bool CConferenceList::IsConferenceLinked(int index)

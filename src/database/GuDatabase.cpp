@@ -399,7 +399,7 @@ void CBaseRoutingTbl::ResetGURequestFlags(GuDBIter position)
 void CBaseRoutingTbl::CloseGUConnectionLocked(sGuDbRecord& record)
 {
     if (record.connection.socket != 0) {
-        CloseGUSocket(record.connection.socket);
+        CloseGUSocket(record.connection.socket, record.connection.receiveThread != nullptr);
     }
     if (record.connection.receiveThread) {
         CloseHandle(record.connection.receiveThread);
@@ -443,7 +443,7 @@ void CBaseRoutingTbl::TakeConnection(sGuDbRecord& record, int& socket, HANDLE& t
 void CBaseRoutingTbl::CloseTakenConnection(int socket, HANDLE thread)
 {
     if (socket != 0) {
-        CloseGUSocket(socket);
+        CloseGUSocket(socket, thread != nullptr);
     }
     if (thread) {
         CloseHandle(thread);
@@ -463,7 +463,7 @@ void CBaseRoutingTbl::PassTakenConnection(sGuDbRecord& newRecord, int takenSocke
     if (!IsOpenSocket(connection.socket)) {
         connection.socket = takenSocket;
     } else if (IsOpenSocket(takenSocket) && takenSocket != connection.socket) {
-        CloseGUSocket(takenSocket);
+        CloseGUSocket(takenSocket, takenThread != nullptr);
     }
     if (!connection.receiveThread) {
         connection.receiveThread = std::move(takenThread);

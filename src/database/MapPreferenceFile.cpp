@@ -45,12 +45,13 @@ MapPreference ParseMapPreference(const std::string& content)
 
 bool IsMapAreaInBounds(const double area[4], const MapBounds& bounds)
 {
+    // Each value must be inside: NaN fails every comparison and so is refused like a value out of bounds.
     for (int i = 0; i < 4; i += 2) {
         double latitude = area[i];
         double longitude = area[i + 1];
-        if (latitude > bounds.upperLeftLatitude || latitude < bounds.lowerRightLatitude)
+        if (!(latitude <= bounds.upperLeftLatitude && latitude >= bounds.lowerRightLatitude))
             return false;
-        if (longitude < bounds.upperLeftLongitude || longitude > bounds.lowerRightLongitude)
+        if (!(longitude >= bounds.upperLeftLongitude && longitude <= bounds.lowerRightLongitude))
             return false;
     }
     return true;

@@ -142,18 +142,14 @@ bool CRoutingTbl::SetSipCallLine(WORD wsIdNet, const sSipCallRecord& line)
     if (lineIndex >= SIP_LINES_PER_WS) {
         return true;
     }
-    auto entry = m_sipDB.find(wsIdNet);
-    if (entry == m_sipDB.end()) {
-        sSipCallsEntry calls;
-        calls.linesInUse = 1;
-        calls.lines[lineIndex] = line;
-        m_sipDB.emplace(wsIdNet, calls);
-        return true;
-    }
-    if (!IsSipLineInUse(entry->second.lines[lineIndex])) {
-        ++entry->second.linesInUse;
-    }
+    // The count is the number of slots in use, so an empty record neither raises it nor leaves it raised when it
+    // replaces a line in use; a workstation without a line in use keeps no entry.
+    auto entry = m_sipDB.try_emplace(wsIdNet).first;
     entry->second.lines[lineIndex] = line;
+    entry->second.linesInUse = CountSipLinesInUse(entry->second);
+    if (entry->second.linesInUse == 0) {
+        m_sipDB.erase(entry);
+    }
     return true;
 }
 
@@ -170,14 +166,13 @@ bool CRoutingTbl::DeleteSipCallLine(WORD wsIdNet, int lineIndex)
     }
     sSipCallsEntry& calls = entry->second;
     if (IsSipLineInUse(calls.lines[lineIndex])) {
-        --calls.linesInUse;
         log_message(4, "SIP call [WS-ID{%d} - lineIx = %d] deleted from SIP DB", wsIdNet, lineIndex);
-        if (calls.linesInUse == 0) {
-            m_sipDB.erase(entry);
-            return true;
-        }
     }
     std::memset(&calls.lines[lineIndex], 0, sizeof calls.lines[lineIndex]);
+    calls.linesInUse = CountSipLinesInUse(calls);
+    if (calls.linesInUse == 0) {
+        m_sipDB.erase(entry);
+    }
     return true;
 }
 

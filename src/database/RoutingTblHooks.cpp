@@ -14,13 +14,20 @@ ResourcesChangedSetter g_resourcesChangedSetter;
 StateNameReader g_stateNameReader;
 MapPreferencePathReader g_mapPreferencePathReader;
 
-int DefaultCloseGUSocket(int& socket)
+int DefaultCloseGUSocket(int& socket, bool taskOwnsSocket)
 {
     if (socket == -1) {
         return -1;
     }
     // The shutdown wakes a receive task that is blocked on the socket, so that it ends.
     ShutdownSocket(socket);
+    if (taskOwnsSocket) {
+        // The task closes the descriptor itself once it has ended its last receive.
+        log_message(2, "CloseServerSock: Socket %u shut down; its receive task closes it.",
+                    static_cast<unsigned>(socket));
+        socket = -1;
+        return 0;
+    }
     if (closesocket(socket) == 0) {
         log_message(2, "CloseServerSock: Socket %u closed.", static_cast<unsigned>(socket));
         socket = -1;
@@ -45,10 +52,10 @@ void SetGUSocketCloser(GUSocketCloser closer)
     g_socketCloser = std::move(closer);
 }
 
-int CloseGUSocket(int& socket)
+int CloseGUSocket(int& socket, bool taskOwnsSocket)
 {
     GUSocketCloser closer = CopyHook(g_socketCloser);
-    return closer ? closer(socket) : DefaultCloseGUSocket(socket);
+    return closer ? closer(socket, taskOwnsSocket) : DefaultCloseGUSocket(socket, taskOwnsSocket);
 }
 
 void SetResourceRemovedNotifier(ResourceRemovedNotifier notifier)

@@ -12,11 +12,23 @@
 #include <functional>
 #include <string>
 
-// Closes a unit's socket as the OMC client's socket close does: nothing for -1 (result -1); else
-// the socket is closed and set to -1 on success (result 0), or kept and logged on failure (result 0).
-using GUSocketCloser = std::function<int(int& socket)>;
+// Ends a unit's link as the database drops it: nothing for -1 (result -1), else result 0.
+//
+// Who closes the descriptor. A socket that a unit's receive task reads (the unit's entry holds the task's thread
+// handle: taskOwnsSocket) belongs to that task, and only the task closes it:
+// - the closer only shuts the socket down (both directions), which wakes the task's blocked receive with an end or
+//   an error, and the entry forgets the number (socket := -1); the descriptor stays open, so its number cannot be
+//   given to another link while the task still holds it;
+// - the receive task, on every way out (its first failed receive, a shut-down socket, a stop request), closes its
+//   own socket after its last use of it, and clears the entry's socket under the database lock when the entry
+//   still holds that number; then it ends;
+// - whoever owns the task's thread handle joins it (WaitForSingleObject) without holding the database lock, since
+//   the task takes that lock on its way out.
+// A socket that no receive task holds is shut down and closed at once; it is set to -1 when the close succeeds, and
+// kept and logged when it fails.
+using GUSocketCloser = std::function<int(int& socket, bool taskOwnsSocket)>;
 void SetGUSocketCloser(GUSocketCloser closer);
-int CloseGUSocket(int& socket);
+int CloseGUSocket(int& socket, bool taskOwnsSocket);
 
 // The territory views of the system-tree dialog and of the main window: a resource of a unit is
 // being removed (resource, resource id in network order).

@@ -338,9 +338,12 @@ void CRoutingTblIterator::CalculatePrivileges()
     const std::string start = LocalTimeStamp();
     ForEachResource(
         [](CRoutingTblIterator& db, ResourceDBIter resource, void*) {
+            // A group made on demand for an unknown id carries no privilege (255): it never replaces the privilege
+            // of a known group, so a resource is deleted only when it is in no known group.
             BYTE privilege = NO_GROUP_PRIVILEGE;
             for (const auto& [groupIdNet, group] : db.m_groupDB) {
-                if (group.members.count(resource->first) != 0 && privilege != HIGHEST_PRIVILEGE) {
+                if (group.members.count(resource->first) != 0 && privilege != HIGHEST_PRIVILEGE &&
+                    group.head.privilege != NO_GROUP_PRIVILEGE) {
                     privilege = group.head.privilege;
                 }
             }

@@ -51,6 +51,9 @@ bool IsSipLineInUse(const sSipCallRecord& line);
 
 // The SIP lines of one workstation: the value of the SIP database, keyed by its resource id.
 struct sSipCallsEntry {
-    BYTE linesInUse = 0;
+    BYTE linesInUse = 0; // always the number of lines in use
     sSipCallRecord lines[SIP_LINES_PER_WS] = {};
 };
+
+// The number of lines of an entry that are in use.
+BYTE CountSipLinesInUse(const sSipCallsEntry& calls);

@@ -184,7 +184,9 @@ void CBaseRoutingTbl::LinkPsapToCounty(PsapDBIter psap, WORD countyIdNet, WORD p
         log_message(4, "PSAP %d exists in County %d DB", HostId(psapIdNet), HostId(countyIdNet));
         return;
     }
-    // 3. Link.
+    // 3. Link, leaving the county it was in before: a PSAP is a member of its own county only, so that deleting
+    //    it later leaves no position of it behind.
+    UnlinkPsapFromCounty(psap, psap->second.head.parentIdNet, psapIdNet);
     psap->second.head.parentIdNet = countyIdNet;
     county->second.psaps.emplace(psapIdNet, psap);
     log_message(4, "New PSAP %d added to County %d DB", HostId(psapIdNet), HostId(countyIdNet));
@@ -209,10 +211,35 @@ void CBaseRoutingTbl::LinkCountyToRegion(CountyDBIter county, WORD regionIdNet, 
                     HostId(regionIdNet));
         return;
     }
-    // 3. Link.
+    // 3. Link, leaving the region it was in before.
+    UnlinkCountyFromRegion(county, county->second.head.parentIdNet, countyIdNet);
     county->second.head.parentIdNet = regionIdNet;
     region->second.counties.emplace(countyIdNet, county);
     log_message(4, "New County %d added to Region %d DB", HostId(countyIdNet), HostId(regionIdNet));
+}
+
+void CBaseRoutingTbl::UnlinkPsapFromCounty(PsapDBIter psap, WORD countyIdNet, WORD psapIdNet)
+{
+    auto county = m_countyDB.find(countyIdNet);
+    if (county == m_countyDB.end()) {
+        return;
+    }
+    auto member = county->second.psaps.find(psapIdNet);
+    if (member != county->second.psaps.end() && member->second == psap) {
+        county->second.psaps.erase(member);
+    }
+}
+
+void CBaseRoutingTbl::UnlinkCountyFromRegion(CountyDBIter county, WORD regionIdNet, WORD countyIdNet)
+{
+    auto region = m_regionDB.find(regionIdNet);
+    if (region == m_regionDB.end()) {
+        return;
+    }
+    auto member = region->second.counties.find(countyIdNet);
+    if (member != region->second.counties.end() && member->second == county) {
+        region->second.counties.erase(member);
+    }
 }
 
 // ---- Resources in PSAPs ----
@@ -377,8 +404,8 @@ int CBaseRoutingTbl::DeleteAgency(const sTerritoryHead& head)
 
 // ---- Moving ----
 
-// 0 when the PSAP moved into the new county; -1 when it could not be moved (missing PSAP, not in the
-// old county, or no new county: then it has only left the old county).
+// 0 when the PSAP is in the new county afterwards (a move into the county it is in changes nothing); -1 when it
+// cannot be moved (missing PSAP, not in the old county, or no new county), and then it stays where it was.
 int CBaseRoutingTbl::MovePsapToCounty(WORD psapIdNet, WORD oldCountyIdNet, WORD newCountyIdNet)
 {
     CriticalSectionLock lock(m_dbLock);
@@ -393,21 +420,22 @@ int CBaseRoutingTbl::MovePsapToCounty(WORD psapIdNet, WORD oldCountyIdNet, WORD 
     if (member == oldCounty->second.psaps.end()) {
         return -1;
     }
-    PsapDBIter psap = member->second;
-    int result = -1;
-    auto newCounty = m_countyDB.find(newCountyIdNet);
-    if (newCounty != m_countyDB.end()) {
-        LinkPsapToCounty(psap, newCountyIdNet, psapIdNet, nullptr);
-        log_message(3, "PSAP [%d - %s] moved to County DB [%d - %s]", HostId(psapIdNet),
-                    HeadName(psap->second.head).c_str(), HostId(newCountyIdNet),
-                    HeadName(newCounty->second.head).c_str());
-        result = 0;
+    if (newCountyIdNet == oldCountyIdNet) {
+        return 0;
     }
+    auto newCounty = m_countyDB.find(newCountyIdNet);
+    if (newCounty == m_countyDB.end()) {
+        return -1;
+    }
+    PsapDBIter psap = member->second;
+    LinkPsapToCounty(psap, newCountyIdNet, psapIdNet, nullptr);
+    log_message(3, "PSAP [%d - %s] moved to County DB [%d - %s]", HostId(psapIdNet),
+                HeadName(psap->second.head).c_str(), HostId(newCountyIdNet), HeadName(newCounty->second.head).c_str());
     oldCounty->second.psaps.erase(psapIdNet);
     log_message(3, "PSAP [%d - %s] was deleted from County DB [%d - %s]", HostId(psapIdNet),
                 HeadName(psap->second.head).c_str(), HostId(oldCountyIdNet),
                 HeadName(oldCounty->second.head).c_str());
-    return result;
+    return 0;
 }
 
 int CBaseRoutingTbl::MoveCountyToRegion(WORD countyIdNet, WORD oldRegionIdNet, WORD newRegionIdNet)
@@ -424,21 +452,23 @@ int CBaseRoutingTbl::MoveCountyToRegion(WORD countyIdNet, WORD oldRegionIdNet, W
     if (member == oldRegion->second.counties.end()) {
         return -1;
     }
-    CountyDBIter county = member->second;
-    int result = -1;
-    auto newRegion = m_regionDB.find(newRegionIdNet);
-    if (newRegion != m_regionDB.end()) {
-        LinkCountyToRegion(county, newRegionIdNet, countyIdNet);
-        log_message(2, "COUNTY [%d - %s] moved to Region DB [%d - %s]", HostId(countyIdNet),
-                    HeadName(county->second.head).c_str(), HostId(newRegionIdNet),
-                    HeadName(newRegion->second.head).c_str());
-        result = 0;
+    if (newRegionIdNet == oldRegionIdNet) {
+        return 0;
     }
+    auto newRegion = m_regionDB.find(newRegionIdNet);
+    if (newRegion == m_regionDB.end()) {
+        return -1;
+    }
+    CountyDBIter county = member->second;
+    LinkCountyToRegion(county, newRegionIdNet, countyIdNet);
+    log_message(2, "COUNTY [%d - %s] moved to Region DB [%d - %s]", HostId(countyIdNet),
+                HeadName(county->second.head).c_str(), HostId(newRegionIdNet),
+                HeadName(newRegion->second.head).c_str());
     oldRegion->second.counties.erase(countyIdNet);
     log_message(2, "COUNTY [%d - %s] was deleted from Region DB [%d - %s]", HostId(countyIdNet),
                 HeadName(county->second.head).c_str(), HostId(oldRegionIdNet),
                 HeadName(oldRegion->second.head).c_str());
-    return result;
+    return 0;
 }
 
 // ---- Reserved and default PSAPs ----

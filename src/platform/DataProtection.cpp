@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,16 @@ constexpr char kKeyFileName[] = "user.key";
 constexpr int kBase64Variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
 
 using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
+
+// Why the key of this thread's last protect or unprotect could not be used; empty when it could.
+thread_local std::string t_keyError;
+
+std::string Text(const char* format, const std::string& path, unsigned long a = 0, unsigned long b = 0)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, format, path.c_str(), a, b);
+    return text;
+}
 
 // Wipes the key from memory when it goes out of scope.
 struct KeyHolder {
@@ -61,14 +73,34 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size)
 // so that a damaged key never silently takes the place of the one older values were protected with.
 enum class ReadResult { Ok, Missing, Bad };
 
+// A key that another user owns, or that other users may read or change, protects nothing: it is refused too.
 ReadResult ReadKeyFile(const std::filesystem::path& path, Key& key)
 {
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Bad;
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return ReadResult::Missing;
+        t_keyError =
+            Text("the key file %s cannot be opened (error %lu)", path.string(), static_cast<unsigned long>(errno));
+        return ReadResult::Bad;
+    }
     struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(key.size()) &&
-              ReadAll(fd, key.data(), key.size());
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(key.size());
+    if (!ok) {
+        t_keyError = Text("the key file %s is not a regular file of %lu bytes", path.string(), key.size());
+    } else if (st.st_uid != geteuid()) {
+        ok = false;
+        t_keyError = Text("the key file %s belongs to user %lu, not to the current user %lu; it is not used",
+                          path.string(), st.st_uid, geteuid());
+    } else if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        ok = false;
+        t_keyError = Text("the key file %s may be read or changed by other users (mode %04lo); it is not used until "
+                          "its mode is 0600",
+                          path.string(), st.st_mode & 07777);
+    } else if (!ReadAll(fd, key.data(), key.size())) {
+        ok = false;
+        t_keyError = Text("the key file %s cannot be read", path.string());
+    }
     close(fd);
     return ok ? ReadResult::Ok : ReadResult::Bad;
 }
@@ -94,11 +126,16 @@ bool CreateKeyFile(const std::filesystem::path& path)
 
 bool LoadOrCreateUserKey(Key& key)
 {
-    if (sodium_init() < 0)
+    t_keyError.clear();
+    if (sodium_init() < 0) {
+        t_keyError = "the encryption library cannot start";
         return false;
+    }
     std::filesystem::path folder = KeyFolder();
-    if (folder.empty())
+    if (folder.empty()) {
+        t_keyError = "there is no folder for the key file";
         return false;
+    }
     std::error_code ec;
     if (!std::filesystem::exists(folder, ec)) {
         std::filesystem::create_directories(folder, ec);
@@ -111,8 +148,12 @@ bool LoadOrCreateUserKey(Key& key)
     }
     std::filesystem::path path = folder / kKeyFileName;
     ReadResult result = ReadKeyFile(path, key);
-    if (result == ReadResult::Missing && CreateKeyFile(path))
-        result = ReadKeyFile(path, key);
+    if (result == ReadResult::Missing) {
+        if (CreateKeyFile(path))
+            result = ReadKeyFile(path, key);
+        else
+            t_keyError = Text("the key file %s cannot be created", path.string());
+    }
     return result == ReadResult::Ok;
 }
 
@@ -122,6 +163,11 @@ std::filesystem::path UserKeyFilePath()
 {
     std::filesystem::path folder = KeyFolder();
     return folder.empty() ? folder : folder / kKeyFileName;
+}
+
+std::string GetDataProtectionKeyError()
+{
+    return t_keyError;
 }
 
 BOOL ProtectData(const std::string& secret, std::string& protectedText)
@@ -148,6 +194,7 @@ BOOL ProtectData(const std::string& secret, std::string& protectedText)
 BOOL UnprotectData(const std::string& protectedText, std::string& secret)
 {
     secret.clear();
+    t_keyError.clear();
     if (protectedText.empty() || sodium_init() < 0)
         return FALSE;
 

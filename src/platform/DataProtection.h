@@ -3,7 +3,9 @@
 //
 // The key is a random 32-byte file, user.key, created owner-only (0600) on first use in the folder of the
 // registry file: the folder of $VELDRAN_REGISTRY when it is set, else ${XDG_CONFIG_HOME:-$HOME/.config}/korla-ct
-// (created 0700 when missing).
+// (created 0700 when missing). A key file that is not the current user's own, or that other users may read or
+// change (any group or other permission bit), is refused: nothing is protected or unprotected with it, and
+// GetDataProtectionKeyError tells why.
 #pragma once
 
 #include "platform/WinTypes.h"
@@ -18,6 +20,10 @@ BOOL ProtectData(const std::string& secret, std::string& protectedText);
 // Reverses ProtectData. FALSE for a text that is not well formed, was changed, or was protected under
 // another user's key; the secret is then left empty.
 BOOL UnprotectData(const std::string& protectedText, std::string& secret);
+
+// Why the key could not be used by the calling thread's last ProtectData or UnprotectData (the key file is
+// another user's, open to other users, damaged, or cannot be made); empty when the key was not the problem.
+std::string GetDataProtectionKeyError();
 
 // Where the current user's key file lives (it need not exist yet). Empty when no folder can be named.
 std::filesystem::path UserKeyFilePath();

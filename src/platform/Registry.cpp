@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/AtomicFile.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +47,74 @@ std::string Trim(const std::string& s)
     return s.substr(b, e - b + 1);
 }
 
+// Text values are written as they are when a plain "name=text" line reads them back unchanged. Others (a line break
+// or another control character, blanks at either end, a text starting with "dword:" or "text:") are written as
+// "text:" followed by the text with '%', control characters and blanks as %XX.
+constexpr const char* kDwordPrefix = "dword:";
+constexpr const char* kTextPrefix = "text:";
+
+bool HasControlCharacter(const std::string& text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
+
+bool NeedsEscape(const std::string& text)
+{
+    return HasControlCharacter(text) || Trim(text) != text || text.rfind(kDwordPrefix, 0) == 0 ||
+           text.rfind(kTextPrefix, 0) == 0;
+}
+
+std::string StoredText(const std::string& text)
+{
+    if (!NeedsEscape(text))
+        return text;
+    std::string stored = kTextPrefix;
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F || c == '%') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+            stored += escaped;
+        } else {
+            stored += c;
+        }
+    }
+    return stored;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The text of a "text:" value; a '%' not followed by two hex digits stands for itself.
+std::string DecodeText(const std::string& stored)
+{
+    std::string text;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i] == '%' && i + 2 < stored.size()) {
+            int high = HexDigit(stored[i + 1]);
+            int low = HexDigit(stored[i + 2]);
+            if (high >= 0 && low >= 0) {
+                text += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        text += stored[i];
+    }
+    return text;
+}
+
 void LoadLocked()
 {
     if (g_loaded)
@@ -69,9 +139,11 @@ void LoadLocked()
         std::string name = Trim(line.substr(0, eq));
         std::string raw = line.substr(eq + 1);
         Value value;
-        if (raw.rfind("dword:", 0) == 0) {
+        if (raw.rfind(kDwordPrefix, 0) == 0) {
             value.type = REG_DWORD;
-            value.number = static_cast<DWORD>(std::strtoul(raw.c_str() + 6, nullptr, 0));
+            value.number = static_cast<DWORD>(std::strtoul(raw.c_str() + std::strlen(kDwordPrefix), nullptr, 0));
+        } else if (raw.rfind(kTextPrefix, 0) == 0) {
+            value.text = DecodeText(raw.substr(std::strlen(kTextPrefix)));
         } else {
             value.text = raw;
         }
@@ -94,24 +166,13 @@ bool SaveLocked()
                 std::snprintf(buf, sizeof buf, "dword:0x%08x", value.number);
                 out << name << '=' << buf << '\n';
             } else {
-                out << name << '=' << value.text << '\n';
+                out << name << '=' << StoredText(value.text) << '\n';
             }
         }
         out << '\n';
     }
-    std::string temp = file.string() + ".tmp";
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        if (!f)
-            return false;
-        f << out.str();
-        f.flush();
-        if (!f)
-            return false;
-    }
-    ::chmod(temp.c_str(), 0600);
-    std::filesystem::rename(temp, file, ec);
-    return !ec;
+    // A unique temporary file, owner-only from its creation, synced and renamed over the old file.
+    return WriteFileAtomically(file.string(), out.str(), 0600);
 }
 
 std::string JoinKey(HKEY root, const char* subKey)
@@ -134,20 +195,42 @@ const Value* FindLocked(const std::string& keyPath, const std::string& name)
     return v == s->second.end() ? nullptr : &v->second;
 }
 
-bool WriteLocked(const std::string& keyPath, const std::string& name, const Value& value)
+// A key path or value name that the file can hold: one line, no '=' in a name, nothing the loader would trim or take
+// for a section or a comment. Anything else is refused, so a name can never plant a key or value of its own.
+bool IsStorableKeyPath(const std::string& keyPath)
 {
-    g_store[keyPath][name] = value;
-    return SaveLocked();
+    return !keyPath.empty() && !HasControlCharacter(keyPath) && Trim(keyPath) == keyPath;
 }
 
-// A text value as stored: up to the first NUL or the given size, line ends dropped (one value is one line).
+bool IsStorableName(const std::string& name)
+{
+    if (name.find('=') != std::string::npos || HasControlCharacter(name) || Trim(name) != name)
+        return false;
+    return name.empty() || (name[0] != '[' && name[0] != ';' && name[0] != '#');
+}
+
+// The store keeps the previous value when the file cannot be written, so memory and file agree.
+bool WriteLocked(const std::string& keyPath, const std::string& name, const Value& value)
+{
+    if (!IsStorableKeyPath(keyPath) || !IsStorableName(name))
+        return false;
+    Section& section = g_store[keyPath];
+    auto previous = section.find(name);
+    std::unique_ptr<Value> kept = previous != section.end() ? std::make_unique<Value>(previous->second) : nullptr;
+    section[name] = value;
+    if (SaveLocked())
+        return true;
+    if (kept)
+        section[name] = *kept;
+    else
+        section.erase(name);
+    return false;
+}
+
+// A text value as given: up to the first NUL or the given size. Line breaks are kept; the file escapes them.
 std::string TextOf(const BYTE* data, DWORD size)
 {
-    std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
-    for (char& c : text)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    return text;
+    return std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
 }
 
 // Keys handed out by RegOpenKeyEx/RegCreateKeyEx; freed by RegCloseKey.
@@ -209,6 +292,8 @@ LONG RegCreateKeyEx(HKEY root, const char* subKey, HKEY* result)
     std::lock_guard<std::mutex> guard(g_lock);
     LoadLocked();
     std::string path = JoinKey(root, subKey);
+    if (!IsStorableKeyPath(path))
+        return ERROR_INVALID_PARAMETER;
     if (g_store.find(path) == g_store.end()) {
         g_store[path];
         if (!SaveLocked())
@@ -272,9 +357,12 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD type, const BYTE* data, DWO
         value.type = REG_SZ;
         value.text = TextOf(data, size);
     }
+    std::string valueName = name ? name : "";
+    if (!IsStorableKeyPath(key->path) || !IsStorableName(valueName))
+        return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> guard(g_lock);
     LoadLocked();
-    return WriteLocked(key->path, name ? name : "", value) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return WriteLocked(key->path, valueName, value) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 bool RegistryReadString(const std::string& keyPath, const std::string& name, std::string& value)

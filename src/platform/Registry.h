@@ -1,6 +1,12 @@
 // A small file-backed registry: the same key paths and value names as the system's registry, kept in an INI
 // file whose location is $VELDRAN_REGISTRY or <user config folder>/korla-ct/registry.ini. Sections are key paths
 // ("HKEY_LOCAL_MACHINE\SOFTWARE\VELDRAN_TRESK\Profile"), values are "name=text" or "name=dword:0x00004e20".
+// A text that a plain line would not give back unchanged (a line break or another control character, blanks at
+// either end, a start of "dword:" or "text:") is written "name=text:" with '%', control characters and blanks as
+// %XX, so every text reads back as written and never as a value or key of its own. Key paths holding a control
+// character and value names holding '=' or a control character (or that a line would trim or take for a section or
+// comment) are refused: the writers return false, the Reg* calls ERROR_INVALID_PARAMETER. The file is replaced
+// whole through a unique owner-only temporary file (CAtomicFile).
 // The application-profile values live in the same file under "AppProfile\<section>".
 #pragma once
 
@@ -13,6 +19,7 @@ constexpr LONG ERROR_SUCCESS = 0;
 constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 constexpr LONG ERROR_ACCESS_DENIED = 5;
 constexpr LONG ERROR_INVALID_HANDLE = 6;
+constexpr LONG ERROR_INVALID_PARAMETER = 87;
 constexpr LONG ERROR_MORE_DATA = 234;
 
 // Value types.

@@ -161,9 +161,10 @@ TEST_F(ConfigHelpersTest, InitCfgLinesFillTheirSlots)
         sRoutingTblFiles files;
         EXPECT_EQ(ParseInitCfgLine(c.line, files), c.result) << c.line;
         EXPECT_STREQ(files.slot[c.slot].path, c.path) << c.line;
-        EXPECT_EQ(RelayCapture::Contains("ERROR: Error Reading Routing Table Parameters\nPlease check you \"init.cfg\" "
-                                         "file and restart the application"),
-                  c.result == -1)
+        EXPECT_EQ(
+            RelayCapture::Contains("ERROR: Error Reading Routing Table Parameters\\nPlease check you \"init.cfg\" "
+                                   "file and restart the application"),
+            c.result == -1)
             << c.line;
     }
 

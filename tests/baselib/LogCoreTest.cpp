@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstring>
@@ -80,6 +81,27 @@ TEST_F(LogCoreTest, FileLinesCarryTheWritingTimeAndEndWithCrLf)
                         kStamp + "  " + kStamp + "  ERROR: failed 3\r\n\r\n" +
                         kStamp + "    ERROR: failed 4\r\n\r\n$");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+// Texts from peers and files may hold line breaks and other control characters: inside a line they are escaped, so
+// no text forges a line of its own; the CR LF that ends a line stays.
+TEST_F(LogCoreTest, ControlCharactersInsideALineAreEscaped)
+{
+    TempDir dir;
+    fs::path file = StartLogging(dir.Path());
+
+    log_message(2, "name %s", "unit\r\n2026/01/01 00:00:00.000    ERROR: forged");
+    const char peerText[] = {'a', '\t', 'b', 0x01, 'c', 0x7F, '\n', '\0'};
+    log_error("peer sent %s", peerText);
+    log_message(2, "%s", std::string(70000, '\n').c_str()); // escaping never runs past the line
+
+    const std::string text = ReadWholeFile(file);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text.substr(0, 400);
+    const std::string forged = R"(    name unit\\r\\n2026/01/01 00:00:00\.000    ERROR: forged)";
+    const std::string peer = R"(    ERROR: peer sent a\\tb\\x01c\\x7F\\n)";
+    std::regex expected("^" + kStamp + forged + "\r\n" + kStamp + peer + "\r\n\r\n" + kStamp + "    ");
+    EXPECT_TRUE(std::regex_search(text, expected, std::regex_constants::match_continuous)) << text.substr(0, 400);
+    EXPECT_EQ(text.substr(text.size() - 4), "\\n\r\n");
 }
 
 TEST_F(LogCoreTest, RelayedLinesStartWithTwoBlanksAndCountTheTerminator)

@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <future>
+#include <pthread.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -36,6 +41,28 @@ protected:
 
 int g_omcFailures = 0;
 int g_omcFailureReason = 0;
+
+// A connected local pair whose sending side holds little, so that a frame of 5000 bytes cannot go out in one piece
+// while the peer reads nothing; sends and receives time out after 3 s.
+struct SmallBufferPair {
+    int fd[2] = {-1, -1};
+    SmallBufferPair()
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fd) != 0)
+            return;
+        int small = 1024;
+        ::setsockopt(fd[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        timeval timeout{3, 0};
+        ::setsockopt(fd[0], SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        ::setsockopt(fd[1], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+    ~SmallBufferPair()
+    {
+        for (int f : fd)
+            if (f >= 0)
+                ::close(f);
+    }
+};
 
 }  // namespace
 
@@ -149,4 +176,66 @@ TEST_F(TcpFramingTest, FailedOmcSendCallsTheTaskExitHandler)
     EXPECT_EQ(g_omcFailureReason, -1);
     EXPECT_TRUE(RelayCapture::Contains(Format("ERROR: send_tcp_message err= %d", EPIPE)));
     SetOmcSendFailureHandler(nullptr);
+}
+
+// A send cut short (here by a signal that arrives while the peer reads nothing) is followed by the rest of the frame,
+// so no cut frame is left on the wire.
+TEST_F(TcpFramingTest, AShortSendIsFollowedByTheRestOfTheFrame)
+{
+    SmallBufferPair local;
+    ASSERT_GE(local.fd[0], 0);
+    struct sigaction interrupt {
+    };
+    struct sigaction previous {
+    };
+    interrupt.sa_handler = [](int) {};
+    sigemptyset(&interrupt.sa_mask);
+    interrupt.sa_flags = 0; // no restart: the blocked send returns what it sent so far
+    ASSERT_EQ(::sigaction(SIGUSR1, &interrupt, &previous), 0);
+
+    const std::string body = Pattern(TCP_MAX_SEND_BODY_LENGTH);
+    std::atomic<int> result{1};
+    std::thread sender([&] { result = send_tcp_message(local.fd[0], body.data(), static_cast<WORD>(body.size())); });
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::pthread_kill(sender.native_handle(), SIGUSR1);
+    }
+    const int length = rcv_tcp_message_bsd(local.fd[1], buffer.data());
+    sender.join();
+    ::sigaction(SIGUSR1, &previous, nullptr);
+
+    EXPECT_EQ(result.load(), 0);
+    ASSERT_EQ(length, TCP_MAX_SEND_BODY_LENGTH);
+    EXPECT_EQ(std::string(buffer.data(), static_cast<std::size_t>(length)), body);
+}
+
+// Two threads sending whole frames on one socket: every frame arrives whole, never mixed with the other's bytes.
+TEST_F(TcpFramingTest, FramesOfTwoThreadsOnOneSocketNeverInterleave)
+{
+    SmallBufferPair local;
+    ASSERT_GE(local.fd[0], 0);
+    constexpr int kFramesPerThread = 40;
+    std::atomic<int> failures{0};
+    auto send = [&](char fill) {
+        const std::string body(TCP_MAX_SEND_BODY_LENGTH, fill);
+        for (int i = 0; i < kFramesPerThread; ++i)
+            if (send_tcp_message(local.fd[0], body.data(), static_cast<WORD>(body.size())) != 0)
+                ++failures;
+    };
+    std::thread first(send, 'A');
+    std::thread second(send, 'B');
+    int whole = 0;
+    for (int i = 0; i < 2 * kFramesPerThread; ++i) {
+        const int length = rcv_tcp_message_bsd(local.fd[1], buffer.data());
+        if (length != TCP_MAX_SEND_BODY_LENGTH)
+            break;
+        const std::string body(buffer.data(), static_cast<std::size_t>(length));
+        if (body.find_first_not_of(body[0]) == std::string::npos)
+            ++whole;
+    }
+    ::shutdown(local.fd[1], SHUT_RDWR); // a sender still blocked after a broken stream fails instead of waiting
+    first.join();
+    second.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(whole, 2 * kFramesPerThread);
 }

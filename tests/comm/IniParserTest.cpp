@@ -650,6 +650,78 @@ TEST_F(IniParserTest, AppliedRecordSetsTheChangeableEntries)
     EXPECT_EQ(m_parser.GetStateName(), "Ostrava");
 }
 
+// What the changeable file cannot hold is refused, so that a saved value always reads back the same: user names that
+// would read back cut or as the default, and numbers outside their range (a time-out in seconds that would overflow
+// when turned into milliseconds among them).
+TEST_F(IniParserTest, AppliedValuesTheChangeableFileCannotHoldAreRefused)
+{
+    struct Case {
+        const char* what;
+        void (*change)(ChangeableSettings&);
+        IniVar entry;
+    };
+    const Case cases[] = {
+        {"empty user name", [](ChangeableSettings& r) { r.guFtpUserName[0] = '\0'; }, IniVar::GU_FTP_USERNAME},
+        {"blank", [](ChangeableSettings& r) { std::strcpy(r.guFtpUserName, "unit login"); }, IniVar::GU_FTP_USERNAME},
+        {"'='", [](ChangeableSettings& r) { std::strcpy(r.primaryOmcFtpUserName, "a=b"); },
+         IniVar::PRIMARY_OMC_FTP_USERNAME},
+        {"line break", [](ChangeableSettings& r) { std::strcpy(r.secondaryOmcFtpUserName, "omc\r\nGU_FTP"); },
+         IniVar::SECONDARY_OMC_FTP_USERNAME},
+        {"overflowing seconds", [](ChangeableSettings& r) { r.guSwLoadTimeoutSec = 2147484; },
+         IniVar::GU_SW_LOAD_TIMEOUT},
+        {"negative seconds", [](ChangeableSettings& r) { r.guLoadActivateTimeoutSec = -5; },
+         IniVar::GU_GENERAL_LOAD_ACTIVATE_TIMEOUT},
+        {"seconds above the range", [](ChangeableSettings& r) { r.guTcpReceiveTimeoutSec = 61; },
+         IniVar::GU_TCP_RECEIVE_TIMEOUT},
+        {"level", [](ChangeableSettings& r) { r.loggerWindowLevel = 9; }, IniVar::LOGGER_WINDOW_DEBUG_LEVEL},
+        {"file count", [](ChangeableSettings& r) { r.maxLogFilesNum = 1; }, IniVar::MAX_FILES_NUM_IN_SYSTEM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IniParser parser;
+        ASSERT_TRUE(parser.ApplyChangeableSettings(SampleRecord()));
+        const IniVariable before = parser.GetVariable(c.entry);
+        ChangeableSettings record = SampleRecord();
+        c.change(record);
+        m_log.clear();
+        EXPECT_FALSE(parser.ApplyChangeableSettings(record));
+        const IniVariable after = parser.GetVariable(c.entry);
+        if (before.typeTag == INI_TYPE_INT)
+            EXPECT_EQ(after.value.intValue, before.value.intValue);
+        else
+            EXPECT_STREQ(after.value.text, before.value.text);
+        ASSERT_EQ(m_log.size(), 1u);
+        EXPECT_EQ(m_log[0].first, 1);
+        EXPECT_NE(m_log[0].second.find(before.name), std::string::npos) << m_log[0].second;
+
+        // Everything else of the record was taken, and what is saved reads back the same.
+        ASSERT_EQ(parser.WriteChangeableIniFile(ChangeablePath().string()), 0);
+        IniParser reader;
+        ASSERT_EQ(reader.ParseChangeableIniFile(ChangeablePath().string()), 0);
+        const ChangeableSettings saved = parser.MakeChangeableSettings();
+        const ChangeableSettings read = reader.MakeChangeableSettings();
+        EXPECT_EQ(std::memcmp(&saved, &read, sizeof saved), 0);
+    }
+}
+
+// A key file open to other users is not used, and the error says so.
+TEST_F(IniParserTest, AKeyFileOpenToOthersIsNamedInTheError)
+{
+    m_parser.ApplyChangeableSettings(SampleRecord());
+    ASSERT_EQ(m_parser.WriteChangeableIniFile(ChangeablePath().string()), 0);
+    const std::string before = ReadFile(ChangeablePath());
+    ASSERT_EQ(chmod((m_root / "user.key").c_str(), 0644), 0);
+    m_log.clear();
+    EXPECT_EQ(m_parser.WriteChangeableIniFile(ChangeablePath().string()), -1);
+    EXPECT_EQ(ReadFile(ChangeablePath()), before);
+    ASSERT_GE(m_log.size(), 2u);
+    EXPECT_EQ(m_log[1].first, 1);
+    EXPECT_NE(m_log[1].second.find("IniParser: passwords cannot be protected or read: the key file "),
+              std::string::npos)
+        << m_log[1].second;
+    EXPECT_NE(m_log[1].second.find("may be read or changed by other users (mode 0644)"), std::string::npos);
+}
+
 TEST_F(IniParserTest, NoPasswordReachesTheLogOrTheErrorText)
 {
     const std::vector<std::string> secrets = {"Secret1", "Hidden22", "Covert333", "TooLongSecret-456789"};

@@ -228,6 +228,8 @@ TEST_F(ProfileManagerTest, UserFolderNamesStayInsideTheProfileFolder)
     const Case cases[] = {
         {"alice", "alice"},         {"O'Neil, J", "O'Neil, J"}, {"a/b", "a_b"}, {"..", "__"},
         {"../../etc", "______etc"}, {"..\\x", "___x"},          {".", "_"},     {"tab\tname", "tabname"},
+        // A name with nothing left after cleaning would name the profile folder itself.
+        {"", "_"},                  {"\r\n\x01", "_"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CleanProfileFolderName(c.login), c.folder) << c.login;

@@ -54,9 +54,10 @@ TEST_F(UnitLinkTest, ConnectSendsTheFourRequestsInOrderByteForByte)
     // The clock goes in network order.
     EXPECT_GE(Seconds(frames[3].body.substr(8), true), before);
     EXPECT_LE(Seconds(frames[3].body.substr(8), true), after);
+    // The line break inside the line is written escaped, as every control character inside a log line.
     EXPECT_TRUE(PumpUntil([&] {
         return log.Has("Connection established to " + peers::AddressText(unit.Address()) +
-                       ".\nRetrieving updated GU data");
+                       ".\\nRetrieving updated GU data");
     }));
     EXPECT_EQ(RunningGULinkCount(), 1);
 }

@@ -101,7 +101,7 @@ TEST(ConcurrencyTest, ReceiveTasksAndTheGuiThreadShareTheDatabaseSafely)
 {
     std::mutex closedMutex;
     int closedCount = 0;
-    SetGUSocketCloser([&](int& socket) {
+    SetGUSocketCloser([&](int& socket, bool) {
         if (socket == -1) {
             return -1;
         }

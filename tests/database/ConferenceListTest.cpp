@@ -217,3 +217,39 @@ TEST_F(ConferenceListTest, LinksDescriptionsAndUniqueNames)
 }
 
 }  // namespace
+
+TEST_F(ConferenceListTest, MemberDetailCountIsTheNumberOfEntriesInUse)
+{
+    // A peer's count is not taken as sent: the entries in use are counted.
+    sConfRecord sent = Conference("details", 30);
+    sent.memberDetailsNum = 200;
+    CopyText(sent.memberDetails[2].memberName, sizeof sent.memberDetails[2].memberName, "Anna");
+    const std::vector<BYTE> body = ListMessage({sent}, 1);
+    const int index = list.InsertConferenceList(body.data(), body.size());
+    ASSERT_GE(index, 0);
+    sConfRecord* record = list.GetConfRecord(index);
+    EXPECT_EQ(record->memberDetailsNum, 1);
+
+    struct Step {
+        bool set;
+        int entry;
+        const char* name;
+        int expected;
+    };
+    const Step steps[] = {
+        {true, 0, "", 1},       // an empty name leaves the entry free
+        {true, 0, "Bob", 2},
+        {true, 0, "Carl", 2},   // filling a used entry again
+        {false, 2, nullptr, 1},
+        {false, 2, nullptr, 1}, // clearing a free entry
+        {false, 0, nullptr, 0},
+    };
+    for (const Step& step : steps) {
+        if (step.set) {
+            list.SetConfMemberDetail("details", step.entry, step.name, "text");
+        } else {
+            list.ClearConfMemberDetail("details", step.entry);
+        }
+        EXPECT_EQ(record->memberDetailsNum, step.expected) << step.entry << " " << (step.name ? step.name : "clear");
+    }
+}

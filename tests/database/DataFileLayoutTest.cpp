@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <iterator>
 
 namespace
@@ -544,6 +546,9 @@ TEST(MapPreferenceLayout, IncompleteLinesAndBounds)
         {{32.5, -96.25, 30.0, -95.0}, true},  {{36.5, -106.625, 25.875, -93.5}, true}, // bounds included
         {{36.6, -96.25, 30.0, -95.0}, false}, {{32.5, -96.25, 25.8, -95.0}, false},
         {{32.5, -106.7, 30.0, -95.0}, false}, {{32.5, -96.25, 30.0, -93.4}, false},
+        // NaN fails every comparison: it is outside, as are the infinities.
+        {{std::nan(""), -96.25, 30.0, -95.0}, false}, {{32.5, -96.25, 30.0, std::nan("")}, false},
+        {{32.5, -HUGE_VAL, 30.0, -95.0}, false},      {{HUGE_VAL, -96.25, 30.0, -95.0}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsMapAreaInBounds(c.area, bounds), c.inside) << c.area[0] << "," << c.area[1];

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <future>
-#include <thread>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -22,7 +24,7 @@ class GuDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetGUSocketCloser([this](int& socket) {
+        SetGUSocketCloser([this](int& socket, bool) {
             if (socket == -1) {
                 return -1;
             }
@@ -249,6 +251,36 @@ TEST(GuDatabaseLinkTest, RemovingAUnitEndsItsBlockedReceiveTask)
     db.RemoveGUFromGUDBByIp(ip);
     ASSERT_EQ(task.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(task.get());
+    close(pair[1]);
+}
+
+// A socket that a receive task reads is only shut down when its unit goes: the task wakes, and the descriptor stays
+// open until the task closes it itself, so its number cannot be given to another link while the task holds it.
+TEST(GuDatabaseLinkTest, ASocketReadByAReceiveTaskIsClosedByTheTaskAfterItEnded)
+{
+    int pair[2] = {-1, -1};
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    CRoutingTbl db;
+    const DWORD ip = Ip("127.1.0.10");
+    auto unit = db.InsertGuIntoGUDB(Unit(10, "127.1.0.10"));
+    db.SetGUSocket(unit.first, pair[0]);
+
+    const int taskSocket = pair[0];
+    std::atomic<bool> woke{false};
+    std::atomic<bool> openWhenWoken{false};
+    HANDLE task = CreateThread([&woke, &openWhenWoken, taskSocket]() -> DWORD {
+        char byte = 0;
+        woke = recv(taskSocket, &byte, 1, 0) <= 0;
+        openWhenWoken = fcntl(taskSocket, F_GETFD) != -1;
+        close(taskSocket);
+        return 0;
+    });
+    db.SetGUThreadHandle(unit.first, task);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    db.RemoveGUFromGUDBByIp(ip);
+    ASSERT_EQ(WaitForSingleObject(task, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(woke.load());
+    EXPECT_TRUE(openWhenWoken.load()) << "the database closed the descriptor while the task still held it";
     close(pair[1]);
 }
 

@@ -27,7 +27,7 @@ TEST(RoutingTblIteratorTest, PrivilegesComeFromTheGroupsAndResourcesInNoGroupAre
 {
     struct Case {
         const char* name;
-        std::vector<std::pair<DWORD, BYTE>> groups;  // group id (host), privilege: the resource is in each
+        std::vector<std::pair<DWORD, BYTE>> groups; // group id (host), privilege (255: unknown, made on demand)
         bool kept;
         BYTE privilege;
     };
@@ -35,6 +35,10 @@ TEST(RoutingTblIteratorTest, PrivilegesComeFromTheGroupsAndResourcesInNoGroupAre
         {"the last group in key order decides", {{5, 3}, {9, 2}}, true, 2},
         {"privilege 1 wins", {{5, 1}, {9, 3}}, true, 1},
         {"no group: deleted", {}, false, 0},
+        // A group made on demand carries no privilege: a known group's privilege wins over it, whatever the order.
+        {"known group before one made on demand", {{5, 3}, {9, 255}}, true, 3},
+        {"known group after one made on demand", {{2, 255}, {5, 3}}, true, 3},
+        {"only groups made on demand: deleted", {{2, 255}, {9, 255}}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -42,7 +46,8 @@ TEST(RoutingTblIteratorTest, PrivilegesComeFromTheGroupsAndResourcesInNoGroupAre
         ResourceDBIter resource = db.InsertResourceRecord(Resource(1, 1, "radio-1", "127.5.0.1")).first;
         for (const auto& [id, privilege] : c.groups) {
             const DWORD idNet = HostToNet32(id);
-            db.AddGroup(idNet, Format("group-%u", id).c_str(), privilege);
+            if (privilege != 255)
+                db.AddGroup(idNet, Format("group-%u", id).c_str(), privilege);
             db.AddResourceToGroups(resource, 1, &idNet);
         }
         db.CalculatePrivileges();

@@ -155,6 +155,29 @@ TEST_F(TalkPathsTest, SipLinesAreCountedByTheirNamesAndIndexes)
     EXPECT_TRUE(timeText.empty());
 }
 
+// The count of lines in use is the number of slots in use, whatever order records come in: an empty record neither
+// raises it nor leaves a replaced line counted, so no phantom call stays and the count never wraps.
+TEST_F(TalkPathsTest, SipLineCountIsTheNumberOfSlotsInUse)
+{
+    const sSipCallRecord empty = SipLine(2, 1, "", 1);
+    EXPECT_TRUE(db.SetSipCallLine(Id(2), empty));
+    EXPECT_EQ(db.GetSipLinesCount(Id(2)), 0);
+    EXPECT_EQ(db.GetSipDBBegin(), db.GetSipDBEnd());
+
+    EXPECT_TRUE(db.SetSipCallLine(Id(2), SipLine(2, 0, "phone-0", 1)));
+    EXPECT_TRUE(db.SetSipCallLine(Id(2), SipLine(2, 1, "phone-1", 1)));
+    EXPECT_EQ(db.GetSipLinesCount(Id(2)), 2);
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_TRUE(db.SetSipCallLine(Id(2), SipLine(2, 3, "", 1)));
+    }
+    EXPECT_EQ(db.GetSipLinesCount(Id(2)), 2);
+    EXPECT_TRUE(db.SetSipCallLine(Id(2), SipLine(2, 1, "", 1))); // the call on line 1 ended
+    EXPECT_EQ(db.GetWsActiveSipLines(ws), 1);
+    EXPECT_TRUE(db.DeleteSipCallLine(Id(2), 0));
+    EXPECT_EQ(db.GetSipLinesCount(Id(2)), 0);
+    EXPECT_EQ(db.GetSipDBBegin(), db.GetSipDBEnd());
+}
+
 // Every way a resource leaves the store clears what points at it first.
 TEST_F(TalkPathsTest, ADeletedResourceLeavesNoDanglingPeer)
 {

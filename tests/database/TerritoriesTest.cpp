@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -143,8 +144,9 @@ TEST_F(TerritoriesTest, MovesReportSuccessAsZero)
 
     EXPECT_EQ(db.MovePsapToCounty(Id(10), Id(1), Id(2)), -1);   // not in the old county
     EXPECT_EQ(db.MovePsapToCounty(Id(99), Id(2), Id(1)), -1);   // no such PSAP
-    EXPECT_EQ(db.MovePsapToCounty(Id(11), Id(1), Id(3)), -1);   // no new county: only leaves the old one
-    EXPECT_EQ(db.GetCountyById(Id(1))->psaps.count(Id(11)), 0u);
+    EXPECT_EQ(db.MovePsapToCounty(Id(11), Id(1), Id(3)), -1);   // no new county: stays where it was
+    EXPECT_EQ(db.GetCountyById(Id(1))->psaps.count(Id(11)), 1u);
+    EXPECT_EQ(db.GetTerritoryParentId(Id(11), 0), Id(1));
 
     db.AddRegion(Head(Id(8), "region-8"));
     EXPECT_EQ(db.MoveCountyToRegion(Id(1), Id(7), Id(8)), 0);
@@ -152,6 +154,59 @@ TEST_F(TerritoriesTest, MovesReportSuccessAsZero)
     EXPECT_EQ(db.GetRegionById(Id(7))->counties.count(Id(1)), 0u);
     EXPECT_EQ(db.GetTerritoryParentId(Id(1), 1), Id(8));
     EXPECT_EQ(db.MoveCountyToRegion(Id(2), Id(7), Id(9)), -1);
+}
+
+// A move into the parent an entry is in changes nothing and succeeds; a move to a missing parent fails and changes
+// nothing; linking an entry elsewhere takes it out of its old parent, so a later delete leaves no position of it in
+// any parent (AddressSanitizer reports the walk below otherwise).
+TEST_F(TerritoriesTest, MovesAndLinksKeepEachEntryInItsOwnParentOnly)
+{
+    db.AddRegion(Head(Id(7), "region-7"));
+    db.AddRegion(Head(Id(8), "region-8"));
+    db.AddCounty(Head(Id(1), "county-1", Id(7)));
+    db.AddCounty(Head(Id(2), "county-2", Id(7)));
+    db.AddPsap(Head(Id(10), "psap-10", Id(1)));
+
+    struct Case {
+        const char* what;
+        std::function<int()> move;
+        int result;
+        WORD psapParent;
+        WORD countyParent;
+    };
+    const Case cases[] = {
+        {"PSAP into its own county", [this] { return db.MovePsapToCounty(Id(10), Id(1), Id(1)); }, 0, Id(1), Id(7)},
+        {"PSAP to a missing county", [this] { return db.MovePsapToCounty(Id(10), Id(1), Id(3)); }, -1, Id(1), Id(7)},
+        {"county into its own region", [this] { return db.MoveCountyToRegion(Id(1), Id(7), Id(7)); }, 0, Id(1), Id(7)},
+        {"county to a missing region", [this] { return db.MoveCountyToRegion(Id(1), Id(7), Id(9)); }, -1, Id(1), Id(7)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.move(), c.result);
+        EXPECT_EQ(db.GetCountyById(Id(1))->psaps.count(Id(10)), 1u);
+        EXPECT_EQ(db.GetTerritoryParentId(Id(10), 0), c.psapParent);
+        EXPECT_EQ(db.GetRegionById(Id(7))->counties.count(Id(1)), 1u);
+        EXPECT_EQ(db.GetTerritoryParentId(Id(1), 1), c.countyParent);
+    }
+
+    db.LinkPsapToCounty(db.GetPsapDBBegin(), Id(2), Id(10), nullptr);
+    EXPECT_EQ(db.GetCountyById(Id(1))->psaps.count(Id(10)), 0u);
+    EXPECT_EQ(db.GetCountyById(Id(2))->psaps.count(Id(10)), 1u);
+    db.LinkCountyToRegion(db.GetCountyDBBegin(), Id(8), Id(1));
+    EXPECT_EQ(db.GetRegionById(Id(7))->counties.count(Id(1)), 0u);
+    EXPECT_EQ(db.GetRegionById(Id(8))->counties.count(Id(1)), 1u);
+
+    sTerritoryHead psap = Head(Id(10), "");
+    ASSERT_EQ(db.DeletePsap(psap), 0);
+    ASSERT_EQ(db.DeleteCounty(Head(Id(1), "")), 0);
+    int members = 0;
+    for (CountyDBIter county = db.GetCountyDBBegin(); county != db.GetCountyDBEnd(); ++county)
+        for (const auto& member : county->second.psaps)
+            members += member.second->second.head.idNet == member.first ? 1 : 0;
+    for (RegionDBIter region = db.GetRegionDBBegin(); region != db.GetRegionDBEnd(); ++region)
+        for (const auto& member : region->second.counties)
+            members += member.second->second.head.idNet == member.first ? 1 : 0;
+    EXPECT_EQ(members, 1); // county 2 in region 7
 }
 
 TEST_F(TerritoriesTest, EditDeleteAndAgencies)
@@ -231,6 +286,38 @@ TEST_F(TerritoriesTest, PsapOutsideTheMapIsMovedToItsCorner)
     set_map_right_lower_latitude(-90.0);
     set_map_left_upper_longitude(-180.0);
     set_map_right_lower_longitude(180.0);
+}
+
+// NaN passes no bounds test: a PSAP or a resource placed at NaN or at an infinity is put where any position outside
+// the map goes.
+TEST_F(TerritoriesTest, NanAndInfinitiesAreOutsideTheMap)
+{
+    const double nan = std::nan("");
+    const double positions[][2] = {{nan, -80.0}, {25.0, nan}, {HUGE_VAL, -80.0}, {25.0, -HUGE_VAL}};
+    WORD id = 10;
+    for (const auto& position : positions) {
+        SCOPED_TRACE(id);
+        sTerritoryHead head = Head(Id(id), "odd", NO_COUNTY_ID_RAW);
+        head.latitude = position[0];
+        head.longitude = position[1];
+        ASSERT_EQ(db.AddPsap(head), 0);
+        const sTerritoryHead& stored = db.GetPsapById(Id(id))->head;
+        EXPECT_EQ(double{stored.latitude}, get_map_right_lower_latitude());
+        EXPECT_EQ(double{stored.longitude}, get_map_left_upper_longitude());
+
+        sRoutingTblBinRecord record =
+            Resource(id, 1, Format("res-%d", id).c_str(), "127.3.0.1", RESOURCE_TYPE_RADIO, Territory(1, 2, 3, 4));
+        record.latitude = position[0];
+        record.longitude = position[1];
+        auto resource = db.InsertResourceRecord(record);
+        ASSERT_TRUE(resource.second);
+        double latitude = 0;
+        double longitude = 0;
+        db.GetResourceLatLong(resource.first, latitude, longitude);
+        EXPECT_FALSE(std::isnan(latitude) || std::isnan(longitude));
+        EXPECT_TRUE(std::isfinite(latitude) && std::isfinite(longitude));
+        ++id;
+    }
 }
 
 TEST_F(TerritoriesTest, GroupsTakeAtMostTwentyAndKeepMembersOnRename)

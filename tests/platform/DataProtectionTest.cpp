@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -151,4 +152,50 @@ TEST_F(DataProtectionTest, DamagedKeyFileIsNeitherUsedNorReplaced)
     EXPECT_FALSE(ProtectData("secret", protectedText));
     EXPECT_TRUE(protectedText.empty());
     EXPECT_EQ(fs::file_size(m_root / "user.key"), 5u);
+}
+
+// A key that is not the user's own, or that other users may read or change, protects nothing: it is refused with an
+// error naming the file and the reason, and works again once it is the user's own and 0600.
+TEST_F(DataProtectionTest, KeyFileOfAnotherUserOrOpenToOthersIsRefusedWithAClearError)
+{
+    std::string protectedText;
+    ASSERT_TRUE(ProtectData("secret", protectedText));
+    const fs::path key = m_root / "user.key";
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool otherOwner;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"readable by others", 0604, false, "other users (mode 0604)"},
+        {"readable by the group", 0640, false, "other users (mode 0640)"},
+        {"writable by the group", 0620, false, "other users (mode 0620)"},
+        {"another user's", 0600, true, "belongs to user 65534"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherOwner && geteuid() != 0)
+            continue; // only the superuser can give a file away
+        ASSERT_EQ(chmod(key.c_str(), c.mode), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(chown(key.c_str(), 65534, 65534), 0);
+        }
+
+        std::string again;
+        EXPECT_FALSE(ProtectData("secret", again));
+        EXPECT_TRUE(again.empty());
+        std::string secret;
+        EXPECT_FALSE(UnprotectData(protectedText, secret));
+        EXPECT_TRUE(secret.empty());
+        const std::string error = GetDataProtectionKeyError();
+        EXPECT_NE(error.find(key.string()), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+
+        ASSERT_EQ(chown(key.c_str(), geteuid(), getegid()), 0);
+        ASSERT_EQ(chmod(key.c_str(), 0600), 0);
+        EXPECT_TRUE(UnprotectData(protectedText, secret));
+        EXPECT_EQ(secret, "secret");
+        EXPECT_TRUE(GetDataProtectionKeyError().empty());
+    }
 }
