@@ -55,7 +55,7 @@ BOOL CAsyncSocket::Create(UINT port, int socketType, const char* address)
         WSASetLastError(EINVAL);
         return FALSE;
     }
-    SOCKET s = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+    SOCKET s = KeepAboveStandardStreams(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP));
     if (s < 0)
         return FALSE;
     if (::bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {

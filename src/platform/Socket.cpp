@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -37,10 +38,24 @@ void WSASetLastError(int error)
     errno = error;
 }
 
+SOCKET KeepAboveStandardStreams(SOCKET s)
+{
+    if (s < 0 || s > 2)
+        return s;
+    int moved = ::fcntl(s, F_DUPFD_CLOEXEC, 3);
+    int error = errno;
+    ::close(s);
+    if (moved < 0) {
+        errno = error;
+        return INVALID_SOCKET;
+    }
+    return moved;
+}
+
 SOCKET CreateTcpSocket()
 {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    return s < 0 ? INVALID_SOCKET : s;
+    return s < 0 ? INVALID_SOCKET : KeepAboveStandardStreams(s);
 }
 
 int ConnectSocket(SOCKET s, DWORD ipNet, WORD port)

@@ -17,7 +17,12 @@ constexpr int SD_BOTH = 2;
 int WSAGetLastError();
 void WSASetLastError(int error);
 
-// A new blocking IPv4 stream socket, or INVALID_SOCKET.
+// A socket never takes the number of a standard stream (0 to 2, free when the program was started without them):
+// the system's records read 0 as "no socket". Moves s above them (closing the low number); INVALID_SOCKET when the
+// move fails. Other values come back unchanged.
+SOCKET KeepAboveStandardStreams(SOCKET s);
+
+// A new blocking IPv4 stream socket (never 0 to 2), or INVALID_SOCKET.
 SOCKET CreateTcpSocket();
 
 // Connects to an IPv4 address (network byte order) and port (host byte order). 0 or SOCKET_ERROR.

@@ -155,3 +155,22 @@ TEST(Socket, ShutdownWakesABlockedReader)
     ::close(peer);
     closesocket(s);
 }
+
+// A program started without standard input gets descriptor 0 for its first socket, which the unit records read as
+// "no socket": sockets are moved above the standard streams.
+TEST(Socket, NeverTakesTheNumberOfAStandardStream)
+{
+    int savedInput = ::dup(0);
+    ASSERT_GE(savedInput, 0);
+    ::close(0);
+    SOCKET s = CreateTcpSocket();
+    int lowAfterwards = ::dup(savedInput);  // takes 0 again when the socket left it free
+    EXPECT_EQ(lowAfterwards, 0);
+    EXPECT_GT(s, 2);
+    if (lowAfterwards > 0) {
+        ::dup2(savedInput, 0);
+        ::close(lowAfterwards);
+    }
+    ::close(savedInput);
+    closesocket(s);
+}
