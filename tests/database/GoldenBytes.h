@@ -79,13 +79,14 @@ class GoldenBytes
     {
         if (offset + count > m_bytes.size()) {
             ADD_FAILURE() << "golden write past the record: offset " << offset << " count " << count;
-            static std::uint8_t sink[4096];
-            return sink;
+            m_sink.assign(count, 0);  // the write goes nowhere, whatever its size
+            return m_sink.data();
         }
         return m_bytes.data() + offset;
     }
 
     std::vector<std::uint8_t> m_bytes;
+    std::vector<std::uint8_t> m_sink;
 };
 
 template <typename T> std::vector<std::uint8_t> BytesOf(const T& record)

@@ -90,7 +90,7 @@ TEST(GuiWait, TheGuiThreadWaitsForAWorkerInsideSendMessage)
     });
     // A plain wait leaves the worker's call standing (and is reported); the GUI-thread wait runs it.
     EXPECT_EQ(WaitForSingleObject(worker, 50), WAIT_TIMEOUT);
-    EXPECT_TRUE(diagnostics.Has("plain wait of"));
+    EXPECT_EQ(diagnostics.Has("plain wait of"), kPlatformDebugChecks);
     EXPECT_EQ(WaitWithMessages(worker, 5000), WAIT_OBJECT_0);
     EXPECT_EQ(result, 42);
 }
@@ -224,7 +224,7 @@ TEST(ThreadChecks, AWorkerTouchingAWindowIsRefusedAndReported)
         bool refused = false;
         OnWorker([&]() { refused = c.refused(); });
         EXPECT_TRUE(refused);
-        EXPECT_TRUE(diagnostics.Has(std::string(c.report) + " refused on worker thread")) << c.report;
+        EXPECT_EQ(diagnostics.Has(std::string(c.report) + " refused on worker thread"), kPlatformDebugChecks) << c.report;
     }
     EXPECT_TRUE(IsWindow(wnd.GetSafeHwnd()));
     EXPECT_EQ(wnd.GetWindowText(), "kept");
@@ -374,5 +374,5 @@ TEST(ThreadTimers, TimersWithoutAWindowFireOnTheirThreadAndStop)
     UINT_PTR plainWorkerTimer = 1;
     OnWorker([&]() { plainWorkerTimer = SetTimer(NULL_HWND, 0, 5, CALLBACK_Count); });
     EXPECT_EQ(plainWorkerTimer, 0u);
-    EXPECT_TRUE(diagnostics.Has("it runs no event loop"));
+    EXPECT_EQ(diagnostics.Has("it runs no event loop"), kPlatformDebugChecks);
 }
