@@ -2,18 +2,20 @@
 
 #include "platform/detail/WidgetBase.h"
 
-#include <QProgressBar>
+#include <QFrame>
+#include <QPainter>
 #include <algorithm>
 
 namespace {
 
-class ProgressWidget : public QProgressBar, public WindowTextWidget {
+// Drawn here rather than by the toolkit's style: a sunken frame filled with the highlight colour up to the
+// position. (Painting the style's bar puts work on the toolkit's thread pool, whose hand-overs ThreadSanitizer
+// cannot see.)
+class ProgressWidget : public QFrame, public WindowTextWidget {
 public:
-    ProgressWidget(QWidget* parent, DWORD style) : QProgressBar(parent)
+    ProgressWidget(QWidget* parent, DWORD style) : QFrame(parent), m_vertical((style & PBS_VERTICAL) != 0)
     {
-        setTextVisible(false);
-        setOrientation((style & PBS_VERTICAL) ? Qt::Vertical : Qt::Horizontal);
-        Show();
+        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     }
 
     std::string WindowText() const override { return m_text; }
@@ -24,13 +26,13 @@ public:
         m_lower = lower;
         m_upper = std::max(lower, upper);
         m_position = std::clamp(m_position, m_lower, m_upper);
-        Show();
+        update();
     }
     int SetPosition(int position)
     {
         int previous = m_position;
         m_position = std::clamp(position, m_lower, m_upper);
-        Show();
+        update();
         return previous;
     }
     int Step()
@@ -43,7 +45,7 @@ public:
         if (next < m_lower)
             next = m_lower;
         m_position = static_cast<int>(next);
-        Show();
+        update();
         return previous;
     }
 
@@ -52,13 +54,28 @@ public:
     int m_position = 0;
     int m_step = 10;
 
-private:
-    void Show()
+protected:
+    void paintEvent(QPaintEvent* event) override
     {
-        setRange(m_lower, m_upper);
-        setValue(m_position);
+        QFrame::paintEvent(event);
+        QRect inside = contentsRect().adjusted(1, 1, -1, -1);
+        long long span = static_cast<long long>(m_upper) - m_lower;
+        if (span <= 0 || inside.isEmpty())
+            return;
+        long long done = static_cast<long long>(m_position) - m_lower;
+        QRect filled = inside;
+        if (m_vertical) {
+            int height = static_cast<int>(inside.height() * done / span);
+            filled.setTop(inside.bottom() + 1 - height);
+        } else {
+            filled.setWidth(static_cast<int>(inside.width() * done / span));
+        }
+        QPainter painter(this);
+        painter.fillRect(filled, palette().color(QPalette::Highlight));
     }
 
+private:
+    bool m_vertical;
     std::string m_text;
 };
 
