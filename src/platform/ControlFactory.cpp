@@ -2,9 +2,13 @@
 
 #include "platform/Button.h"
 #include "platform/ComboBox.h"
+#include "platform/DateTimeCtrl.h"
 #include "platform/Edit.h"
 #include "platform/IPAddressCtrl.h"
 #include "platform/ListBox.h"
+#include "platform/MonthCalCtrl.h"
+#include "platform/ProgressCtrl.h"
+#include "platform/SliderCtrl.h"
 #include "platform/Static.h"
 
 #include <QString>
@@ -27,6 +31,10 @@ std::map<std::string, ControlClass>& Classes()
         {Key(WC_COMBOBOX), {&CComboBox::CreateControlWidget, &MakeControlWrapper<CComboBox>}},
         {Key(WC_LISTBOX), {&CListBox::CreateControlWidget, &MakeControlWrapper<CListBox>}},
         {Key(WC_IPADDRESS), {&CIPAddressCtrl::CreateControlWidget, &MakeControlWrapper<CIPAddressCtrl>}},
+        {Key(PROGRESS_CLASS), {&CProgressCtrl::CreateControlWidget, &MakeControlWrapper<CProgressCtrl>}},
+        {Key(TRACKBAR_CLASS), {&CSliderCtrl::CreateControlWidget, &MakeControlWrapper<CSliderCtrl>}},
+        {Key(DATETIMEPICK_CLASS), {&CDateTimeCtrl::CreateControlWidget, &MakeControlWrapper<CDateTimeCtrl>}},
+        {Key(MONTHCAL_CLASS), {&CMonthCalCtrl::CreateControlWidget, &MakeControlWrapper<CMonthCalCtrl>}},
     };
     return classes;
 }

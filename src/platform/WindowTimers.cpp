@@ -19,6 +19,7 @@ struct TimerTarget {
     HWND hwnd = NULL_HWND;
     UINT_PTR id = 0;
     TIMERPROC proc = nullptr;
+    UINT elapse = 0;
 };
 
 // One object on the GUI thread owns every Qt timer; a timer event becomes the window's WM_TIMER.
@@ -33,7 +34,7 @@ public:
         int qtId = startTimer(static_cast<int>(elapse == 0 ? 1 : std::min<UINT>(elapse, 0x7FFFFFFF)));
         if (qtId == 0)
             return 0;
-        m_byQtId[qtId] = TimerTarget{hwnd, id, proc};
+        m_byQtId[qtId] = TimerTarget{hwnd, id, proc, elapse};
         m_byWindow[{hwnd, id}] = qtId;
         return id;
     }
@@ -47,6 +48,12 @@ public:
         m_byQtId.erase(it->second);
         m_byWindow.erase(it);
         return true;
+    }
+
+    UINT Elapse(HWND hwnd, UINT_PTR id) const
+    {
+        auto it = m_byWindow.find({hwnd, id});
+        return it == m_byWindow.end() ? 0 : m_byQtId.at(it->second).elapse;
     }
 
     void KillAll(HWND hwnd)
@@ -115,4 +122,12 @@ void KillAllWindowTimers(HWND hwnd)
         return;
     if (TimerHost* host = Host(false))
         host->KillAll(hwnd);
+}
+
+UINT GetWindowTimerElapse(HWND hwnd, UINT_PTR id)
+{
+    if (!IsGuiThread())
+        return 0;
+    TimerHost* host = Host(false);
+    return host ? host->Elapse(hwnd, id) : 0;
 }
