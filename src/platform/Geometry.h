@@ -6,13 +6,26 @@
 
 #include <algorithm>
 
+// Equality of the plain structures, so that the classes below (and mixed comparisons) compare by value without
+// member operators that C++20 would find ambiguous with their reversed forms; != follows from ==.
+inline bool operator==(const SIZE& a, const SIZE& b)
+{
+    return a.cx == b.cx && a.cy == b.cy;
+}
+inline bool operator==(const POINT& a, const POINT& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+inline bool operator==(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 class CSize : public SIZE {
 public:
     CSize() = default;
     CSize(int x, int y) : SIZE{x, y} {}
     CSize(const SIZE& size) : SIZE(size) {}
-    bool operator==(const SIZE& other) const { return cx == other.cx && cy == other.cy; }
-    bool operator!=(const SIZE& other) const { return !(*this == other); }
 };
 
 class CPoint : public POINT {
@@ -31,8 +44,6 @@ public:
         x += dx;
         y += dy;
     }
-    bool operator==(const POINT& other) const { return x == other.x && y == other.y; }
-    bool operator!=(const POINT& other) const { return !(*this == other); }
     CPoint operator+(const SIZE& size) const { return CPoint(x + size.cx, y + size.cy); }
     CPoint operator-(const SIZE& size) const { return CPoint(x - size.cx, y - size.cy); }
     CSize operator-(const POINT& other) const { return CSize(x - other.x, y - other.y); }
@@ -113,11 +124,6 @@ public:
                           std::max(a->bottom, b->bottom));
         return IsRectEmpty() ? FALSE : TRUE;
     }
-    bool operator==(const RECT& other) const
-    {
-        return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
-    }
-    bool operator!=(const RECT& other) const { return !(*this == other); }
     operator RECT*() { return this; }
     operator const RECT*() const { return this; }
 };

@@ -149,11 +149,6 @@ Geometry Measure(CFramedDlg& dlg)
     return g;
 }
 
-bool operator==(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 void ExpectSameRect(const RECT& a, const RECT& b, const char* what)
 {
     EXPECT_TRUE(a == b) << what << ": " << a.left << "," << a.top << "," << a.right << "," << a.bottom << " vs "
