@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev libcurl4-openssl-dev libxlsxwriter-dev
-  python3 python3-pyftpdlib
+  python3 python3-pyftpdlib python3-openpyxl
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "platform/Edit.h"
 #include "platform/IPAddressCtrl.h"
 #include "platform/ListBox.h"
+#include "platform/ListCtrl.h"
 #include "platform/Static.h"
 
 #include <QString>
@@ -27,6 +28,7 @@ std::map<std::string, ControlClass>& Classes()
         {Key(WC_COMBOBOX), {&CComboBox::CreateControlWidget, &MakeControlWrapper<CComboBox>}},
         {Key(WC_LISTBOX), {&CListBox::CreateControlWidget, &MakeControlWrapper<CListBox>}},
         {Key(WC_IPADDRESS), {&CIPAddressCtrl::CreateControlWidget, &MakeControlWrapper<CIPAddressCtrl>}},
+        {Key(WC_LISTVIEW), {&CListCtrl::CreateControlWidget, &MakeControlWrapper<CListCtrl>}},
     };
     return classes;
 }
