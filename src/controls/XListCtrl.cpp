@@ -1,15 +1,26 @@
 #include "controls/XListCtrl.h"
 
 #include "controls/ListMessages.h"
+#include "controls/XComboList.h"
 #include "platform/Format.h"
 #include "platform/ImageList.h"
+#include "platform/WindowClasses.h"
 #include "platform/WindowMessages.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kRecordKeyBase = 1;
+constexpr UINT_PTR kPressTimer = 1;
+constexpr UINT_PTR kEscapeTimer = 2;
+constexpr UINT_PTR kAcceptTimer = 3;
+constexpr UINT_PTR kFollowTimer = 4;
+constexpr UINT kPressMs = 100;
+constexpr UINT kStepMs = 50;
+constexpr int kDropDownScrollBarWidth = 11;
+
+// One guard for every list of the program: un-pressing redraws, which may come back here.
+bool g_unpressing = false;
 
 int Width(const RECT& r)
 {
@@ -31,6 +42,11 @@ BEGIN_MESSAGE_MAP(CXListCtrl, CListCtrl)
     ON_WM_LBUTTONDOWN()
     ON_WM_PAINT()
     ON_WM_SYSCOLORCHANGE()
+    ON_WM_TIMER()
+    ON_REGISTERED_MESSAGE(WM_XCOMBOLIST_VK_ESCAPE, OnComboEscape)
+    ON_REGISTERED_MESSAGE(WM_XCOMBOLIST_VK_RETURN, OnComboReturn)
+    ON_REGISTERED_MESSAGE(WM_XCOMBOLIST_KEYDOWN, OnComboKeyDown)
+    ON_REGISTERED_MESSAGE(WM_XCOMBOLIST_LBUTTONUP, OnComboLButtonUp)
 END_MESSAGE_MAP()
 
 CXListCtrl::CXListCtrl()
@@ -38,7 +54,10 @@ CXListCtrl::CXListCtrl()
     ReadColours();
 }
 
-CXListCtrl::~CXListCtrl() = default;
+CXListCtrl::~CXListCtrl()
+{
+    DestroyDropDown();
+}
 
 void CXListCtrl::ReadColours()
 {
@@ -157,6 +176,7 @@ BOOL CXListCtrl::DeleteAllItems()
 
 void CXListCtrl::OnDestroy()
 {
+    DestroyDropDown();
     DeleteAllItems();
     CListCtrl::OnDestroy();
 }
@@ -692,6 +712,7 @@ void CXListCtrl::OnLButtonDown(UINT flags, CPoint point)
     hit.pt = point;
     int row = SubItemHitTest(&hit);
     if (row < 0) {
+        OnComboEscape(0, 0);
         CListCtrl::OnLButtonDown(flags, point);
         return;
     }
@@ -700,6 +721,13 @@ void CXListCtrl::OnLButtonDown(UINT flags, CPoint point)
         return;
     int column = hit.iSubItem;
     sXListCellData* cell = Cell(row, column);
+    if (cell == nullptr) {
+        OnComboEscape(0, 0);
+    } else if (cell->bCombo && cell->nCheckedState < 0) {
+        PressCombo(row, column, point);
+    } else if (cell->nCheckedState < 0) {
+        OnComboEscape(0, 0);
+    }
     if (cell != nullptr && cell->nCheckedState >= 0) {
         cell->nCheckedState = cell->nCheckedState == 0 ? 1 : 0;
         UpdateSubItem(row, column);
@@ -713,6 +741,7 @@ void CXListCtrl::OnLButtonDown(UINT flags, CPoint point)
 BOOL CXListCtrl::OnClick(NMHDR*, LRESULT* result)
 {
     *result = 0;
+    UnpressComboButton();
     return FALSE;  // the parent sees it too
 }
 
@@ -731,4 +760,190 @@ int CXListCtrl::ToolHitTest(POINT point)
     if (row < 0 || !(hit.flags & LVHT_ONITEMLABEL))
         return -1;
     return row * 1000 + hit.iSubItem + 1;
+}
+
+// --- Combo cells --------------------------------------------------------------------------------------
+
+void CXListCtrl::PressCombo(int row, int column, CPoint point)
+{
+    DestroyDropDown();
+    RECT rect;
+    if (!GetSubItemRect(row, column, LVIR_BOUNDS, rect))
+        return;
+    int side = Height(rect);
+    RECT button{rect.right - side, rect.top, rect.right, rect.bottom};
+    if (point.x < button.left || point.x >= button.right || point.y < button.top || point.y >= button.bottom)
+        return;
+    Cell(row, column)->bComboIsClicked = TRUE;
+    m_bComboIsClicked = TRUE;
+    m_nComboItem = row;
+    m_nComboSubItem = column;
+    m_rectComboButton = button;
+    UpdateSubItem(row, column);
+    SetTimer(kPressTimer, kPressMs);
+    // The drop-down opens now rather than from inside the next paint of the cell: a window made while the
+    // toolkit paints would be shown in the middle of that paint.
+    OpenDropDown(row, column);
+}
+
+void CXListCtrl::OpenDropDown(int row, int column)
+{
+    sXListCellData* cell = Cell(row, column);
+    if (cell == nullptr || m_pListBox)
+        return;
+    RECT rect;
+    GetSubItemRect(row, column, LVIR_BOUNDS, rect);
+    rect.left += 1;
+    rect.right -= 2;
+    rect.bottom += 1;
+    int cellHeight = Height(rect) - 1;
+    RECT list{rect.left, rect.bottom - 1, rect.right - 1, 0};
+    list.bottom = list.top + std::max(1, cellHeight - 1) * std::max(1, cell->nComboListHeight);
+    ClientToScreen(&list);
+    m_rectComboList = list;
+    m_nComboItem = row;
+    m_nComboSubItem = column;
+    m_pListBox = std::make_unique<CXComboList>(this);
+    if (!m_pListBox->CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_BORDER | WS_VISIBLE, list, this, 0)) {
+        m_pListBox.reset();
+        return;
+    }
+    m_strInitialString.clear();
+    if (!m_bFontIsCreated) {
+        LOGFONT logFont{};
+        if (CFont* font = GetFont(); font != nullptr && font->GetLogFont(&logFont))
+            m_bFontIsCreated = m_ListboxFont.CreateFontIndirect(&logFont);
+    }
+    if (m_bFontIsCreated)
+        m_pListBox->SetListFont(&m_ListboxFont);
+    for (const std::string& item : cell->comboItems)
+        if (!item.empty())
+            m_pListBox->AddString(item.c_str());
+    std::string text = GetItemText(row, column);
+    int selection = 0;
+    if (text.empty()) {
+        if (m_pListBox->GetCount() > 0) {
+            std::string first;
+            m_pListBox->GetText(0, first);
+            CListCtrl::SetItemText(row, column, first);
+        }
+    } else {
+        selection = std::max(0, m_pListBox->FindStringExact(-1, text.c_str()));
+    }
+    m_pListBox->SetCurSel(selection);
+    m_pListBox->GetText(selection, m_strInitialString);
+    m_pListBox->SetActive(kDropDownScrollBarWidth);
+}
+
+void CXListCtrl::DestroyDropDown()
+{
+    if (!m_pListBox)
+        return;
+    std::unique_ptr<CXComboList> dropDown = std::move(m_pListBox);
+    if (dropDown->GetSafeHwnd() != NULL_HWND)
+        dropDown->DestroyWindow();
+    if (sXListCellData* cell = Cell(m_nComboItem, m_nComboSubItem)) {
+        cell->bComboIsClicked = FALSE;
+        UpdateSubItem(m_nComboItem, m_nComboSubItem);
+    }
+}
+
+void CXListCtrl::UnpressComboButton()
+{
+    if (g_unpressing)
+        return;
+    g_unpressing = true;
+    if (m_bComboIsClicked) {
+        if (sXListCellData* cell = Cell(m_nComboItem, m_nComboSubItem)) {
+            cell->bComboIsClicked = FALSE;
+            UpdateSubItem(m_nComboItem, m_nComboSubItem);
+        }
+    }
+    m_bComboIsClicked = FALSE;
+    g_unpressing = false;
+}
+
+LRESULT CXListCtrl::OnComboEscape(WPARAM, LPARAM)
+{
+    if (!m_pListBox)
+        return 0;
+    KillTimer(kPressTimer);
+    SetTimer(kEscapeTimer, kStepMs);
+    if (Cell(m_nComboItem, m_nComboSubItem) != nullptr) {
+        CListCtrl::SetItemText(m_nComboItem, m_nComboSubItem, m_strInitialString);
+        UpdateSubItem(m_nComboItem, m_nComboSubItem);
+    }
+    return 0;
+}
+
+LRESULT CXListCtrl::OnComboReturn(WPARAM, LPARAM)
+{
+    KillTimer(kPressTimer);
+    SetTimer(kAcceptTimer, kStepMs);
+    return 0;
+}
+
+LRESULT CXListCtrl::OnComboLButtonUp(WPARAM, LPARAM)
+{
+    return OnComboReturn(0, 0);
+}
+
+LRESULT CXListCtrl::OnComboKeyDown(WPARAM, LPARAM)
+{
+    SetTimer(kFollowTimer, kStepMs);
+    return 0;
+}
+
+void CXListCtrl::OnTimer(UINT_PTR id)
+{
+    switch (id) {
+    case kPressTimer:
+        if (m_bComboIsClicked) {
+            POINT pointer;
+            if (GetCursorPos(&pointer)) {
+                ScreenToClient(&pointer);
+                const RECT& b = m_rectComboButton;
+                if (pointer.x < b.left || pointer.x >= b.right || pointer.y < b.top || pointer.y >= b.bottom)
+                    UnpressComboButton();
+            }
+        } else if (m_pListBox) {
+            m_pListBox->SetActive(kDropDownScrollBarWidth);
+        } else {
+            KillTimer(kPressTimer);
+        }
+        break;
+    case kEscapeTimer:
+        KillTimer(kEscapeTimer);
+        DestroyDropDown();
+        break;
+    case kAcceptTimer: {
+        KillTimer(kAcceptTimer);
+        int selection = m_pListBox ? m_pListBox->GetCurSel() : -1;
+        if (selection >= 0 && Cell(m_nComboItem, m_nComboSubItem) != nullptr) {
+            std::string text;
+            m_pListBox->GetText(selection, text);
+            CListCtrl::SetItemText(m_nComboItem, m_nComboSubItem, text);
+            UpdateSubItem(m_nComboItem, m_nComboSubItem);
+            if (CWnd* parent = GetParent())
+                parent->SendMessage(WM_XLISTCTRL_COMBO_SELECTION, static_cast<WPARAM>(m_nComboItem),
+                                    static_cast<LPARAM>(m_nComboSubItem));
+        }
+        DestroyDropDown();
+        break;
+    }
+    case kFollowTimer: {
+        KillTimer(kFollowTimer);
+        int selection = m_pListBox ? m_pListBox->GetCurSel() : -1;
+        if (selection >= 0 && Cell(m_nComboItem, m_nComboSubItem) != nullptr) {
+            std::string text;
+            m_pListBox->GetText(selection, text);
+            CListCtrl::SetItemText(m_nComboItem, m_nComboSubItem, text);
+            UpdateSubItem(m_nComboItem, m_nComboSubItem);
+        }
+        break;
+    }
+    default:
+        CListCtrl::OnTimer(id);
+        break;
+    }
 }

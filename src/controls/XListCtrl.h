@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/DC.h"
+#include "platform/GdiObjects.h"
 #include "platform/ListCtrl.h"
 
 #include <map>
@@ -30,6 +31,8 @@ struct sXListCellData {
     int nCheckedState = -1;
     DWORD dwItemData = 0;
 };
+
+class CXComboList;
 
 class CXListCtrl : public CListCtrl {
 public:
@@ -80,6 +83,15 @@ public:
     // The tooltip of a point: -1 off an item label, else row * 1000 + column + 1.
     int ToolHitTest(POINT point);
 
+    // Combo interaction: the drop-down's messages, and un-pressing the combo button.
+    LRESULT OnComboEscape(WPARAM, LPARAM);
+    LRESULT OnComboReturn(WPARAM, LPARAM);
+    LRESULT OnComboLButtonUp(WPARAM, LPARAM);
+    LRESULT OnComboKeyDown(WPARAM, LPARAM);
+    void UnpressComboButton();
+    // The open drop-down, or null.
+    CXComboList* DropDown() const { return m_pListBox.get(); }
+
 protected:
     void PreSubclassWindow() override;
     void OnLButtonDown(UINT flags, CPoint point);
@@ -89,6 +101,10 @@ protected:
     BOOL OnClick(NMHDR* header, LRESULT* result);
     BOOL OnColumnClick(NMHDR* header, LRESULT* result);
     void OnCustomDrawReflected(NMHDR* header, LRESULT* result) { OnCustomDraw(header, result); }
+    void OnTimer(UINT_PTR id);
+    void PressCombo(int row, int column, CPoint point);
+    void OpenDropDown(int row, int column);
+    void DestroyDropDown();
 
     // The records of a row, or null (a row outside the list, or one without records).
     std::vector<sXListCellData>* Records(int row);
@@ -112,6 +128,16 @@ protected:
     COLORREF m_crWindowText = 0;
 
     DECLARE_MESSAGE_MAP()
+
+    BOOL m_bComboIsClicked = FALSE;
+    int m_nComboItem = 0;
+    int m_nComboSubItem = 0;
+    RECT m_rectComboButton{0, 0, 0, 0};
+    RECT m_rectComboList{0, 0, 0, 0};
+    std::unique_ptr<CXComboList> m_pListBox;
+    CFont m_ListboxFont;
+    BOOL m_bFontIsCreated = FALSE;
+    std::string m_strInitialString;
 
 private:
     int AttachRecords(int row, COLORREF text, COLORREF background, int image);

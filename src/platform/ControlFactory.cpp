@@ -6,6 +6,7 @@
 #include "platform/IPAddressCtrl.h"
 #include "platform/ListBox.h"
 #include "platform/ListCtrl.h"
+#include "platform/ScrollBar.h"
 #include "platform/Static.h"
 
 #include <QString>
@@ -29,6 +30,7 @@ std::map<std::string, ControlClass>& Classes()
         {Key(WC_LISTBOX), {&CListBox::CreateControlWidget, &MakeControlWrapper<CListBox>}},
         {Key(WC_IPADDRESS), {&CIPAddressCtrl::CreateControlWidget, &MakeControlWrapper<CIPAddressCtrl>}},
         {Key(WC_LISTVIEW), {&CListCtrl::CreateControlWidget, &MakeControlWrapper<CListCtrl>}},
+        {Key(WC_SCROLLBAR), {&CScrollBar::CreateControlWidget, &MakeControlWrapper<CScrollBar>}},
     };
     return classes;
 }

@@ -1,5 +1,6 @@
 #include "ListTestWindow.h"
 
+#include "support/MouseDriver.h"
 #include "support/PlainWindow.h"
 
 ListTestWindow::ListTestWindow()
@@ -7,6 +8,7 @@ ListTestWindow::ListTestWindow()
     AttachPlainWidget(*this);
     MoveWindow(0, 0, 520, 260);
     ShowWindow(SW_SHOW);
+    ActivateWindow(*this);
 }
 
 bool ListTestWindow::AddList(CListCtrl& list, DWORD extraStyle)
@@ -27,8 +29,12 @@ std::vector<ReceivedMessage> ListTestWindow::Received(UINT message) const
 
 LRESULT ListTestWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message >= 0xC000)
+    if (message >= 0xC000 || message == WM_APP + 1020 || message == WM_APP + 1021)
         m_received.push_back({message, wParam, lParam});
+    if (message == WM_APP + 1020) {
+        *reinterpret_cast<std::vector<std::string>*>(lParam) = comboItems;
+        return 0;
+    }
     return CWnd::WindowProc(message, wParam, lParam);
 }
 

@@ -4,6 +4,8 @@
 #include "platform/ListCtrl.h"
 #include "platform/Wnd.h"
 
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,8 @@ public:
     bool AddList(CListCtrl& list, DWORD extraStyle = 0);
     std::vector<ReceivedMessage> Received(UINT message) const;
     std::vector<UINT> notifyCodes;
+    // The items given to a combo list's request (WM_APP + 1020).
+    std::vector<std::string> comboItems;
     // When set, custom draw goes to this list's OnCustomDraw (an owner forwarding it).
     std::function<void(NMHDR*, LRESULT*)> forwardCustomDraw;
 

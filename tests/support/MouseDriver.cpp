@@ -50,3 +50,13 @@ bool DoubleClickAt(CWnd& window, POINT client)
     return ClickAt(window, client) && Send(window, client, QEvent::MouseButtonDblClick, Qt::NoModifier) &&
            Send(window, client, QEvent::MouseButtonRelease, Qt::NoModifier);
 }
+
+void ActivateWindow(CWnd& window)
+{
+    QWidget* widget = window.GetWidget();
+    if (widget == nullptr)
+        return;
+    widget->window()->activateWindow();
+    QApplication::setActiveWindow(widget->window());
+    QApplication::processEvents();
+}

@@ -12,3 +12,5 @@ enum class MouseModifier { None, Shift, Control };
 bool ClickAt(CWnd& window, POINT client, MouseModifier modifier = MouseModifier::None);
 // A left double click at a client point.
 bool DoubleClickAt(CWnd& window, POINT client);
+// Makes the top-level window the active one, so that focus changes inside it take effect.
+void ActivateWindow(CWnd& window);
