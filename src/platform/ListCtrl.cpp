@@ -824,12 +824,13 @@ CHeaderCtrl* CListCtrl::GetHeaderCtrl()
     if (list == nullptr || (GetStyle() & LVS_NOCOLUMNHEADER))
         return nullptr;
     QHeaderView* header = list->header();
-    if (m_header && m_header->GetWidget() == header)
-        return m_header.get();
+    // A header another object took over (a subclassing header class) stays with that object.
+    if (HWND existing = HandleOfWidget(header); existing != NULL_HWND) {
+        if (auto* owner = dynamic_cast<CHeaderCtrl*>(CWnd::FromHandle(existing)))
+            return owner;
+    }
     m_header = std::make_unique<CHeaderCtrl>();
-    HWND existing = HandleOfWidget(header);
-    BOOL bound = existing != NULL_HWND ? m_header->AttachHandle(existing) : m_header->AttachWidget(header);
-    if (!bound) {
+    if (!m_header->AttachWidget(header)) {
         m_header.reset();
         return nullptr;
     }

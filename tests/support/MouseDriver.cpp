@@ -3,6 +3,7 @@
 #include "platform/Wnd.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -59,4 +60,21 @@ void ActivateWindow(CWnd& window)
     widget->window()->activateWindow();
     QApplication::setActiveWindow(widget->window());
     QApplication::processEvents();
+}
+
+bool MoveMouseTo(CWnd& window, POINT client)
+{
+    QWidget* top = window.GetWidget();
+    if (top == nullptr)
+        return false;
+    QPoint at(client.x, client.y);
+    QWidget* target = top->childAt(at);
+    if (target == nullptr)
+        target = top;
+    QPoint local = target->mapFrom(top, at);
+    QCursor::setPos(target->mapToGlobal(local));
+    QMouseEvent event(QEvent::MouseMove, QPointF(local), QPointF(target->mapToGlobal(local)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+    return true;
 }

@@ -14,3 +14,5 @@ bool ClickAt(CWnd& window, POINT client, MouseModifier modifier = MouseModifier:
 bool DoubleClickAt(CWnd& window, POINT client);
 // Makes the top-level window the active one, so that focus changes inside it take effect.
 void ActivateWindow(CWnd& window);
+// Moves the pointer to a client point of window (the pointer's screen position follows) with a mouse-move event.
+bool MoveMouseTo(CWnd& window, POINT client);
