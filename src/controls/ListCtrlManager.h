@@ -57,6 +57,11 @@ public:
 protected:
     void OnDestroy();
     void OnColumnClickManager(NMHDR* header, LRESULT* result);
+    // Its messages go to the standard list's handlers, not to the owner-drawn list's.
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    {
+        return CListCtrl::OnNotify(wParam, lParam, result);
+    }
     BOOL GetDBFileName(const std::string& folder, std::string& path);
     std::vector<std::string> GetDBColumns(int deviceColumn, const sListExportInfo* info, bool& ok);
 

@@ -8,6 +8,7 @@
 #include "platform/WindowMessages.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -543,7 +544,7 @@ int CXListCtrl::DrawImage(CDC* dc, int row, int column, RECT rect, COLORREF back
     int cx = 0;
     int cy = 0;
     images->GetIconSize(&cx, &cy);
-    rect.left += kImageSpacing;
+    rect.left += m_HeaderCtrl.GetSpacing();
     if (Width(rect) <= 0)
         return 0;
     int saved = dc->SaveDC();
@@ -552,7 +553,7 @@ int CXListCtrl::DrawImage(CDC* dc, int row, int column, RECT rect, COLORREF back
     images->Draw(dc, cell->nImage, POINT{rect.left, rect.top + (Height(rect) - cy) / 2}, ILD_NORMAL);
     images->SetBkColor(previous);
     dc->RestoreDC(saved);
-    return kImageSpacing + cx;
+    return m_HeaderCtrl.GetSpacing() + cx;
 }
 
 void CXListCtrl::DrawCheckbox(CDC* dc, int row, int column, RECT rect, COLORREF textColor, COLORREF background)
@@ -946,4 +947,36 @@ void CXListCtrl::OnTimer(UINT_PTR id)
         CListCtrl::OnTimer(id);
         break;
     }
+}
+
+BOOL CXListCtrl::OnToolTipText(UINT id, NMHDR* header, LRESULT* result)
+{
+    if (id == 0)
+        return TRUE;
+    *result = 0;
+    POINT point;
+    if (!GetCursorPos(&point))
+        return FALSE;
+    ScreenToClient(&point);
+    int tool = ToolHitTest(point);
+    if (tool < 0)
+        return FALSE;
+    std::string text = GetItemToolTipText((tool - 1) / 1000, (tool - 1) % 1000);
+    if (text.empty())
+        return FALSE;
+    auto* info = reinterpret_cast<NMTTDISPINFO*>(header);
+    size_t length = std::min(text.size(), sizeof(info->szText) - 1);
+    std::memcpy(info->szText, text.data(), length);
+    info->szText[length] = '\0';
+    return FALSE;
+}
+
+BOOL CXListCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header != nullptr && (header->code == TTN_NEEDTEXTA || header->code == TTN_NEEDTEXTW)) {
+        OnToolTipText(static_cast<UINT>(header->idFrom), header, result);
+        return TRUE;
+    }
+    return CListCtrl::OnNotify(wParam, lParam, result);
 }

@@ -3,6 +3,7 @@
 // record). It draws every cell itself through custom draw and reports check-box clicks to its parent.
 #pragma once
 
+#include "controls/XHeaderCtrl.h"
 #include "platform/DC.h"
 #include "platform/GdiObjects.h"
 #include "platform/ListCtrl.h"
@@ -36,8 +37,6 @@ class CXComboList;
 
 class CXListCtrl : public CListCtrl {
 public:
-    // The gap left of a cell image (the header's spacing).
-    static constexpr int kImageSpacing = 6;
     static constexpr const char* kEmptyText = "There are no items to show in this view.";
 
     CXListCtrl();
@@ -82,6 +81,9 @@ public:
     void OnCustomDraw(NMHDR* header, LRESULT* result);
     // The tooltip of a point: -1 off an item label, else row * 1000 + column + 1.
     int ToolHitTest(POINT point);
+    // The tooltip text request (TTN_NEEDTEXT) of a tooltip over the list: the text of the cell under the pointer,
+    // at most 79 characters, in the notification's own buffer. Id 0 answers TRUE and does nothing.
+    virtual BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
 
     // Combo interaction: the drop-down's messages, and un-pressing the combo button.
     LRESULT OnComboEscape(WPARAM, LPARAM);
@@ -102,6 +104,7 @@ protected:
     BOOL OnColumnClick(NMHDR* header, LRESULT* result);
     void OnCustomDrawReflected(NMHDR* header, LRESULT* result) { OnCustomDraw(header, result); }
     void OnTimer(UINT_PTR id);
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void PressCombo(int row, int column, CPoint point);
     void OpenDropDown(int row, int column);
     void DestroyDropDown();
@@ -119,6 +122,8 @@ protected:
     void DrawProgress(CDC* dc, int row, int column, RECT rect, COLORREF textColor, COLORREF background);
     void DrawComboBox(CDC* dc, int row, int column, RECT rect);
 
+    // Never attached to a window: its spacing is the gap left of a cell image.
+    CXHeaderCtrl m_HeaderCtrl;
     COLORREF m_crBtnFace = 0;
     COLORREF m_crBtnShadow = 0;
     COLORREF m_crGrayText = 0;

@@ -102,6 +102,16 @@ TEST_F(XListFixture, ToolHitIdsNameRowAndColumn)
     EXPECT_EQ(list.GetItemToolTipText(2, 3), "tip");
     list.DeleteAllToolTips();
     EXPECT_EQ(list.GetItemToolTipText(2, 3), "");
+    // The text request answers with the cell under the pointer, cut to the notification's 80-character buffer.
+    list.SetItemToolTipText(1, 2, std::string(100, 'y').c_str());
+    ASSERT_TRUE(MoveMouseTo(list, CellCentre(1, 2)));
+    NMTTDISPINFO info;
+    info.hdr.code = TTN_NEEDTEXTA;
+    LRESULT result = 1;
+    EXPECT_FALSE(list.OnToolTipText(1001, &info.hdr, &result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(std::string(info.szText), std::string(79, 'y'));
+    EXPECT_TRUE(list.OnToolTipText(0, &info.hdr, &result));
 }
 
 TEST_F(XListFixture, ScreenshotsOfCellKindsAndEmptyList)
