@@ -411,6 +411,9 @@ int CXListCtrl::GetColumns()
 
 void CXListCtrl::UpdateSubItem(int row, int column)
 {
+    // A hidden list draws nothing now (and finding the rectangle would lay the whole list out).
+    if (!IsWindowVisible())
+        return;
     RECT rect;
     if (!GetSubItemRect(row, column, LVIR_BOUNDS, rect))
         return;
