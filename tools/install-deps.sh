@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsodium-dev libcurl4-openssl-dev libxlsxwriter-dev
+  libsodium-dev libcurl4-openssl-dev libxlsxwriter-dev libminizip-dev
   python3 python3-pyftpdlib python3-openpyxl
 )
 

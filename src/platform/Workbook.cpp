@@ -1,5 +1,8 @@
 #include "platform/Workbook.h"
 
+#include <QString>
+#include <QXmlStreamReader>
+#include <unzip.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -17,10 +20,167 @@ bool ValidSheetName(const std::string& name)
     return name.find_first_of("[]:*?/\\") == std::string::npos;
 }
 
+// --- Reading the sheets of an existing workbook ------------------------------------------------------------
+// The file is a zip archive (minizip) of XML parts (read with the toolkit's XML reader): the workbook names its
+// sheets and their relation ids, the relations name each sheet's part, the shared strings hold the texts that
+// cells refer to by index. Every cell is kept as its text (numbers as written in the file).
+
+class ZipArchive {
+public:
+    explicit ZipArchive(const std::string& path) : m_zip(unzOpen64(path.c_str())) {}
+    ~ZipArchive()
+    {
+        if (m_zip != nullptr)
+            unzClose(m_zip);
+    }
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    bool IsOpen() const { return m_zip != nullptr; }
+    // The bytes of a member; false when it is missing or unreadable.
+    bool Read(const std::string& name, QByteArray& bytes)
+    {
+        bytes.clear();
+        if (m_zip == nullptr || unzLocateFile(m_zip, name.c_str(), 1) != UNZ_OK || unzOpenCurrentFile(m_zip) != UNZ_OK)
+            return false;
+        char buffer[16384];
+        int got = 0;
+        while ((got = unzReadCurrentFile(m_zip, buffer, sizeof(buffer))) > 0)
+            bytes.append(buffer, got);
+        bool closed = unzCloseCurrentFile(m_zip) == UNZ_OK;
+        return got == 0 && closed;
+    }
+
+private:
+    unzFile m_zip;
+};
+
+QString AttributeNamed(const QXmlStreamReader& xml, const char* name)
+{
+    for (const QXmlStreamAttribute& attribute : xml.attributes())
+        if (attribute.name() == QLatin1String(name))
+            return attribute.value().toString();
+    return {};
+}
+
+std::vector<std::string> SharedStrings(ZipArchive& zip)
+{
+    std::vector<std::string> strings;
+    QByteArray bytes;
+    if (!zip.Read("xl/sharedStrings.xml", bytes))
+        return strings;
+    QXmlStreamReader xml(bytes);
+    QString current;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+            current.clear();
+        else if (xml.isStartElement() && xml.name() == QLatin1String("t"))
+            current += xml.readElementText();
+        else if (xml.isEndElement() && xml.name() == QLatin1String("si"))
+            strings.push_back(current.toStdString());
+    }
+    return strings;
+}
+
+// "BC12" -> column 54 (0-based); the letters of a cell reference.
+int ColumnOfReference(const QString& reference)
+{
+    int column = 0;
+    for (QChar c : reference) {
+        if (!c.isLetter())
+            break;
+        column = column * 26 + (c.toUpper().unicode() - 'A' + 1);
+    }
+    return column - 1;
+}
+
+bool ReadSheetRows(ZipArchive& zip, const std::string& part, const std::vector<std::string>& shared,
+                   std::vector<std::vector<std::string>>& rows)
+{
+    QByteArray bytes;
+    if (!zip.Read(part, bytes))
+        return false;
+    QXmlStreamReader xml(bytes);
+    int row = -1;
+    int column = -1;
+    QString type;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("row")) {
+            bool ok = false;
+            int number = AttributeNamed(xml, "r").toInt(&ok);
+            row = ok && number > 0 ? number - 1 : row + 1;
+            column = -1;
+        } else if (xml.name() == QLatin1String("c")) {
+            QString reference = AttributeNamed(xml, "r");
+            column = reference.isEmpty() ? column + 1 : ColumnOfReference(reference);
+            type = AttributeNamed(xml, "t");
+        } else if ((xml.name() == QLatin1String("v") || xml.name() == QLatin1String("t")) && row >= 0 && column >= 0) {
+            QString value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            std::string text = value.toStdString();
+            if (type == QLatin1String("s")) {
+                bool ok = false;
+                int index = value.toInt(&ok);
+                text = ok && index >= 0 && static_cast<size_t>(index) < shared.size() ? shared[static_cast<size_t>(index)]
+                                                                                   : std::string();
+            }
+            if (rows.size() <= static_cast<size_t>(row))
+                rows.resize(static_cast<size_t>(row) + 1);
+            auto& cells = rows[static_cast<size_t>(row)];
+            if (cells.size() <= static_cast<size_t>(column))
+                cells.resize(static_cast<size_t>(column) + 1);
+            cells[static_cast<size_t>(column)] = text;
+        }
+    }
+    return !xml.hasError();
+}
+
 struct Sheet {
     std::string name;
     std::vector<std::vector<std::string>> rows;
 };
+
+// The sheets of the workbook at path, in order; false when the file is not a workbook that can be read.
+bool ReadWorkbookSheets(const std::string& path, std::vector<Sheet>& sheets)
+{
+    ZipArchive zip(path);
+    QByteArray workbook;
+    QByteArray relations;
+    if (!zip.IsOpen() || !zip.Read("xl/workbook.xml", workbook) || !zip.Read("xl/_rels/workbook.xml.rels", relations))
+        return false;
+    std::vector<std::pair<std::string, QString>> named;  // sheet name, relation id
+    QXmlStreamReader book(workbook);
+    while (!book.atEnd()) {
+        book.readNext();
+        if (book.isStartElement() && book.name() == QLatin1String("sheet"))
+            named.emplace_back(AttributeNamed(book, "name").toStdString(), AttributeNamed(book, "id"));
+    }
+    std::vector<std::pair<QString, QString>> targets;  // relation id, part
+    QXmlStreamReader links(relations);
+    while (!links.atEnd()) {
+        links.readNext();
+        if (links.isStartElement() && links.name() == QLatin1String("Relationship"))
+            targets.emplace_back(AttributeNamed(links, "Id"), AttributeNamed(links, "Target"));
+    }
+    if (book.hasError() || links.hasError())
+        return false;
+    std::vector<std::string> shared = SharedStrings(zip);
+    for (const auto& [name, id] : named) {
+        auto target = std::find_if(targets.begin(), targets.end(), [&](const auto& t) { return t.first == id; });
+        if (target == targets.end())
+            return false;
+        QString part = target->second;
+        part = part.startsWith('/') ? part.mid(1) : "xl/" + part;
+        Sheet sheet{name, {}};
+        if (!ReadSheetRows(zip, part.toStdString(), shared, sheet.rows))
+            return false;
+        sheets.push_back(std::move(sheet));
+    }
+    return true;
+}
 
 class XlsxWriter : public IWorkbookWriter {
 public:
@@ -30,6 +190,13 @@ public:
             return Fail("no file name");
         m_path = path;
         m_sheets.clear();
+        // The sheets already in the file are kept; a file that is there but cannot be read is not replaced.
+        std::error_code error;
+        if (std::filesystem::exists(path, error) && !ReadWorkbookSheets(path, m_sheets)) {
+            m_path.clear();
+            m_sheets.clear();
+            return Fail("the existing file " + path + " is not a workbook that can be read");
+        }
         return true;
     }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -28,17 +29,9 @@ public:
     }
 };
 
-// The workbook as an independent reader sees it: one line per sheet name ("#name"), then its rows as cells
-// joined by '|' (an empty cell reads empty).
-std::string ReadWorkbook(const std::string& path)
+// Runs Debian's python3 with a script and one argument (an argument vector, no shell); its standard output.
+std::string RunPython(const char* script, const std::string& argument)
 {
-    const char* script =
-        "import sys, openpyxl\n"
-        "book = openpyxl.load_workbook(sys.argv[1])\n"
-        "for sheet in book.worksheets:\n"
-        "    print('#' + sheet.title)\n"
-        "    for row in sheet.iter_rows(values_only=True):\n"
-        "        print('|'.join('' if v is None else str(v) for v in row))\n";
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return {};
@@ -46,7 +39,7 @@ std::string ReadWorkbook(const std::string& path)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::vector<std::string> args{"/usr/bin/python3", "-c", script, path};
+    std::vector<std::string> args{"/usr/bin/python3", "-c", script, argument};
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -64,6 +57,32 @@ std::string ReadWorkbook(const std::string& path)
     if (spawned == 0)
         waitpid(pid, &status, 0);
     return output;
+}
+
+// The workbook as an independent reader sees it: one line per sheet name ("#name"), then its rows as cells
+// joined by '|' (an empty cell reads empty).
+std::string ReadWorkbook(const std::string& path)
+{
+    return RunPython("import sys, openpyxl\n"
+                     "book = openpyxl.load_workbook(sys.argv[1])\n"
+                     "for sheet in book.worksheets:\n"
+                     "    print('#' + sheet.title)\n"
+                     "    for row in sheet.iter_rows(values_only=True):\n"
+                     "        print('|'.join('' if v is None else str(v) for v in row))\n",
+                     path);
+}
+
+// A workbook made by the independent library: a sheet "Earlier" with a shared-string text and a number.
+void WriteEarlierWorkbook(const std::string& path)
+{
+    RunPython("import sys, openpyxl\n"
+              "book = openpyxl.Workbook()\n"
+              "sheet = book.active\n"
+              "sheet.title = 'Earlier'\n"
+              "sheet.append(['Name', 'Count'])\n"
+              "sheet.append([\"O'Neil\", 42])\n"
+              "book.save(sys.argv[1])\n",
+              path);
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -153,6 +172,49 @@ TEST_F(ExportFixture, PerCellCheckBoxesExportAsUseTexts)
     EXPECT_EQ(lines[2], "L0|In use");
     EXPECT_EQ(lines[3], "L1|Not in use");
     EXPECT_EQ(lines[4], "L2|");
+}
+
+TEST_F(ExportFixture, ExportIntoAnExistingWorkbookKeepsItsSheets)
+{
+    std::filesystem::create_directories(folder);
+    std::string path = (folder / "kept.xlsx").string();
+    WriteEarlierWorkbook(path);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    dialogs->answer = {IDOK, path};
+    sListExportInfo info;
+    std::strcpy(info.tablePrefix, "A_");
+    ASSERT_EQ(list.ExportToExcel(folder.string(), "kept.xlsx", -1, &info), 0);
+    // A second export within the same second has the same sheet name: it replaces that sheet.
+    list.SetItemText(0, 1, "Changed");
+    ASSERT_EQ(list.ExportToExcel(folder.string(), "kept.xlsx", -1, &info), 0);
+    std::vector<std::string> lines = Lines(ReadWorkbook(path));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "#Earlier");
+    EXPECT_EQ(lines[1], "Name|Count");
+    EXPECT_EQ(lines[2], "O'Neil|42");
+    size_t sheets = 0;
+    for (const std::string& line : lines)
+        sheets += line.rfind("#", 0) == 0 ? 1 : 0;
+    EXPECT_TRUE(sheets == 2 || sheets == 3) << ReadWorkbook(path);  // 3 only when the clock's second turned
+    EXPECT_EQ(lines.back(), "Smith \"Jr\"|Off");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "O'Brien|Changed"), lines.end());
+}
+
+TEST_F(ExportFixture, AFileThatIsNoWorkbookIsNotReplaced)
+{
+    ScriptedMessageBoxes boxes;
+    std::filesystem::create_directories(folder);
+    std::string path = (folder / "notes.xlsx").string();
+    {
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("plain text", file);
+        std::fclose(file);
+    }
+    dialogs->answer = {IDOK, path};
+    EXPECT_EQ(list.ExportToExcel(folder.string(), "notes.xlsx", -1, nullptr), kExportFailed);
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(path), 10u);
 }
 
 TEST_F(ExportFixture, CancelReturnsMinusOneAndWritesNothing)
