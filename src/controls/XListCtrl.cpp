@@ -441,6 +441,14 @@ int CXListCtrl::GetHeaderCheckedState(int)
     return 0;
 }
 
+int CXListCtrl::CountCheckedItems(int column)
+{
+    int count = 0;
+    for (int row = 0; row < GetItemCount(); ++row)
+        count += GetCheckbox(row, column) == 1 ? 1 : 0;
+    return count;
+}
+
 // --- Drawing ------------------------------------------------------------------------------------------
 
 void CXListCtrl::OnCustomDraw(NMHDR* header, LRESULT* result)

@@ -77,6 +77,10 @@ public:
     void UpdateSubItem(int row, int column);
     BOOL GetSubItemRect(int row, int column, int area, RECT& rect);
     int GetHeaderCheckedState(int column);
+    // For a header check box, which no column has (GetHeaderCheckedState answers 0): nothing to store.
+    void SetHeaderCheckedState(int, int) {}
+    // The rows whose check state in the column is 1.
+    int CountCheckedItems(int column);
     // Draws the cells (reflected NM_CUSTOMDRAW; also called by owners that forward it).
     void OnCustomDraw(NMHDR* header, LRESULT* result);
     // The tooltip of a point: -1 off an item label, else row * 1000 + column + 1.

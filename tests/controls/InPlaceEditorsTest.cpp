@@ -102,6 +102,17 @@ TEST_F(EditorsFixture, EditTypesValidCharactersAndReturnWritesTheCell)
     EXPECT_EQ(Ended()[0].wParam, 100u);
 }
 
+TEST_F(EditorsFixture, EditTypesLowerCaseAndAtMostFifteenCharacters)
+{
+    OpenEditorAt(0, 0);
+    ASSERT_TRUE(EditOpen());
+    CInPlaceEdit* edit = CInPlaceEdit::GetInstance();
+    edit->SetWindowText("");
+    for (char c : std::string("ABCdefGHIjklMNOpq"))
+        edit->SendMessage(WM_CHAR, static_cast<WPARAM>(c));
+    EXPECT_EQ(edit->GetWindowText(), "abcdefghijklmno");
+}
+
 TEST_F(EditorsFixture, EscapeRestoresTheTextAndStillReports)
 {
     OpenEditorAt(2, 0);

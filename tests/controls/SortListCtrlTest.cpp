@@ -102,6 +102,33 @@ TEST(SortListCtrl, DateTimeTextsAndComparison)
     EXPECT_EQ(CSortListCtrl::CompareDateTime("Mon Jan", kOld), -1);
 }
 
+TEST(SortListCtrl, EarliestDateRowStartsFromRowZero)
+{
+    ListTestWindow window;
+    CListCtrl list;
+    ASSERT_TRUE(window.AddList(list));
+    Fill(list, {kMid, kNew, kOld, "N/A"});
+    CSortListCtrl sorter;
+    EXPECT_EQ(sorter.FindEarliestDateRow(&list, 0, 1), 3);  // "N/A" comes before every time
+    list.DeleteItem(3);
+    EXPECT_EQ(sorter.FindEarliestDateRow(&list, 0, 1), 2);
+    EXPECT_EQ(sorter.FindEarliestDateRow(&list, 0, 3), 0);  // row 0 is the first candidate
+}
+
+TEST(SortListCtrl, SortByCheckGroupsCheckedRows)
+{
+    ListTestWindow window;
+    CListCtrl list;
+    ASSERT_TRUE(window.AddList(list));
+    list.SetExtendedStyle(LVS_EX_CHECKBOXES);
+    Fill(list, {"a", "b", "c", "d"});
+    list.SetCheck(1, TRUE);
+    list.SetCheck(3, TRUE);
+    CSortListCtrl sorter;
+    ASSERT_TRUE(sorter.SortByCheck(0, TRUE, 0, -1, &list, 2));
+    EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"b", "d", "a", "c"}));
+}
+
 TEST(SortListCtrl, CheckStateTravelsWithItsRow)
 {
     ListTestWindow window;

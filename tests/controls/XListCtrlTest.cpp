@@ -48,6 +48,8 @@ TEST_F(XListFixture, CheckBoxClickTogglesAndTellsTheParentAfterStoring)
     ASSERT_TRUE(ClickAt(list, CellCentre(1, 1)));
     EXPECT_EQ(list.GetCheckbox(1, 1), 0);
     EXPECT_EQ(window.Received(WM_XLISTCTRL_CHECKBOX_CLICKED).size(), 2u);
+    ASSERT_TRUE(ClickAt(list, CellCentre(2, 1)));
+    EXPECT_EQ(list.CountCheckedItems(1), 1);
     // The click notification reaches the parent as well.
     EXPECT_NE(std::find(window.notifyCodes.begin(), window.notifyCodes.end(), NM_CLICK), window.notifyCodes.end());
 }
