@@ -507,9 +507,8 @@ void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         target.offset = clientTopLeft;
         std::unique_ptr<CDC> dc = OpenWindowDC(target);
         QPointer<ListView> alive(m_view);
-        if (m_view->CustomDrawCell(dc.get(), row, index.column(), rect, itemState, text, background))
-            ;
-        else if (alive) {
+        bool drawn = m_view->CustomDrawCell(dc.get(), row, index.column(), rect, itemState, text, background);
+        if (!drawn && alive) {
             bool highlight = selected && (focused || (m_view->Style() & LVS_SHOWSELALWAYS));
             if (highlight) {
                 text = focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT);
@@ -821,9 +820,11 @@ BOOL CListCtrl::SetColumnWidth(int column, int width)
 CHeaderCtrl* CListCtrl::GetHeaderCtrl()
 {
     ListView* list = AsList(GetWidget());
-    if (list == nullptr || (GetStyle() & LVS_NOCOLUMNHEADER))
+    if (list == nullptr || (list->Style() & LVS_NOCOLUMNHEADER))
         return nullptr;
     QHeaderView* header = list->header();
+    if (m_header && m_header->GetWidget() == header)
+        return m_header.get();
     // A header another object took over (a subclassing header class) stays with that object.
     if (HWND existing = HandleOfWidget(header); existing != NULL_HWND) {
         if (auto* owner = dynamic_cast<CHeaderCtrl*>(CWnd::FromHandle(existing)))
@@ -1032,13 +1033,14 @@ BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask)
     }
     QModelIndex at = model->index(index, 0);
     QItemSelectionModel* selection = list->selectionModel();
-    if (mask & LVIS_FOCUSED) {
+    bool focused = list->currentIndex().isValid() && list->currentIndex().row() == index;
+    if ((mask & LVIS_FOCUSED) && focused != ((state & LVIS_FOCUSED) != 0)) {
         if (state & LVIS_FOCUSED)
             selection->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
-        else if (list->currentIndex().row() == index)
+        else
             selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     }
-    if (mask & LVIS_SELECTED) {
+    if ((mask & LVIS_SELECTED) && list->RowSelected(index) != ((state & LVIS_SELECTED) != 0)) {
         auto command = (state & LVIS_SELECTED) ? QItemSelectionModel::Select : QItemSelectionModel::Deselect;
         if ((state & LVIS_SELECTED) && list->selectionMode() == QAbstractItemView::SingleSelection)
             command = QItemSelectionModel::ClearAndSelect;

@@ -237,6 +237,9 @@ public:
         if (m_path.empty())
             return Fail("the workbook is not open");
         std::filesystem::path target(m_path);
+        std::error_code folderError;
+        if (!std::filesystem::is_directory(target.parent_path().empty() ? "." : target.parent_path(), folderError))
+            return Fail("the folder of " + m_path + " does not exist");
         std::filesystem::path temporary = target;
         temporary += ".tmp" + std::to_string(::getpid());
         bool written = Write(temporary.string());
