@@ -6,8 +6,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsodium-dev libcurl4-openssl-dev libxlsxwriter-dev
-  python3 python3-pyftpdlib
+  libsodium-dev libcurl4-openssl-dev libxlsxwriter-dev libminizip-dev
+  python3 python3-pyftpdlib python3-openpyxl
   clang libclang-rt-14-dev
 )
 

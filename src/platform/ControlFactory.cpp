@@ -9,6 +9,8 @@
 #include "platform/MonthCalCtrl.h"
 #include "platform/ProgressCtrl.h"
 #include "platform/SliderCtrl.h"
+#include "platform/ListCtrl.h"
+#include "platform/ScrollBar.h"
 #include "platform/Static.h"
 
 #include <QString>
@@ -35,6 +37,8 @@ std::map<std::string, ControlClass>& Classes()
         {Key(TRACKBAR_CLASS), {&CSliderCtrl::CreateControlWidget, &MakeControlWrapper<CSliderCtrl>}},
         {Key(DATETIMEPICK_CLASS), {&CDateTimeCtrl::CreateControlWidget, &MakeControlWrapper<CDateTimeCtrl>}},
         {Key(MONTHCAL_CLASS), {&CMonthCalCtrl::CreateControlWidget, &MakeControlWrapper<CMonthCalCtrl>}},
+        {Key(WC_LISTVIEW), {&CListCtrl::CreateControlWidget, &MakeControlWrapper<CListCtrl>}},
+        {Key(WC_SCROLLBAR), {&CScrollBar::CreateControlWidget, &MakeControlWrapper<CScrollBar>}},
     };
     return classes;
 }

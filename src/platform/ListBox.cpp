@@ -275,3 +275,22 @@ int CListBox::SetTopIndex(int index)
     list->scrollToItem(list->item(index), QAbstractItemView::PositionAtTop);
     return LB_OKAY;
 }
+
+int CListBox::GetItemHeight(int) const
+{
+    ListWidget* list = AsList(GetWidget());
+    if (list == nullptr)
+        return LB_ERR;
+    int height = list->count() > 0 ? list->sizeHintForRow(0) : -1;
+    return height > 0 ? height : list->fontMetrics().height() + 2;
+}
+
+int CListBox::ItemFromPoint(POINT point) const
+{
+    ListWidget* list = AsList(GetWidget());
+    if (list == nullptr)
+        return -1;
+    QPoint inViewport = list->viewport()->mapFrom(list, QPoint(point.x, point.y));
+    QListWidgetItem* item = list->itemAt(inViewport);
+    return item ? list->row(item) : -1;
+}

@@ -34,4 +34,8 @@ public:
     std::vector<int> GetSelItems() const;
     int GetTopIndex() const;
     int SetTopIndex(int index);
+    // The height of an item in pixels (all items are as high as the first).
+    int GetItemHeight(int index) const;
+    // The item at a client point, or -1.
+    int ItemFromPoint(POINT point) const;
 };

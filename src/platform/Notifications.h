@@ -61,6 +61,8 @@ constexpr UINT VK_OEM_7 = 0xDE;       // ''' '"'
 // The state of a key now: the high bit (0x8000) set while it is down. Keyboard modifiers (VK_SHIFT,
 // VK_CONTROL, VK_MENU) and mouse buttons are known; other keys read as up.
 SHORT GetKeyState(int vk);
+// The mouse pointer in screen coordinates.
+BOOL GetCursorPos(POINT* point);
 SHORT GetAsyncKeyState(int vk);
 
 // --- More common notification codes ------------------------------------------------------------------

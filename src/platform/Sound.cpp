@@ -34,3 +34,8 @@ BOOL PlaySound(const char* path, UINT flags)
 {
     return CurrentService()->Play(path ? path : "", flags);
 }
+
+BOOL MessageBeep(UINT type)
+{
+    return CurrentService()->Beep(type);
+}

@@ -16,6 +16,8 @@ public:
     virtual ~ISoundService() = default;
     // Plays the file; with SND_SYNC it returns when the sound has ended. TRUE when the sound was played.
     virtual BOOL Play(const std::string& path, UINT flags) = 0;
+    // The system's beep of a kind (MB_ICONWARNING, ...); TRUE when it sounded.
+    virtual BOOL Beep(UINT) { return FALSE; }
 };
 
 // Installs a service and returns the one it replaces. A null service restores the default.
@@ -23,3 +25,6 @@ std::shared_ptr<ISoundService> SetSoundService(std::shared_ptr<ISoundService> se
 
 // Plays a sound through the installed service. Callable from any thread.
 BOOL PlaySound(const char* path, UINT flags);
+
+// Sounds the beep of a message-box kind (MB_OK, MB_ICONWARNING, ...) through the installed service.
+BOOL MessageBeep(UINT type);

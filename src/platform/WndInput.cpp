@@ -14,6 +14,8 @@
 #include "platform/Wnd.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QString>
 #include <QWidget>
@@ -109,6 +111,9 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName
         SetWidgetControlId(widget, static_cast<int>(id));
     widget->setGeometry(rect.left, rect.top, std::max(0, static_cast<int>(rect.right - rect.left)),
                         std::max(0, static_cast<int>(rect.bottom - rect.top)));
+    // A combo box's rectangle reaches down over its open list, as in a dialog template: it shows one line.
+    if (qobject_cast<QComboBox*>(widget) != nullptr)
+        widget->resize(widget->width(), widget->sizeHint().height());
     widget->setEnabled((style & WS_DISABLED) == 0);
     if (!AttachWidget(widget)) {
         delete widget;
@@ -135,9 +140,12 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName
         DestroyWindow();
         return FALSE;
     }
-    if (child)
-        widget->setVisible((style & WS_VISIBLE) != 0);
-    else if (style & WS_VISIBLE)
+    // A child that WM_CREATE showed or hid itself (ShowWindow) stays so; otherwise its style decides.
+    if (child && (style & WS_VISIBLE))
+        widget->show();
+    else if (child && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        widget->hide();
+    else if (!child && (style & WS_VISIBLE))
         widget->show();
     return TRUE;
 }
@@ -270,6 +278,15 @@ SHORT GetKeyState(int vk)
         break;
     }
     return down ? static_cast<SHORT>(0x8000) : 0;
+}
+
+BOOL GetCursorPos(POINT* point)
+{
+    if (point == nullptr)
+        return FALSE;
+    QPoint at = QCursor::pos();
+    *point = POINT{at.x(), at.y()};
+    return TRUE;
 }
 
 SHORT GetAsyncKeyState(int vk)
