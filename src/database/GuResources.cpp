@@ -126,7 +126,7 @@ int CRoutingTblIterator::RemoveStaleUnitResources(const sResourceGroupsEntry* en
         return -1;
     std::set<WORD> listed;
     for (int i = 0; i < count; ++i)
-        listed.insert(entries[i].routing.resourceIdNet);
+        listed.insert(WORD{entries[i].routing.resourceIdNet});
     for (auto position = range.first; position != range.second;) {
         auto next = std::next(position);
         if (listed.count(GetResIdFromGUIndexIter(position)) == 0)
@@ -141,7 +141,7 @@ WORD CRoutingTblIterator::FindUnitNameConflict(const sResourceGroupsEntry* entri
 {
     std::set<WORD> listed;
     for (int i = 0; i < count; ++i)
-        listed.insert(entries[i].routing.resourceIdNet);
+        listed.insert(WORD{entries[i].routing.resourceIdNet});
     std::set<std::string> names;
     for (int i = 0; i < count; ++i) {
         const sResourceGroupsEntry& entry = entries[i];
