@@ -89,6 +89,8 @@ TEST_F(OmcUpdates, ResourceMessagesAddChangeAndDelete)
 TEST_F(OmcUpdates, MalformedResourceMessagesChangeNothing)
 {
     const std::string before = Saved();
+    ASSERT_NE(before.find("Psap1"), std::string::npos);
+    ASSERT_NE(before.find("R10"), std::string::npos);
     const std::string good = ResourceEntry(Resource(12, 1, "R12", "127.0.0.10"), {1});
     std::vector<std::string> sixteen(16, good);
     struct Case {

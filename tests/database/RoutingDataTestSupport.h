@@ -147,12 +147,12 @@ inline std::string SavedDatabase(CRoutingTblIterator& db, const fs::path& folder
     fs::create_directories(folder / "data");
     sRoutingTblFiles files;
     FillRoutingTblFiles((folder / "routing").string(), (folder / "data").string(), files);
-    db.CreateRoutingTblFile(files, 0);
-    db.CreateGroupTblFile(files, 0);
-    db.CreatePsapTblFile(files, 0);
-    db.CreateCountyTblFile(files, 0);
-    db.CreateRegionTblFile(files, 0);
-    db.CreateAgencyTblFile(files, 0);
+    db.CreateRoutingTblFile(files, 1);
+    db.CreateGroupTblFile(files, 1);
+    db.CreatePsapTblFile(files, 1);
+    db.CreateCountyTblFile(files, 1);
+    db.CreateRegionTblFile(files, 1);
+    db.CreateAgencyTblFile(files, 1);
     std::vector<fs::path> paths;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
