@@ -46,7 +46,7 @@ constexpr UINT WM_CONNECTION_TABLE_ADDITIONAL_DATA = WM_USER + 159; // copy of t
 // Limits and sizes.
 constexpr int TERRITORY_TABLE_MAX = 120;
 constexpr int TERRITORY_DELETE_MAX = 2000;
-constexpr int GROUPS_MAX = 20;       // a count of 21 or more is refused
+constexpr int GROUPS_MAX = 20;        // a count of 21 or more is refused
 constexpr int ADMIN_GROUPS_MAX = 100; // a count of 101 or more is refused
 constexpr int REMOVE_GROUPS_MAX = 1000;
 constexpr int TERRITORY_HEAD_SIZE = 41;

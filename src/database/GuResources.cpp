@@ -10,7 +10,8 @@
 #include <cstring>
 #include <set>
 
-namespace {
+namespace
+{
 
 constexpr std::size_t UNIT_CONFIG_OFFSET = 12; // the configuration's place in the unit's message
 constexpr std::size_t UNIT_CONFIG_READ_SIZE = DB_CONFIG_UNIT_PART_SIZE + RESOURCE_DB_CONFIG_SIZE * GU_RADIO_PORTS_NUM;
@@ -281,7 +282,8 @@ std::pair<GuDBIter, bool> CRoutingTblIterator::TreskInsertGuIntoRoutingTbl(const
     const WORD psapBefore = GetPsapIdByName(TextFromField(config.psapName, sizeof config.psapName).c_str());
     const int count = FillEntriesFromUnitConfig(config, guIpNet, entries);
     if (FindUnitNameConflict(entries, count, config.unitId) != 0) {
-        if (psapBefore == NO_TERRITORY_ID_RAW && count > 0 && IsReservedPsapId(entries[0].routing.territory.psapIdNet)) {
+        if (psapBefore == NO_TERRITORY_ID_RAW && count > 0 &&
+            IsReservedPsapId(entries[0].routing.territory.psapIdNet)) {
             sPsapRecord* made = GetPsapById(entries[0].routing.territory.psapIdNet);
             if (made != nullptr) {
                 sTerritoryHead head = made->head;
@@ -316,8 +318,8 @@ std::pair<GuDBIter, bool> CRoutingTblIterator::TreskInsertGuIntoRoutingTbl(const
     // 6.
     auto unit = FindGUByIp(guIpNet);
     if (unit.second) {
-        const bool online = GetGUThreadHandle(unit.first) != nullptr && GetGULinkState(unit.first) == GU_LINK_CONNECTED &&
-                            GetGUConnectedToOtherCT(unit.first) == 0;
+        const bool online = GetGUThreadHandle(unit.first) != nullptr &&
+                            GetGULinkState(unit.first) == GU_LINK_CONNECTED && GetGUConnectedToOtherCT(unit.first) == 0;
         SetResourcesOnLineStatus(GetGUResources(config.unitId), online ? RESOURCE_ON_LINE : RESOURCE_OFF_LINE);
     }
     // 7.

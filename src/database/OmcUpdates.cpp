@@ -8,7 +8,8 @@
 #include <cstring>
 #include <set>
 
-namespace {
+namespace
+{
 
 DWORD ReadDword(const BYTE* at)
 {
@@ -78,8 +79,7 @@ bool IsResourceMessageValid(const BYTE* message, int length, const char* who)
 {
     if (!HeadFits(who, length, RESOURCE_MSG_HEAD_SIZE))
         return false;
-    return AreResourceEntriesValid(message, length, NetToHost32(ReadDword(message + RESOURCE_MSG_COUNT_OFFSET)),
-                                   who);
+    return AreResourceEntriesValid(message, length, NetToHost32(ReadDword(message + RESOURCE_MSG_COUNT_OFFSET)), who);
 }
 
 bool IsResourceDeleteMessageValid(const BYTE* message, int length, const char* who)
@@ -178,7 +178,8 @@ int CRoutingTblIterator::UpdateConnectionTableMsg(const BYTE* message, int lengt
         std::memcpy(&entry, message + CONNECTION_TABLE_HEAD_SIZE + CONNECTION_ENTRY_SIZE * i, sizeof entry);
         auto found = FindResourceById(entry.resIdNet);
         if (!found.second) {
-            log_message(4, "UpdateConnectionTableMsg: No resource %d in your user profile", NetToHost16(entry.resIdNet));
+            log_message(4, "UpdateConnectionTableMsg: No resource %d in your user profile",
+                        NetToHost16(entry.resIdNet));
             continue;
         }
         if (entry.onLineStatus != 0) {

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr BYTE ROUTING_GROUP = 3;
 constexpr BYTE MSG_SET_ROUTING_TABLE = 0;

@@ -80,9 +80,6 @@ constexpr int TERRITORY_TO_GU_MAX_ENTRIES = 120;
 constexpr int ROUTING_TO_GU_MAX_ENTRIES = 15;
 constexpr std::size_t DEFAULT_GROUP_TO_GU_LENGTH = 77;
 
-// ---- Unit configuration record offsets read when a unit's resources are entered ----
-constexpr int MAX_UNIT_RADIO_PORTS = 8;
-
 class CRoutingTblIterator : public CRoutingTbl {
 public:
     explicit CRoutingTblIterator(CAdminpnlDlg* owner);

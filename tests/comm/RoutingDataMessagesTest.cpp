@@ -128,7 +128,8 @@ TEST_F(RoutingDataTest, RefusedMessagesLeaveTheDatabaseAndTheDatesAsTheyWere)
     const std::string manyGroups = ResourceEntry(Resource(12, 1, "R12", "127.0.0.10"), {1}, 21);
     std::vector<std::string> territories121(121, TerritoryEntry(50, "T"));
     std::vector<std::string> groups21(21, GroupEntry(7, "G", 1));
-    const std::string twoPsaps = TerritoryMsg(SET_PSAP_TABLE_MSG, 9, {TerritoryEntry(50, "A"), TerritoryEntry(51, "B")});
+    const std::string twoPsaps =
+        TerritoryMsg(SET_PSAP_TABLE_MSG, 9, {TerritoryEntry(50, "A"), TerritoryEntry(51, "B")});
     struct Case {
         const char* what;
         std::string message;
@@ -239,7 +240,8 @@ TEST_F(RoutingDataTest, FromTheSimulatedOmcThroughTheDatabaseToASimulatedUnit)
     ASSERT_TRUE(StartOMCClientTask(omcIp));
     ASSERT_TRUE(PumpUntil([] { return GetLoggedInUserData().userType == 6; }));
 
-    sRoutingTblBinRecord routing = Resource(500, 7, "Remote500", "127.0.0.1", RESOURCE_TYPE_RADIO, Territory(70, 71, 72, 73));
+    sRoutingTblBinRecord routing =
+        Resource(500, 7, "Remote500", "127.0.0.1", RESOURCE_TYPE_RADIO, Territory(70, 71, 72, 73));
     routing.guIpNet = unit.Address();
     for (const std::string& message :
          {TerritoryMsg(SET_REGION_TABLE_MSG, 1, {TerritoryEntry(72, "Region72")}),

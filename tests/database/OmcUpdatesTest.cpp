@@ -97,7 +97,8 @@ TEST_F(OmcUpdates, MalformedResourceMessagesChangeNothing)
         const char* what;
         std::string message;
     } cases[] = {
-        {"one entry with 21 groups", ResourceMsg(1, 1, {good, ResourceEntry(Resource(10, 1, "R10", "127.0.0.10"), {1}, 21)})},
+        {"one entry with 21 groups",
+         ResourceMsg(1, 1, {good, ResourceEntry(Resource(10, 1, "R10", "127.0.0.10"), {1}, 21)})},
         {"16 entries", ResourceMsg(1, 1, sixteen)},
         {"count above the limit", ResourceMsg(1, 1, {good}, 0xFFFFFFFF)},
     };
@@ -121,10 +122,10 @@ TEST(ResourceMessageCheck, HeadCountEntriesAndGroupsAgainstTheLength)
         bool valid;
     } cases[] = {
         {two, true},
-        {two.substr(0, two.size() - 1), false},           // the second entry is cut
-        {two.substr(0, 31), false},                         // shorter than its head
-        {ResourceMsg(1, 1, {}), true},                      // no entries
-        {ResourceMsg(1, 1, {good}, 16), false},             // count over 15
+        {two.substr(0, two.size() - 1), false}, // the second entry is cut
+        {two.substr(0, 31), false},             // shorter than its head
+        {ResourceMsg(1, 1, {}), true},          // no entries
+        {ResourceMsg(1, 1, {good}, 16), false}, // count over 15
         {ResourceMsg(1, 1, {ResourceEntry(Resource(12, 1, "R12", "127.0.0.10"), {}, 20)}), true},
         {ResourceMsg(1, 1, {ResourceEntry(Resource(12, 1, "R12", "127.0.0.10"), {}, 21)}), false},
     };
@@ -145,7 +146,8 @@ TEST(ResourceMessageCheck, HeadCountEntriesAndGroupsAgainstTheLength)
 std::string ConnectionEntry(unsigned idHost, int online, int mode, const std::vector<std::pair<unsigned, int>>& paths,
                             int countOverride = -1)
 {
-    std::string entry = Be16(idHost) + std::string(1, static_cast<char>(online)) + std::string(1, static_cast<char>(mode)) +
+    std::string entry = Be16(idHost) + std::string(1, static_cast<char>(online)) +
+                        std::string(1, static_cast<char>(mode)) +
                         std::string(1, static_cast<char>(countOverride >= 0 ? countOverride : paths.size()));
     for (const auto& [peer, type] : paths)
         entry += Be16(peer) + std::string(1, static_cast<char>(type));
@@ -160,7 +162,8 @@ TEST_F(OmcUpdates, ConnectionTableSetsTalkPathsModeAndStatus)
     // A talk path of type 1 puts the workstation into bridge mode; 60 talk paths set none.
     std::string table = Header(20) + Be16(3) + ConnectionEntry(30, 1, 0, {{10, 1}, {11, 0}}) +
                         ConnectionEntry(20, 1, 0, {{10, 0}}, 60) + ConnectionEntry(77, 1, 0, {});
-    EXPECT_EQ(db->UpdateConnectionTableMsg(reinterpret_cast<const BYTE*>(table.data()), static_cast<int>(table.size())), 0);
+    EXPECT_EQ(db->UpdateConnectionTableMsg(reinterpret_cast<const BYTE*>(table.data()), static_cast<int>(table.size())),
+              0);
     EXPECT_TRUE(db->FindResourceConnection(ws, Id(10)).second);
     EXPECT_TRUE(db->FindResourceConnection(ws, Id(11)).second);
     EXPECT_EQ(db->GetResourceMode(ws), RESOURCE_MODE_BRIDGE);
@@ -182,7 +185,8 @@ TEST_F(OmcUpdates, ConnectionTableSetsTalkPathsModeAndStatus)
 
 // ---- Units and their resources ----
 
-sAddDeviceRecord DeviceRecord(WORD unitHost, const char* ip, std::vector<std::tuple<WORD, const char*, std::vector<unsigned long>, int>> resources)
+sAddDeviceRecord DeviceRecord(WORD unitHost, const char* ip,
+                              std::vector<std::tuple<WORD, const char*, std::vector<unsigned long>, int>> resources)
 {
     sAddDeviceRecord record;
     std::memset(&record, 0, sizeof record);
@@ -231,8 +235,8 @@ TEST_F(OmcUpdates, AddNewDeviceRefusalsChangeNothing)
 TEST_F(OmcUpdates, AddNewDeviceModifiesAUnitAndReportsRefusedResources)
 {
     // Resource 11 is no longer listed; 10 is renamed; 12 is refused by the OMC (-14), 13 added.
-    sAddDeviceRecord record = DeviceRecord(1, "127.0.0.10",
-                                           {{10, "Renamed", {2}, 0}, {12, "Refused", {1}, -14}, {13, "R13", {1, 2}, 0}});
+    sAddDeviceRecord record =
+        DeviceRecord(1, "127.0.0.10", {{10, "Renamed", {2}, 0}, {12, "Refused", {1}, -14}, {13, "R13", {1, 2}, 0}});
     WORD holder = 0;
     EXPECT_TRUE(db->AddNewDevice(record, AddDeviceRecordSendLength(3), holder));
     EXPECT_FALSE(Has(11));
@@ -244,8 +248,9 @@ TEST_F(OmcUpdates, AddNewDeviceModifiesAUnitAndReportsRefusedResources)
     auto boxes = this->boxes->Requests();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Add/Modify GU Error");
-    EXPECT_NE(boxes[0].text.find("Add/Modify GU Error Occured.\nAdd/Modify resource ID <12> with name <Refused> error."),
-              std::string::npos);
+    EXPECT_NE(
+        boxes[0].text.find("Add/Modify GU Error Occured.\nAdd/Modify resource ID <12> with name <Refused> error."),
+        std::string::npos);
     EXPECT_TRUE(db->FindGUById(Id(1)).second);
 
     std::string text;

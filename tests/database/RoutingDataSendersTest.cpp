@@ -25,9 +25,8 @@ class RoutingDataSenders : public ::testing::Test
         ASSERT_TRUE(db->InsertGuIntoGUDB(Unit(unitHost, ip.c_str())).second);
         for (int i = 0; i < resources; ++i) {
             const WORD id = static_cast<WORD>(unitHost * 100 + i);
-            ASSERT_TRUE(db->AddResourceRecord(
-                              Resource(id, unitHost, Format("Res%d", id).c_str(), ip.c_str(), RESOURCE_TYPE_RADIO,
-                                       Territory(n, n, n, n)))
+            ASSERT_TRUE(db->AddResourceRecord(Resource(id, unitHost, Format("Res%d", id).c_str(), ip.c_str(),
+                                                       RESOURCE_TYPE_RADIO, Territory(n, n, n, n)))
                             .second);
         }
     }

@@ -114,8 +114,8 @@ inline std::string ResourceEntry(const sRoutingTblBinRecord& routing, const std:
 inline std::string ResourceMsg(int id, unsigned long date, const std::vector<std::string>& entries,
                                long countOverride = -1)
 {
-    std::string message = Header(id) + Be32(date) + Field("text", 16) +
-                          Be32(countOverride >= 0 ? countOverride : entries.size());
+    std::string message =
+        Header(id) + Be32(date) + Field("text", 16) + Be32(countOverride >= 0 ? countOverride : entries.size());
     for (const auto& entry : entries)
         message += entry;
     return message;
