@@ -15,6 +15,8 @@ constexpr BYTE ROUTING_GROUP = 3;
 constexpr BYTE MSG_SET_ROUTING_TABLE = 0;
 constexpr BYTE MSG_UPDATE_ROUTING_ENTITY = 1;
 constexpr BYTE MSG_SET_ALL_GROUPS = 3;
+constexpr BYTE MSG_UPDATE_GROUPS = 4;
+constexpr int GROUPS_TO_GU_MAX_ENTRIES = 20;
 constexpr BYTE MSG_END_UPDATE_DATA = 22;
 constexpr std::size_t TERRITORY_ENTRIES_OFFSET = 14;
 constexpr std::size_t GROUPS_ENTRIES_OFFSET = 32;
@@ -219,6 +221,85 @@ int CRoutingTblIterator::SendRoutingTableToGUs(int oneUnit, GuDBIter target)
     if (oneUnit != 0)
         return SendTcpMsgToGU(target, message.data(), 8) == 0 ? failures : -1;
     return failures + SendTcpMsgToAllGUs(message.data(), 8);
+}
+
+int CRoutingTblIterator::SendGUTerritoryAndGroups(GuDBIter unit)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (!IsGUIteratorValid(unit))
+        return 1;
+    const sResourceTerritory* found = GetGUFirstResourceLocation(unit->first);
+    if (found == nullptr) {
+        log_error("Territory data for GU with ip %s doesn't exist", IpText(unit->second.head.guIpNet).c_str());
+        return 0;
+    }
+    const sResourceTerritory territory = *found;
+    const sTerritoryHead* heads[] = {
+        GetRegionById(territory.regionIdNet) ? &GetRegionById(territory.regionIdNet)->head : nullptr,
+        GetCountyById(territory.countyIdNet) ? &GetCountyById(territory.countyIdNet)->head : nullptr,
+        GetPsapById(territory.psapIdNet) ? &GetPsapById(territory.psapIdNet)->head : nullptr,
+        GetAgencyById(territory.agencyIdNet) ? &GetAgencyById(territory.agencyIdNet)->head : nullptr,
+    };
+    int failures = 0;
+    std::vector<BYTE> message(TERRITORY_TO_GU_MSG_SIZE, 0);
+    for (int kind = 0; kind < 4; ++kind) {
+        if (heads[kind] == nullptr)
+            continue;
+        std::fill(message.begin(), message.end(), 0);
+        WriteHeader(message.data(), TERRITORY_KINDS[kind].firstId);
+        WriteNet16(message.data() + 12, 1);
+        std::memcpy(message.data() + TERRITORY_ENTRIES_OFFSET, heads[kind], sizeof(sTerritoryHead));
+        failures += SendTcpMsgToGU(unit, message.data(), TERRITORY_TO_GU_MSG_SIZE);
+    }
+    return failures + SendGUGroups(unit);
+}
+
+int CRoutingTblIterator::SendGUGroups(GuDBIter unit)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (!IsGUIteratorValid(unit))
+        return 1;
+    GUResourcesRange range = GetGUResources(unit->first);
+    std::vector<BYTE> message(GROUPS_TO_GU_MSG_SIZE, 0);
+    WriteHeader(message.data(), MSG_SET_ALL_GROUPS);
+    int count = 0;
+    int failures = 0;
+    auto send = [&] {
+        WriteNet32(message.data() + 28, static_cast<DWORD>(count));
+        failures += SendTcpMsgToGU(unit, message.data(), GROUPS_TO_GU_MSG_SIZE);
+        std::fill(message.begin(), message.end(), 0);
+        WriteHeader(message.data(), MSG_UPDATE_GROUPS);
+        count = 0;
+    };
+    for (auto& [groupIdNet, group] : m_groupDB) {
+        bool member = false;
+        for (auto position = range.first; !member && position != range.second; ++position)
+            member = group.members.count(GetResIdFromGUIndexIter(position)) != 0;
+        if (!member)
+            continue;
+        std::memcpy(message.data() + GROUPS_ENTRIES_OFFSET + sizeof(sGroupHead) * count, &group.head,
+                    sizeof(sGroupHead));
+        if (++count == GROUPS_TO_GU_MAX_ENTRIES)
+            send();
+    }
+    if (count > 0)
+        send();
+    return failures;
+}
+
+int CRoutingTblIterator::IsGroupUsedByGUs(const sGroupRecord& group)
+{
+    CriticalSectionLock lock(m_dbLock);
+    for (const auto& [resIdNet, resource] : group.members) {
+        (void)resource;
+        for (auto unit = m_guDB.begin(); unit != m_guDB.end(); ++unit) {
+            GUResourcesRange range = GetGUResources(unit->first);
+            for (auto position = range.first; position != range.second; ++position)
+                if (GetResIdFromGUIndexIter(position) == resIdNet)
+                    return 1;
+        }
+    }
+    return 0;
 }
 
 int CRoutingTblIterator::SendProfileToGUs(int oneUnit, GuDBIter target)

@@ -168,6 +168,11 @@ public:
     int SendRoutingTableToGUs(int oneUnit, GuDBIter target);
     int SendTcpMsgToGU(GuDBIter unit, const BYTE* message, std::size_t length);
     int SendTcpMsgToAllGUs(const BYTE* message, std::size_t length);
+    // One unit's own territory (one entity of each kind) and the groups its resources are members of; the number
+    // of failed sends.
+    int SendGUTerritoryAndGroups(GuDBIter unit);
+    int SendGUGroups(GuDBIter unit);
+    int IsGroupUsedByGUs(const sGroupRecord& group);
 
     // ---- Data files (defined with the database's file readers and writers) ----
     void SetRoutingTblFileNames(const char* routingFolder, const char* dataFolder, int load);

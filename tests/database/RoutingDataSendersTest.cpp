@@ -117,8 +117,7 @@ TEST_F(RoutingDataSenders, UnitsWithoutResourcesAndSharedRegions)
     ASSERT_EQ(sent.Frames().size(), 1u);
     EXPECT_EQ(sent.Frames()[0].bytes.substr(12, 2), Be16(1));
 
-    CRoutingTblIterator* keep = db.release();
-    delete keep;
+    db.reset();
     db = std::make_unique<CRoutingTblIterator>(nullptr);
     SentToUnits empty;
     ASSERT_TRUE(db->InsertGuIntoGUDB(Unit(1, "127.1.0.9")).second);
@@ -143,6 +142,36 @@ TEST_F(RoutingDataSenders, AllUnitsGetFullBuffersAndFailuresAreCounted)
         EXPECT_EQ(frames[i].bytes.size(), lengths[i]) << i;
     // One unit whose link is down: a negative sum.
     EXPECT_LT(db->SendProfileToGUs(1, UnitAt(2)), 0);
+}
+
+TEST_F(RoutingDataSenders, OneUnitsOwnTerritoryAndGroups)
+{
+    AddUnitInTerritory(1, 1, 2);
+    AddUnitInTerritory(2, 2);
+    // 21 groups hold resource 100 of unit 1; group 999 only unit 2's resource.
+    for (DWORD g = 1; g <= 21; ++g) {
+        db->AddGroup(HostToNet32(g), Format("G%u", g).c_str(), 1);
+        db->GetGroupById(HostToNet32(g))->members.emplace(Id(100), db->FindResourceById(Id(100)).first);
+    }
+    db->AddGroup(HostToNet32(999), "Other", 1);
+    db->GetGroupById(HostToNet32(999))->members.emplace(Id(200), db->FindResourceById(Id(200)).first);
+    db->AddGroup(HostToNet32(1000), "Empty", 1);
+    EXPECT_EQ(db->IsGroupUsedByGUs(*db->GetGroupById(HostToNet32(999))), 1);
+    EXPECT_EQ(db->IsGroupUsedByGUs(*db->GetGroupById(HostToNet32(1000))), 0);
+
+    ASSERT_EQ(db->SendGUTerritoryAndGroups(UnitAt(1)), 0);
+    auto frames = sent.Frames();
+    ASSERT_EQ(frames.size(), 6u);
+    const int ids[] = {12, 9, 6, 17, 3, 4};
+    const std::size_t lengths[] = {4934, 4934, 4934, 4934, 4532, 4532};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(MsgId(frames[i]), ids[i]) << i;
+        EXPECT_EQ(frames[i].bytes.size(), lengths[i]) << i;
+    }
+    EXPECT_EQ(frames[0].bytes.substr(12, 2 + 41), Be16(1) + TerritoryEntry(1, "Region1"));
+    EXPECT_EQ(frames[4].bytes.substr(28, 4), Be32(20));
+    EXPECT_EQ(frames[4].bytes.substr(32, 45), GroupEntry(1, "G1", 1));
+    EXPECT_EQ(frames[5].bytes.substr(28, 4 + 45), Be32(1) + GroupEntry(21, "G21", 1));
 }
 
 } // namespace
