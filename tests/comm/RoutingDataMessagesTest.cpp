@@ -122,6 +122,17 @@ TEST_F(RoutingDataTest, GroupTablesWithinTheirLimits)
     EXPECT_EQ(db->GetGroupDBSize(), 99u);
 }
 
+TEST_F(RoutingDataTest, FewerGroupsAtTheOmcAreReported)
+{
+    LogCapture log;
+    EXPECT_FALSE(CheckGroupsDatabaseChanged(1, "Main"));
+    EXPECT_FALSE(log.Has("Groups database changed"));
+    EXPECT_TRUE(CheckGroupsDatabaseChanged(0, "Main"));
+    EXPECT_TRUE(log.Has("VELDRAN Main Groups database changed."));
+    EXPECT_TRUE(log.Has("Old groups number is 1, new groups number is 0."));
+    EXPECT_TRUE(log.Has(std::string(56, '*')));
+}
+
 TEST_F(RoutingDataTest, RefusedMessagesLeaveTheDatabaseAndTheDatesAsTheyWere)
 {
     const std::string good = ResourceEntry(Resource(11, 1, "R11", "127.0.0.10"), {1});
