@@ -193,74 +193,81 @@ BOOL CRoutingTblIterator::AddNewDevice(sAddDeviceRecord record, std::size_t leng
         return FALSE;
     }
     std::string report;
-    {
-        CriticalSectionLock lock(m_dbLock);
-        sResourceGroupsEntry entries[MAX_DEVICE_ENTRIES];
-        // 1. The unit reached over the local connection keeps the address 10.0.0.1.
-        const bool localConnection = ReadSelectedUnitIp() == GuDirectLocalIpNet();
-        const DWORD realIpNet = record.guIpNet;
-        if (localConnection)
-            record.guIpNet = GuDirectLocalIpNet();
-        // 2-3.
-        const int count = FillEntriesFromDeviceRecord(record, entries);
-        log_message(2, "AddNewDevice: Resources number is %d", count);
-        // The resources the update would add: those the OMC accepted, with at most 20 groups.
-        sResourceGroupsEntry applied[MAX_DEVICE_ENTRIES];
-        int appliedCount = 0;
-        for (int i = 0; i < count; ++i) {
-            if (record.entries[i].result == 0 && WouldBeApplied(entries[i]))
-                applied[appliedCount++] = entries[i];
-        }
-        const WORD conflictUnit = FindUnitNameConflict(applied, appliedCount, record.guIdNet);
-        if (conflictUnit != 0) {
-            guIdNet = conflictUnit;
-            return FALSE;
-        }
-        if (localConnection)
-            StoreLocalConnectionUnitIp(realIpNet);
-        // 4.
-        RemoveStaleUnitResources(entries, count, record.guIdNet);
-        // 5.
-        for (int i = 0; i < count; ++i) {
-            const DWORD groups = NetToHost32(entries[i].groups.groupCountNet);
-            if (groups > static_cast<DWORD>(MAX_GROUPS_PER_RESOURCE)) {
-                log_error("AddNewDevice resource groups number = %d", static_cast<int>(groups));
-                continue;
-            }
-            const signed char code = static_cast<signed char>(record.entries[i].result);
-            if (code != 0) {
-                const std::string text = GetOMCErrorString(code);
-                const WORD idHost = NetToHost16(entries[i].routing.resourceIdNet);
-                log_error("AddNewDevice resource ID = %d. %s", idHost, text.c_str());
-                if (report.empty())
-                    report = "Add/Modify GU Error Occured.\n";
-                const std::string name = TextFromField(record.entries[i].name, sizeof record.entries[i].name);
-                report += Format("Add/Modify resource ID <%d> with name <%s> error. %s\n", idHost, name.c_str(),
-                                 text.c_str());
-                continue;
-            }
-            signed char error = 0;
-            if (AddOrUpdateResourceFromEntry(entries[i], 0, error) == 0)
-                RefreshResourceCounter();
-            if (error == RESOURCE_DATA_ILLEGAL || error == RESOURCE_NAME_EXISTS) {
-                // Checked above; reaching this means the store refused what the check allowed.
-                const std::string name = TextFromField(entries[i].routing.resourceName, 20);
-                guIdNet = GetResourceGUIdByName(name.c_str());
-                return FALSE;
-            }
-        }
-        // 6.
-        sGuDbRecord unit;
-        unit.head.guIdNet = record.guIdNet;
-        unit.head.guIpNet = record.guIpNet;
-        auto existing = FindGUByIp(record.guIpNet);
-        if (existing.second)
-            unit.head.localAreaMode = existing.first->second.head.localAreaMode;
-        InsertGuIntoGUDB(unit);
-    }
-    // 7.
+    const BOOL applied = ApplyDeviceRecord(record, guIdNet, report);
     if (!report.empty())
         show_message_box(nullptr, "Add/Modify GU Error", MB_ICONSTOP, "%s", report.c_str());
+    return applied;
+}
+
+BOOL CRoutingTblIterator::ApplyDeviceRecord(sAddDeviceRecord& record, WORD& guIdNet, std::string& report)
+{
+    CriticalSectionLock lock(m_dbLock);
+    sResourceGroupsEntry entries[MAX_DEVICE_ENTRIES];
+    // 1. The unit reached over the local connection keeps the address 10.0.0.1.
+    const bool localConnection = ReadSelectedUnitIp() == GuDirectLocalIpNet();
+    const DWORD realIpNet = record.guIpNet;
+    if (localConnection)
+        record.guIpNet = GuDirectLocalIpNet();
+    // 2-3.
+    const int count = FillEntriesFromDeviceRecord(record, entries);
+    log_message(2, "AddNewDevice: Resources number is %d", count);
+    // The resources that are not added (too many groups, refused by the OMC), and those that would be.
+    bool apply[MAX_DEVICE_ENTRIES] = {};
+    sResourceGroupsEntry accepted[MAX_DEVICE_ENTRIES];
+    int acceptedCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const DWORD groups = NetToHost32(entries[i].groups.groupCountNet);
+        if (groups > static_cast<DWORD>(MAX_GROUPS_PER_RESOURCE)) {
+            log_error("AddNewDevice resource groups number = %d", static_cast<int>(groups));
+            continue;
+        }
+        const signed char code = static_cast<signed char>(record.entries[i].result);
+        if (code != 0) {
+            const std::string text = GetOMCErrorString(code);
+            const WORD idHost = NetToHost16(entries[i].routing.resourceIdNet);
+            log_error("AddNewDevice resource ID = %d. %s", idHost, text.c_str());
+            if (report.empty())
+                report = "Add/Modify GU Error Occured.\n";
+            const std::string name = TextFromField(record.entries[i].name, sizeof record.entries[i].name);
+            report +=
+                Format("Add/Modify resource ID <%d> with name <%s> error. %s\n", idHost, name.c_str(), text.c_str());
+            continue;
+        }
+        apply[i] = true;
+        accepted[acceptedCount++] = entries[i];
+    }
+    // A name that another unit holds refuses the whole answer before anything changes.
+    const WORD conflictUnit = FindUnitNameConflict(accepted, acceptedCount, record.guIdNet);
+    if (conflictUnit != 0) {
+        guIdNet = conflictUnit;
+        return FALSE;
+    }
+    if (localConnection)
+        StoreLocalConnectionUnitIp(realIpNet);
+    // 4.
+    RemoveStaleUnitResources(entries, count, record.guIdNet);
+    // 5.
+    for (int i = 0; i < count; ++i) {
+        if (!apply[i])
+            continue;
+        signed char error = 0;
+        if (AddOrUpdateResourceFromEntry(entries[i], 0, error) == 0)
+            RefreshResourceCounter();
+        if (error == RESOURCE_DATA_ILLEGAL || error == RESOURCE_NAME_EXISTS) {
+            // The check above should have found it; the store refused what the check allowed.
+            const std::string name = TextFromField(entries[i].routing.resourceName, 20);
+            guIdNet = GetResourceGUIdByName(name.c_str());
+            return FALSE;
+        }
+    }
+    // 6.
+    sGuDbRecord unit;
+    unit.head.guIdNet = record.guIdNet;
+    unit.head.guIpNet = record.guIpNet;
+    auto existing = FindGUByIp(record.guIpNet);
+    if (existing.second)
+        unit.head.localAreaMode = existing.first->second.head.localAreaMode;
+    InsertGuIntoGUDB(unit);
     return TRUE;
 }
 

@@ -200,6 +200,8 @@ private:
     int SendTerritoriesToGUs(int oneUnit, GuDBIter target, int kind);
     int SendToTarget(int oneUnit, GuDBIter target, const BYTE* message, std::size_t oneUnitLength,
                      std::size_t allUnitsLength);
+    // AddNewDevice after its checks: the error report collected for the operator, FALSE when refused.
+    BOOL ApplyDeviceRecord(sAddDeviceRecord& record, WORD& guIdNet, std::string& report);
     // The unit holding a name that one of the entries would take from it, 0 when none.
     WORD FindUnitNameConflict(const sResourceGroupsEntry* entries, int count, WORD guIdNet);
 

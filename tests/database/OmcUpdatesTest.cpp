@@ -224,12 +224,16 @@ TEST_F(OmcUpdates, AddNewDeviceRefusalsChangeNothing)
     EXPECT_FALSE(db->AddNewDevice(two, AddDeviceRecordSendLength(2) - 1, holder));
     EXPECT_EQ(Saved(), before);
 
-    // Unit 1 modified: its resource 11 would go, 12 is new, but 10 takes the name of unit 2's resource.
-    sAddDeviceRecord conflict = DeviceRecord(1, "127.0.0.10", {{12, "New", {1}, 0}, {10, "R20", {1}, 0}});
-    EXPECT_FALSE(db->AddNewDevice(conflict, AddDeviceRecordSendLength(2), holder));
+    // Unit 1 modified: its resource 11 would go, 12 is new, but 10 takes the name of unit 2's resource; the
+    // resource the OMC refused is still reported.
+    sAddDeviceRecord conflict =
+        DeviceRecord(1, "127.0.0.10", {{12, "New", {1}, 0}, {10, "R20", {1}, 0}, {14, "Bad", {1}, -22}});
+    EXPECT_FALSE(db->AddNewDevice(conflict, AddDeviceRecordSendLength(3), holder));
     EXPECT_EQ(holder, Id(2));
     EXPECT_EQ(Saved(), before);
     EXPECT_TRUE(Has(11));
+    ASSERT_EQ(boxes->Requests().size(), 1u);
+    EXPECT_NE(boxes->Requests()[0].text.find("Add/Modify resource ID <14> with name <Bad> error."), std::string::npos);
 }
 
 TEST_F(OmcUpdates, AddNewDeviceModifiesAUnitAndReportsRefusedResources)
