@@ -444,6 +444,18 @@ int SendTcpMsgToOneGU(GuDBIter entry, const void* message, WORD length)
     return send_device_tcp_message_bsd(s, message, length, ipNet);
 }
 
+// The database's sender of routing data to a unit (unit id in network order): 0 when sent.
+int SendRoutingDataToGU(WORD guIdNet, const BYTE* message, std::size_t length)
+{
+    CRoutingTblIterator* db = Database();
+    if (db == nullptr || length > 0xFFFF)
+        return -1;
+    auto unit = db->FindGUById(guIdNet);
+    if (!unit.second)
+        return -1;
+    return SendTcpMsgToOneGU(unit.first, message, static_cast<WORD>(length)) == 0 ? 0 : -1;
+}
+
 void HandleDeviceRequestFailure(signed char result)
 {
     if (result >= 0)
@@ -478,6 +490,7 @@ CDeviceTCPClient::CDeviceTCPClient()
     CDeviceTCPClient* none = nullptr;
     g_client.compare_exchange_strong(none, this);
     SetGUSocketCloser(ShutdownGUSocket);
+    SetGUMessageSender(SendRoutingDataToGU);
 }
 
 CDeviceTCPClient::~CDeviceTCPClient()
@@ -488,8 +501,10 @@ CDeviceTCPClient::~CDeviceTCPClient()
         CloseServerSock(&m_socket);
     CloseHandle(m_taskHandle);
     CDeviceTCPClient* self = this;
-    if (g_client.compare_exchange_strong(self, nullptr))
+    if (g_client.compare_exchange_strong(self, nullptr)) {
         SetGUSocketCloser(nullptr);
+        SetGUMessageSender(nullptr);
+    }
 }
 
 CDeviceTCPClient* GetDeviceTCPClient()

@@ -82,6 +82,7 @@ BOOL InitTcpConnToNewGU(DWORD ipNet);
 BOOL InitTcpConnToOneGU(GuDBIter entry);
 int CreateDeviceTCPClientTask(DWORD ipNet, const char* ipText, const void* message, WORD length);
 int SendTcpMsgToOneGU(GuDBIter entry, const void* message, WORD length);
+int SendRoutingDataToGU(WORD guIdNet, const BYTE* message, std::size_t length);
 int send_device_tcp_message_bsd(SOCKET s, const void* message, WORD length, DWORD ipNet);
 void HandleGUConnectionLost(DWORD ipNet);
 void KillDeviceTCPClientTask(signed char result);

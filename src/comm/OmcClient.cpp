@@ -1,4 +1,5 @@
 #include "comm/OmcClient.h"
+#include "comm/RoutingDataMessages.h"
 
 #include "baselib/log_core.h"
 #include "baselib/omc_errors.h"
@@ -44,7 +45,7 @@ TaskPtr g_current;
 std::vector<TaskPtr> g_tasks; // every task whose thread has not been waited for
 
 std::atomic<DWORD> g_myAcpIpNet{0};
-std::atomic<OmcGroupHandler> g_routingDataHandler{nullptr};
+std::atomic<OmcGroupHandler> g_routingDataHandler{HandleRoutingDataGrpMsg};
 
 // The task a send runs on, for the send-failure handler.
 thread_local OmcClientTask* t_sendingTask = nullptr;

@@ -131,6 +131,30 @@ void RequestSetConnectedToOMC(BOOL connected)
     PostToMainWindow(GetSetConnectedToOMCMessage(), static_cast<WPARAM>(connected), 0);
 }
 
+UINT GetStartConnectPollTimerMessage()
+{
+    return RegisterWindowMessage("KorlaCT.StartConnectPollTimer");
+}
+
+void RequestStartConnectPollTimer()
+{
+    PostToMainWindow(GetStartConnectPollTimerMessage(), 0, 0);
+}
+
+namespace {
+std::atomic<bool> g_connectionsChanged{false};
+}
+
+void SetConnectionsChangedFlag()
+{
+    g_connectionsChanged = true;
+}
+
+bool TakeConnectionsChangedFlag()
+{
+    return g_connectionsChanged.exchange(false);
+}
+
 void RequestSetOMCConnectionUI(int state)
 {
     PostToMainWindow(GetSetOMCConnectionUIMessage(), static_cast<WPARAM>(state), 0);
@@ -183,6 +207,7 @@ void ResetOmcMainWindowLink()
     g_mainWindow = NULL_HWND;
     g_connectionState = OMC_STATE_DISCONNECTED;
     g_acpLoop = 0;
+    g_connectionsChanged = false;
     for (auto& dialog : g_dialogs)
         dialog = NULL_HWND;
 }

@@ -48,6 +48,12 @@ void ShowConnectingToOMC();
 void RequestSetConnectedToOMC(BOOL connected);
 void RequestSetOMCConnectionUI(int state);
 UINT GetSetConnectedToOMCMessage();
+// From any thread: asks the main window to start its connect poll timer (100); carried out on the GUI thread.
+void RequestStartConnectPollTimer();
+UINT GetStartConnectPollTimerMessage();
+// The main window's connections-changed flag (any thread).
+void SetConnectionsChangedFlag();
+bool TakeConnectionsChangedFlag();
 UINT GetSetOMCConnectionUIMessage();
 
 // ---- Dialogs that receive OMC replies (NULL_HWND when not open) ----

@@ -109,3 +109,66 @@ std::string ReadMapPreferencePath()
     MapPreferencePathReader reader = CopyHook(g_mapPreferencePathReader);
     return reader ? reader() : std::string();
 }
+
+namespace {
+ResourceCounterRefresher g_resourceCounterRefresher;
+SelectedUnitIpReader g_selectedUnitIpReader;
+LocalConnectionUnitIpWriter g_localConnectionUnitIpWriter;
+GUMessageSender g_guMessageSender;
+} // namespace
+
+void SetResourceCounterRefresher(ResourceCounterRefresher refresher)
+{
+    std::lock_guard<std::mutex> guard(g_hooksMutex);
+    g_resourceCounterRefresher = std::move(refresher);
+}
+
+void RefreshResourceCounter()
+{
+    ResourceCounterRefresher refresher = CopyHook(g_resourceCounterRefresher);
+    if (refresher)
+        refresher();
+}
+
+void SetSelectedUnitIpReader(SelectedUnitIpReader reader)
+{
+    std::lock_guard<std::mutex> guard(g_hooksMutex);
+    g_selectedUnitIpReader = std::move(reader);
+}
+
+DWORD ReadSelectedUnitIp()
+{
+    SelectedUnitIpReader reader = CopyHook(g_selectedUnitIpReader);
+    return reader ? reader() : 0;
+}
+
+void SetLocalConnectionUnitIpWriter(LocalConnectionUnitIpWriter writer)
+{
+    std::lock_guard<std::mutex> guard(g_hooksMutex);
+    g_localConnectionUnitIpWriter = std::move(writer);
+}
+
+void StoreLocalConnectionUnitIp(DWORD ipNet)
+{
+    LocalConnectionUnitIpWriter writer = CopyHook(g_localConnectionUnitIpWriter);
+    if (writer)
+        writer(ipNet);
+    else
+        log_message(2, "StoreLocalConnectionUnitIp: main window is not available");
+}
+
+void SetGUMessageSender(GUMessageSender sender)
+{
+    std::lock_guard<std::mutex> guard(g_hooksMutex);
+    g_guMessageSender = std::move(sender);
+}
+
+int SendMessageToGU(WORD guIdNet, const BYTE* message, std::size_t length)
+{
+    GUMessageSender sender = CopyHook(g_guMessageSender);
+    if (!sender) {
+        log_error("SendMessageToGU: unit links are not available, message to unit %d not sent", NetToHost16(guIdNet));
+        return 1;
+    }
+    return sender(guIdNet, message, length);
+}

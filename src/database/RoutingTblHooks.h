@@ -9,6 +9,7 @@
 #include "database/RoutingTblRecords.h"
 #include "platform/WinTypes.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -53,3 +54,23 @@ std::string ReadStateName();
 using MapPreferencePathReader = std::function<std::string()>;
 void SetMapPreferencePathReader(MapPreferencePathReader reader);
 std::string ReadMapPreferencePath();
+
+// The main window's resource counter on its status bar; nothing without a main window.
+using ResourceCounterRefresher = std::function<void()>;
+void SetResourceCounterRefresher(ResourceCounterRefresher refresher);
+void RefreshResourceCounter();
+
+// The unit selected in the main window (IPv4, network order; 0 = none) and the real address of the unit reached
+// over the direct local connection, which the main window keeps.
+using SelectedUnitIpReader = std::function<DWORD()>;
+void SetSelectedUnitIpReader(SelectedUnitIpReader reader);
+DWORD ReadSelectedUnitIp();
+using LocalConnectionUnitIpWriter = std::function<void(DWORD ipNet)>;
+void SetLocalConnectionUnitIpWriter(LocalConnectionUnitIpWriter writer);
+void StoreLocalConnectionUnitIp(DWORD ipNet);
+
+// Sends one message over a unit's persistent link (unit id in network order): 0 when sent, non-zero when not.
+// The unit links install it; without it every send fails. Called with the system-database lock held.
+using GUMessageSender = std::function<int(WORD guIdNet, const BYTE* message, std::size_t length)>;
+void SetGUMessageSender(GUMessageSender sender);
+int SendMessageToGU(WORD guIdNet, const BYTE* message, std::size_t length);

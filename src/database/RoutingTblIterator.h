@@ -7,6 +7,7 @@
 
 #include "database/RoutingTbl.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -24,6 +25,60 @@ using TalkPathCallback = std::function<int(CRoutingTblIterator&, ResourceDBIter,
 using MemberSet = std::map<WORD, ResourceDBIter>;
 using MemberCallback = std::function<int(CRoutingTblIterator&, MemberSet::value_type&, void*, void*)>;
 using GUCallback = std::function<BYTE(CRoutingTblIterator&, GuDBIter, void*, void*)>;
+
+// ---- Resource and talk-path messages of the OMC (group 3) ----
+// Resource message (ids 0 and 1): header, date, a 16-byte text, the entry count at 28 (network order on the
+// wire, host order in the main window's copy), then up to 15 entries of 177 bytes; the copy is 2687 bytes.
+constexpr std::size_t RESOURCE_MSG_SIZE = 2687;
+constexpr std::size_t RESOURCE_MSG_HEAD_SIZE = 32;
+constexpr std::size_t RESOURCE_MSG_COUNT_OFFSET = 28;
+constexpr DWORD RESOURCE_MSG_MAX_ENTRIES = 15;
+// Resource delete message (id 2): the same head, then up to 2400 16-bit ids; the copy is 4832 bytes.
+constexpr std::size_t RESOURCE_DELETE_MSG_SIZE = 4832;
+constexpr DWORD RESOURCE_DELETE_MAX = 2400;
+// Connection-table message (id 20): header, 16-bit count at 8, entries of 185 bytes from 10.
+constexpr std::size_t CONNECTION_TABLE_HEAD_SIZE = 10;
+constexpr std::size_t CONNECTION_ENTRY_SIZE = 185;
+constexpr int CONNECTION_ENTRY_MAX_TALK_PATHS = 60;
+
+// Whole-message checks of the received (wire) forms: the head fits, the count is within its limit, the entries
+// fit the length and (resources) no entry lists more than 20 groups. False (and a log_error line) otherwise.
+bool IsResourceMessageValid(const BYTE* message, int length, const char* who);
+bool IsResourceDeleteMessageValid(const BYTE* message, int length, const char* who);
+bool IsConnectionTableMessageValid(const BYTE* message, int length, const char* who);
+
+#pragma pack(push, 1)
+// One talk path of a connection-table entry.
+struct sConnectionTableItem {
+    WORD peerIdNet;
+    BYTE connType;
+};
+// One resource of the connection-table message.
+struct sConnectionTableEntry {
+    WORD resIdNet;
+    BYTE onLineStatus;
+    BYTE mode;
+    BYTE talkPathCount;
+    sConnectionTableItem items[CONNECTION_ENTRY_MAX_TALK_PATHS];
+};
+#pragma pack(pop)
+static_assert(sizeof(sConnectionTableEntry) == CONNECTION_ENTRY_SIZE);
+
+// The talk-path record handed to the talk-path operations.
+struct sTalkPathRecord {
+    BYTE connType = REGULAR_TALKPATH;
+    char name[20] = {};
+    DWORD connTime = 0;
+};
+
+// ---- Routing data to the units ----
+constexpr std::size_t TERRITORY_TO_GU_MSG_SIZE = 4934;
+constexpr std::size_t GROUPS_TO_GU_MSG_SIZE = 4532;
+constexpr std::size_t ROUTING_TO_GU_MSG_SIZE = 2387;
+constexpr std::size_t ROUTING_TO_GU_ENTRY_SIZE = 157;
+constexpr int TERRITORY_TO_GU_MAX_ENTRIES = 120;
+constexpr int ROUTING_TO_GU_MAX_ENTRIES = 15;
+constexpr std::size_t DEFAULT_GROUP_TO_GU_LENGTH = 77;
 
 class CRoutingTblIterator : public CRoutingTbl {
 public:
@@ -65,6 +120,60 @@ public:
     // Every resource's privilege from its groups; resources in no group are deleted.
     void CalculatePrivileges();
 
+    // ---- Updates from the OMC ----
+    // The main window's copies of the resource messages (count at 28 in host order). Each is checked whole
+    // first; a message that fails the check changes nothing.
+    int UpdateResourcesFromOMC(const BYTE* message);
+    int DeleteResrcRecord(const BYTE* message);
+    int AddOrUpdateResourceFromEntry(const sResourceGroupsEntry& entry, int unused, signed char& error);
+    // The received connection-table message and its length.
+    int UpdateConnectionTableMsg(const BYTE* message, int length);
+    int ApplyConnectionTableEntry(ResourceDBIter resource, const sConnectionTableEntry& entry);
+    int SetConnBetweenTwoResources(ResourceDBIter resource, WORD peerIdNet, const sTalkPathRecord& record);
+    int SetConnBetweenTwoResIds(WORD resIdNet, WORD peerIdNet, const sTalkPathRecord& record);
+    int RemoveConnBetweenTwoResIds(WORD resIdNet, WORD peerIdNet);
+    void SetResourceMode(ResourceDBIter resource, BYTE mode);
+    int IsResourceConnectedTo(ResourceDBIter resource, ResourceDBIter other);
+    int AddSipCall(WORD wsIdNet, const sSipCallRecord& line);
+    int RemoveSipCall(WORD wsIdNet, int lineIndex);
+    int ReleaseSipCallRadio(WORD wsIdNet, int lineIndex);
+    void ClearAllGroupsMembers();
+    void ClearAllPsapsResources();
+    // Before a PSAP (county) table is set: every PSAP leaves its county (every county its region).
+    void UnlinkAllPsapsFromCounties();
+    void UnlinkAllCountiesFromRegions();
+
+    // ---- Gateway units and their resources ----
+    // The OMC's add or modify answer (record, its received length). TRUE when applied; FALSE when it is
+    // refused whole (more than 9 resources, or shorter than its resources) or when a resource name is held
+    // by another unit: then nothing changed and guIdNet names that unit.
+    BOOL AddNewDevice(sAddDeviceRecord record, std::size_t length, WORD& guIdNet);
+    // A message holding a DBConfigUpdate from byte 12 on, and the unit's address.
+    std::pair<GuDBIter, bool> TreskInsertGuIntoRoutingTbl(const BYTE* message, std::size_t length, DWORD guIpNet);
+    int RemoveGUWithResources(WORD guIdNet);
+    int GetGUResourcesText(std::string& text, WORD guIdNet);
+    BYTE GetResPriv(const sResourceGroupList& groups);
+    int FillEntriesFromDeviceRecord(const sAddDeviceRecord& record, sResourceGroupsEntry* entries);
+    int FillEntriesFromUnitConfig(const DBConfigUpdate& config, DWORD guIpNet, sResourceGroupsEntry* entries);
+    int RemoveStaleUnitResources(const sResourceGroupsEntry* entries, int count, WORD guIdNet);
+    std::pair<GuDBIter, bool> InsertUnitFromEntry(const sResourceGroupsEntry& entry, BYTE localAreaMode);
+
+    // ---- Routing data to the units ----
+    int SendProfileToGUs(int oneUnit, GuDBIter target);
+    int SendRegionsToGUs(int oneUnit, GuDBIter target);
+    int SendCountiesToGUs(int oneUnit, GuDBIter target);
+    int SendPsapsToGUs(int oneUnit, GuDBIter target);
+    int SendAgenciesToGUs(int oneUnit, GuDBIter target);
+    int SendDefaultGroupToGUs(int oneUnit, GuDBIter target);
+    int SendRoutingTableToGUs(int oneUnit, GuDBIter target);
+    int SendTcpMsgToGU(GuDBIter unit, const BYTE* message, std::size_t length);
+    int SendTcpMsgToAllGUs(const BYTE* message, std::size_t length);
+    // One unit's own territory (one entity of each kind) and the groups its resources are members of; the number
+    // of failed sends.
+    int SendGUTerritoryAndGroups(GuDBIter unit);
+    int SendGUGroups(GuDBIter unit);
+    int IsGroupUsedByGUs(const sGroupRecord& group);
+
     // ---- Data files (defined with the database's file readers and writers) ----
     void SetRoutingTblFileNames(const char* routingFolder, const char* dataFolder, int load);
     void BuildRoutingTblFileNames(const char* routingFolder, const char* dataFolder, sRoutingTblFiles& files);
@@ -88,7 +197,16 @@ public:
                                       const double mapArea[4]);
 
 private:
+    int SendTerritoriesToGUs(int oneUnit, GuDBIter target, int kind);
+    int SendToTarget(int oneUnit, GuDBIter target, const BYTE* message, std::size_t oneUnitLength,
+                     std::size_t allUnitsLength);
+    // AddNewDevice after its checks: the error report collected for the operator, FALSE when refused.
+    BOOL ApplyDeviceRecord(sAddDeviceRecord& record, WORD& guIdNet, std::string& report);
+    // The unit holding a name that one of the entries would take from it, 0 when none.
+    WORD FindUnitNameConflict(const sResourceGroupsEntry* entries, int count, WORD guIdNet);
+
     CAdminpnlDlg* const m_owner;
+    long m_totalConnections = 0;
     std::string m_configurationFolder;
 };
 

@@ -7,6 +7,7 @@
 #include "comm/IniParser.h"
 #include "config/ConfigFile.h"
 #include "database/ConferenceList.h"
+#include "database/DBConfigUpdate.h"
 #include "database/GroupFile.h"
 #include "database/MapPreferenceFile.h"
 #include "database/MiniFiles.h"
@@ -250,6 +251,93 @@ void DatabaseOpsSeeds()
     Seed("database_ops", "resources_groups_territories", ops);
 }
 
+// ---- Routing data ----
+
+std::string Be16(unsigned value)
+{
+    return {static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
+}
+
+std::string Be32(unsigned long value)
+{
+    return Be16((value >> 16) & 0xFFFF) + Be16(value & 0xFFFF);
+}
+
+std::string RoutingHeader(int id)
+{
+    return std::string{3, static_cast<char>(id), 3, 0, 0, 0, 0, 0};
+}
+
+std::string ResourceGroupsEntry(const sRoutingTblBinRecord& routing)
+{
+    std::string entry = BytesOf(routing) + Be32(2) + Be32(1) + Be32(2);
+    entry.resize(sizeof(sResourceGroupsEntry), '\0');
+    return entry;
+}
+
+std::string RoutingResourceMessage(int id)
+{
+    std::string message = RoutingHeader(id) + Be32(1) + std::string(16, '\0') + Be32(2);
+    message += ResourceGroupsEntry(fuzz::SmallSystem()[0]) + ResourceGroupsEntry(fuzz::SmallSystem()[1]);
+    return message;
+}
+
+std::string ConnectionTable()
+{
+    std::string entry = Be16(NetToHost16(fuzz::SmallSystem()[0].resourceIdNet)) + std::string{1, 0, 1} +
+                        Be16(NetToHost16(fuzz::SmallSystem()[1].resourceIdNet)) + std::string(1, '\1');
+    entry.resize(185, '\0');
+    return RoutingHeader(20) + Be16(1) + entry;
+}
+
+void RoutingDataSeeds()
+{
+    sTerritoryHead psap{};
+    psap.idNet = HostToNet16(2);
+    CopyText(psap.name, sizeof psap.name, "Psap");
+    psap.parentIdNet = HostToNet16(3);
+    const std::string territory = RoutingHeader(7) + Be32(1) + Be16(1) + BytesOf(psap);
+    Seed("routing_messages", "psap_update", territory);
+    Seed("routing_messages", "psap_delete", RoutingHeader(8) + Be32(1) + Be16(2) + Be16(2) + Be16(9));
+    Seed("routing_messages", "groups", RoutingHeader(4) + Be32(1) + std::string(16, '\0') + Be32(1) + Be32(7) +
+                                           std::string("Seven").append(35, '\0') + "\3");
+    Seed("routing_messages", "remove_groups", RoutingHeader(5) + Be32(1) + Be16(1) + Be32(1));
+    Seed("routing_messages", "set_routing_table", RoutingResourceMessage(0));
+    Seed("routing_messages", "connection_table", ConnectionTable());
+    Seed("routing_messages", "end", RoutingHeader(22));
+
+    std::string removal = RoutingHeader(2) + Be32(1) + std::string(16, '\0');
+    const DWORD one = 1;
+    removal += BytesOf(one) + Be16(NetToHost16(fuzz::SmallSystem()[2].resourceIdNet));
+    std::string resources = RoutingResourceMessage(1);
+    const DWORD two = 2;
+    resources.replace(28, 4, BytesOf(two));
+    Seed("resource_updates", "update_delete_table", fuzz::JoinParts({resources, removal, ConnectionTable()}));
+
+    sAddDeviceRecord record{};
+    record.guIdNet = HostToNet16(9);
+    record.guIpNet = HostToNet32(0x7F000109);
+    record.entriesNum = 2;
+    for (int i = 0; i < 2; ++i) {
+        record.entries[i].resourceIdNet = HostToNet16(static_cast<WORD>(90 + i));
+        CopyText(record.entries[i].name, sizeof record.entries[i].name, i == 0 ? "Ninety" : "NinetyOne");
+        record.entries[i].groups.groupCountNet = HostToNet32(1);
+        record.entries[i].groups.groupIdsNet[0] = HostToNet32(1);
+    }
+    std::string device = BytesOf(record).substr(0, AddDeviceRecordSendLength(2));
+    DBConfigUpdate config{};
+    config.unitId = HostToNet16(5);
+    CopyText(config.psapName, sizeof config.psapName, "Psap");
+    config.radioPorts[0].portOn = 1;
+    config.radioPorts[0].resourceId = HostToNet16(50);
+    CopyText(config.radioPorts[0].name, sizeof config.radioPorts[0].name, "Fifty");
+    config.workstation.wsOn = 1;
+    config.workstation.resourceId = HostToNet16(59);
+    CopyText(config.workstation.name, sizeof config.workstation.name, "FiftyNine");
+    Seed("unit_resources", "device_and_configuration",
+         fuzz::JoinParts({device, std::string(12, '\0') + BytesOf(config)}));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -266,5 +354,6 @@ int main(int argc, char** argv)
     DatabaseFileSeeds();
     ConferenceSeeds();
     DatabaseOpsSeeds();
+    RoutingDataSeeds();
     return 0;
 }
