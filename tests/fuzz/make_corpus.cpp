@@ -382,6 +382,8 @@ void OmcDispatcherSeeds()
         SeedBody(t, 0, id, report);
     }
     SeedBody(t, 1, 0, Body(1, 0, 8) + ConferenceList());
+    // A whole frame: the longest body a peer can send.
+    SeedBody(t, 1, 1, Body(1, 1, TCP_MAX_RCV_BODY_LENGTH), "whole_frame");
     SeedBody(t, 3, 21, Body(3, 21, 52));
     SeedBody(t, 5, 20, SystemParamsMessage(20));
     SeedBody(t, 5, 21, SystemParamsMessage(21));
@@ -510,6 +512,8 @@ void UnitFrameSeeds()
     SeedBody(t, GU_BOARD_CTRL_GRP, GET_TRC_TONE_RADIO_CONFIG,
              Stamped(GU_BOARD_CTRL_GRP, GET_TRC_TONE_RADIO_CONFIG, TRC_UPDATE_MSG_SIZE));
     SeedBody(t, GU_BOARD_CTRL_GRP, REDIRECT_AUDIO_STREAM, Body(GU_BOARD_CTRL_GRP, REDIRECT_AUDIO_STREAM, 38));
+    SeedBody(t, GU_BOARD_CTRL_GRP, REDIRECT_AUDIO_STREAM,
+             Body(GU_BOARD_CTRL_GRP, REDIRECT_AUDIO_STREAM, TCP_MAX_RCV_BODY_LENGTH), "whole_frame");
     SeedBody(t, GU_BOARD_CTRL_GRP, LOW_TIER_NOTIFICATION_MSG, Body(GU_BOARD_CTRL_GRP, LOW_TIER_NOTIFICATION_MSG, 32));
     SeedBody(t, GU_BOARD_CTRL_GRP, UPDATE_DB_CONFIG_MSG_SEQ2,
              Stamped(GU_BOARD_CTRL_GRP, UPDATE_DB_CONFIG_MSG_SEQ2, 12));
@@ -537,6 +541,7 @@ void UnitDatagramSeeds()
     SeedBody(t, GU_BOARD_CTRL_GRP, DB_UPDATE_MSG, Stamped(GU_BOARD_CTRL_GRP, DB_UPDATE_MSG, 12));
     SeedBody(t, GU_BOARD_CTRL_GRP, SAVE_AUDIO_FILE, Body(GU_BOARD_CTRL_GRP, SAVE_AUDIO_FILE, 12));
     SeedBody(t, GU_BOARD_CTRL_GRP, SCOPE_TEST_CMD, Body(GU_BOARD_CTRL_GRP, SCOPE_TEST_CMD, 82));
+    SeedBody(t, GU_AUDIO_GRP, 4, Body(GU_AUDIO_GRP, 4, UDP_MAX_DATAGRAM), "largest");
     SeedBody(t, GU_AUDIO_GRP, GET_AUDIO_SETTINGS, Body(GU_AUDIO_GRP, GET_AUDIO_SETTINGS, 24));
     SeedBody(t, GU_AUDIO_GRP, 4, Body(GU_AUDIO_GRP, 4, 24));
     SeedBody(t, GU_STATISTICS_GRP, RADIO_ACTIVITY_STAT,
