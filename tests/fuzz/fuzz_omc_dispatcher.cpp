@@ -2,7 +2,8 @@
 // the received length. No main window or dialog exists (their handles name no window), so what the handlers hand
 // on is copied and dropped as not delivered; prompts are answered. A territory reply, a move-county acknowledge and
 // a server-mode change are pending with fixed numbers, and a login was asked for as "admin", so the accepting paths
-// are reachable too.
+// are reachable too. Only a refused login (group 12) may end the connection: every other message gives 0, and no
+// message gives a positive result.
 #include "FuzzMessages.h"
 
 #include "comm/LoginData.h"
@@ -35,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     SetTerrConfigReplySeqNum(fuzz::kTerritorySequence);
     SetPendingOMCModeChangeIp(fuzz::PendingModeChangeIpNet());
     fuzz::Body body(data, size);
-    HandleOMCMessage(body.Data(), body.Length());
+    int result = HandleOMCMessage(body.Data(), body.Length());
+    bool login = body.Length() > 0 && static_cast<BYTE>(body.Data()[0]) == USER_LOGON_GRP;
+    if (result > 0 || (result != 0 && !login))
+        fuzz::Fail("a message other than a refused login would end the OMC connection");
     return 0;
 }
