@@ -1,11 +1,20 @@
 // Writes the seed inputs of every fuzz target with the project's own writers: make_corpus <corpus folder>.
 // Each target gets a few small, valid inputs in <corpus folder>/<target>/.
 #include "FuzzDatabase.h"
+#include "FuzzMessages.h"
 
 #include "baselib/tcp_framing.h"
 #include "comm/DownloadDateSignature.h"
 #include "comm/IniParser.h"
+#include "comm/LoginData.h"
+#include "comm/OmcClient.h"
+#include "comm/OmcGroups.h"
+#include "comm/UnitMessages.h"
+#include "comm/UserTypes.h"
 #include "config/ConfigFile.h"
+#include "config/GuRadioBtnsDescr.h"
+#include "config/RadioDBConfigData.h"
+#include "database/AddDeviceRecord.h"
 #include "database/ConferenceList.h"
 #include "database/DBConfigUpdate.h"
 #include "database/GroupFile.h"
@@ -338,6 +347,298 @@ void RoutingDataSeeds()
          fuzz::JoinParts({device, std::string(12, '\0') + BytesOf(config)}));
 }
 
+// ---- Bodies of received messages ----
+
+// A body of `size` bytes (at least the header): the header of (group, id), the rest zero.
+std::string Body(BYTE group, BYTE id, std::size_t size)
+{
+    std::string body(size < sizeof(MsgHeader) ? sizeof(MsgHeader) : size, '\0');
+    MsgHeader header;
+    BuildMsgHeader(&header, group, id);
+    std::memcpy(body.data(), &header, sizeof header);
+    return body;
+}
+
+template <typename T> void Put(std::string& body, std::size_t offset, const T& value)
+{
+    std::memcpy(body.data() + offset, &value, sizeof value);
+}
+
+void PutText(std::string& body, std::size_t offset, const char* text)
+{
+    std::memcpy(body.data() + offset, text, std::strlen(text));
+}
+
+std::string SeedName(BYTE group, BYTE id, const char* what = nullptr)
+{
+    std::string name = Format("g%02u_id%02u", group, id);
+    if (what != nullptr)
+        name += std::string("_") + what;
+    return name;
+}
+
+void SeedBody(const char* target, BYTE group, BYTE id, const std::string& body, const char* what = nullptr)
+{
+    Seed(target, SeedName(group, id, what).c_str(), body);
+}
+
+std::string SystemParamsMessage(BYTE id)
+{
+    sSystemParamsRecord params;
+    std::memset(&params, 0, sizeof params);
+    SetDefaultSystemParams(params);
+    ConvertSystemParamsByteOrder(params, SYSTEM_PARAMS_HOST_TO_NETWORK);
+    std::string body = Body(5, id, SYSTEM_PARAMS_MSG_SIZE);
+    body[9] = 3; // the requester code after a login
+    Put(body, 10, params);
+    return body;
+}
+
+std::string LoginReply(const char* user, const char* version, signed char result)
+{
+    LoginData reply{};
+    CopyText(reply.userName, sizeof reply.userName, user);
+    CopyText(reply.version, sizeof reply.version, version);
+    CopyText(reply.buildDate, sizeof reply.buildDate, "Jul 16 2006");
+    reply.userType = USER_TYPE_LOCAL_ADMINISTRATOR;
+    reply.result = result;
+    std::string body = Body(12, 0, LOGIN_MSG_SIZE);
+    Put(body, sizeof(MsgHeader), reply);
+    return body;
+}
+
+std::string UserRecord(BYTE id, int groups)
+{
+    sUserRecordHead head{};
+    CopyText(head.userName, sizeof head.userName, "jnovak");
+    CopyText(head.details.fullName, sizeof head.details.fullName, "Jan Novak");
+    head.details.userType = USER_TYPE_REGIONAL_ADMINISTRATOR;
+    head.groupCountNet = htonl(static_cast<DWORD>(groups));
+    std::string body = Body(13, id, sizeof head + static_cast<std::size_t>(groups) * sizeof(sUserGroupEntry));
+    std::memcpy(body.data() + sizeof(MsgHeader), reinterpret_cast<const char*>(&head) + sizeof(MsgHeader),
+                sizeof head - sizeof(MsgHeader));
+    for (int i = 0; i < groups; ++i) {
+        sUserGroupEntry entry{};
+        entry.groupIdNet = htonl(static_cast<DWORD>(i + 1));
+        CopyText(entry.groupName, sizeof entry.groupName, "Dispatch");
+        entry.privilege = 1;
+        Put(body, sizeof head + static_cast<std::size_t>(i) * sizeof entry, entry);
+    }
+    return body;
+}
+
+std::string UsersList(int count)
+{
+    std::string body = Body(13, 4, USERS_LIST_HEAD_SIZE + static_cast<std::size_t>(count) * sizeof(sUserListEntry));
+    Put(body, 8, htons(static_cast<WORD>(count)));
+    Put(body, 10, htons(static_cast<WORD>(count)));
+    for (int i = 0; i < count; ++i) {
+        sUserListEntry entry{};
+        CopyText(entry.userName, sizeof entry.userName, i == 0 ? "admin" : "jnovak");
+        CopyText(entry.fullName, sizeof entry.fullName, "Operator");
+        Put(body, USERS_LIST_HEAD_SIZE + static_cast<std::size_t>(i) * sizeof entry, entry);
+    }
+    return body;
+}
+
+std::string ConferenceList()
+{
+    sConfRecord conference{};
+    conference.bridgeUniqueIdNet = HostToNet16(40);
+    CopyText(conference.confName, sizeof conference.confName, "Morning");
+    conference.membersNum = 2;
+    conference.membersIdNet[0] = HostToNet16(11);
+    conference.membersIdNet[1] = HostToNet16(12);
+    return std::string(1, '\1') + BytesOf(conference).substr(0, CONF_BLOCK_SIZE);
+}
+
+void OmcDispatcherSeeds()
+{
+    const char* t = "omc_dispatcher";
+    // Group 0: talk-path replies (result at 184) and reports between two resources.
+    for (BYTE id : {0, 1}) {
+        std::string reply = Body(0, id, TALK_PATH_REPLY_MIN_SIZE);
+        SeedBody(t, 0, id, reply, "ok");
+        reply[184] = static_cast<char>(-5);
+        SeedBody(t, 0, id, reply, "error");
+    }
+    for (BYTE id : {10, 11}) {
+        std::string report = Body(0, id, 12);
+        Put(report, 8, HostToNet16(11));
+        Put(report, 10, HostToNet16(12));
+        SeedBody(t, 0, id, report);
+    }
+    SeedBody(t, 1, 0, Body(1, 0, 8) + ConferenceList());
+    // A whole frame: the longest body a peer can send.
+    SeedBody(t, 1, 1, Body(1, 1, TCP_MAX_RCV_BODY_LENGTH), "whole_frame");
+    SeedBody(t, 3, 21, Body(3, 21, 52));
+    SeedBody(t, 5, 20, SystemParamsMessage(20));
+    SeedBody(t, 5, 21, SystemParamsMessage(21));
+    SeedBody(t, 7, 7, Body(7, 7, OMC_PERFORMANCE_MSG_SIZE));
+    for (BYTE kind : {1, 2, 3}) {
+        std::string status = Body(8, 7, 165);
+        status[8] = static_cast<char>(kind);
+        PutText(status, 9, "127.0.0.40");
+        status[35] = 2;
+        PutText(status, 37, "ws-north");
+        PutText(status, 101, "radio-7");
+        SeedBody(t, 8, 7, status, Format("kind%u", kind).c_str());
+    }
+    for (BYTE id : {13, 14})
+        SeedBody(t, 8, id, Body(8, id, PSTN_REPORT_MSG_SIZE));
+    for (BYTE id = 4; id <= 8; ++id)
+        SeedBody(t, 10, id, Body(10, id, id == 4 ? 76 : 12));
+    for (BYTE id : {4, 5})
+        SeedBody(t, 11, id, Body(11, id, 8) + ConferenceList());
+    SeedBody(t, 11, 14, Body(11, 14, SYSTEM_ALARM_MSG_SIZE));
+    for (BYTE id : {15, 20, 21})
+        SeedBody(t, 11, id, Body(11, id, 64));
+    SeedBody(t, 12, 0, LoginReply("admin", "4.3", 0), "accepted");
+    SeedBody(t, 12, 0, LoginReply("admin", "4.3", -33), "refused");
+    SeedBody(t, 12, 0, LoginReply("admin", "1.2", 0), "old_version");
+    for (BYTE id : {0, 1, 5})
+        SeedBody(t, 13, id, UserRecord(id, 2));
+    SeedBody(t, 13, 2, Body(13, 2, USER_REMOVE_MESSAGE_SIZE));
+    SeedBody(t, 13, 3, UserRecord(3, 1));
+    SeedBody(t, 13, 4, UsersList(2));
+    for (BYTE id : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19, 21, 22, 23})
+        SeedBody(t, 14, id, Body(14, id, 29));
+    SeedBody(t, 15, 0, Body(15, 0, DELETE_DEVICE_MSG_SIZE));
+    for (BYTE id : {1, 2}) {
+        sAddDeviceRecord record{};
+        std::string body = BytesOf(record);
+        MsgHeader header;
+        BuildMsgHeader(&header, 15, id);
+        std::memcpy(body.data(), &header, sizeof header);
+        SeedBody(t, 15, id, body);
+    }
+    for (BYTE id : {3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17}) {
+        std::string reply = Body(15, id, TERRITORY_REPLY_MSG_SIZE);
+        Put(reply, 6, fuzz::kTerritorySequence);
+        SeedBody(t, 15, id, reply);
+    }
+    for (BYTE id : {18, 19, 21})
+        SeedBody(t, 15, id, Body(15, id, 64));
+    SeedBody(t, 15, 22, Body(15, 22, MOVE_COUNTY_MSG_SIZE));
+    std::string moveAck = Body(15, 23, MOVE_COUNTY_MSG_SIZE);
+    Put(moveAck, 24, static_cast<DWORD>(fuzz::kTerritorySequence));
+    SeedBody(t, 15, 23, moveAck);
+    for (BYTE id : {0, 2, 3, 4, 5, 6})
+        SeedBody(t, 17, id, Body(17, id, 40));
+    for (BYTE id = 0; id <= 4; ++id) {
+        std::string mode = Body(18, id, OMC_MODE_MSG_SIZE);
+        Put(mode, 8, fuzz::PendingModeChangeIpNet());
+        mode[12] = 1;
+        mode[13] = 1;
+        mode[14] = 1;
+        mode[19] = static_cast<char>(id == 1 ? -3 : 0);
+        SeedBody(t, 18, id, mode);
+    }
+    for (BYTE id : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11})
+        SeedBody(t, 19, id, Body(19, id, 40));
+}
+
+// A unit reply stamped with the request the fuzz targets keep outstanding.
+std::string Stamped(BYTE group, BYTE id, std::size_t size)
+{
+    std::string body = Body(group, id, size);
+    Put(body, 8, fuzz::kUnitStamp);
+    return body;
+}
+
+std::string ConfigRecordReply(BYTE group, BYTE id)
+{
+    auto record = std::make_unique<DBConfigUpdate>();
+    std::memset(record.get(), 0, sizeof *record);
+    record->unitId = htons(5); // as a unit sends it: network byte order
+    record->ipAddress = fuzz::UnitIpNet();
+    record->subnetMask = htonl(0xFFFFFF00);
+    CopyText(record->psapName, sizeof record->psapName, "Centre");
+    return Stamped(group, id, 12) + BytesOf(*record);
+}
+
+std::string ButtonsReply(BYTE id)
+{
+    auto buttons = std::make_unique<sGuRadioBtnsDescr>();
+    std::memset(buttons.get(), 0, sizeof *buttons);
+    buttons->resNumNet = htons(2);
+    for (BYTE port = 0; port < 2; ++port) {
+        buttons->ports[port].port = port;
+        buttons->ports[port].btnsNum = 3;
+        for (BYTE b = 0; b < 3; ++b)
+            buttons->ports[port].btns[b].oneBtnId = static_cast<BYTE>(b + 1);
+    }
+    std::string body = Stamped(GU_BOARD_CTRL_GRP, id, DB_CONFIG_SEQ2_MSG_SIZE);
+    Put(body, 116, *buttons);
+    return body;
+}
+
+void UnitFrameSeeds()
+{
+    const char* t = "unit_frame";
+    SeedBody(t, 0, 1, Body(0, 1, TALK_PATH_REPLY_MIN_SIZE));
+    std::string report = Body(0, 10, 12);
+    Put(report, 8, HostToNet16(11));
+    Put(report, 10, HostToNet16(12));
+    SeedBody(t, 0, 10, report);
+    SeedBody(t, 3, CONNECTION_TABLE_UPDATE_REQUEST, Body(3, CONNECTION_TABLE_UPDATE_REQUEST, 8));
+    for (BYTE id : {GET_RADIO_CMD_BTN_DEF, SET_RADIO_CMD_BTN_DEF, TRY_RADIO_CMD})
+        SeedBody(t, GU_RADIO_REMOTE_CTRL_GRP, id, Body(GU_RADIO_REMOTE_CTRL_GRP, id, RADIO_CMD_DEFINITION_SIZE));
+    for (BYTE id : {INIT_RADIO_PROG_BUTTONS, SET_ALL_BUTTONS_DEFAULT_VALUES})
+        SeedBody(t, GU_RADIO_REMOTE_CTRL_GRP, id, Body(GU_RADIO_REMOTE_CTRL_GRP, id, 15));
+    SeedBody(t, GU_RADIO_REMOTE_CTRL_GRP, SET_DYNAMIC_BUTTONS_INACTIVE,
+             Body(GU_RADIO_REMOTE_CTRL_GRP, SET_DYNAMIC_BUTTONS_INACTIVE, 737));
+    std::string dbUpdate = Stamped(GU_BOARD_CTRL_GRP, DB_UPDATE_MSG, 15);
+    dbUpdate[14] = 1;
+    SeedBody(t, GU_BOARD_CTRL_GRP, DB_UPDATE_MSG, dbUpdate);
+    SeedBody(t, GU_BOARD_CTRL_GRP, LF_SYSTEM_MODE_MSG, Body(GU_BOARD_CTRL_GRP, LF_SYSTEM_MODE_MSG, 32));
+    SeedBody(t, GU_BOARD_CTRL_GRP, GET_DB_CONFIG_MSG_SEQ2, ButtonsReply(GET_DB_CONFIG_MSG_SEQ2));
+    SeedBody(t, GU_BOARD_CTRL_GRP, DB_INFO_MSG, ConfigRecordReply(GU_BOARD_CTRL_GRP, DB_INFO_MSG));
+    SeedBody(t, GU_BOARD_CTRL_GRP, UPDATE_TRC_TONE_RADIO_CONFIG,
+             Stamped(GU_BOARD_CTRL_GRP, UPDATE_TRC_TONE_RADIO_CONFIG, 12));
+    SeedBody(t, GU_BOARD_CTRL_GRP, GET_TRC_TONE_RADIO_CONFIG,
+             Stamped(GU_BOARD_CTRL_GRP, GET_TRC_TONE_RADIO_CONFIG, TRC_UPDATE_MSG_SIZE));
+    SeedBody(t, GU_BOARD_CTRL_GRP, REDIRECT_AUDIO_STREAM, Body(GU_BOARD_CTRL_GRP, REDIRECT_AUDIO_STREAM, 38));
+    SeedBody(t, GU_BOARD_CTRL_GRP, REDIRECT_AUDIO_STREAM,
+             Body(GU_BOARD_CTRL_GRP, REDIRECT_AUDIO_STREAM, TCP_MAX_RCV_BODY_LENGTH), "whole_frame");
+    SeedBody(t, GU_BOARD_CTRL_GRP, LOW_TIER_NOTIFICATION_MSG, Body(GU_BOARD_CTRL_GRP, LOW_TIER_NOTIFICATION_MSG, 32));
+    SeedBody(t, GU_BOARD_CTRL_GRP, UPDATE_DB_CONFIG_MSG_SEQ2,
+             Stamped(GU_BOARD_CTRL_GRP, UPDATE_DB_CONFIG_MSG_SEQ2, 12));
+    for (BYTE id : {RADIO_ACTIVITY_STAT, RADIO_ACTIVITY_STAT_RESET})
+        SeedBody(t, GU_STATISTICS_GRP, id, Stamped(GU_STATISTICS_GRP, id, RADIO_ACTIVITY_STAT_REPLY_SIZE));
+    for (BYTE id : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19, 21, 22, 23})
+        SeedBody(t, GU_LOAD_RELEASE_GRP, id, Body(GU_LOAD_RELEASE_GRP, id, 29));
+    SeedBody(t, GU_CONFIG_DATA_GRP, CONFIG_DELETE_DEVICE_MSG,
+             Body(GU_CONFIG_DATA_GRP, CONFIG_DELETE_DEVICE_MSG, GU_DELETE_DEVICE_COPY_SIZE));
+    for (BYTE id : {CONFIG_UPDATE_DEVICE_DBF_MSG, CONFIG_ADD_DEVICE_MSG})
+        SeedBody(t, GU_CONFIG_DATA_GRP, id, ConfigRecordReply(GU_CONFIG_DATA_GRP, id));
+    for (BYTE id : {0, 2, 3, 4, 5, 6})
+        SeedBody(t, GU_LOAD_SYSTEM_PARAMS_GRP, id, Body(GU_LOAD_SYSTEM_PARAMS_GRP, id, 40));
+}
+
+void UnitDatagramSeeds()
+{
+    const char* t = "unit_datagram";
+    for (BYTE id : {CONFIG_UPDATE_DEVICE_DBF_MSG, CONFIG_ADD_DEVICE_MSG})
+        SeedBody(t, GU_ROUTING_DATA_GRP, id, ConfigRecordReply(GU_ROUTING_DATA_GRP, id));
+    SeedBody(t, GU_RADIO_REMOTE_CTRL_GRP, UPDATE_DISPLAY_RADIO,
+             Body(GU_RADIO_REMOTE_CTRL_GRP, UPDATE_DISPLAY_RADIO, UPDATE_DISPLAY_RADIO_SIZE));
+    SeedBody(t, GU_RADIO_REMOTE_CTRL_GRP, DETECT_RADIO_CMD_MODE,
+             Body(GU_RADIO_REMOTE_CTRL_GRP, DETECT_RADIO_CMD_MODE, RADIO_CMD_DEFINITION_SIZE));
+    SeedBody(t, GU_BOARD_CTRL_GRP, DB_UPDATE_MSG, Stamped(GU_BOARD_CTRL_GRP, DB_UPDATE_MSG, 12));
+    SeedBody(t, GU_BOARD_CTRL_GRP, SAVE_AUDIO_FILE, Body(GU_BOARD_CTRL_GRP, SAVE_AUDIO_FILE, 12));
+    SeedBody(t, GU_BOARD_CTRL_GRP, SCOPE_TEST_CMD, Body(GU_BOARD_CTRL_GRP, SCOPE_TEST_CMD, 82));
+    SeedBody(t, GU_AUDIO_GRP, 4, Body(GU_AUDIO_GRP, 4, UDP_MAX_DATAGRAM), "largest");
+    SeedBody(t, GU_AUDIO_GRP, GET_AUDIO_SETTINGS, Body(GU_AUDIO_GRP, GET_AUDIO_SETTINGS, 24));
+    SeedBody(t, GU_AUDIO_GRP, 4, Body(GU_AUDIO_GRP, 4, 24));
+    SeedBody(t, GU_STATISTICS_GRP, RADIO_ACTIVITY_STAT,
+             Stamped(GU_STATISTICS_GRP, RADIO_ACTIVITY_STAT, RADIO_ACTIVITY_STAT_REPLY_SIZE));
+    SeedBody(t, GU_MAINTENANCE_GRP, SAVE_DB_REQUEST, Body(GU_MAINTENANCE_GRP, SAVE_DB_REQUEST, 8));
+    SeedBody(t, GU_INDICATIONS_GRP, UDP_ACK, Body(GU_INDICATIONS_GRP, UDP_ACK, 8));
+    for (BYTE id : {5, 6, 7, 8, 9, 10, 12})
+        SeedBody(t, GU_LOAD_RELEASE_GRP, id, Body(GU_LOAD_RELEASE_GRP, id, 29));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -355,5 +656,8 @@ int main(int argc, char** argv)
     ConferenceSeeds();
     DatabaseOpsSeeds();
     RoutingDataSeeds();
+    OmcDispatcherSeeds();
+    UnitFrameSeeds();
+    UnitDatagramSeeds();
     return 0;
 }
