@@ -169,7 +169,9 @@ bool ReadWorkbookSheets(const std::string& path, std::vector<Sheet>& sheets)
         return false;
     std::vector<std::string> shared = SharedStrings(zip);
     for (const auto& [name, id] : named) {
-        auto target = std::find_if(targets.begin(), targets.end(), [&](const auto& t) { return t.first == id; });
+        const auto& relationId = id;  // a structured binding cannot be captured in C++20 as clang reads it
+        auto target =
+            std::find_if(targets.begin(), targets.end(), [&](const auto& t) { return t.first == relationId; });
         if (target == targets.end())
             return false;
         QString part = target->second;
