@@ -64,13 +64,22 @@ bool LongEnough(int length, int needed, const char* handler, const char* ipText)
     return false;
 }
 
-// The stamp check of the stamped replies: the u32 at 8 equals the unit's stored request stamp.
+// The stamp check of the stamped replies: the u32 at 8 equals the unit's stored request stamp. A stored stamp of 0
+// means no request is outstanding (a cleared stamp), so it matches nothing: a reply nobody asked for is dropped.
 bool StampMatches(const char* message, const char* ipText)
 {
     CRoutingTblIterator* db = GetRoutingTbl();
     if (db == nullptr)
         return false;
-    return db->GetAddUpdateResourceFlag(UnitIpFromText(ipText)) == ReadU32(message, 8);
+    DWORD stored = db->GetAddUpdateResourceFlag(UnitIpFromText(ipText));
+    return stored != 0 && stored == ReadU32(message, 8);
+}
+
+// The pending configuration-request time check of CONFIG_ADD_DEVICE_MSG; 0 (no request pending) matches nothing.
+bool PendingConfigTimeMatches(const char* message)
+{
+    DWORD pending = GetPendingGUConfigRequestTime();
+    return pending != 0 && pending == ReadU32(message, 8);
 }
 
 // Sends to the main window a copy that lives for the duration of the call.
@@ -698,7 +707,7 @@ int handleTargetConfigDataMsg(char* message, int length, const char* ipText)
     case CONFIG_ADD_DEVICE_MSG:
         log_message(2, "Received on TCP CONFIG_ADD_DEVICE_MSG");
         if (!LongEnough(length, GU_DEVICE_RECORD_COPY_SIZE, "handleTargetConfigDataMsg", ipText) ||
-            ReadU32(message, 8) != GetPendingGUConfigRequestTime())
+            !PendingConfigTimeMatches(message))
             return 0;
         PostCopyToMainWindow(WM_APP_CONFIG_ADD_DEVICE, message, GU_DEVICE_RECORD_COPY_SIZE, length);
         return 0;

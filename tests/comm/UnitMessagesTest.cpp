@@ -497,6 +497,33 @@ TEST_F(UnitMessagesTest, EveryReplyReachesItsEventMessageOrLogLine)
     EXPECT_EQ(window.Of(WM_GU_DB_UPDATED)[0].wParam, 7u);
 }
 
+// A cleared stamp (0: no request outstanding) and no pending configuration request match nothing: a reply that
+// nobody asked for, stamped 0, is dropped instead of reaching the main window or an event.
+TEST_F(UnitMessagesTest, AReplyStampedZeroIsDroppedWhenNothingIsOutstanding)
+{
+    const DWORD ip = UnitAddress();
+    const std::string ipText = peers::AddressText(ip);
+    AddUnit(7, ip);
+    db->SetAddUpdateResourceFlag(ip, 0);
+    SetPendingGUConfigRequestTime(0);
+    const std::string zero = StampBytes(0);
+    const std::vector<std::string> replies = {
+        SimulatedUnit::Reply(5, 4, 20, zero),                          // DB_UPDATE_MSG
+        SimulatedUnit::Reply(5, 22, GU_DEVICE_RECORD_COPY_SIZE, zero), // unit information
+        SimulatedUnit::Reply(15, 2, GU_DEVICE_RECORD_COPY_SIZE, zero), // CONFIG_ADD_DEVICE_MSG
+    };
+    for (const std::string& message : replies) {
+        SCOPED_TRACE(static_cast<int>(message[1]));
+        ResetEvent(g_hGUConnectReplyEvent);
+        window.Clear();
+        std::vector<char> buffer(message.begin(), message.end());
+        handleTargetMsg(buffer.data(), static_cast<int>(buffer.size()), ipText.c_str());
+        PumpFor(10);
+        EXPECT_TRUE(window.Messages().empty());
+        EXPECT_NE(WaitForSingleObject(g_hGUConnectReplyEvent, 0), WAIT_OBJECT_0);
+    }
+}
+
 // The client's own temporary request of the configuration exchange never counts as a failed request.
 TEST_F(UnitMessagesTest, AFailedTemporaryRequestOfTheConfigurationExchangeIsNoFailure)
 {
