@@ -20,8 +20,8 @@
 #include <cstring>
 #include <malloc.h>
 #include <memory>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 
@@ -37,11 +37,11 @@ constexpr int kPsaps = 1000;
 constexpr int kGroups = 500;
 constexpr int kGroupsPerResource = 2;
 
-const int kSlots[] = {ROUTING_TXT_SLOT, ROUTING_BIN_SLOT, GROUP_SLOT,  PSAP_SLOT,        COUNTY_SLOT,
-                      REGION_SLOT,      AGENCY_SLOT,      STATE_SLOT,  MINI_ROUTING_SLOT};
-const char* const kFileNames[] = {"RoutingTBL.txt",   "RoutingTBL.bin",       "Group.txt",
-                                  "PSAPData.txt",     "CountyData.txt",       "RegionData.txt",
-                                  "OrganizationData.txt", "StateData.txt",    "MiniRoutingTBL.bin"};
+const int kSlots[] = {ROUTING_TXT_SLOT, ROUTING_BIN_SLOT, GROUP_SLOT, PSAP_SLOT,        COUNTY_SLOT,
+                      REGION_SLOT,      AGENCY_SLOT,      STATE_SLOT, MINI_ROUTING_SLOT};
+const char* const kFileNames[] = {"RoutingTBL.txt",       "RoutingTBL.bin", "Group.txt",
+                                  "PSAPData.txt",         "CountyData.txt", "RegionData.txt",
+                                  "OrganizationData.txt", "StateData.txt",  "MiniRoutingTBL.bin"};
 
 sTerritoryHead Head(WORD idHost, const char* kind, int number, WORD parentIdHost)
 {
@@ -52,10 +52,22 @@ sTerritoryHead Head(WORD idHost, const char* kind, int number, WORD parentIdHost
     return head;
 }
 
-WORD AgencyId(int i) { return static_cast<WORD>(100 + i); }
-WORD RegionId(int i) { return static_cast<WORD>(200 + i); }
-WORD CountyId(int i) { return static_cast<WORD>(1000 + i); }
-WORD PsapId(int i) { return static_cast<WORD>(3000 + i); }
+WORD AgencyId(int i)
+{
+    return static_cast<WORD>(100 + i);
+}
+WORD RegionId(int i)
+{
+    return static_cast<WORD>(200 + i);
+}
+WORD CountyId(int i)
+{
+    return static_cast<WORD>(1000 + i);
+}
+WORD PsapId(int i)
+{
+    return static_cast<WORD>(3000 + i);
+}
 
 void AddTerritories(CRoutingTblIterator& db)
 {
@@ -74,7 +86,10 @@ void AddTerritories(CRoutingTblIterator& db)
     }
 }
 
-DWORD UnitIpNet(int unit) { return HostToNet32(0x0A010000u + static_cast<DWORD>(unit) + 1); }
+DWORD UnitIpNet(int unit)
+{
+    return HostToNet32(0x0A010000u + static_cast<DWORD>(unit) + 1);
+}
 
 void AddUnitsAndGroups(CRoutingTblIterator& db)
 {
@@ -317,7 +332,13 @@ void BM_LoadBaselineMemory(benchmark::State& state)
     state.counters[bench::FIGURE_COUNTER] = perResource;
 }
 
-BENCHMARK(BM_LoadDatabase)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(BM_LoadDatabase)
+    ->Arg(1)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5);
 BENCHMARK(BM_LoadBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(BM_LoadMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBaselineMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -26,9 +26,9 @@ namespace {
 
 constexpr const char* kFormat = "Resource %s added to group %s, line %d";
 constexpr int kFileSize = 1 << 20;
-constexpr int kWaitLines = 100000;                 // lines of the measuring thread, one every 20 us
+constexpr int kWaitLines = 100000;  // lines of the measuring thread, one every 20 us
 constexpr double kMeasuredLinePeriod = 20e-6;
-constexpr double kOtherLinePeriod = 2e-6;          // about 40 switches a second at the 1 MiB limit
+constexpr double kOtherLinePeriod = 2e-6;  // about 40 switches a second at the 1 MiB limit
 
 class LogIn {
 public:

@@ -156,14 +156,38 @@ void SetTcpKeepAliveTime()
     SetSocketKeepAliveTime(TCP_KEEP_ALIVE_TIME_MS);
 }
 
-void set_map_left_upper_latitude(double value) { g_mapLeftUpperLatitude = value; }
-double get_map_left_upper_latitude() { return g_mapLeftUpperLatitude.load(); }
-void set_map_right_lower_latitude(double value) { g_mapRightLowerLatitude = value; }
-double get_map_right_lower_latitude() { return g_mapRightLowerLatitude.load(); }
-void set_map_left_upper_longitude(double value) { g_mapLeftUpperLongitude = value; }
-double get_map_left_upper_longitude() { return g_mapLeftUpperLongitude.load(); }
-void set_map_right_lower_longitude(double value) { g_mapRightLowerLongitude = value; }
-double get_map_right_lower_longitude() { return g_mapRightLowerLongitude.load(); }
+void set_map_left_upper_latitude(double value)
+{
+    g_mapLeftUpperLatitude = value;
+}
+double get_map_left_upper_latitude()
+{
+    return g_mapLeftUpperLatitude.load();
+}
+void set_map_right_lower_latitude(double value)
+{
+    g_mapRightLowerLatitude = value;
+}
+double get_map_right_lower_latitude()
+{
+    return g_mapRightLowerLatitude.load();
+}
+void set_map_left_upper_longitude(double value)
+{
+    g_mapLeftUpperLongitude = value;
+}
+double get_map_left_upper_longitude()
+{
+    return g_mapLeftUpperLongitude.load();
+}
+void set_map_right_lower_longitude(double value)
+{
+    g_mapRightLowerLongitude = value;
+}
+double get_map_right_lower_longitude()
+{
+    return g_mapRightLowerLongitude.load();
+}
 
 DWORD PlaySoundThread(std::string path)
 {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 struct sFileSlot {
-    FILE* file = nullptr;     // null while closed
+    FILE* file = nullptr;  // null while closed
     char path[MAX_PATH] = {};
 };
 

@@ -8,8 +8,7 @@
 #include <mutex>
 #include <utility>
 
-namespace
-{
+namespace {
 
 std::mutex g_lock;
 FolderReader g_profileReader;
@@ -45,7 +44,7 @@ FolderReader Current(const FolderReader& reader)
     return reader;
 }
 
-} // namespace
+}  // namespace
 
 void SetProfileFolderReader(FolderReader reader)
 {

@@ -95,7 +95,8 @@ struct FolderListing {
 };
 
 // Calls onFile with the name and time of every regular file in the folder that is named like a log file.
-FolderListing ListLogFolder(const char* folder, const std::function<void(const std::string&, const LogFileTime&)>& onFile)
+FolderListing ListLogFolder(const char* folder,
+                            const std::function<void(const std::string&, const LogFileTime&)>& onFile)
 {
     FolderListing listing;
     DIR* dir = folder[0] != '\0' ? ::opendir(folder) : nullptr;
@@ -130,7 +131,8 @@ int FindLogFiles(LogFileSet& set)
     if (listing.listError)
         log_error("FindFile, an error occured while checking files in the Logs Dir");
     if (listing.closeError)
-        g_pendingBoxes.push_back({"Log File Dir Error", "FindLogFiles: An error occured while trying to close hFind handle"});
+        g_pendingBoxes.push_back(
+            {"Log File Dir Error", "FindLogFiles: An error occured while trying to close hFind handle"});
     return listing.opened && !set.empty() ? 1 : 0;
 }
 
@@ -375,8 +377,8 @@ void format_timestamp(char* buffer, std::size_t size)
     const bool usual = now.wYear >= 1000 && now.wYear <= 9999 && now.wMonth < 100 && now.wDay < 100 &&
                        now.wHour < 100 && now.wMinute < 100 && now.wSecond < 100 && now.wMilliseconds < 1000;
     if (!usual) {
-        std::snprintf(buffer, size, "%02d/%02d/%02d %02d:%02d:%02d.%03d  ", now.wYear, now.wMonth, now.wDay,
-                      now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+        std::snprintf(buffer, size, "%02d/%02d/%02d %02d:%02d:%02d.%03d  ", now.wYear, now.wMonth, now.wDay, now.wHour,
+                      now.wMinute, now.wSecond, now.wMilliseconds);
         return;
     }
     char text[32];
@@ -417,8 +419,7 @@ void InitLogFiles()
 {
     {
         FileLock lock;
-        FolderListing listing =
-            ListLogFolder(g_logDir, [](const std::string&, const LogFileTime&) { ++g_fileCount; });
+        FolderListing listing = ListLogFolder(g_logDir, [](const std::string&, const LogFileTime&) { ++g_fileCount; });
         if (listing.listError)
             g_pendingBoxes.push_back(
                 {"Log File Dir Error", "InitLogFiles, an error occured while checking files in the Logs Dir"});
@@ -464,16 +465,46 @@ void set_log_file_name(const char* path)
     CopyText(g_logFile.path, sizeof g_logFile.path, path);
 }
 
-SHORT get_window_debug_level() { return g_windowLevel.load(); }
-void set_window_debug_level(SHORT level) { g_windowLevel = level; }
-SHORT get_file_debug_level() { return g_fileLevel.load(); }
-void set_file_debug_level(SHORT level) { g_fileLevel = level; }
-int get_print_with_date() { return g_printWithDate.load(); }
-void set_print_with_date(int on) { g_printWithDate = on; }
-int get_max_log_file_size() { return g_maxFileSize.load(); }
-void set_max_log_file_size(int bytes) { g_maxFileSize = bytes; }
-int get_max_log_files_num() { return g_maxFilesNum.load(); }
-void set_max_log_files_num(int count) { g_maxFilesNum = count; }
+SHORT get_window_debug_level()
+{
+    return g_windowLevel.load();
+}
+void set_window_debug_level(SHORT level)
+{
+    g_windowLevel = level;
+}
+SHORT get_file_debug_level()
+{
+    return g_fileLevel.load();
+}
+void set_file_debug_level(SHORT level)
+{
+    g_fileLevel = level;
+}
+int get_print_with_date()
+{
+    return g_printWithDate.load();
+}
+void set_print_with_date(int on)
+{
+    g_printWithDate = on;
+}
+int get_max_log_file_size()
+{
+    return g_maxFileSize.load();
+}
+void set_max_log_file_size(int bytes)
+{
+    g_maxFileSize = bytes;
+}
+int get_max_log_files_num()
+{
+    return g_maxFilesNum.load();
+}
+void set_max_log_files_num(int count)
+{
+    g_maxFilesNum = count;
+}
 
 int get_log_bytes_written()
 {
@@ -492,7 +523,6 @@ void SetLoggerWindowRelay(IsLoggerWindowVisibleFn isVisible, PostLogTextToMainWi
     g_isLoggerWindowVisible = isVisible;
     g_postLogText = post;
 }
-
 
 void ResetLogCore()
 {

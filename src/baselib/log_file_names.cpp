@@ -59,8 +59,7 @@ bool ReadSerial(const std::string& text, std::size_t& pos, int* serial)
         return false;
     std::size_t start = pos;
     int value = 0;
-    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])) &&
-           pos - start < kMaxSerialDigits) {
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])) && pos - start < kMaxSerialDigits) {
         value = value * 10 + (text[pos] - '0');
         ++pos;
     }
@@ -75,8 +74,8 @@ bool ReadSerial(const std::string& text, std::size_t& pos, int* serial)
 std::string LogFileBaseName(const SYSTEMTIME& time)
 {
     int month = time.wMonth >= 1 && time.wMonth <= 12 ? time.wMonth : 1;
-    return Format("%02d-%02d-%02d_%s_%02d_%04d", time.wHour, time.wMinute, time.wSecond, kMonths[month - 1],
-                  time.wDay, time.wYear);
+    return Format("%02d-%02d-%02d_%s_%02d_%04d", time.wHour, time.wMinute, time.wSecond, kMonths[month - 1], time.wDay,
+                  time.wYear);
 }
 
 std::string LogFileName(const SYSTEMTIME& time, int serial)

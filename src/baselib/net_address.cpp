@@ -66,8 +66,8 @@ BOOL ValidateNetworkAddress(DWORD ipHost, DWORD maskHost, DWORD* suggestionHost,
 std::string TitleWithOMCIp(const char* title, DWORD omcIpNet)
 {
     const char* text = title != nullptr ? title : "";
-    std::string result = omcIpNet != 0 ? Format(" %s, OMC Server IP: %s", text, IpToString(omcIpNet).c_str())
-                                       : Format(" %s", text);
+    std::string result =
+        omcIpNet != 0 ? Format(" %s, OMC Server IP: %s", text, IpToString(omcIpNet).c_str()) : Format(" %s", text);
     if (result.size() > kMaxTitleLength)
         result.resize(kMaxTitleLength);
     return result;

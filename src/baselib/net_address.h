@@ -22,8 +22,7 @@ BOOL ValidateNetworkAddress(DWORD ipHost, DWORD maskHost, DWORD* suggestionHost,
 std::string TitleWithOMCIp(const char* title, DWORD omcIpNet);
 
 // Sets a window's text to TitleWithOMCIp. Works with any window class that has SetWindowText(const char*).
-template <class Window>
-void SetTitleWithOMCIp(Window* window, const char* title, DWORD omcIpNet)
+template <class Window> void SetTitleWithOMCIp(Window* window, const char* title, DWORD omcIpNet)
 {
     if (window != nullptr)
         window->SetWindowText(TitleWithOMCIp(title, omcIpNet).c_str());

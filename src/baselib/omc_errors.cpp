@@ -42,7 +42,8 @@ const char* const OMCErrorTexts[OMC_ERRORS_NUM] = {
     "The given password does not match the username.",
     "ERROR_LOGIN_DB_DISCONNECTED",
     "SIP Agent registered an error during talkpath creation. See details in a status window.",
-    "Talkpath between two radios cannot be created, because they have different \"Session parameters\" (encoding type and/or frame length).",
+    "Talkpath between two radios cannot be created, because they have different \"Session parameters\" (encoding type "
+    "and/or frame length).",
     "There is no user with such prefix in System Users Database.",
     "Resource with given ID already exists.",
     "There is no such PSAP/Region/County in the system.",
@@ -59,7 +60,8 @@ const char* const OMCErrorTexts[OMC_ERRORS_NUM] = {
     "Cannot open ACP. All ACP connection channels are busy.",
     "ERROR_SIP_INFO_PROCESSED",
     "SIP Agent have not answered on request to create a talkpath.",
-    "GU will not download SW Version. Directory with this version already exists, and option \"by force\" was not chosen.",
+    "GU will not download SW Version. Directory with this version already exists, and option \"by force\" was not "
+    "chosen.",
     "Download failed. GU failed to create directory / file.",
     "ERROR_SIP_TIMER_INFORMATION_EXIST",
     "ERROR_SESSION_PARAMETERS_INFORMATION_EXIST",
@@ -120,7 +122,8 @@ const char* const OMCErrorTexts[OMC_ERRORS_NUM] = {
     "Another Drawer Plan is during activation.",
     "Cannot insert phone line to conference and to Radio-PSTN patch at the same time",
     "Illegal operation for current System Mode",
-    "Selected Radio does not support Programmable Buttons Protocol",};
+    "Selected Radio does not support Programmable Buttons Protocol",
+};
 
 int GetOMCErrorString(int code, char* buffer, std::size_t size)
 {

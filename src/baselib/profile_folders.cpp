@@ -7,8 +7,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
 bool IsSeparator(char c)
 {
@@ -33,7 +32,7 @@ bool RemoveEntry(const fs::path& entry)
     return fs::remove(entry, ec);
 }
 
-} // namespace
+}  // namespace
 
 std::string WithTrailingSeparator(const std::string& root)
 {
@@ -51,8 +50,7 @@ std::string JoinPath(const std::string& folder, const std::string& name)
 
 BOOL PathExists(const std::string& path)
 {
-    struct stat st {
-    };
+    struct stat st {};
     if (path.empty())
         return FALSE;
     if (::stat(path.c_str(), &st) == 0)

@@ -75,8 +75,7 @@ MsgHeader* BuildMsgHeader(MsgHeader* header, BYTE group, BYTE id)
 int send_tcp_message(SOCKET s, const void* body, WORD length)
 {
     if (length > TCP_MAX_SEND_BODY_LENGTH) {
-        log_error("send_tcp_message: message length %d exceeds %d bytes, not sent", length,
-                  TCP_MAX_SEND_BODY_LENGTH);
+        log_error("send_tcp_message: message length %d exceeds %d bytes, not sent", length, TCP_MAX_SEND_BODY_LENGTH);
         return -1;
     }
     char frame[TCP_MSG_BUFFER_SIZE];
@@ -113,12 +112,12 @@ int rcv_tcp_message_bsd(SOCKET s, char* buffer)
     char* lengthBytes = reinterpret_cast<char*>(&lengthNet);
     int haveLengthBytes = 0;
     while (haveLengthBytes < kLengthBytes) {
-        ssize_t received = ReceiveSome(s, lengthBytes + haveLengthBytes,
-                                       static_cast<std::size_t>(kLengthBytes - haveLengthBytes));
+        ssize_t received =
+            ReceiveSome(s, lengthBytes + haveLengthBytes, static_cast<std::size_t>(kLengthBytes - haveLengthBytes));
         if (received <= 0) {
             int error = WSAGetLastError();
-            log_error("rcv_tcp_message_bsd : recv message len failed, len = %d errno = %d sock = %d", lengthNet,
-                      error, s);
+            log_error("rcv_tcp_message_bsd : recv message len failed, len = %d errno = %d sock = %d", lengthNet, error,
+                      s);
             WSASetLastError(error);
             return -1;
         }
@@ -136,8 +135,8 @@ int rcv_tcp_message_bsd(SOCKET s, char* buffer)
         ssize_t count = ReceiveSome(s, buffer + received, static_cast<std::size_t>(length - received));
         if (count <= 0) {
             int error = WSAGetLastError();
-            log_error("rcv_tcp_message_bsd: recv failed on sock %u, %d errno = %d", static_cast<unsigned>(s),
-                      received, error);
+            log_error("rcv_tcp_message_bsd: recv failed on sock %u, %d errno = %d", static_cast<unsigned>(s), received,
+                      error);
             WSASetLastError(error);
             return -1;
         }

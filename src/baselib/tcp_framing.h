@@ -13,8 +13,8 @@ struct MsgHeader {
     BYTE msgId;
     BYTE version;
     BYTE reserved;
-    WORD flagsNet;          // network byte order
-    WORD sequenceNumber;    // echoed unchanged by the OMC
+    WORD flagsNet;        // network byte order
+    WORD sequenceNumber;  // echoed unchanged by the OMC
 };
 #pragma pack(pop)
 static_assert(sizeof(MsgHeader) == 8);

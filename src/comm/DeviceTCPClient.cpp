@@ -22,8 +22,7 @@
 #include <mutex>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr DWORD kJoinOldTaskMs = 10000;
 
@@ -31,11 +30,11 @@ constexpr DWORD kJoinOldTaskMs = 10000;
 struct UnitTask {
     DWORD ipNet = 0;
     std::string ipText;
-    HANDLE thread;                  // under g_tasksLock
-    DWORD threadId = 0;             // under g_tasksLock
-    std::mutex sendLock;            // held around a whole frame write, and by the close
-    std::mutex fdLock;              // held while the socket value is read, shut down or closed
-    SOCKET socket = INVALID_SOCKET; // under fdLock
+    HANDLE thread;                   // under g_tasksLock
+    DWORD threadId = 0;              // under g_tasksLock
+    std::mutex sendLock;             // held around a whole frame write, and by the close
+    std::mutex fdLock;               // held while the socket value is read, shut down or closed
+    SOCKET socket = INVALID_SOCKET;  // under fdLock
     std::atomic<bool> lossHandled{false};
 };
 using TaskPtr = std::shared_ptr<UnitTask>;
@@ -43,7 +42,7 @@ using TaskPtr = std::shared_ptr<UnitTask>;
 BOOL StartUnitLink(DWORD ipNet);
 
 std::mutex g_tasksLock;
-std::map<DWORD, TaskPtr> g_tasks; // the current task of each unit, by IPv4
+std::map<DWORD, TaskPtr> g_tasks;  // the current task of each unit, by IPv4
 
 std::atomic<CDeviceTCPClient*> g_client{nullptr};
 // Handed out by pointer (the socket option value of the temporary connection); set from the settings at start-up.
@@ -188,7 +187,7 @@ DWORD DeviceMultipleTCPClientTask(const TaskPtr& task)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Process-wide values ----
 
@@ -265,7 +264,7 @@ int send_device_tcp_message_bsd(SOCKET s, const void* message, WORD length, DWOR
 void HandleGUConnectionLost(DWORD ipNet)
 {
     if (TaskPtr task = FindTask(ipNet); task && task->lossHandled.exchange(true))
-        return; // the loss of this connection was handled already
+        return;  // the loss of this connection was handled already
     PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
     bool report = false;
     std::string ipText = UnitIpText(ipNet);
@@ -312,8 +311,7 @@ BOOL InitTcpConnToNewGU(DWORD ipNet)
     return started;
 }
 
-namespace
-{
+namespace {
 
 // Starts the unit's connection task. Runs without the database lock held: an old task is joined first.
 BOOL StartUnitLink(DWORD ipNet)
@@ -360,7 +358,7 @@ BOOL StartUnitLink(DWORD ipNet)
     return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 BOOL InitTcpConnToOneGU(GuDBIter entry)
 {
@@ -556,8 +554,7 @@ BOOL CDeviceTCPClient::CreateTempOMCTCPClientTask(const char* ipText, const BYTE
     return TRUE;
 }
 
-namespace
-{
+namespace {
 
 void HandleOMCTimeout(const BYTE* message, const char* ipText)
 {
@@ -579,7 +576,7 @@ void HandleOMCTimeout(const BYTE* message, const char* ipText)
     }
 }
 
-} // namespace
+}  // namespace
 
 DWORD CDeviceTCPClient::DeviceTCPClientTask()
 {

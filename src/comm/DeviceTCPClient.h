@@ -19,9 +19,8 @@
 
 struct DBConfigUpdate;
 
-class CDeviceTCPClient
-{
-  public:
+class CDeviceTCPClient {
+public:
     CDeviceTCPClient();
     virtual ~CDeviceTCPClient();
     CDeviceTCPClient(const CDeviceTCPClient&) = delete;
@@ -61,7 +60,7 @@ class CDeviceTCPClient
     BYTE OwnMessageGroup() const { return m_message[0]; }
     BYTE OwnMessageId() const { return m_message[1]; }
 
-  private:
+private:
     DWORD DeviceTCPClientTask();
 
     int m_port = 0;

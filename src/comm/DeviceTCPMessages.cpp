@@ -21,8 +21,7 @@
 #include <ctime>
 #include <vector>
 
-namespace
-{
+namespace {
 
 DWORD NewStamp()
 {
@@ -122,7 +121,7 @@ bool SendToUnitById(WORD guIdNet, const BYTE* message, int length, int* result)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Connect requests ----
 
@@ -337,8 +336,7 @@ BOOL CDeviceTCPClient::SendTxCalibrationPttMsg(DWORD ipNet, BYTE* message, int l
     return SendTxCalibrationMsg(ipNet, message, length);
 }
 
-namespace
-{
+namespace {
 
 int SendRadioCmd(DWORD ipNet, BYTE* message, BYTE id, int length)
 {
@@ -359,7 +357,7 @@ int SendReleaseRequest(DWORD ipNet, BYTE* message, BYTE id, int length, const ch
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int CDeviceTCPClient::SendGetRadioCmdBtnDefMsg(DWORD ipNet, BYTE* message)
 {
@@ -541,8 +539,7 @@ int handleTargetMsg(char* message, int length, const char* ipText)
     }
 }
 
-namespace
-{
+namespace {
 
 // A stamped acknowledge: logged, checked, its event set and WM_GU_ACK sent with its type.
 bool AcceptStamped(char* message, int length, const char* ipText, const char* flagOkLine)
@@ -553,7 +550,7 @@ bool AcceptStamped(char* message, int length, const char* ipText, const char* fl
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int handleTargetBoardCtrlMsg(char* message, int length, const char* ipText)
 {

@@ -6,8 +6,7 @@
 #include <ctime>
 #include <string>
 
-namespace
-{
+namespace {
 
 // The ctime text of a stamp, with its line end.
 std::string TimeText(DWORD stampNet)
@@ -19,7 +18,7 @@ std::string TimeText(DWORD stampNet)
     return buffer;
 }
 
-} // namespace
+}  // namespace
 
 void PrintTime(const DownloadDateSignature& signature)
 {

@@ -303,9 +303,9 @@ void IniParser::ParseOneLine(const std::string& line)
     while (index < INI_VAR_COUNT && m_vars[static_cast<std::size_t>(index)].name != key)
         ++index;
     if (index == INI_VAR_COUNT) {
-        ReportLine(Format(
-            "IniParser::ParseOneLine, Invalid variable name - <%s> in KTRNACPIniFile, invalid parameter value",
-            key.c_str()));
+        ReportLine(
+            Format("IniParser::ParseOneLine, Invalid variable name - <%s> in KTRNACPIniFile, invalid parameter value",
+                   key.c_str()));
         return;
     }
     std::string value;
@@ -490,8 +490,8 @@ int IniParser::WriteChangeableIniFile(const std::string& path)
         } else if (IsPassword(entry)) {
             std::string protectedText;
             if (!ProtectData(var.value.text, protectedText)) {
-                LogIniError(Format("IniParser::WriteChangeableIniFile, could not protect the value of <%s>",
-                                   var.name.c_str()));
+                LogIniError(
+                    Format("IniParser::WriteChangeableIniFile, could not protect the value of <%s>", var.name.c_str()));
                 ReportKeyError();
                 LogIniError("Fail Create Changeable Ini File");
                 return -1;

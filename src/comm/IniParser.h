@@ -48,8 +48,8 @@ constexpr int INI_VAR_COUNT = 23;
 
 enum IniTypeTag : int { INI_TYPE_INT = 0, INI_TYPE_DOUBLE = 1, INI_TYPE_BOOL = 2, INI_TYPE_TEXT = 3 };
 
-constexpr std::size_t INI_TEXT_SIZE = 512;      // text values hold at most 511 characters
-constexpr std::size_t INI_FTP_TEXT_LENGTH = 15; // the FTP user names and passwords at most 15
+constexpr std::size_t INI_TEXT_SIZE = 512;       // text values hold at most 511 characters
+constexpr std::size_t INI_FTP_TEXT_LENGTH = 15;  // the FTP user names and passwords at most 15
 
 union IniValue {
     int intValue;
@@ -64,9 +64,9 @@ union IniLimit {
 };
 
 struct IniVariable {
-    std::string name;       // the key, as written in the settings files
+    std::string name;  // the key, as written in the settings files
     int typeTag = INI_TYPE_INT;
-    std::string unit;       // "sec": the file gives seconds, the value holds milliseconds; "none": no scaling
+    std::string unit;              // "sec": the file gives seconds, the value holds milliseconds; "none": no scaling
     bool mustBeIpAddress = false;  // text entries only
     IniValue value{};
     IniValue defaultValue{};  // "sec" defaults are in milliseconds

@@ -5,14 +5,13 @@
 #include <mutex>
 #include <string>
 
-namespace
-{
+namespace {
 
 std::mutex g_loginLock;
 LoginData g_request{};
 LoginData g_loggedIn{};
 
-} // namespace
+}  // namespace
 
 std::string FieldText(const char* field, std::size_t size)
 {

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string>
 
-constexpr std::size_t LOGIN_USER_NAME_SIZE = 16; // at most 15 characters
-constexpr std::size_t LOGIN_PASSWORD_SIZE = 17;  // at most 16 characters
+constexpr std::size_t LOGIN_USER_NAME_SIZE = 16;  // at most 15 characters
+constexpr std::size_t LOGIN_PASSWORD_SIZE = 17;   // at most 16 characters
 constexpr std::size_t LOGIN_VERSION_SIZE = 20;
 constexpr std::size_t LOGIN_BUILD_DATE_SIZE = 32;
 

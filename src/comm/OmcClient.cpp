@@ -23,17 +23,16 @@
 #include <sys/socket.h>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // One client task: its thread and its own socket.
 struct OmcClientTask {
     explicit OmcClientTask(DWORD ip) : ipNet(ip) {}
     const DWORD ipNet;
-    std::mutex stateLock; // guards sock and ended
+    std::mutex stateLock;  // guards sock and ended
     SOCKET sock = INVALID_SOCKET;
-    bool ended = false;  // its end was reported or taken over: it reports nothing more
-    std::mutex sendLock; // held by a send on the socket; the socket is closed only outside a send
+    bool ended = false;   // its end was reported or taken over: it reports nothing more
+    std::mutex sendLock;  // held by a send on the socket; the socket is closed only outside a send
     HANDLE thread;
     std::atomic<DWORD> threadId{0};
 };
@@ -42,7 +41,7 @@ using TaskPtr = std::shared_ptr<OmcClientTask>;
 
 std::mutex g_tasksLock;
 TaskPtr g_current;
-std::vector<TaskPtr> g_tasks; // every task whose thread has not been waited for
+std::vector<TaskPtr> g_tasks;  // every task whose thread has not been waited for
 
 std::atomic<DWORD> g_myAcpIpNet{0};
 std::atomic<OmcGroupHandler> g_routingDataHandler{HandleRoutingDataGrpMsg};
@@ -237,7 +236,7 @@ void ReportConnectFailed(DWORD ipNet, int kind, int report, int error)
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---- Socket set-up ----
 
@@ -306,7 +305,7 @@ int InitTCPClientWithOMCOrTarget(DWORD ipNet, int kind, SOCKET* socketToConnect,
 {
     log_message(2, "before InitTCPClient *socketToConnect = %u", static_cast<unsigned>(*socketToConnect));
     int result = InitTCPClient(ipNet, socketToConnect, port, kind);
-    int error = WSAGetLastError(); // before anything else can change it
+    int error = WSAGetLastError();  // before anything else can change it
     log_message(2, "after InitTCPClient *socketToConnect = %u", static_cast<unsigned>(*socketToConnect));
     std::string ip = IpText(ipNet);
     switch (result) {
@@ -535,8 +534,7 @@ int HandleUserLogonGrpMsg(const char* message, int length)
     return 0;
 }
 
-namespace
-{
+namespace {
 
 void ShowLoginRefusal(int result, const std::string& userName)
 {
@@ -575,7 +573,7 @@ bool SignatureIsZero(const DownloadDateSignature& signature)
     return std::memcmp(&signature, &zero, sizeof zero) == 0;
 }
 
-} // namespace
+}  // namespace
 
 int HandleLoginData(const char* message, int length)
 {

@@ -41,7 +41,7 @@ constexpr BYTE GET_ROUTING_DATA = 21;
 int InitTCPClient(DWORD ipNet, SOCKET* socketToConnect, WORD port, int kind);
 int InitTCPClientWithOMCOrTarget(DWORD ipNet, int kind, SOCKET* socketToConnect, WORD port, int report);
 int GetMyAcpIp(SOCKET* s);
-DWORD GetMyAcpIpAddress(); // network byte order; 0 when not connected
+DWORD GetMyAcpIpAddress();  // network byte order; 0 when not connected
 void ResetMyAcpIp();
 int SetOMCSocketOptions(SOCKET s);
 int CloseServerSock(SOCKET* s);
@@ -72,7 +72,7 @@ int HandleOMCMessage(const char* message, int length);
 int SendMsgToOMC(const void* message, int length);
 int SendLoginMsgToOMC();
 int SendLogoutMsgToOMC();
-int SendGetRoutingDataMsg(BYTE* message); // 52 bytes, the signature at 24
+int SendGetRoutingDataMsg(BYTE* message);  // 52 bytes, the signature at 24
 int HandleUserLogonGrpMsg(const char* message, int length);
 int HandleLoginData(const char* message, int length);
 // Builds the 131-byte login message from the request data.

@@ -1,8 +1,8 @@
 #include "comm/OmcConnection.h"
 
+#include "baselib/install_folders.h"
 #include "baselib/log_core.h"
 #include "comm/IniParser.h"
-#include "baselib/install_folders.h"
 #include "comm/LoginData.h"
 #include "comm/OmcClient.h"
 #include "comm/OmcMainWindow.h"
@@ -18,8 +18,7 @@
 #include <mutex>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int kDefaultOMCConnectTimeout = 60000;
 constexpr int kDefaultGUConnectTimeout = 30000;
@@ -99,7 +98,7 @@ void FailConnect()
     SetEvent(g_omcFailed);
 }
 
-} // namespace
+}  // namespace
 
 const HANDLE& GetOMCConnectedEvent()
 {
@@ -255,8 +254,7 @@ void ResetOMCConnectionState()
     ResetMyAcpIp();
 }
 
-namespace
-{
+namespace {
 
 // Step 1 of the watchdog: the events it waits for start unset. False when a reset failed.
 bool ResetWatchdogEvents()
@@ -285,7 +283,7 @@ DWORD WatchdogWait(int milliseconds, WaitKind kind)
     case WAIT_TIMEOUT:
         break;
     default:
-        return 0; // the link stops
+        return 0;  // the link stops
     }
     PostToMainWindow(WM_PROGRESS_STOP, 0, 0);
     if (kind == WaitKind::OMCConnect) {
@@ -302,7 +300,7 @@ DWORD WatchdogWait(int milliseconds, WaitKind kind)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 DWORD ReplyWatchdog(const int* timeout, WaitKind kind)
 {

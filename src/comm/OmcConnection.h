@@ -44,9 +44,9 @@ using ConnectDialogRunner = std::function<bool(ConnectDialogResult* result)>;
 void SetConnectDialogRunner(ConnectDialogRunner runner);
 
 // Menu commands (GUI thread).
-int ConnectToOMC();      // 1 started, 0 cancelled, -1 no profile or refused input
-int DisconnectFromOMC(); // 1 disconnected or not connected, 0 cancelled
-int ReconnectToOMC();    // 1 restarted, 0 not connected
+int ConnectToOMC();       // 1 started, 0 cancelled, -1 no profile or refused input
+int DisconnectFromOMC();  // 1 disconnected or not connected, 0 cancelled
+int ReconnectToOMC();     // 1 restarted, 0 not connected
 bool IsConnectedToOMC();
 // Forgets the client task, the current OMC address and the local address.
 void ResetOMCConnectionState();
@@ -62,9 +62,8 @@ int StartReplyWatchdog(const int* timeout, WaitKind kind);
 BOOL StopReplyWatchdogs(DWORD milliseconds);
 
 // The class of this module; nothing constructs it. Its destructor closes the three events.
-class COMCConnectionManage
-{
-  public:
+class COMCConnectionManage {
+public:
     COMCConnectionManage() = default;
     virtual ~COMCConnectionManage();
 };

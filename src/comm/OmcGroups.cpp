@@ -19,8 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 std::mutex g_ftpLock;
 FtpSiteInfo g_ftpSites[2] = {};
@@ -338,7 +337,7 @@ const char* SiteText(int site)
     return site == 1 ? "Main site" : "Secondary site";
 }
 
-} // namespace
+}  // namespace
 
 // ---- FTP sites ----
 

@@ -38,8 +38,8 @@ void SetTerrConfigReplySeqNum(DWORD sequenceNumber);
 DWORD GetTerrConfigReplySeqNum();
 
 // ---- Sizes ----
-constexpr int SYSTEM_PARAMS_RECORD_MAX = 2246; // sSystemParamsRecord
-constexpr int SYSTEM_PARAMS_MSG_SIZE = 2256;   // header, two bytes, the record
+constexpr int SYSTEM_PARAMS_RECORD_MAX = 2246;  // sSystemParamsRecord
+constexpr int SYSTEM_PARAMS_MSG_SIZE = 2256;    // header, two bytes, the record
 constexpr int OMC_PERFORMANCE_MSG_SIZE = 180;
 constexpr int CONFERENCE_LIST_MAX_BODY = 2801;
 constexpr int SYSTEM_ALARM_MSG_SIZE = 222;

@@ -8,8 +8,7 @@
 #include <atomic>
 #include <vector>
 
-namespace
-{
+namespace {
 
 std::atomic<HWND> g_mainWindow{NULL_HWND};
 std::atomic<int> g_connectionState{OMC_STATE_DISCONNECTED};
@@ -35,7 +34,7 @@ HWND DialogWindow(OmcDialog dialog, const char* name)
     return hwnd;
 }
 
-} // namespace
+}  // namespace
 
 void SetOmcMainWindow(HWND hwnd)
 {

@@ -4,13 +4,13 @@
 #include "platform/WinTypes.h"
 
 // Connection and login.
-constexpr UINT WM_TCP_TASK_EXIT = WM_USER + 22;    // wParam: the reason the OMC connection ended
-constexpr UINT WM_OMC_RECONNECTED = WM_USER + 31;  // wParam 1: a login was accepted while reconnecting
-constexpr UINT WM_OMC_FIRST_LOGIN = WM_USER + 163; // a login was accepted with an all-zero signature
+constexpr UINT WM_TCP_TASK_EXIT = WM_USER + 22;     // wParam: the reason the OMC connection ended
+constexpr UINT WM_OMC_RECONNECTED = WM_USER + 31;   // wParam 1: a login was accepted while reconnecting
+constexpr UINT WM_OMC_FIRST_LOGIN = WM_USER + 163;  // a login was accepted with an all-zero signature
 
 // Reply watchdog.
 constexpr UINT WM_PROGRESS_STOP = WM_USER + 42;
-constexpr UINT WM_PROGRESS_START = WM_USER + 43; // wParam: the time-out in ms
+constexpr UINT WM_PROGRESS_START = WM_USER + 43;  // wParam: the time-out in ms
 constexpr UINT WM_GU_REPLY_OR_TIMEOUT = WM_USER + 79;
 constexpr UINT WM_OMC_RELOAD_TIMEOUT = WM_USER + 167;
 
@@ -53,5 +53,5 @@ constexpr UINT WM_PSTN_CON_STAT_REPORT = WM_USER + 152;
 
 // Window changes the reply watchdog asks of the main window, which carries them out on the GUI thread
 // (registered messages; see OmcMainWindow.h).
-constexpr const char* OMC_SET_CONNECTED_MESSAGE_NAME = "KorlaCT.SetConnectedToOMC";      // wParam: BOOL
-constexpr const char* OMC_SET_CONNECTION_UI_MESSAGE_NAME = "KorlaCT.SetOMCConnectionUI"; // wParam: state
+constexpr const char* OMC_SET_CONNECTED_MESSAGE_NAME = "KorlaCT.SetConnectedToOMC";       // wParam: BOOL
+constexpr const char* OMC_SET_CONNECTION_UI_MESSAGE_NAME = "KorlaCT.SetOMCConnectionUI";  // wParam: state

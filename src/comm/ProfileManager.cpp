@@ -1,15 +1,15 @@
 #include "comm/ProfileManager.h"
 
 #include "baselib/config_helpers.h"
-#include "baselib/log_core.h"
 #include "baselib/install_folders.h"
+#include "baselib/log_core.h"
 #include "baselib/profile_folders.h"
 #include "database/ConferenceList.h"
 #include "database/DataFileNotices.h"
 #include "database/MapPreferenceFile.h"
-#include "database/RoutingTblIterator.h"
 #include "database/RoutingTblFileNames.h"
 #include "database/RoutingTblHooks.h"
+#include "database/RoutingTblIterator.h"
 #include "platform/AtomicFile.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
@@ -25,8 +25,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
 std::atomic<CProfileManager*> g_profileManager{nullptr};
 
@@ -34,8 +33,8 @@ constexpr const char* kAllUserProfile = "AllUserProfile";
 constexpr const char* kDateFile = "Date.dat";
 constexpr const char* kLastDownloadDateFile = "LastDownloadDate.dat";
 constexpr std::size_t kLastDownloadDatesOffset = offsetof(DownloadDateSignature, psapDateNet);
-constexpr std::size_t kLastDownloadDatesSize = 16; // PSAP, county, region and agency dates
-constexpr std::size_t kDateFileReadSize = 8;       // resource and group dates
+constexpr std::size_t kLastDownloadDatesSize = 16;  // PSAP, county, region and agency dates
+constexpr std::size_t kDateFileReadSize = 8;        // resource and group dates
 
 void ShowExclamation(const char* caption, const std::string& text)
 {
@@ -112,7 +111,7 @@ std::string RegisteredMapPreferencePath()
     return profiles != nullptr ? profiles->ProfileForMapPreference() : std::string();
 }
 
-} // namespace
+}  // namespace
 
 void SetProfileManager(CProfileManager* manager)
 {

@@ -3,8 +3,8 @@
 // installation folder for use without an OMC). One object, owned by the main dialog, reached through
 // GetProfileManager.
 //
-// Folders: P is the profile folder, I the installation folder (baselib/install_folders.h), U the user name made safe as a
-// folder name. Files are saved through a temporary file and a rename, so a failed or interrupted save leaves the
+// Folders: P is the profile folder, I the installation folder (baselib/install_folders.h), U the user name made safe as
+// a folder name. Files are saved through a temporary file and a rename, so a failed or interrupted save leaves the
 // previous file in place.
 #pragma once
 
@@ -32,9 +32,8 @@ constexpr int TECH_PROFILE_FILES_FAILED = 12;
 // The user name of the technician profile.
 constexpr const char* TECHNICIAN_USER_NAME = "technician";
 
-class CProfileManager
-{
-  public:
+class CProfileManager {
+public:
     CProfileManager();
 
     // ---- Signature and user ----
@@ -83,7 +82,7 @@ class CProfileManager
     static int SaveDir(const std::string& sourceFolder, const std::string& targetFolder);
     static BOOL FileExists(const std::string& pathPattern);
 
-  private:
+private:
     // The folder of the current user below a root: root/U.
     std::string UserFolder(const std::string& root) const;
     // root/U/fileName; with pathWithoutFolder the path is given even when root/U cannot be made.

@@ -25,8 +25,7 @@ const HANDLE g_hOMCModeChangeAckEvent = CreateEvent(FALSE, FALSE);
 const HANDLE g_hOMCModeReplyEvent = CreateEvent(FALSE, FALSE);
 const HANDLE g_hOMCOtherServerReplyEvent = CreateEvent(FALSE, FALSE);
 
-namespace
-{
+namespace {
 
 std::atomic<DWORD> g_pendingModeChangeIpNet{0};
 
@@ -40,7 +39,7 @@ DWORD SignalledNumber(const HANDLE& event)
     return found == g_signalledNumbers.end() ? 0 : found->second;
 }
 
-} // namespace
+}  // namespace
 
 void SetPendingOMCModeChangeIp(DWORD ipNet)
 {

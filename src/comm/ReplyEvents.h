@@ -6,23 +6,23 @@
 
 #include "platform/Sync.h"
 
-extern const HANDLE g_hResDataReplyEvent;         // UDP CONFIG_ADD_DEVICE_MSG / CONFIG_UPDATE_DEVICE_DBF_MSG
-extern const HANDLE g_hUdpDBUpdateEvent;          // UDP DB_UPDATE_MSG (nobody waits)
-extern const HANDLE g_hGUAddModifyReplyEvent;     // the OMC's add or modify reply
-extern const HANDLE g_hGURemovedEvent;            // the OMC's removal acknowledge
-extern const HANDLE g_hTerritoryConfigReplyEvent; // the awaited territory-configuration reply arrived
-extern const HANDLE g_hTRCToneRadioConfigEvent;   // GET/UPDATE_TRC_TONE_RADIO_CONFIG replies
-extern const HANDLE g_hDBConfigSeq2Event;         // GET/UPDATE_DB_CONFIG_MSG_SEQ2 replies
-extern const HANDLE g_hActivityStatEvent;         // RADIO_ACTIVITY_STAT
-extern const HANDLE g_hActivityStatResetEvent;    // RADIO_ACTIVITY_STAT_RESET
-extern const HANDLE g_hAudioFileSavedEvent;       // UDP SAVE_AUDIO_FILE
-extern const HANDLE g_hAudioSettingsEvent;        // UDP GET_AUDIO_SETTINGS
-extern const HANDLE g_hOMCSystemParamsEvent;      // the system parameters asked for after a login arrived
-extern const HANDLE g_hResetAckEvent;             // UDP_ACK after a reboot request
-extern const HANDLE g_hProgButtonsReportEvent;    // INIT_RADIO_PROG_BUTTONS / SET_ALL_BUTTONS_DEFAULT_VALUES
-extern const HANDLE g_hRadioCmdReplyEvent;        // GET/SET_RADIO_CMD_BTN_DEF, TRY_RADIO_CMD (nobody waits)
-extern const HANDLE g_hGUConnectReplyEvent;       // manual: a unit connection failed or DB_INFO_MSG answered
-extern const HANDLE g_hConnectOneToOneAckEvent;   // manual: a talk-path connect or disconnect reply arrived
+extern const HANDLE g_hResDataReplyEvent;          // UDP CONFIG_ADD_DEVICE_MSG / CONFIG_UPDATE_DEVICE_DBF_MSG
+extern const HANDLE g_hUdpDBUpdateEvent;           // UDP DB_UPDATE_MSG (nobody waits)
+extern const HANDLE g_hGUAddModifyReplyEvent;      // the OMC's add or modify reply
+extern const HANDLE g_hGURemovedEvent;             // the OMC's removal acknowledge
+extern const HANDLE g_hTerritoryConfigReplyEvent;  // the awaited territory-configuration reply arrived
+extern const HANDLE g_hTRCToneRadioConfigEvent;    // GET/UPDATE_TRC_TONE_RADIO_CONFIG replies
+extern const HANDLE g_hDBConfigSeq2Event;          // GET/UPDATE_DB_CONFIG_MSG_SEQ2 replies
+extern const HANDLE g_hActivityStatEvent;          // RADIO_ACTIVITY_STAT
+extern const HANDLE g_hActivityStatResetEvent;     // RADIO_ACTIVITY_STAT_RESET
+extern const HANDLE g_hAudioFileSavedEvent;        // UDP SAVE_AUDIO_FILE
+extern const HANDLE g_hAudioSettingsEvent;         // UDP GET_AUDIO_SETTINGS
+extern const HANDLE g_hOMCSystemParamsEvent;       // the system parameters asked for after a login arrived
+extern const HANDLE g_hResetAckEvent;              // UDP_ACK after a reboot request
+extern const HANDLE g_hProgButtonsReportEvent;     // INIT_RADIO_PROG_BUTTONS / SET_ALL_BUTTONS_DEFAULT_VALUES
+extern const HANDLE g_hRadioCmdReplyEvent;         // GET/SET_RADIO_CMD_BTN_DEF, TRY_RADIO_CMD (nobody waits)
+extern const HANDLE g_hGUConnectReplyEvent;        // manual: a unit connection failed or DB_INFO_MSG answered
+extern const HANDLE g_hConnectOneToOneAckEvent;    // manual: a talk-path connect or disconnect reply arrived
 
 // The OMC state change dialog's replies: its change acknowledgement, the mode of a server and the other
 // server's mode information.

@@ -16,8 +16,7 @@
 #include <mutex>
 #include <vector>
 
-namespace
-{
+namespace {
 
 std::atomic<DWORD> g_divisor{1};
 
@@ -93,7 +92,7 @@ void ClearUnitStamp(DWORD ipNet)
         db->SetAddUpdateResourceFlag(ipNet, 0);
 }
 
-} // namespace
+}  // namespace
 
 BOOL StopReplyWaits(DWORD milliseconds)
 {

@@ -11,8 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace
-{
+namespace {
 
 DWORD ReadNet32(const char* at)
 {
@@ -381,7 +380,7 @@ void HandleWhileReconnecting(const char* message, int length, BYTE id)
     }
 }
 
-} // namespace
+}  // namespace
 
 void FillPSAPsFromMsg(const char* message, int length)
 {

@@ -37,17 +37,17 @@ constexpr BYTE ADMIN_UPDATE_GROUPS = 24;
 constexpr BYTE CONNECTION_TABLE_ADDITIONAL_DATA = 25;
 
 // Main-window messages of the group (wParam: heap copy owned by the message, lParam: its length or 0).
-constexpr UINT WM_ROUTING_RESOURCES = WM_USER + 35;        // copy of 2687 bytes
-constexpr UINT WM_ROUTING_REMOVE_RESOURCES = WM_USER + 36; // copy of 4832 bytes
-constexpr UINT WM_CONNECTION_TABLE = WM_USER + 59;         // copy of the message, its length
+constexpr UINT WM_ROUTING_RESOURCES = WM_USER + 35;         // copy of 2687 bytes
+constexpr UINT WM_ROUTING_REMOVE_RESOURCES = WM_USER + 36;  // copy of 4832 bytes
+constexpr UINT WM_CONNECTION_TABLE = WM_USER + 59;          // copy of the message, its length
 constexpr UINT WM_END_UPDATE_DATA = WM_USER + 125;
-constexpr UINT WM_CONNECTION_TABLE_ADDITIONAL_DATA = WM_USER + 159; // copy of the message, its length
+constexpr UINT WM_CONNECTION_TABLE_ADDITIONAL_DATA = WM_USER + 159;  // copy of the message, its length
 
 // Limits and sizes.
 constexpr int TERRITORY_TABLE_MAX = 120;
 constexpr int TERRITORY_DELETE_MAX = 2000;
-constexpr int GROUPS_MAX = 20;        // a count of 21 or more is refused
-constexpr int ADMIN_GROUPS_MAX = 100; // a count of 101 or more is refused
+constexpr int GROUPS_MAX = 20;         // a count of 21 or more is refused
+constexpr int ADMIN_GROUPS_MAX = 100;  // a count of 101 or more is refused
 constexpr int REMOVE_GROUPS_MAX = 1000;
 constexpr int TERRITORY_HEAD_SIZE = 41;
 constexpr int TERRITORY_MSG_HEAD_SIZE = 14;

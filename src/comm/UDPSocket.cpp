@@ -6,12 +6,11 @@
 
 #include <arpa/inet.h>
 
-namespace
-{
+namespace {
 
 constexpr int kMaxDatagram = 5000;
 
-} // namespace
+}  // namespace
 
 BOOL CUDPSocket::OpenSocket(UINT port)
 {

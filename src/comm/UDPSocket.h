@@ -5,9 +5,8 @@
 #include "platform/AsyncSocket.h"
 #include "platform/WinTypes.h"
 
-class CUDPSocket : public CAsyncSocket
-{
-  public:
+class CUDPSocket : public CAsyncSocket {
+public:
     CUDPSocket() = default;
     ~CUDPSocket() override = default;
 
@@ -28,7 +27,7 @@ class CUDPSocket : public CAsyncSocket
 
     BOOL m_closeOnError = FALSE;
 
-  private:
+private:
     int SendOnce(const void* data, int length, DWORD ipNet, int port, int* error);
 
     char m_receiveBuffer[5001] = {};

@@ -18,8 +18,7 @@
 #include <mutex>
 #include <vector>
 
-namespace
-{
+namespace {
 
 std::atomic<Udp_messanger*> g_messanger{nullptr};
 std::mutex g_scripterLock;
@@ -74,7 +73,7 @@ LRESULT SendCopy(UINT messageId, const char* data, int size, LPARAM lParam)
     return SendToMainWindow(messageId, reinterpret_cast<WPARAM>(copy.data()), lParam);
 }
 
-} // namespace
+}  // namespace
 
 Udp_messanger::Udp_messanger(int mode) : m_mode(mode)
 {
@@ -316,8 +315,7 @@ int Udp_messanger::SendToUnit(const char* name, const void* message, int length,
     return sent;
 }
 
-namespace
-{
+namespace {
 
 void SendResDataRequest(Udp_messanger& messanger, DWORD ipNet, BYTE id, const char* name)
 {
@@ -332,7 +330,7 @@ void SendResDataRequest(Udp_messanger& messanger, DWORD ipNet, BYTE id, const ch
         log_error("%s: couldn't send message to %s", name, UnitIpText(ipNet).c_str());
 }
 
-} // namespace
+}  // namespace
 
 void Udp_messanger::SendResDataRequestForAddMsg(DWORD ipNet)
 {
@@ -384,8 +382,7 @@ void Udp_messanger::SendRecordRequest(DWORD ipNet, const char* ipText, WORD valu
     StartWaitingForAudioFile();
 }
 
-namespace
-{
+namespace {
 
 int SendSpeaker(Udp_messanger& messanger, DWORD ipNet, WORD value, BYTE byte8, BYTE play, const char* name)
 {
@@ -400,7 +397,7 @@ int SendSpeaker(Udp_messanger& messanger, DWORD ipNet, WORD value, BYTE byte8, B
     return sent;
 }
 
-} // namespace
+}  // namespace
 
 int Udp_messanger::SendPlayInSpeaker(DWORD ipNet, const char* ipText, WORD value, BYTE byte8)
 {

@@ -14,9 +14,8 @@ struct DBConfigUpdate;
 constexpr int UDP_MESSANGER_UNITS = 0;
 constexpr int UDP_MESSANGER_LOCAL = 1;
 
-class Udp_messanger : public CUDPSocket
-{
-  public:
+class Udp_messanger : public CUDPSocket {
+public:
     explicit Udp_messanger(int mode);
     ~Udp_messanger() override;
 
@@ -33,13 +32,13 @@ class Udp_messanger : public CUDPSocket
     void SendGetAudioSettings(DWORD ipNet, const char* ipText, WORD resource);
     int SendAudioSettings(DWORD ipNet, const char* ipText, WORD value, const BYTE* message24, DWORD sequence);
     int SendSaveDBReq(DWORD ipNet);
-    int SendDirectSystemRebootMsg(DWORD ipNet, WORD value); // 0 sent, -1 failed
+    int SendDirectSystemRebootMsg(DWORD ipNet, WORD value);  // 0 sent, -1 failed
     int SendDnldGuRelMsg(DWORD ipNet, BYTE* message, int length);
     int SendActivateGuRelMsg(DWORD ipNet, BYTE* message, int length);
     int SendGuRelLoadCancelMsg(DWORD ipNet, BYTE* message, int length);
     int SendDetectRadioCmdModeMsg(DWORD ipNet, BYTE* message);
     int SendScopeTestStart(DWORD ipNet, const char* ipText, BYTE* message82);
-    int SendRadioActivityStat(DWORD ipNet); // 0 sent, -1 failed
+    int SendRadioActivityStat(DWORD ipNet);  // 0 sent, -1 failed
     int SendMsgToMyself(const void* message, int length);
     int SendOutputToScripter(const void* message, int length);
 
@@ -55,7 +54,7 @@ class Udp_messanger : public CUDPSocket
 
     static void NotifyAudioFileSaved();
 
-  private:
+private:
     // The address and stamp of a reply the messenger awaits (0 = none).
     struct Awaited {
         DWORD ipNet = 0;
@@ -64,8 +63,8 @@ class Udp_messanger : public CUDPSocket
     int SendToUnit(const char* name, const void* message, int length, DWORD ipNet);
 
     int m_mode;
-    Awaited m_resData;       // CONFIG_ADD_DEVICE_MSG / CONFIG_UPDATE_DEVICE_DBF_MSG / DB_UPDATE_MSG
-    Awaited m_audioSettings; // GET_AUDIO_SETTINGS
+    Awaited m_resData;        // CONFIG_ADD_DEVICE_MSG / CONFIG_UPDATE_DEVICE_DBF_MSG / DB_UPDATE_MSG
+    Awaited m_audioSettings;  // GET_AUDIO_SETTINGS
 };
 
 // Messenger 0, created with the main window (null when none exists).

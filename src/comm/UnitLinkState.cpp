@@ -4,8 +4,7 @@
 #include <atomic>
 #include <mutex>
 
-namespace
-{
+namespace {
 
 std::mutex g_textLock;
 std::atomic<DWORD> g_configuredIpNet{0};
@@ -16,7 +15,7 @@ std::atomic<DWORD> g_resetActivityStatSeq{0};
 std::atomic<DWORD> g_progButtonsPendingIpNet{0};
 std::atomic<HWND> g_statisticsDlg{NULL_HWND};
 
-} // namespace
+}  // namespace
 
 void SetConfiguredUnit(DWORD ipNet, const std::string& ipText)
 {

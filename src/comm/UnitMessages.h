@@ -5,19 +5,19 @@
 #include "platform/WinTypes.h"
 
 // ---- Main-window messages ----
-constexpr UINT WM_GU_ACK = WM_USER + 20; // wParam: acknowledged type (4, 25, 31); lParam: unit IPv4
+constexpr UINT WM_GU_ACK = WM_USER + 20;  // wParam: acknowledged type (4, 25, 31); lParam: unit IPv4
 constexpr UINT WM_AUDIO_FILE_TIMEOUT = WM_USER + 27;
-constexpr UINT WM_GU_AUDIO_SETTINGS = WM_USER + 38; // datagram, length
-constexpr UINT WM_GU_AUDIO_MSG4 = WM_USER + 39;     // datagram, length
+constexpr UINT WM_GU_AUDIO_SETTINGS = WM_USER + 38;  // datagram, length
+constexpr UINT WM_GU_AUDIO_MSG4 = WM_USER + 39;      // datagram, length
 constexpr UINT WM_AUDIO_FILE_SAVED = WM_USER + 40;
-constexpr UINT WM_ENABLE_COMMAND = WM_USER + 41; // wParam: the command id to enable
+constexpr UINT WM_ENABLE_COMMAND = WM_USER + 41;  // wParam: the command id to enable
 constexpr UINT WM_RES_DATA_REPLY = WM_USER + 42;
-constexpr UINT WM_GU_DB_UPDATED = WM_USER + 56;     // wParam: byte 14 of DB_UPDATE_MSG
-constexpr UINT WM_TEMP_OMC_NO_REPLY = WM_USER + 64; // wParam: OMC IPv4; lParam: 1 or 2
+constexpr UINT WM_GU_DB_UPDATED = WM_USER + 56;      // wParam: byte 14 of DB_UPDATE_MSG
+constexpr UINT WM_TEMP_OMC_NO_REPLY = WM_USER + 64;  // wParam: OMC IPv4; lParam: 1 or 2
 constexpr UINT WM_GU_OMC_STATE = WM_USER + 72;
 constexpr UINT WM_GET_RADIO_CMD_BTN_DEF = WM_USER + 74;
-constexpr UINT WM_DETECT_RADIO_CMD_MODE = WM_USER + 75; // datagram, sender IPv4
-constexpr UINT WM_UPDATE_DISPLAY_RADIO = WM_USER + 76;  // datagram, sender IPv4
+constexpr UINT WM_DETECT_RADIO_CMD_MODE = WM_USER + 75;  // datagram, sender IPv4
+constexpr UINT WM_UPDATE_DISPLAY_RADIO = WM_USER + 76;   // datagram, sender IPv4
 constexpr UINT WM_SET_RADIO_CMD_BTN_DEF = WM_USER + 77;
 constexpr UINT WM_TRY_RADIO_CMD = WM_USER + 78;
 constexpr UINT WM_TRC_TONE_RADIO_CONFIG = WM_USER + 89;
@@ -25,23 +25,23 @@ constexpr UINT WM_TRC_CONFIG_NOT_RECEIVED = WM_USER + 94;
 constexpr UINT WM_CLONE_DATA_NOT_RECEIVED = WM_USER + 95;
 constexpr UINT WM_REDIRECT_AUDIO_STREAM = WM_USER + 96;
 constexpr UINT WM_SCOPE_TEST_RESULT = WM_USER + 119;
-constexpr UINT WM_RADIO_ACTIVITY_STAT = WM_USER + 139; // heap copy of 966 bytes; lParam 10 or 11
+constexpr UINT WM_RADIO_ACTIVITY_STAT = WM_USER + 139;  // heap copy of 966 bytes; lParam 10 or 11
 constexpr UINT WM_ACTIVITY_STAT_NO_REPLY = WM_USER + 146;
-constexpr UINT WM_LOCAL_COMMAND = WM_USER + 149;           // heap copy with its NUL; lParam: length
-constexpr UINT WM_GU_DB_INFO = WM_USER + 155;              // heap copy of 3981 bytes; lParam: unit IPv4
-constexpr UINT WM_GU_FIRST_CONNECT_FAILED = WM_USER + 156; // wParam: unit IPv4
-constexpr UINT WM_GU_LINK_LOST = WM_USER + 157;            // wParam: unit IPv4
+constexpr UINT WM_LOCAL_COMMAND = WM_USER + 149;            // heap copy with its NUL; lParam: length
+constexpr UINT WM_GU_DB_INFO = WM_USER + 155;               // heap copy of 3981 bytes; lParam: unit IPv4
+constexpr UINT WM_GU_FIRST_CONNECT_FAILED = WM_USER + 156;  // wParam: unit IPv4
+constexpr UINT WM_GU_LINK_LOST = WM_USER + 157;             // wParam: unit IPv4
 constexpr UINT WM_REBUILD_DEFAULT_PROFILE = WM_USER + 158;
 constexpr UINT WM_GU_REQUEST_FAILED = WM_USER + 161;
-constexpr UINT WM_LF_SYSTEM_MODE = WM_USER + 165;        // heap copy of 32 bytes; lParam: unit IPv4
-constexpr UINT WM_LOW_TIER_NOTIFICATION = WM_USER + 166; // heap copy of 32 bytes; lParam: unit IPv4
-constexpr UINT WM_TREE_GU_DISCONNECTED = WM_USER + 168;  // to the unit tree; wParam: unit IPv4
+constexpr UINT WM_LF_SYSTEM_MODE = WM_USER + 165;         // heap copy of 32 bytes; lParam: unit IPv4
+constexpr UINT WM_LOW_TIER_NOTIFICATION = WM_USER + 166;  // heap copy of 32 bytes; lParam: unit IPv4
+constexpr UINT WM_TREE_GU_DISCONNECTED = WM_USER + 168;   // to the unit tree; wParam: unit IPv4
 constexpr UINT WM_PROG_BUTTONS_REPORT = WM_USER + 169;
 constexpr UINT WM_SET_DYNAMIC_BUTTONS_INACTIVE = WM_USER + 170;
 constexpr UINT WM_DB_CONFIG_SEQ2 = WM_USER + 171;
 constexpr UINT WM_DB_CONFIG_SEQ2_NOT_RECEIVED = WM_USER + 172;
-constexpr UINT WM_APP_CONFIG_ADD_DEVICE = WM_APP + 107;    // heap copy of 3981 bytes; lParam: length
-constexpr UINT WM_APP_CONFIG_UPDATE_DEVICE = WM_APP + 111; // heap copy of 3981 bytes; lParam: length
+constexpr UINT WM_APP_CONFIG_ADD_DEVICE = WM_APP + 107;     // heap copy of 3981 bytes; lParam: length
+constexpr UINT WM_APP_CONFIG_UPDATE_DEVICE = WM_APP + 111;  // heap copy of 3981 bytes; lParam: length
 
 // Commands.
 constexpr UINT ID_ADD_GATEWAY_UNIT = 42872;
@@ -114,7 +114,7 @@ constexpr BYTE AUDIO_KEY_ACTIVATE = 16;
 constexpr BYTE LOAD_SYSTEM_PARAMS = 4;
 
 // Sizes of the copies handed on and of the messages built.
-constexpr int GU_DEVICE_RECORD_COPY_SIZE = 3981; // 12-byte head and the 3969-byte configuration record
+constexpr int GU_DEVICE_RECORD_COPY_SIZE = 3981;  // 12-byte head and the 3969-byte configuration record
 constexpr int GU_SHORT_REPLY_COPY_SIZE = 32;
 constexpr int GU_DELETE_DEVICE_COPY_SIZE = 31;
 constexpr int RADIO_ACTIVITY_STAT_REPLY_SIZE = 966;
@@ -128,5 +128,5 @@ constexpr int AUDIO_KEY_ACTIVATE_MSG_SIZE = 4569;
 constexpr int SYSTEM_PARAMS_LOAD_HEAD_SIZE = 2268;
 constexpr int CONNECT_ONE_TO_ONE_MSG_SIZE = 233;
 constexpr int UDP_MAX_DATAGRAM = 5000;
-constexpr int RADIO_CMD_DEFINITION_SIZE = 33; // radio-command replies and detection reports
+constexpr int RADIO_CMD_DEFINITION_SIZE = 33;  // radio-command replies and detection reports
 constexpr int UPDATE_DISPLAY_RADIO_SIZE = 77;

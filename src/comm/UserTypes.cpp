@@ -5,8 +5,7 @@
 
 const HANDLE g_hUserDataEvent = CreateEvent(FALSE, FALSE);
 
-namespace
-{
+namespace {
 
 const char* const kUserTypeNames[USER_TYPES_NUM] = {
     "Statewide Administrator",
@@ -20,7 +19,7 @@ const char* const kUserTypeNames[USER_TYPES_NUM] = {
     "Technician3",
 };
 
-} // namespace
+}  // namespace
 
 int FormatUserTypeName(int type, char* buffer, std::size_t size)
 {

@@ -56,7 +56,7 @@ static_assert(offsetof(sUserDetails, territory) == 122);
 struct sUserGroupEntry {
     DWORD groupIdNet;
     char groupName[40];
-    BYTE privilege; // 1 "View and Operate", 0 "View Only"
+    BYTE privilege;  // 1 "View and Operate", 0 "View Only"
 };
 static_assert(sizeof(sUserGroupEntry) == 45);
 

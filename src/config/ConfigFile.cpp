@@ -7,12 +7,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
-namespace
-{
+namespace {
 
 bool WriteBlock(std::FILE* file, const void* block, std::size_t size, std::size_t& byteCount, const char* name)
 {
@@ -40,7 +39,7 @@ std::size_t ReadUpTo(std::FILE* file, void* block, std::size_t size)
     return std::fread(block, 1, size, file);
 }
 
-} // namespace
+}  // namespace
 
 std::string GetConfigFileName(const std::string& folder, int unitIdHost, const std::string& unitIpText)
 {

@@ -3,9 +3,9 @@
 // Older files hold fewer blocks and are still read.
 #pragma once
 
-#include "database/DBConfigUpdate.h"
 #include "config/GuRadioBtnsDescr.h"
 #include "config/RadioDBConfigData.h"
+#include "database/DBConfigUpdate.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -14,8 +14,8 @@
 
 // File sizes: the complete form and the older forms that are read.
 constexpr std::size_t CONFIG_FILE_SIZE_COMPLETE = 11279;
-constexpr std::size_t CONFIG_FILE_SIZE_NO_BUTTONS = 8525; // buttons rebuilt from the older data
-constexpr std::size_t CONFIG_FILE_SIZE_OLD_TRC = 7233;    // radio block holds only the tone records
+constexpr std::size_t CONFIG_FILE_SIZE_NO_BUTTONS = 8525;  // buttons rebuilt from the older data
+constexpr std::size_t CONFIG_FILE_SIZE_OLD_TRC = 7233;     // radio block holds only the tone records
 constexpr std::size_t CONFIG_FILE_SIZE_RECORD_ONLY = 3969;
 
 static_assert(CONFIG_FILE_SIZE_RECORD_ONLY == sizeof(DBConfigUpdate));

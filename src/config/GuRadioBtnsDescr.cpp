@@ -5,8 +5,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 
 // Button ids of the first five slots of the older button data, in slot order.
 constexpr BYTE OLD_SLOT_BUTTON_IDS[] = {6, 3, 4, 1, 2};
@@ -31,13 +30,13 @@ void FillButtonFromOldDescr(sOneRadioBtnDescr& button, BYTE id, const sOldButton
     // b[18] stays 0
 }
 
-} // namespace
+}  // namespace
 
 void PrepareNewRadioButtonsStruct(const DBConfigUpdate& record, const RadioDBConfigData& radio,
                                   sGuRadioBtnsDescr& buttons)
 {
     std::memset(&buttons, 0, sizeof buttons);
-    WORD count = 0; // host order while building
+    WORD count = 0;  // host order while building
 
     for (int i = 0; i < GU_RADIO_PORTS_NUM; ++i) {
         if (!IsProgButtonsPort(record.radioPorts[i]))

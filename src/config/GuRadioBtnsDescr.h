@@ -2,8 +2,8 @@
 // each with up to 18 button descriptors.
 #pragma once
 
-#include "database/DBConfigUpdate.h"
 #include "config/RadioDBConfigData.h"
+#include "database/DBConfigUpdate.h"
 #include "platform/WinTypes.h"
 
 #include <cstddef>
@@ -20,13 +20,13 @@ struct sOneRadioBtnDescr {
 };
 
 struct sGuRadioBtnsPort {
-    BYTE port;    // port index 0 to 7
-    BYTE btnsNum; // at most MAX_RADIO_BTNS_PER_PORT
+    BYTE port;     // port index 0 to 7
+    BYTE btnsNum;  // at most MAX_RADIO_BTNS_PER_PORT
     sOneRadioBtnDescr btns[MAX_RADIO_BTNS_PER_PORT];
 };
 
 struct sGuRadioBtnsDescr {
-    WORD resNumNet; // port count, network order; the first resNum entries are used
+    WORD resNumNet;  // port count, network order; the first resNum entries are used
     sGuRadioBtnsPort ports[GU_RADIO_PORTS_NUM];
 };
 

@@ -12,8 +12,7 @@
 #include <mutex>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr UINT kReconnectIntervalMs = 20000;
 std::atomic<UINT> g_reconnectInterval{kReconnectIntervalMs};
@@ -34,7 +33,7 @@ void LogNoTree(const char* what)
     log_message(2, "Unit tree is not available: %s", what);
 }
 
-} // namespace
+}  // namespace
 
 void SetUnitTreeCalls(UnitTreeCalls calls)
 {

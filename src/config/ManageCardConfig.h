@@ -16,13 +16,12 @@ struct UnitTreeCalls {
     std::function<void(const char* caption, const char* text)> showConnectAllProgress;
     std::function<void()> rebuildRows;
     std::function<void(DWORD ipNet, int changed)> handleGUConnected;
-    HWND window = NULL_HWND; // receives WM_TREE_GU_DISCONNECTED
+    HWND window = NULL_HWND;  // receives WM_TREE_GU_DISCONNECTED
 };
 void SetUnitTreeCalls(UnitTreeCalls calls);
 
-class CManageCardConfig
-{
-  public:
+class CManageCardConfig {
+public:
     CManageCardConfig();
     virtual ~CManageCardConfig();
     CManageCardConfig(const CManageCardConfig&) = delete;
@@ -42,7 +41,7 @@ class CManageCardConfig
     // The reconnect interval (20000 ms; tests shorten it).
     static void SetReconnectInterval(UINT milliseconds);
 
-  private:
+private:
     static void ReconnectTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
 
     CDeviceTCPClient m_tcpClient;

@@ -4,8 +4,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 
 // Copies a fixed text field into another, reading the source only within its field.
 template <std::size_t N, std::size_t M> void CopyField(char (&dest)[N], const char (&src)[M])
@@ -40,7 +39,7 @@ void FillWorkstationEntry(sAddDeviceEntry& entry, const sDBConfigWorkstation& ws
     entry.result = 0;
 }
 
-} // namespace
+}  // namespace
 
 void BuildOMCDeviceRecord(sAddDeviceRecord& omcRecord, const DBConfigUpdate& record,
                           const PsapIdByNameLookup& getPsapIdByName)

@@ -1,8 +1,8 @@
 // Builds the OMC device record of a unit from its configuration record.
 #pragma once
 
-#include "database/DBConfigUpdate.h"
 #include "database/AddDeviceRecord.h"
+#include "database/DBConfigUpdate.h"
 #include "platform/WinTypes.h"
 
 #include <functional>

@@ -11,7 +11,7 @@
 
 constexpr std::size_t RADIO_DB_CONFIG_DATA_SIZE = 4556;
 constexpr std::size_t TRC_TONES_SIZE = 408;
-constexpr std::size_t TRC_TONE_RECORDS_SIZE = GU_RADIO_PORTS_NUM * TRC_TONES_SIZE; // 3264
+constexpr std::size_t TRC_TONE_RECORDS_SIZE = GU_RADIO_PORTS_NUM * TRC_TONES_SIZE;  // 3264
 constexpr int FUNCTION_TONES_NUM = 16;
 constexpr int OLD_BUTTONS_PER_PORT = 11;
 constexpr std::size_t FUNCTION_TONE_WORD_OFFSET = 17;
@@ -26,20 +26,20 @@ struct sFunctionTone {
 
 // One port's tone remote control settings.
 struct sResourceDbTrcTones {
-    BYTE portOn;        // mirrors the port's portOn
-    WORD resourceIdNet; // written in network order from the radio page
-    BYTE radioType;     // copy of the port's radio type
-    WORD hlgtFrequency; // Hz; converted
-    WORD hlgtDuration;  // ms; converted
-    BYTE hlgtPower;     // dB
+    BYTE portOn;         // mirrors the port's portOn
+    WORD resourceIdNet;  // written in network order from the radio page
+    BYTE radioType;      // copy of the port's radio type
+    WORD hlgtFrequency;  // Hz; converted
+    WORD hlgtDuration;   // ms; converted
+    BYTE hlgtPower;      // dB
     BYTE notInterpreted9[2];
-    WORD word11;     // converted; not written by this program
-    WORD ftDuration; // ms; converted
-    BYTE ftPower;    // dB
+    WORD word11;      // converted; not written by this program
+    WORD ftDuration;  // ms; converted
+    BYTE ftPower;     // dB
     BYTE notInterpreted16[2];
-    WORD pttToneFrequency;    // Hz; converted
-    WORD word20;              // converted; not written by this program
-    signed char pttTonePower; // dB
+    WORD pttToneFrequency;     // Hz; converted
+    WORD word20;               // converted; not written by this program
+    signed char pttTonePower;  // dB
     BYTE notInterpreted23[13];
     sFunctionTone functionTones[FUNCTION_TONES_NUM];
     BYTE notInterpreted388[20];
@@ -48,8 +48,8 @@ struct sResourceDbTrcTones {
 // The tone words of one port.
 struct sTrcToneWords {
     WORD notInterpreted;
-    WORD repeaterToneA; // converted
-    WORD repeaterToneB; // converted
+    WORD repeaterToneA;  // converted
+    WORD repeaterToneB;  // converted
 };
 
 // One descriptor of the older button data; byte 2 is not used.
@@ -67,10 +67,10 @@ struct sOldPortButtons {
 };
 
 struct RadioDBConfigData {
-    sResourceDbTrcTones trcTones[GU_RADIO_PORTS_NUM]; // port 1 first
+    sResourceDbTrcTones trcTones[GU_RADIO_PORTS_NUM];  // port 1 first
     sTrcToneWords toneWords[GU_RADIO_PORTS_NUM];
     sOldPortButtons oldButtons[GU_RADIO_PORTS_NUM];
-    WORD buttonsSupportA; // a unit that has the separate buttons block sets A or B non-zero
+    WORD buttonsSupportA;  // a unit that has the separate buttons block sets A or B non-zero
     WORD buttonsSupportB;
     BYTE notInterpreted4460[96];
 };

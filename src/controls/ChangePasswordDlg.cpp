@@ -61,8 +61,8 @@ void CChangePasswordDlg::OnOK()
     }
     std::string confirmation = ReadPassword(*this, IDC_CONFIRM_PASSWORD);
     if (confirmation != password) {
-        MessageBox("The passwords you typed do not match. Type the new password in both text boxes",
-                   "Change Password!", MB_ICONEXCLAMATION);
+        MessageBox("The passwords you typed do not match. Type the new password in both text boxes", "Change Password!",
+                   MB_ICONEXCLAMATION);
         m_newPasswordEdit.SetFocus();
         return;
     }

@@ -17,11 +17,11 @@ constexpr int kMaximumDropHeights = 11;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CComboListCtrl, CListCtrl)
-    ON_WM_HSCROLL()
-    ON_WM_VSCROLL()
-    ON_WM_LBUTTONDOWN()
-    ON_MESSAGE(kOpenEditorMessage, OnOpenEditor)
-    ON_NOTIFY_REFLECT_EX(LVN_BEGINLABELEDIT, OnBeginLabelEdit)
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
+ON_WM_LBUTTONDOWN()
+ON_MESSAGE(kOpenEditorMessage, OnOpenEditor)
+ON_NOTIFY_REFLECT_EX(LVN_BEGINLABELEDIT, OnBeginLabelEdit)
 END_MESSAGE_MAP()
 
 CComboListCtrl::CComboListCtrl() = default;

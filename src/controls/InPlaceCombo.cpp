@@ -17,10 +17,10 @@ std::unique_ptr<CInPlaceCombo>& Instance()
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CInPlaceCombo, CComboBox)
-    ON_WM_CREATE()
-    ON_WM_KILLFOCUS()
-    ON_WM_CHAR()
-    ON_CONTROL_REFLECT(CBN_CLOSEUP, OnCloseUp)
+ON_WM_CREATE()
+ON_WM_KILLFOCUS()
+ON_WM_CHAR()
+ON_CONTROL_REFLECT(CBN_CLOSEUP, OnCloseUp)
 END_MESSAGE_MAP()
 
 CInPlaceCombo::CInPlaceCombo() = default;

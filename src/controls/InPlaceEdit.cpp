@@ -24,10 +24,10 @@ constexpr UINT kCtrlX = 24;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CInPlaceEdit, CEdit)
-    ON_WM_CREATE()
-    ON_WM_KILLFOCUS()
-    ON_WM_CHAR()
-    ON_MESSAGE(WM_PASTE, OnPaste)
+ON_WM_CREATE()
+ON_WM_KILLFOCUS()
+ON_WM_CHAR()
+ON_MESSAGE(WM_PASTE, OnPaste)
 END_MESSAGE_MAP()
 
 CInPlaceEdit::CInPlaceEdit() = default;

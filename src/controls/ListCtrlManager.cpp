@@ -11,8 +11,8 @@
 #include <filesystem>
 
 BEGIN_MESSAGE_MAP(CListCtrlManager, CListCtrl)
-    ON_NOTIFY_REFLECT(LVN_COLUMNCLICK, OnColumnClickManager)
-    ON_WM_DESTROY()
+ON_NOTIFY_REFLECT(LVN_COLUMNCLICK, OnColumnClickManager)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CListCtrlManager::CListCtrlManager() = default;

@@ -15,8 +15,7 @@ public:
     virtual int GetBusy() const = 0;
 };
 
-template <>
-struct DefaultService<IMainWindowBusy> {
+template <> struct DefaultService<IMainWindowBusy> {
     static std::shared_ptr<IMainWindowBusy> Make();
 };
 

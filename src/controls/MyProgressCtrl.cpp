@@ -11,15 +11,15 @@
 #include <climits>
 
 BEGIN_MESSAGE_MAP(CMyProgressCtrl, CProgressCtrl)
-    ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CMyProgressCtrl::CMyProgressCtrl() = default;
 
 CMyProgressCtrl::~CMyProgressCtrl() = default;
 
-BOOL CMyProgressCtrl::CreateInStatusBar(DWORD style, const RECT& rect, CStatusBar* statusBar, UINT id,
-                                        int paneIndex, int busyValue)
+BOOL CMyProgressCtrl::CreateInStatusBar(DWORD style, const RECT& rect, CStatusBar* statusBar, UINT id, int paneIndex,
+                                        int busyValue)
 {
     if (statusBar == nullptr)
         return FALSE;

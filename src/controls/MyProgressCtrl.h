@@ -25,8 +25,7 @@ public:
     ~CMyProgressCtrl() override;
 
     // Creates the bar in pane paneIndex of statusBar, its left edge 70 pixels right of rect's.
-    BOOL CreateInStatusBar(DWORD style, const RECT& rect, CStatusBar* statusBar, UINT id, int paneIndex,
-                           int busyValue);
+    BOOL CreateInStatusBar(DWORD style, const RECT& rect, CStatusBar* statusBar, UINT id, int paneIndex, int busyValue);
     // Runs the bar for a request expected to take durationMs (at least 1 ms is used).
     void Start(int durationMs);
     // The request ended: fill the bar and end.

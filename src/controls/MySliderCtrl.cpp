@@ -6,8 +6,8 @@
 #include <algorithm>
 
 BEGIN_MESSAGE_MAP(CMySliderCtrl, CSliderCtrl)
-    ON_WM_CREATE()
-    ON_WM_MOUSEMOVE()
+ON_WM_CREATE()
+ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
 CMySliderCtrl::CMySliderCtrl() = default;

@@ -2,8 +2,8 @@
 
 #include "platform/GdiObjects.h"
 
-#include <cstdlib>
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -81,7 +81,8 @@ std::string MonthAt(const std::string& text)
 CSortListCtrl::CSortListCtrl() = default;
 CSortListCtrl::~CSortListCtrl() = default;
 
-BOOL CSortListCtrl::SortColumn(int column, BOOL ascending, int low, int high, CListCtrl* list, int columnCount, int type)
+BOOL CSortListCtrl::SortColumn(int column, BOOL ascending, int low, int high, CListCtrl* list, int columnCount,
+                               int type)
 {
     if (list == nullptr || column < 0 || column >= columnCount)
         return FALSE;
@@ -230,9 +231,9 @@ int CSortListCtrl::CompareDateTime(const std::string& a, const std::string& b)
     if (noB)
         return 1;
     int fieldsA[] = {NumberAt(a, 20, 23), GetMonthIndex(MonthAt(a)), NumberAt(a, 8, 9),
-                     NumberAt(a, 11, 12), NumberAt(a, 14, 15), NumberAt(a, 17, 18)};
+                     NumberAt(a, 11, 12), NumberAt(a, 14, 15),       NumberAt(a, 17, 18)};
     int fieldsB[] = {NumberAt(b, 20, 23), GetMonthIndex(MonthAt(b)), NumberAt(b, 8, 9),
-                     NumberAt(b, 11, 12), NumberAt(b, 14, 15), NumberAt(b, 17, 18)};
+                     NumberAt(b, 11, 12), NumberAt(b, 14, 15),       NumberAt(b, 17, 18)};
     for (size_t i = 0; i < 6; ++i)
         if (fieldsA[i] != fieldsB[i])
             return fieldsA[i] < fieldsB[i] ? -1 : 1;

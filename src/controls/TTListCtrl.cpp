@@ -7,8 +7,8 @@
 #include <cstring>
 
 BEGIN_MESSAGE_MAP(CTTListCtrl, CListCtrl)
-    ON_WM_DESTROY()
-    ON_WM_MOUSEMOVE()
+ON_WM_DESTROY()
+ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
 CTTListCtrl::CTTListCtrl() = default;
@@ -25,7 +25,8 @@ std::vector<sTTListCellData>* CTTListCtrl::Records(int row)
 sTTListCellData* CTTListCtrl::Cell(int row, int column)
 {
     std::vector<sTTListCellData>* records = Records(row);
-    if (records == nullptr || column < 0 || column >= GetColumnCount() || static_cast<size_t>(column) >= records->size())
+    if (records == nullptr || column < 0 || column >= GetColumnCount() ||
+        static_cast<size_t>(column) >= records->size())
         return nullptr;
     return &(*records)[static_cast<size_t>(column)];
 }

@@ -14,12 +14,12 @@ constexpr UINT kHoverMs = 80;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CXComboList, CWnd)
-    ON_WM_CREATE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_KILLFOCUS()
-    ON_WM_VSCROLL()
-    ON_WM_DESTROY()
-    ON_WM_TIMER()
+ON_WM_CREATE()
+ON_WM_LBUTTONDOWN()
+ON_WM_KILLFOCUS()
+ON_WM_VSCROLL()
+ON_WM_DESTROY()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CXComboList::CXComboList(CWnd* owner) : m_owner(owner) {}
@@ -147,7 +147,8 @@ BOOL CXComboList::PreTranslateMessage(MSG* msg)
                 for (int item = selection + 1; item < m_listBox.GetCount(); ++item) {
                     std::string text;
                     m_listBox.GetText(item, text);
-                    if (!text.empty() && std::toupper(static_cast<unsigned char>(text[0])) == static_cast<int>(msg->wParam)) {
+                    if (!text.empty() &&
+                        std::toupper(static_cast<unsigned char>(text[0])) == static_cast<int>(msg->wParam)) {
                         position = item;
                         moved = true;
                         // The list box does not look for letters itself: the found item is selected here.

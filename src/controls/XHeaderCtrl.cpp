@@ -7,9 +7,9 @@
 #include <vector>
 
 BEGIN_MESSAGE_MAP(CXHeaderCtrl, CHeaderCtrl)
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_SYSCOLORCHANGE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_SYSCOLORCHANGE()
 END_MESSAGE_MAP()
 
 CXHeaderCtrl::CXHeaderCtrl()

@@ -36,18 +36,18 @@ int Height(const RECT& r)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CXListCtrl, CListCtrl)
-    ON_NOTIFY_REFLECT_EX(NM_CLICK, OnClick)
-    ON_NOTIFY_REFLECT_EX(LVN_COLUMNCLICK, OnColumnClick)
-    ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDrawReflected)
-    ON_WM_DESTROY()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_PAINT()
-    ON_WM_SYSCOLORCHANGE()
-    ON_WM_TIMER()
-    ON_REGISTERED_MESSAGE(WM_XCOMBOLIST_VK_ESCAPE, OnComboEscape)
-    ON_REGISTERED_MESSAGE(WM_XCOMBOLIST_VK_RETURN, OnComboReturn)
-    ON_REGISTERED_MESSAGE(WM_XCOMBOLIST_KEYDOWN, OnComboKeyDown)
-    ON_REGISTERED_MESSAGE(WM_XCOMBOLIST_LBUTTONUP, OnComboLButtonUp)
+ON_NOTIFY_REFLECT_EX(NM_CLICK, OnClick)
+ON_NOTIFY_REFLECT_EX(LVN_COLUMNCLICK, OnColumnClick)
+ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDrawReflected)
+ON_WM_DESTROY()
+ON_WM_LBUTTONDOWN()
+ON_WM_PAINT()
+ON_WM_SYSCOLORCHANGE()
+ON_WM_TIMER()
+ON_REGISTERED_MESSAGE(WM_XCOMBOLIST_VK_ESCAPE, OnComboEscape)
+ON_REGISTERED_MESSAGE(WM_XCOMBOLIST_VK_RETURN, OnComboReturn)
+ON_REGISTERED_MESSAGE(WM_XCOMBOLIST_KEYDOWN, OnComboKeyDown)
+ON_REGISTERED_MESSAGE(WM_XCOMBOLIST_LBUTTONUP, OnComboLButtonUp)
 END_MESSAGE_MAP()
 
 CXListCtrl::CXListCtrl()
@@ -669,7 +669,8 @@ void CXListCtrl::DrawComboBox(CDC* dc, int row, int column, RECT rect)
     button.right -= 2;
     button.bottom -= 2;
     std::string text = GetItemText(row, column);
-    if (text.empty() && !cell->comboItems.empty() && static_cast<size_t>(cell->nInitialComboSel) < cell->comboItems.size()) {
+    if (text.empty() && !cell->comboItems.empty() &&
+        static_cast<size_t>(cell->nInitialComboSel) < cell->comboItems.size()) {
         text = cell->comboItems[static_cast<size_t>(cell->nInitialComboSel)];
         CListCtrl::SetItemText(row, column, text);
     }

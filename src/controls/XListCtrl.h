@@ -62,7 +62,8 @@ public:
     void UpdateProgress(int row, int column, int percent);
     void DeleteProgress(int row, int column);
     int GetProgress(int row, int column);
-    BOOL SetComboBox(int row, int column, BOOL enable, const std::vector<std::string>* items, int height, int initialSel);
+    BOOL SetComboBox(int row, int column, BOOL enable, const std::vector<std::string>* items, int height,
+                     int initialSel);
     std::string GetComboText(int row, int column);
     BOOL SetItemToolTipText(int row, int column, const char* text);
     std::string GetItemToolTipText(int row, int column);

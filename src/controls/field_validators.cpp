@@ -38,15 +38,16 @@ BOOL ValidateTextField(CWnd* dialog, int id, const char* fieldName, BOOL writeBa
         return FALSE;
     std::string name = fieldName ? fieldName : "";
     if (text.empty()) {
-        MessageBox(NULL_HWND, Format("Empty %s.\nPlease enter %s", name.c_str(), name.c_str()).c_str(),
-                   "Missing data!", MB_ICONEXCLAMATION);
+        MessageBox(NULL_HWND, Format("Empty %s.\nPlease enter %s", name.c_str(), name.c_str()).c_str(), "Missing data!",
+                   MB_ICONEXCLAMATION);
         control->SetFocus();
         return FALSE;
     }
     std::string corrected = text;
     if (!ReplaceIllegalNameChars(corrected))
         return TRUE;
-    std::string message = "Invalid " + name + "\n" + name + " can contain" + " only alphanumeric symbols, '-' and '.'.\n";
+    std::string message =
+        "Invalid " + name + "\n" + name + " can contain" + " only alphanumeric symbols, '-' and '.'.\n";
     control->SetFocus();
     if (writeBack) {
         message += "All illegal symbols replaced with '-'.\n";

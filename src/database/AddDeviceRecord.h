@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-constexpr int MAX_DEVICE_ENTRIES = 9; // eight radio ports and the workstation
+constexpr int MAX_DEVICE_ENTRIES = 9;  // eight radio ports and the workstation
 constexpr std::size_t ADD_DEVICE_RECORD_SIZE = 1703;
 constexpr std::size_t ADD_DEVICE_FIXED_PART_SIZE = 407;
 constexpr std::size_t ADD_DEVICE_ENTRY_SIZE = 144;
@@ -21,34 +21,34 @@ constexpr BYTE DEVICE_ENTRY_WS = 1;
 
 // One resource of the device record.
 struct sAddDeviceEntry {
-    BYTE kind; // DEVICE_ENTRY_RADIO or DEVICE_ENTRY_WS
+    BYTE kind;  // DEVICE_ENTRY_RADIO or DEVICE_ENTRY_WS
     WORD resourceIdNet;
     char name[20];
     sResourceGroupList groups;
-    BYTE inUse; // the port's on byte or the workstation-present byte
+    BYTE inUse;  // the port's on byte or the workstation-present byte
     BYTE reserved108[2];
-    BYTE pttPriority;                     // radio ports only
-    sResourceRadioSettings radioSettings; // radio ports only
-    char sipPhone[20];                    // workstation only
-    BYTE result;                          // 0 when sent; non-zero in an answer: the OMC refused the resource
+    BYTE pttPriority;                      // radio ports only
+    sResourceRadioSettings radioSettings;  // radio ports only
+    char sipPhone[20];                     // workstation only
+    BYTE result;                           // 0 when sent; non-zero in an answer: the OMC refused the resource
 };
 
 struct sAddDeviceRecord {
     BYTE msgHeader[8];
-    BYTE status;       // 0 when sent
-    DWORD requestTime; // pending configuration-request time, set when sending
+    BYTE status;        // 0 when sent
+    DWORD requestTime;  // pending configuration-request time, set when sending
     WORD guIdNet;
-    char sipProxy[24];     // proxy address of the first regional site
-    char sipProxyCopy[24]; // the same 24 bytes
+    char sipProxy[24];      // proxy address of the first regional site
+    char sipProxyCopy[24];  // the same 24 bytes
     char mainSiteProxy[24];
     char secondarySiteProxy[24];
     DWORD mainSiteOmcIp;
     double latitude;
     double longitude;
     DWORD guIpNet;
-    sResourceTerritory territory; // PSAP, county, region, agency
+    sResourceTerritory territory;  // PSAP, county, region, agency
     BYTE versions[VERSIONS_BLOCK_SIZE];
-    BYTE entriesNum; // at most MAX_DEVICE_ENTRIES
+    BYTE entriesNum;  // at most MAX_DEVICE_ENTRIES
     sAddDeviceEntry entries[MAX_DEVICE_ENTRIES];
 };
 

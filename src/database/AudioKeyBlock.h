@@ -12,11 +12,11 @@ constexpr std::size_t AUDIO_KEY_SIZE = 32;
 
 struct sAudioKeyBlock {
     BYTE head[8];
-    char audioKey[AUDIO_KEY_SIZE]; // no terminator; a secret, never logged
+    char audioKey[AUDIO_KEY_SIZE];  // no terminator; a secret, never logged
     WORD keyIdNet;
     WORD keyLengthNet;
     BYTE reserved44[10];
-    BYTE encrypted; // 1 or 0
+    BYTE encrypted;  // 1 or 0
     BYTE reserved55[5];
 };
 

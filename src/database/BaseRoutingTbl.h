@@ -13,11 +13,11 @@
 // in the database return a neutral value (0, 0xFF, null, "N/A", "unknown").
 #pragma once
 
+#include "baselib/config_helpers.h"
+#include "baselib/file_slot.h"
 #include "database/AddDeviceRecord.h"
 #include "database/AudioKeyBlock.h"
 #include "database/GuDbRecord.h"
-#include "baselib/config_helpers.h"
-#include "baselib/file_slot.h"
 #include "database/RoutingTblRecords.h"
 #include "database/SipCallRecord.h"
 #include "database/SystemParamsRecord.h"
@@ -62,21 +62,24 @@ constexpr WORD DEFAULT_PSAP_1_ID_RAW = 0xFFFA;
 constexpr WORD DEFAULT_PSAP_2_ID_RAW = 0xFFFB;
 constexpr WORD DEFAULT_PSAP_3_ID_RAW = 0xFFFC;
 constexpr WORD DEFAULT_PSAP_4_ID_RAW = 0xFFFD;
-constexpr WORD NO_TERRITORY_ID_RAW = 0xFFFF;     // none / failure of the territory look-ups
-constexpr WORD NO_RESOURCE_ID_RAW = 0xFFFF;      // refused resource id; "no unit" of the name look-ups
+constexpr WORD NO_TERRITORY_ID_RAW = 0xFFFF;  // none / failure of the territory look-ups
+constexpr WORD NO_RESOURCE_ID_RAW = 0xFFFF;   // refused resource id; "no unit" of the name look-ups
 constexpr int RESERVED_PSAP_POOL_SIZE = 5;
 constexpr WORD RESERVED_PSAP_IDS_RAW[RESERVED_PSAP_POOL_SIZE] = {0xFFF8, 0xFFF7, 0xFFF6, 0xFFF5, 0xFFF4};
 
 // The address 10.0.0.1 of a unit reached over the direct local connection, in network order.
-inline DWORD GuDirectLocalIpNet() { return HostToNet32(0x0A000001); }
+inline DWORD GuDirectLocalIpNet()
+{
+    return HostToNet32(0x0A000001);
+}
 
 // Replacement coordinates of a resource placed outside the map bounds.
 constexpr double OUT_OF_MAP_LATITUDE = 25.0;
 constexpr double OUT_OF_MAP_LONGITUDE = -80.0;
 
 // Result codes of the resource update (OMC error codes).
-constexpr signed char RESOURCE_DATA_ILLEGAL = -22;   // "Resource Data illegal."
-constexpr signed char RESOURCE_NAME_EXISTS = -14;    // "A resource with the given name already exists in the system."
+constexpr signed char RESOURCE_DATA_ILLEGAL = -22;  // "Resource Data illegal."
+constexpr signed char RESOURCE_NAME_EXISTS = -14;   // "A resource with the given name already exists in the system."
 
 // The unit database: unit id (network order) to the unit's entry; positions stay valid until the
 // entry is erased.
@@ -84,11 +87,11 @@ using GuDB = std::map<WORD, sGuDbRecord>;
 using GuDBIter = GuDB::iterator;
 
 // Indexes of the resource store.
-using GUResourcesIndex = std::multimap<WORD, ResourceDBIter>;   // unit id (network order) to its resources
+using GUResourcesIndex = std::multimap<WORD, ResourceDBIter>;  // unit id (network order) to its resources
 using GUResourcesIter = GUResourcesIndex::iterator;
 using GUResourcesRange = std::pair<GUResourcesIter, GUResourcesIter>;
 using ResourceNameIndex = std::map<std::string, ResourceDBIter>;
-using SipDB = std::map<WORD, sSipCallsEntry>;                    // workstation id (network order)
+using SipDB = std::map<WORD, sSipCallsEntry>;  // workstation id (network order)
 using AgencyDBIter = AgencyDB::iterator;
 using RegionDBIter = RegionDB::iterator;
 using GroupDBIter = GroupDB::iterator;
@@ -271,7 +274,8 @@ public:
 
     // ---- Territories ----
     int AddPsap(sTerritoryHead head);
-    int InsertNewPsapToPsapsDBForBackwardInsertion(WORD psapIdNet, WORD countyIdNet, const sResourceTerritory* territory);
+    int InsertNewPsapToPsapsDBForBackwardInsertion(WORD psapIdNet, WORD countyIdNet,
+                                                   const sResourceTerritory* territory);
     int AddCounty(sTerritoryHead head);
     int AddRegion(sTerritoryHead head);
     int AddAgency(sTerritoryHead head);
@@ -378,14 +382,12 @@ protected:
     static void PassTakenConnection(sGuDbRecord& newRecord, int takenSocket, HANDLE takenThread, bool sameUnit);
     static std::string IpText(DWORD ipNet);
     // A field of a unit's connection part: the neutral value 0 for a position not in the database.
-    template <typename T>
-    T ReadConnectionField(GuDBIter position, T GUConnectionData::*field)
+    template <typename T> T ReadConnectionField(GuDBIter position, T GUConnectionData::*field)
     {
         CriticalSectionLock lock(m_dbLock);
         return IsGUIteratorValid(position) ? position->second.connection.*field : T{};
     }
-    template <typename T>
-    void WriteConnectionField(GuDBIter position, T GUConnectionData::*field, T value)
+    template <typename T> void WriteConnectionField(GuDBIter position, T GUConnectionData::*field, T value)
     {
         CriticalSectionLock lock(m_dbLock);
         if (IsGUIteratorValid(position))

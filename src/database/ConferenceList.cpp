@@ -1,7 +1,7 @@
 #include "database/ConferenceList.h"
-#include "database/ByteOrder.h"
 #include "baselib/config_helpers.h"
 #include "baselib/file_slot.h"
+#include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
 
 #include "baselib/log_core.h"
@@ -237,8 +237,8 @@ int CConferenceList::InsertConferenceListFromMsg(const BYTE* message, std::size_
         DWORD timeNet = 0;
         std::memcpy(&timeNet, message + CONF_MSG_TIME_OFFSET, sizeof timeNet);
         m_records[index].confTime = NetToHost32(timeNet);
-        const std::string description = TextFromField(reinterpret_cast<const char*>(message + CONF_MSG_DESCRIPTION_OFFSET),
-                                                      sizeof m_records[index].description);
+        const std::string description = TextFromField(
+            reinterpret_cast<const char*>(message + CONF_MSG_DESCRIPTION_OFFSET), sizeof m_records[index].description);
         CopyText(m_records[index].description, sizeof m_records[index].description, description.c_str());
     }
     return index;

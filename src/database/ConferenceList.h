@@ -14,7 +14,7 @@ constexpr int MAX_CONFERENCES_IN_LIST_MSG = 10;
 
 // Result codes (OMC error codes).
 constexpr int CONF_TOO_MANY_MEMBERS = -6;
-constexpr int CONF_LIST_FULL = -12;        // "The maximum number of conferences reached."
+constexpr int CONF_LIST_FULL = -12;  // "The maximum number of conferences reached."
 constexpr int CONF_MEMBER_EXISTS = -14;
 
 // Offsets inside the single-conference message and the link message.

@@ -15,21 +15,21 @@ constexpr std::size_t CONF_BLOCK_SIZE = 280;
 
 struct sConfMemberDetail {
     BYTE index;
-    char memberName[20]; // empty: entry free
+    char memberName[20];  // empty: entry free
     char text[30];
 };
 
 struct sConfRecord {
-    WORD bridgeUniqueIdNet; // the bridge resource's id
+    WORD bridgeUniqueIdNet;  // the bridge resource's id
     char confName[20];
-    BYTE membersNum;                     // 0 to 15
-    WORD membersIdNet[MAX_CONF_MEMBERS]; // the first membersNum are valid
-    char linkedConfName[20];             // empty: not linked
+    BYTE membersNum;                      // 0 to 15
+    WORD membersIdNet[MAX_CONF_MEMBERS];  // the first membersNum are valid
+    char linkedConfName[20];              // empty: not linked
     WORD linkedBridgeUniqueIdNet;
-    BYTE memberDetailsNum; // entries in use
+    BYTE memberDetailsNum;  // entries in use
     sConfMemberDetail memberDetails[CONF_MEMBER_DETAILS_NUM];
-    char description[16]; // at most 15 characters
-    DWORD confTime;       // seconds since 1970, host order
+    char description[16];  // at most 15 characters
+    DWORD confTime;        // seconds since 1970, host order
     BYTE notUsed[32];
 };
 

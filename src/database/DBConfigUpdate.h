@@ -20,14 +20,14 @@ constexpr std::size_t RESOURCE_DB_CONFIG_SIZE = 144;
 constexpr BYTE GU_FLAG_STAND_ALONE = 0x80;
 
 // Hardware types.
-constexpr BYTE GU_HW_ZEV_20 = 0; // "ZEV 20"
-constexpr BYTE GU_HW_ZEV_80 = 1; // "ZEV 80"
+constexpr BYTE GU_HW_ZEV_20 = 0;  // "ZEV 20"
+constexpr BYTE GU_HW_ZEV_80 = 1;  // "ZEV 80"
 
 // Territory id "none" of the unit part.
 constexpr WORD GU_NO_TERRITORY_ID_RAW = 0xFFFF;
 
 // Control protocols of a radio port.
-constexpr BYTE CONTROL_PROTOCOL_NONE = 0; // "No Protocol"
+constexpr BYTE CONTROL_PROTOCOL_NONE = 0;  // "No Protocol"
 constexpr BYTE CONTROL_PROTOCOL_ZQ4471 = 1;
 constexpr BYTE CONTROL_PROTOCOL_RALP = 2;
 
@@ -61,89 +61,89 @@ struct sVersionsBlock {
 
 // The part of the record that a workstation unit uses.
 struct sDBConfigWorkstation {
-    BYTE wsOn;         // 1: the unit is a WS-GU
-    WORD resourceId;   // converted
-    char name[20];     // at most 19 characters
-    char sipPhone[20]; // SIP phone number
-    DWORD groupCount;  // 0 to 20; converted
+    BYTE wsOn;          // 1: the unit is a WS-GU
+    WORD resourceId;    // converted
+    char name[20];      // at most 19 characters
+    char sipPhone[20];  // SIP phone number
+    DWORD groupCount;   // 0 to 20; converted
     DWORD groupIdsNet[MAX_GROUPS_PER_RESOURCE];
     BYTE agcOn;
-    BYTE fixedValue1;         // written 1 on every save
-    BYTE fixedValue27;        // written 27 on every save
-    WORD fixedValue8192;      // written 8192 on every save
-    BYTE fixedValue4;         // written 4 on every save
-    WORD vadThreshold;        // dB
-    WORD voiceDecayTime;      // ms
-    WORD audioPanelSelection; // 0 or 1
+    BYTE fixedValue1;          // written 1 on every save
+    BYTE fixedValue27;         // written 27 on every save
+    WORD fixedValue8192;       // written 8192 on every save
+    BYTE fixedValue4;          // written 4 on every save
+    WORD vadThreshold;         // dB
+    WORD voiceDecayTime;       // ms
+    WORD audioPanelSelection;  // 0 or 1
     BYTE audioPanelBlockA[4];
     BYTE audioPanelBlockB[4];
-    BYTE audioDetectionMode; // AUDIO_DETECTION_VAD, AUDIO_DETECTION_CONTINUOUS or AUDIO_DETECTION_NONE
+    BYTE audioDetectionMode;  // AUDIO_DETECTION_VAD, AUDIO_DETECTION_CONTINUOUS or AUDIO_DETECTION_NONE
     BYTE notInterpreted148[6];
 };
 
 // One radio port.
 struct sResourceDbConfig {
-    BYTE portOn;             // 1 on, 0 off
-    WORD resourceId;         // converted
-    char name[20];           // at most 19 characters
-    signed char pttPriority; // 1 to 8, -1 none
-    BYTE radioType;          // id of the radio-type table; bytes 24 to 35 are the radio settings
-    BYTE controlProtocol;    // CONTROL_PROTOCOL_...
+    BYTE portOn;              // 1 on, 0 off
+    WORD resourceId;          // converted
+    char name[20];            // at most 19 characters
+    signed char pttPriority;  // 1 to 8, -1 none
+    BYTE radioType;           // id of the radio-type table; bytes 24 to 35 are the radio settings
+    BYTE controlProtocol;     // CONTROL_PROTOCOL_...
     BYTE rfEncrypted;
     BYTE corMode;
     BYTE pttMode;
-    signed char rfMode; // RF_MODE_...
+    signed char rfMode;  // RF_MODE_...
     BYTE notInterpreted30[6];
-    DWORD groupCount; // 0 to 20; converted
+    DWORD groupCount;  // 0 to 20; converted
     DWORD groupIdsNet[MAX_GROUPS_PER_RESOURCE];
-    WORD messageTrunkTimer; // ms
-    WORD ignoreRxAfterTx;   // ms
+    WORD messageTrunkTimer;  // ms
+    WORD ignoreRxAfterTx;    // ms
     BYTE notInterpreted124[4];
-    WORD vadThreshold;      // dB
-    WORD voiceDecayTime;    // ms
-    BYTE discriminatorGain; // 0 to 31
-    BYTE modulatorGain;     // 0 to 31
+    WORD vadThreshold;       // dB
+    WORD voiceDecayTime;     // ms
+    BYTE discriminatorGain;  // 0 to 31
+    BYTE modulatorGain;      // 0 to 31
     BYTE notInterpreted134[2];
-    WORD warmUpBuffer; // ms
-    BYTE trcFlag0;     // written 0 when the port's TRC settings are edited
-    BYTE trcFlag1;     // written 1 when the port's TRC settings are edited
+    WORD warmUpBuffer;  // ms
+    BYTE trcFlag0;      // written 0 when the port's TRC settings are edited
+    BYTE trcFlag1;      // written 1 when the port's TRC settings are edited
     BYTE playPermitDeny;
     BYTE notInterpreted141[3];
 };
 
 struct DBConfigUpdate {
-    BYTE unitFlags;       // GU_FLAG_STAND_ALONE; other bits passed on unchanged
-    WORD unitId;          // converted; 0 = not yet known
-    DWORD ipAddress;      // the unit's LAN address; converted
-    DWORD subnetMask;     // converted
-    DWORD defaultGateway; // converted
+    BYTE unitFlags;        // GU_FLAG_STAND_ALONE; other bits passed on unchanged
+    WORD unitId;           // converted; 0 = not yet known
+    DWORD ipAddress;       // the unit's LAN address; converted
+    DWORD subnetMask;      // converted
+    DWORD defaultGateway;  // converted
     BYTE notInterpreted15[12];
-    WORD lanJitterBuffer; // ms; converted
-    WORD wanJitterBuffer; // ms; converted
+    WORD lanJitterBuffer;  // ms; converted
+    WORD wanJitterBuffer;  // ms; converted
     BYTE notInterpreted31;
     BYTE audioLevel;
     BYTE notInterpreted33[3];
-    char psapName[20]; // the unit's PSAP, given by its name
-    WORD countyIdNet;  // GU_NO_TERRITORY_ID_RAW = none
-    WORD regionIdNet;  // GU_NO_TERRITORY_ID_RAW = none
+    char psapName[20];  // the unit's PSAP, given by its name
+    WORD countyIdNet;   // GU_NO_TERRITORY_ID_RAW = none
+    WORD regionIdNet;   // GU_NO_TERRITORY_ID_RAW = none
     BYTE notInterpreted60[2];
-    WORD agencyIdNet; // GU_NO_TERRITORY_ID_RAW = none
+    WORD agencyIdNet;  // GU_NO_TERRITORY_ID_RAW = none
     double psapLatitude;
     double psapLongitude;
-    char sipProxy[24]; // set from the first regional site whenever DB_UPDATE_MSG is built
+    char sipProxy[24];  // set from the first regional site whenever DB_UPDATE_MSG is built
     sVersionsBlock versions;
-    BYTE omcConnectionMode; // 0/1
-    BYTE sipConnectionMode; // 0/1
-    BYTE hardwareType;      // GU_HW_ZEV_20 or GU_HW_ZEV_80
+    BYTE omcConnectionMode;  // 0/1
+    BYTE sipConnectionMode;  // 0/1
+    BYTE hardwareType;       // GU_HW_ZEV_20 or GU_HW_ZEV_80
     BYTE notInterpreted370[32];
     WORD audioEncryptionVersion;
     BYTE notInterpreted404[2];
-    DWORD audioEncryptionExpiration; // time_t
+    DWORD audioEncryptionExpiration;  // time_t
     BYTE notInterpreted410[6];
     BYTE audioEncrypted;
     sDBConfigWorkstation workstation;
-    sResourceDbConfig radioPorts[GU_RADIO_PORTS_NUM]; // port 1 first
-    sSystemParamsRecord systemParams;                 // its first regional site is the unit's own region's site
+    sResourceDbConfig radioPorts[GU_RADIO_PORTS_NUM];  // port 1 first
+    sSystemParamsRecord systemParams;                  // its first regional site is the unit's own region's site
 };
 
 #pragma pack(pop)

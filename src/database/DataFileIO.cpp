@@ -25,7 +25,7 @@ bool ReadDataFile(const char* path, std::string& content)
     if (file == nullptr) {
         int error = errno;
         log_message(4, "{%s} is not a valid file name", path);
-        errno = error; // for the caller's own log line
+        errno = error;  // for the caller's own log line
         return false;
     }
     // Straight into the text: the whole file in one read when its size is known, then (if it grew) in pieces. A

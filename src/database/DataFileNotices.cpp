@@ -3,13 +3,12 @@
 #include <mutex>
 #include <utility>
 
-namespace
-{
+namespace {
 
 std::mutex g_lock;
 DataFileNoticeSender g_sender;
 
-} // namespace
+}  // namespace
 
 void SetDataFileNoticeSender(DataFileNoticeSender sender)
 {

@@ -17,8 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using TerritoryParser = bool (*)(const std::string&, sTerritoryHead&);
 using TerritoryAdder = int (CBaseRoutingTbl::*)(sTerritoryHead);
@@ -89,14 +88,14 @@ int ReadGroupFile(CBaseRoutingTbl& db, const sFileSlot& slot)
             continue;
         }
         if (db.FindGroupById(line.head.groupIdNet).second)
-            continue; // a line whose group is already there is dropped
+            continue;  // a line whose group is already there is dropped
         db.AddGroup(line.head.groupIdNet, line.head.groupName, line.head.privilege);
         AddGroupMembers(db, line.head.groupIdNet, line);
     }
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int CBaseRoutingTbl::ReadRoutingTblBinFile()
 {

@@ -20,8 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // Flag 0 means the active set, whatever set is passed.
 sRoutingTblFiles& ChosenSet(CRoutingTblIterator& db, sRoutingTblFiles& files, int flag)
@@ -74,7 +73,7 @@ std::string RoutingText(const std::vector<sRoutingTblBinRecord>& records)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 int CRoutingTblIterator::CreateRoutingTblFile(sRoutingTblFiles& files, int flag)
 {

@@ -18,7 +18,7 @@ std::string FormatGroupLine(const sGroupHead& head, const std::vector<WORD>& mem
 struct GroupFileLine {
     sGroupHead head = {};
     std::vector<WORD> memberIdsNet;
-    std::vector<std::string> memberTokens; // the member ids as the line writes them, for the reader's log
+    std::vector<std::string> memberTokens;  // the member ids as the line writes them, for the reader's log
 };
 
 // Parses one line. Returns 0 when the id, name and privilege are there, else the number of the first missing

@@ -6,7 +6,10 @@
 
 namespace {
 
-bool IsOpenSocket(int socket) { return socket != 0 && socket != -1; }
+bool IsOpenSocket(int socket)
+{
+    return socket != 0 && socket != -1;
+}
 
 }  // namespace
 
@@ -294,8 +297,7 @@ DWORD CBaseRoutingTbl::ReadUnitFlag(DWORD ipNet, const char* notFoundFormat, DWO
     return unit.first->second.connection.*flag;
 }
 
-int CBaseRoutingTbl::WriteUnitFlag(DWORD ipNet, const char* notFoundFormat, DWORD GUConnectionData::*flag,
-                                   DWORD value)
+int CBaseRoutingTbl::WriteUnitFlag(DWORD ipNet, const char* notFoundFormat, DWORD GUConnectionData::*flag, DWORD value)
 {
     CriticalSectionLock lock(m_dbLock);
     auto unit = FindGUByIp(ipNet);
@@ -309,32 +311,38 @@ int CBaseRoutingTbl::WriteUnitFlag(DWORD ipNet, const char* notFoundFormat, DWOR
 
 DWORD CBaseRoutingTbl::GetAddUpdateResourceFlag(DWORD ipNet)
 {
-    return ReadUnitFlag(ipNet, "GetAddUpdateResourceFlag: GU ip %s doesn't exist", &GUConnectionData::addUpdateResourceFlag);
+    return ReadUnitFlag(ipNet, "GetAddUpdateResourceFlag: GU ip %s doesn't exist",
+                        &GUConnectionData::addUpdateResourceFlag);
 }
 
 int CBaseRoutingTbl::SetAddUpdateResourceFlag(DWORD ipNet, DWORD flag)
 {
-    return WriteUnitFlag(ipNet, "SetAddUpdateResourceFlag: GU ip %s doesn't exist", &GUConnectionData::addUpdateResourceFlag, flag);
+    return WriteUnitFlag(ipNet, "SetAddUpdateResourceFlag: GU ip %s doesn't exist",
+                         &GUConnectionData::addUpdateResourceFlag, flag);
 }
 
 DWORD CBaseRoutingTbl::GetGURemoveCardConfigMsgFlag(DWORD ipNet)
 {
-    return ReadUnitFlag(ipNet, "GetGURemoveCardConfigMsgFlag: GU id %s doesn't exist", &GUConnectionData::removeCardConfigMsgFlag);
+    return ReadUnitFlag(ipNet, "GetGURemoveCardConfigMsgFlag: GU id %s doesn't exist",
+                        &GUConnectionData::removeCardConfigMsgFlag);
 }
 
 int CBaseRoutingTbl::SetRemoveCardConfigMsgFlag(DWORD ipNet, DWORD flag)
 {
-    return WriteUnitFlag(ipNet, "SetRemoveCardConfigMsgFlag: GU ip %s doesn't exist", &GUConnectionData::removeCardConfigMsgFlag, flag);
+    return WriteUnitFlag(ipNet, "SetRemoveCardConfigMsgFlag: GU ip %s doesn't exist",
+                         &GUConnectionData::removeCardConfigMsgFlag, flag);
 }
 
 DWORD CBaseRoutingTbl::GetAudioMonitoringFlag(DWORD ipNet)
 {
-    return ReadUnitFlag(ipNet, "GetAudioMonitoringFlag: GU id %s doesn't exist", &GUConnectionData::audioMonitoringFlag);
+    return ReadUnitFlag(ipNet, "GetAudioMonitoringFlag: GU id %s doesn't exist",
+                        &GUConnectionData::audioMonitoringFlag);
 }
 
 int CBaseRoutingTbl::SetAudioMonitoringFlag(DWORD ipNet, DWORD flag)
 {
-    return WriteUnitFlag(ipNet, "SetAudioMonitoringFlag: GU ip %s doesn't exist", &GUConnectionData::audioMonitoringFlag, flag);
+    return WriteUnitFlag(ipNet, "SetAudioMonitoringFlag: GU ip %s doesn't exist",
+                         &GUConnectionData::audioMonitoringFlag, flag);
 }
 
 DWORD CBaseRoutingTbl::GetGUMode(DWORD ipNet)

@@ -10,10 +10,9 @@
 #include <cstring>
 #include <set>
 
-namespace
-{
+namespace {
 
-constexpr std::size_t UNIT_CONFIG_OFFSET = 12; // the configuration's place in the unit's message
+constexpr std::size_t UNIT_CONFIG_OFFSET = 12;  // the configuration's place in the unit's message
 constexpr std::size_t UNIT_CONFIG_READ_SIZE = DB_CONFIG_UNIT_PART_SIZE + RESOURCE_DB_CONFIG_SIZE * GU_RADIO_PORTS_NUM;
 constexpr int MAX_UNIT_ENTRIES = MAX_DEVICE_ENTRIES;
 
@@ -22,7 +21,7 @@ bool WouldBeApplied(const sResourceGroupsEntry& entry)
     return NetToHost32(entry.groups.groupCountNet) <= static_cast<DWORD>(MAX_GROUPS_PER_RESOURCE);
 }
 
-} // namespace
+}  // namespace
 
 BYTE CRoutingTblIterator::GetResPriv(const sResourceGroupList& groups)
 {

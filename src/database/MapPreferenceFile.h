@@ -12,10 +12,10 @@ constexpr const char* MAP_PREFERENCE_SEPARATORS = "',\t\r\n";
 std::string FormatMapPreference(bool filterSet, const sResourceTerritory& filter, bool areaSet, const double area[4]);
 
 struct MapPreference {
-    bool territoryValid = false; // four ids on line 1
+    bool territoryValid = false;  // four ids on line 1
     sResourceTerritory territory = {};
-    bool areaValid = false; // four numbers on line 2
-    double area[4] = {};    // in file order: latitude, longitude, latitude, longitude
+    bool areaValid = false;  // four numbers on line 2
+    double area[4] = {};     // in file order: latitude, longitude, latitude, longitude
 };
 MapPreference ParseMapPreference(const std::string& content);
 

@@ -5,8 +5,7 @@
 
 const unsigned char MINI_ROUTING_MARK[4] = {0x00, 0x00, 0x80, 0x3F};
 
-namespace
-{
+namespace {
 
 struct ByteRange {
     std::size_t first;
@@ -16,7 +15,7 @@ struct ByteRange {
 // The fields of MiniSystemParams.bin that are taken over the defaults.
 constexpr ByteRange kMiniSystemParamsFields[] = {{0, 1}, {2, 5}, {42, 47}, {54, 54}, {55, 55}};
 
-} // namespace
+}  // namespace
 
 std::string EncodeMiniRoutingTbl(const std::vector<sGuDbHead>& heads)
 {

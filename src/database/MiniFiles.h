@@ -14,14 +14,14 @@
 // every unit.
 constexpr std::size_t MINI_ROUTING_START_SIZE = 8;
 constexpr std::size_t MINI_ROUTING_HEAD_SIZE = sizeof(sGuDbHead);
-extern const unsigned char MINI_ROUTING_MARK[4]; // 00 00 80 3F
+extern const unsigned char MINI_ROUTING_MARK[4];  // 00 00 80 3F
 
 std::string EncodeMiniRoutingTbl(const std::vector<sGuDbHead>& heads);
 
 enum class MiniRoutingCheck {
     Valid,
-    BadSize, // shorter than the start or not the start plus whole heads
-    BadMark, // the first word is not the float 1.0
+    BadSize,  // shorter than the start or not the start plus whole heads
+    BadMark,  // the first word is not the float 1.0
 };
 // Checks a whole unit-profile file before anything is taken from it.
 MiniRoutingCheck CheckMiniRoutingTbl(const std::string& bytes);

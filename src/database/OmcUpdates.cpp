@@ -8,8 +8,7 @@
 #include <cstring>
 #include <set>
 
-namespace
-{
+namespace {
 
 DWORD ReadDword(const BYTE* at)
 {
@@ -73,7 +72,7 @@ bool AreDeleteIdsValid(int length, DWORD count, const char* who)
     return EntriesFit(who, length, RESOURCE_MSG_HEAD_SIZE, count, 2);
 }
 
-} // namespace
+}  // namespace
 
 bool IsResourceMessageValid(const BYTE* message, int length, const char* who)
 {

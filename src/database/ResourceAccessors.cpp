@@ -402,9 +402,8 @@ DWORD CBaseRoutingTbl::GetResourceCallCount(ResourceDBIter resource)
     return IsResourceIterValid(resource) ? resource->second.callCount : 0;
 }
 
-void CBaseRoutingTbl::BuildRoutingBinRecord(sRoutingTblBinRecord& record, WORD resIdNet, const char* name,
-                                            DWORD ipNet, BYTE type, BYTE priority,
-                                            const sResourceRadioSettings& radioSettings,
+void CBaseRoutingTbl::BuildRoutingBinRecord(sRoutingTblBinRecord& record, WORD resIdNet, const char* name, DWORD ipNet,
+                                            BYTE type, BYTE priority, const sResourceRadioSettings& radioSettings,
                                             const sResourceTerritory& territory)
 {
     std::memset(&record, 0, sizeof record);

@@ -8,8 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr BYTE ROUTING_GROUP = 3;
 constexpr BYTE MSG_SET_ROUTING_TABLE = 0;
@@ -58,7 +57,7 @@ constexpr TerritoryKindInfo TERRITORY_KINDS[] = {
     {17, 18, &sResourceTerritory::agencyIdNet, "Sending agency %s id = %d"},
 };
 
-} // namespace
+}  // namespace
 
 int CRoutingTblIterator::SendTcpMsgToGU(GuDBIter unit, const BYTE* message, std::size_t length)
 {

@@ -38,8 +38,7 @@ std::pair<TalkPathIter, bool> CRoutingTbl::InsertConnection(ResourceDBIter resou
     return result;
 }
 
-bool CRoutingTbl::AddConnection(ResourceDBIter resourceA, ResourceDBIter resourceB,
-                                const sConnectionRecord& connection)
+bool CRoutingTbl::AddConnection(ResourceDBIter resourceA, ResourceDBIter resourceB, const sConnectionRecord& connection)
 {
     return InsertConnection(resourceA, resourceB, connection).second;
 }
@@ -329,8 +328,8 @@ std::pair<ResourceDBIter, bool> CRoutingTbl::FindResourceByName(const std::strin
     return {position->second, true};
 }
 
-std::pair<ResourceDBIter, bool> CRoutingTbl::UpdateOrAddResource(const sResourceGroupsEntry& entry,
-                                                                 signed char& error, int& nameChanged)
+std::pair<ResourceDBIter, bool> CRoutingTbl::UpdateOrAddResource(const sResourceGroupsEntry& entry, signed char& error,
+                                                                 int& nameChanged)
 {
     CriticalSectionLock lock(m_dbLock);
     error = 0;

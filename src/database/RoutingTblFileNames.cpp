@@ -1,22 +1,21 @@
 #include "database/RoutingTblFileNames.h"
 
-#include "baselib/log_core.h"
 #include "baselib/install_folders.h"
+#include "baselib/log_core.h"
 #include "baselib/profile_folders.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
 
 #include <cstring>
 
-namespace
-{
+namespace {
 
 void SetSlot(sRoutingTblFiles& files, int slot, const std::string& folder, const char* fileName)
 {
     SetFileSlotPath(files.slot[slot], JoinPath(folder, fileName));
 }
 
-} // namespace
+}  // namespace
 
 bool SetFileSlotPath(sFileSlot& slot, const std::string& path)
 {

@@ -6,8 +6,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 
-namespace
-{
+namespace {
 
 std::string IpText(DWORD ipNet)
 {
@@ -19,7 +18,7 @@ std::string IpText(DWORD ipNet)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatRoutingTblTextLine(const sRoutingTblBinRecord& record)
 {

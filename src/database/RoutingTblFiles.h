@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-constexpr std::size_t ROUTING_BIN_RECORD_SIZE = sizeof(sRoutingTblBinRecord);  // 93
-constexpr std::size_t ROUTING_BIN_RECORD_STRIDE = 2 * ROUTING_BIN_RECORD_SIZE; // a record and a zero gap
+constexpr std::size_t ROUTING_BIN_RECORD_SIZE = sizeof(sRoutingTblBinRecord);   // 93
+constexpr std::size_t ROUTING_BIN_RECORD_STRIDE = 2 * ROUTING_BIN_RECORD_SIZE;  // a record and a zero gap
 
 // One line of the routing text file with its line end. Ids are printed as stored.
 std::string FormatRoutingTblTextLine(const sRoutingTblBinRecord& record);

@@ -37,8 +37,7 @@ int DefaultCloseGUSocket(int& socket, bool taskOwnsSocket)
     return 0;
 }
 
-template <typename Hook>
-Hook CopyHook(const Hook& hook)
+template <typename Hook> Hook CopyHook(const Hook& hook)
 {
     std::lock_guard<std::mutex> guard(g_hooksMutex);
     return hook;
@@ -115,7 +114,7 @@ ResourceCounterRefresher g_resourceCounterRefresher;
 SelectedUnitIpReader g_selectedUnitIpReader;
 LocalConnectionUnitIpWriter g_localConnectionUnitIpWriter;
 GUMessageSender g_guMessageSender;
-} // namespace
+}  // namespace
 
 void SetResourceCounterRefresher(ResourceCounterRefresher refresher)
 {

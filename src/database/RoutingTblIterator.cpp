@@ -154,8 +154,7 @@ void CRoutingTblIterator::ForEachPsapOfCounty(WORD countyIdNet, const PsapCallba
     }
 }
 
-int CRoutingTblIterator::ForEachResourceConnection(ResourceDBIter resource, const TalkPathCallback& callback,
-                                                   void* arg)
+int CRoutingTblIterator::ForEachResourceConnection(ResourceDBIter resource, const TalkPathCallback& callback, void* arg)
 {
     CriticalSectionLock lock(m_dbLock);
     if (!IsResourceIterValid(resource) || resource->second.connections.empty()) {

@@ -2,18 +2,17 @@
 
 #include "platform/Format.h"
 
-namespace
-{
+namespace {
 
 constexpr DWORD RESOURCE_ICONS[3][4] = {
-    {194, 195, 196, 205}, // radio
-    {197, 199, 200, 207}, // workstation
-    {208, 218, 217, 219}, // workstation bridging a conference
+    {194, 195, 196, 205},  // radio
+    {197, 199, 200, 207},  // workstation
+    {208, 218, 217, 219},  // workstation bridging a conference
 };
 
 constexpr DWORD ICON_KIND_BRIDGE_WS = 2;
 
-} // namespace
+}  // namespace
 
 const char* GetResourceTypeText(BYTE resourceType)
 {

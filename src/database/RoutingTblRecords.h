@@ -37,33 +37,33 @@ struct sResourceTerritory {
 
 // Radio settings, copied and compared as one block: bytes 24 to 35 of a radio-port configuration.
 struct sResourceRadioSettings {
-    BYTE radioType;       // index into the radio-type table, RADIO_TYPE_NONE for none
-    BYTE controlProtocol; // written after the radio type in the routing text file
-    BYTE rfEncrypted;     // non-zero: the radio is secured
-    BYTE carried[9];      // carried as received
+    BYTE radioType;        // index into the radio-type table, RADIO_TYPE_NONE for none
+    BYTE controlProtocol;  // written after the radio type in the routing text file
+    BYTE rfEncrypted;      // non-zero: the radio is secured
+    BYTE carried[9];       // carried as received
 };
 
 // A resource's routing record (RoutingTBL.bin, TempRoutingTBL.bin, head of each resource entry).
 struct sRoutingTblBinRecord {
-    WORD guIdNet;      // the hosting unit, key of the unit database
-    BYTE onLineStatus; // RESOURCE_ON_LINE or RESOURCE_OFF_LINE
+    WORD guIdNet;       // the hosting unit, key of the unit database
+    BYTE onLineStatus;  // RESOURCE_ON_LINE or RESOURCE_OFF_LINE
     double latitude;
     double longitude;
-    BYTE carried19;        // not interpreted; carried as received
-    DWORD guIpNet;         // IPv4 address of the hosting unit
-    BYTE resourceType;     // RESOURCE_TYPE_RADIO or RESOURCE_TYPE_WS
-    WORD resourceIdNet;    // key of the resource database
-    char resourceName[20]; // unique in the database
-    char proxyName[24];    // taken from the hosting unit's configuration
+    BYTE carried19;         // not interpreted; carried as received
+    DWORD guIpNet;          // IPv4 address of the hosting unit
+    BYTE resourceType;      // RESOURCE_TYPE_RADIO or RESOURCE_TYPE_WS
+    WORD resourceIdNet;     // key of the resource database
+    char resourceName[20];  // unique in the database
+    char proxyName[24];     // taken from the hosting unit's configuration
     BYTE priority;
-    BYTE privilege; // derived from the resource's groups
+    BYTE privilege;  // derived from the resource's groups
     sResourceTerritory territory;
     sResourceRadioSettings radioSettings;
 };
 
 // A group count and the group ids of a resource, as the unit and OMC records carry them.
 struct sResourceGroupList {
-    DWORD groupCountNet; // at most MAX_GROUPS_PER_RESOURCE
+    DWORD groupCountNet;  // at most MAX_GROUPS_PER_RESOURCE
     DWORD groupIdsNet[MAX_GROUPS_PER_RESOURCE];
 };
 
@@ -132,33 +132,33 @@ struct sResourceRecord;
 // One talk path of a resource: the value of the resource's talk-path map, keyed by the peer's id.
 // A talk path between two resources exists as two records, one in each resource's map.
 struct sConnectionRecord {
-    BYTE connType = REGULAR_TALKPATH; // ConnResType
-    char connName[19] = {};           // at most 18 characters
-    DWORD connTime = 0;               // seconds since 1970, host order
-    sResourceRecord* peer = nullptr;  // the peer's entry in the resource database
+    BYTE connType = REGULAR_TALKPATH;  // ConnResType
+    char connName[19] = {};            // at most 18 characters
+    DWORD connTime = 0;                // seconds since 1970, host order
+    sResourceRecord* peer = nullptr;   // the peer's entry in the resource database
 };
 
 // Stores a talk-path name in the record, cut to 18 characters.
 void SetConnectionName(sConnectionRecord& record, const char* name);
 
 // Resource modes (meaningful for workstations only).
-constexpr BYTE RESOURCE_MODE_NORMAL = 0; // "NORMAL"
-constexpr BYTE RESOURCE_MODE_BRIDGE = 1; // "BRIDGE_MODE": the workstation bridges a conference
+constexpr BYTE RESOURCE_MODE_NORMAL = 0;  // "NORMAL"
+constexpr BYTE RESOURCE_MODE_BRIDGE = 1;  // "BRIDGE_MODE": the workstation bridges a conference
 
 constexpr std::size_t TARGET_VERSIONS_SIZE = 263;
 
 // The in-memory entry of a resource: the value of the resource database, keyed by the resource id.
 // A new record is all zero with an empty talk-path map.
 struct sResourceRecord {
-    DWORD callCount = 0; // 0 to 3; selects the icon variant
-    DWORD iconId = 0;    // chosen by the icon rule
+    DWORD callCount = 0;  // 0 to 3; selects the icon variant
+    DWORD iconId = 0;     // chosen by the icon rule
     BYTE mode = RESOURCE_MODE_NORMAL;
-    BYTE historyPending = 0; // the next history push records the resource
+    BYTE historyPending = 0;  // the next history push records the resource
     DWORD number = 0;
-    DWORD timeStamp = 0;                            // seconds since 1970
-    BYTE targetVersions[TARGET_VERSIONS_SIZE] = {}; // opaque
+    DWORD timeStamp = 0;                             // seconds since 1970
+    BYTE targetVersions[TARGET_VERSIONS_SIZE] = {};  // opaque
     sRoutingTblBinRecord routing = {};
-    std::map<WORD, sConnectionRecord> connections; // keyed by the peer's id, network order
+    std::map<WORD, sConnectionRecord> connections;  // keyed by the peer's id, network order
 };
 
 // The resource database: resource id (network order) to the resource's entry. Positions stay valid

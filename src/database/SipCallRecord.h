@@ -18,16 +18,16 @@ constexpr WORD SIP_NO_RADIO_ID_RAW = 0xFFFF;
 
 // One SIP line of a workstation.
 struct sSipCallRecord {
-    BYTE lineState; // SIP_LINE_RELEASED or SIP_LINE_CONNECTED
+    BYTE lineState;  // SIP_LINE_RELEASED or SIP_LINE_CONNECTED
     WORD wsResourceIdNet;
-    WORD radioResourceIdNet; // SIP_NO_RADIO_ID_RAW: none
-    BYTE lineIndex;          // 0 to 3
+    WORD radioResourceIdNet;  // SIP_NO_RADIO_ID_RAW: none
+    BYTE lineIndex;           // 0 to 3
     char sipPhoneName[20];
     char callId[30];
     char secondText[16];
-    DWORD callTime; // seconds since 1970; network order on the wire, host order once stored
+    DWORD callTime;  // seconds since 1970; network order on the wire, host order once stored
     BYTE carried76[16];
-    DWORD word92; // network order on the wire, host order once stored; not interpreted
+    DWORD word92;  // network order on the wire, host order once stored; not interpreted
     BYTE carried96[20];
 };
 
@@ -51,7 +51,7 @@ bool IsSipLineInUse(const sSipCallRecord& line);
 
 // The SIP lines of one workstation: the value of the SIP database, keyed by its resource id.
 struct sSipCallsEntry {
-    BYTE linesInUse = 0; // always the number of lines in use
+    BYTE linesInUse = 0;  // always the number of lines in use
     sSipCallRecord lines[SIP_LINES_PER_WS] = {};
 };
 

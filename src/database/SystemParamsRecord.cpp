@@ -6,8 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-namespace
-{
+namespace {
 
 constexpr DWORD DEFAULT_SIP_TIMERS[SIP_TIMERS_NUM] = {500, 4000, 32000, 50000, 60000, 32000, 10000, 300000, 32000};
 constexpr BYTE DEFAULT_FRAME_DURATION_MS = 20;
@@ -57,7 +56,7 @@ void ConvertRegionalSites(sSystemParamsRecord& record, int count, int direction)
         ConvertSiteByteOrder(record.regionalSites[i], direction);
 }
 
-} // namespace
+}  // namespace
 
 void SetDefaultSystemParams(sSystemParamsRecord& record)
 {
@@ -81,8 +80,8 @@ void SetDefaultSystemParams(sSystemParamsRecord& record)
 
     record.regionalSitesNum = HostToNet16(1);
     sRegionalSite& first = record.regionalSites[0];
-    first.regionIdNet = DEFAULT_REGIONAL_SITE_ID_RAW; // raw pattern: the bytes FE FF
-    SetDefaultSiteTexts(first);                       // its lifetimes stay 0
+    first.regionIdNet = DEFAULT_REGIONAL_SITE_ID_RAW;  // raw pattern: the bytes FE FF
+    SetDefaultSiteTexts(first);                        // its lifetimes stay 0
 }
 
 void ConvertSystemParamsByteOrder(sSystemParamsRecord& record, int direction)

@@ -16,9 +16,9 @@ constexpr std::size_t OMC_SITE_BLOCK_SIZE = 111;
 constexpr int SIP_TIMERS_NUM = 9;
 
 // Talk-path encoding types.
-constexpr BYTE ENCODING_G711_ULAW = 0; // "G711 ULAW 64 KBPS"
-constexpr BYTE ENCODING_G711_ALAW = 8; // "G711 ALAW 64 KBPS"
-constexpr BYTE ENCODING_G729 = 18;     // "G729 8 KBPS"
+constexpr BYTE ENCODING_G711_ULAW = 0;  // "G711 ULAW 64 KBPS"
+constexpr BYTE ENCODING_G711_ALAW = 8;  // "G711 ALAW 64 KBPS"
+constexpr BYTE ENCODING_G729 = 18;      // "G729 8 KBPS"
 
 // IP-Sec choices.
 constexpr BYTE IKE_ENCRYPTION_3DES = 0;
@@ -29,7 +29,7 @@ constexpr BYTE SECURITY_PROTOCOL_ESP = 0;
 // OMC server mode of a site block.
 constexpr BYTE OMC_SERVER_STANDBY = 0;
 constexpr BYTE OMC_SERVER_ACTIVE = 1;
-constexpr BYTE OMC_SERVER_UNDETERMINED = 2; // shown as "Unknown"
+constexpr BYTE OMC_SERVER_UNDETERMINED = 2;  // shown as "Unknown"
 
 // Version number of a record that is not a stored version (never set).
 constexpr WORD SYSTEM_PARAMS_VERSION_NOT_SET = 0xFFFF;
@@ -52,51 +52,51 @@ constexpr int SYSTEM_PARAMS_HOST_TO_NETWORK = 1;
 
 // One regional site; also the first 98 bytes of an OMC site block.
 struct sRegionalSite {
-    WORD regionIdNet;       // as the region database keys it; 0 in OMC site blocks; never converted
-    char sipProxy[24];      // dotted text; "0.0.0.0" means none
-    DWORD firewallIp;       // 0 = no firewall; converted
-    char preSharedKey[20];  // at most 19 characters
-    DWORD ikeLifetime;      // seconds, at least 3600; converted
-    DWORD ipSecLifetime;    // seconds, at least 60; converted
-    DWORD carriedValues[2]; // kept unchanged by the editors, carried from the main site; never converted
+    WORD regionIdNet;        // as the region database keys it; 0 in OMC site blocks; never converted
+    char sipProxy[24];       // dotted text; "0.0.0.0" means none
+    DWORD firewallIp;        // 0 = no firewall; converted
+    char preSharedKey[20];   // at most 19 characters
+    DWORD ikeLifetime;       // seconds, at least 3600; converted
+    DWORD ipSecLifetime;     // seconds, at least 60; converted
+    DWORD carriedValues[2];  // kept unchanged by the editors, carried from the main site; never converted
     BYTE reserved66[2];
-    DWORD encDomainNetworkNet;         // encryption-domain network address, network order also while edited
-    BYTE encDomainPrefixLength;        // 0 to 32
-    BYTE supportKeyExchangeForSubnets; // the encryption-domain enabled flag, 0 or 1
-    char siteName[24];                 // for regional sites the region's name
+    DWORD encDomainNetworkNet;          // encryption-domain network address, network order also while edited
+    BYTE encDomainPrefixLength;         // 0 to 32
+    BYTE supportKeyExchangeForSubnets;  // the encryption-domain enabled flag, 0 or 1
+    char siteName[24];                  // for regional sites the region's name
 };
 
 // The main or the secondary OMC site.
 struct sOmcSiteBlock {
     sRegionalSite site;
-    BYTE serverMode; // OMC_SERVER_STANDBY, OMC_SERVER_ACTIVE or OMC_SERVER_UNDETERMINED
+    BYTE serverMode;  // OMC_SERVER_STANDBY, OMC_SERVER_ACTIVE or OMC_SERVER_UNDETERMINED
     BYTE reserved99[4];
-    DWORD omcIp; // 0 = none; converted
+    DWORD omcIp;  // 0 = none; converted
     BYTE reserved107[4];
 };
 
 struct sSystemParamsRecord {
-    WORD versionNumber;              // SYSTEM_PARAMS_VERSION_NOT_SET while never set
-    DWORD creationTime;              // seconds since 1970
-    DWORD sipTimers[SIP_TIMERS_NUM]; // ms, in the order of the SipTimer enumeration
-    BYTE d2dEncoding;                // talk path dispatcher to dispatcher
-    BYTE d2dFrameDuration;           // ms: 10, 20, 30 or 40
-    BYTE radioEncoding;              // talk path radio
+    WORD versionNumber;               // SYSTEM_PARAMS_VERSION_NOT_SET while never set
+    DWORD creationTime;               // seconds since 1970
+    DWORD sipTimers[SIP_TIMERS_NUM];  // ms, in the order of the SipTimer enumeration
+    BYTE d2dEncoding;                 // talk path dispatcher to dispatcher
+    BYTE d2dFrameDuration;            // ms: 10, 20, 30 or 40
+    BYTE radioEncoding;               // talk path radio
     BYTE radioFrameDuration;
-    BYTE confEncoding; // talk path conference
+    BYTE confEncoding;  // talk path conference
     BYTE confFrameDuration;
-    BYTE ikeEncryption;   // IKE (phase 1) key exchange encryption
-    BYTE ikeIntegrity;    // IKE (phase 1) data integrity
-    BYTE ipSecEncryption; // IP-Sec (phase 2) data encryption
-    BYTE ipSecIntegrity;  // IP-Sec (phase 2) data integrity
-    BYTE ipSecProtocol;   // IP-Sec security protocol
-    BYTE ipSecEnabled;    // 0 or 1
-    BYTE pstnEncoding;    // talk path PSTN
+    BYTE ikeEncryption;    // IKE (phase 1) key exchange encryption
+    BYTE ikeIntegrity;     // IKE (phase 1) data integrity
+    BYTE ipSecEncryption;  // IP-Sec (phase 2) data encryption
+    BYTE ipSecIntegrity;   // IP-Sec (phase 2) data integrity
+    BYTE ipSecProtocol;    // IP-Sec security protocol
+    BYTE ipSecEnabled;     // 0 or 1
+    BYTE pstnEncoding;     // talk path PSTN
     BYTE pstnFrameDuration;
     BYTE reserved56[2];
     sOmcSiteBlock mainSite;
     sOmcSiteBlock secondarySite;
-    WORD regionalSitesNum; // at most MAX_REGIONAL_SITES
+    WORD regionalSitesNum;  // at most MAX_REGIONAL_SITES
     BYTE reserved282[4];
     sRegionalSite regionalSites[MAX_REGIONAL_SITES];
 };
@@ -104,8 +104,8 @@ struct sSystemParamsRecord {
 // The record in the OMC's system-parameters messages (get reply and set request).
 struct sSystemParamsMsg {
     BYTE msgHeader[8];
-    BYTE status;    // 0 in a request; the OMC's status in a reply
-    BYTE requester; // who asked; echoed by the OMC
+    BYTE status;     // 0 in a request; the OMC's status in a reply
+    BYTE requester;  // who asked; echoed by the OMC
     sSystemParamsRecord record;
 };
 

@@ -67,7 +67,7 @@ int CBaseRoutingTbl::AddPsap(sTerritoryHead head)
 }
 
 int CBaseRoutingTbl::InsertNewPsapToPsapsDBForBackwardInsertion(WORD psapIdNet, WORD countyIdNet,
-                                                                 const sResourceTerritory* territory)
+                                                                const sResourceTerritory* territory)
 {
     CriticalSectionLock lock(m_dbLock);
     // 1. The head: the stored name (or "unknown"), the default location and bandwidth, the county.
@@ -261,10 +261,10 @@ std::pair<PsapDBIter, bool> CBaseRoutingTbl::AddResourceToPsap(ResourceDBIter re
     // 2. The resource joins its members.
     EmplaceInKeyOrder(psap->second.resources, resource->first, resource);
     if (log_level_wanted(4)) {
-        log_message(4, "New Resource %s added to PSAP %d DB",
-                    TextFromField(resource->second.routing.resourceName, sizeof resource->second.routing.resourceName)
-                        .c_str(),
-                    HostId(territory.psapIdNet));
+        log_message(
+            4, "New Resource %s added to PSAP %d DB",
+            TextFromField(resource->second.routing.resourceName, sizeof resource->second.routing.resourceName).c_str(),
+            HostId(territory.psapIdNet));
     }
     return {psap, true};
 }
@@ -307,8 +307,7 @@ int CBaseRoutingTbl::EditCounty(const sTerritoryHead& head)
         return -1;
     }
     SetHeadName(county->second.head, HeadName(head).c_str());
-    log_message(4, "County [%d - %s] edited in County DB", HostId(head.idNet),
-                HeadName(county->second.head).c_str());
+    log_message(4, "County [%d - %s] edited in County DB", HostId(head.idNet), HeadName(county->second.head).c_str());
     return 0;
 }
 
@@ -320,8 +319,7 @@ int CBaseRoutingTbl::EditRegion(const sTerritoryHead& head)
         return -1;
     }
     SetHeadName(region->second.head, HeadName(head).c_str());
-    log_message(4, "Region [%d - %s] edited in Region DB", HostId(head.idNet),
-                HeadName(region->second.head).c_str());
+    log_message(4, "Region [%d - %s] edited in Region DB", HostId(head.idNet), HeadName(region->second.head).c_str());
     return 0;
 }
 
@@ -333,8 +331,7 @@ int CBaseRoutingTbl::EditAgency(const sTerritoryHead& head)
         return -1;
     }
     SetHeadName(agency->second.head, HeadName(head).c_str());
-    log_message(4, "Agency [%d - %s] edited in Agency DB", HostId(head.idNet),
-                HeadName(agency->second.head).c_str());
+    log_message(4, "Agency [%d - %s] edited in Agency DB", HostId(head.idNet), HeadName(agency->second.head).c_str());
     return 0;
 }
 
@@ -350,8 +347,8 @@ int CBaseRoutingTbl::DeletePsap(sTerritoryHead& head)
     auto county = m_countyDB.find(WORD{psap->second.head.parentIdNet});
     if (county != m_countyDB.end()) {
         county->second.psaps.erase(WORD{head.idNet});
-        log_message(4, "PSAP [%d - %s] deleted from County DB [%d - %s]", HostId(head.idNet),
-                    HeadName(head).c_str(), HostId(county->first), HeadName(county->second.head).c_str());
+        log_message(4, "PSAP [%d - %s] deleted from County DB [%d - %s]", HostId(head.idNet), HeadName(head).c_str(),
+                    HostId(county->first), HeadName(county->second.head).c_str());
     }
     ReleaseReservedPsapId(head.idNet);
     psap->second.resources.clear();
@@ -433,8 +430,7 @@ int CBaseRoutingTbl::MovePsapToCounty(WORD psapIdNet, WORD oldCountyIdNet, WORD 
                 HeadName(psap->second.head).c_str(), HostId(newCountyIdNet), HeadName(newCounty->second.head).c_str());
     oldCounty->second.psaps.erase(psapIdNet);
     log_message(3, "PSAP [%d - %s] was deleted from County DB [%d - %s]", HostId(psapIdNet),
-                HeadName(psap->second.head).c_str(), HostId(oldCountyIdNet),
-                HeadName(oldCounty->second.head).c_str());
+                HeadName(psap->second.head).c_str(), HostId(oldCountyIdNet), HeadName(oldCounty->second.head).c_str());
     return 0;
 }
 

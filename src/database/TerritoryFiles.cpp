@@ -6,8 +6,7 @@
 
 #include <vector>
 
-namespace
-{
+namespace {
 
 std::string NameForLine(const char (&field)[20], const char* alsoReplaced)
 {
@@ -32,7 +31,7 @@ bool ParseIdNameLine(const std::string& line, sTerritoryHead& head)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatPsapLine(const sTerritoryHead& head)
 {

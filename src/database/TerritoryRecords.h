@@ -22,11 +22,11 @@ constexpr DWORD DEFAULT_GROUP_ID_RAW = 0xFFFFFFFF;
 // keep zeros there.
 struct sTerritoryHead {
     WORD idNet;
-    char name[20];    // a PSAP's byte 21 is forced to 0 on insert
-    WORD parentIdNet; // PSAP: county id (NO_COUNTY_ID_RAW: no county); county: region id; else 0
-    double latitude;  // PSAP only
-    double longitude; // PSAP only
-    BYTE bandwidth;   // PSAP only, in units of 64 (shown as the value times 64)
+    char name[20];     // a PSAP's byte 21 is forced to 0 on insert
+    WORD parentIdNet;  // PSAP: county id (NO_COUNTY_ID_RAW: no county); county: region id; else 0
+    double latitude;   // PSAP only
+    double longitude;  // PSAP only
+    BYTE bandwidth;    // PSAP only, in units of 64 (shown as the value times 64)
 };
 
 // A group's wire entry.

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr const char* kInconsistencyCaption = "Profile Data Inconsistency";
 constexpr const char* kInconsistencyText =
@@ -30,7 +29,7 @@ void SetDamagedFileAside(const char* path)
         log_error("ReadMiniRoutingTblBinFile: damaged unit profile kept as %s", aside.c_str());
 }
 
-} // namespace
+}  // namespace
 
 int CBaseRoutingTbl::CreateEmptyMiniRoutingTblFile()
 {

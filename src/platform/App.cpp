@@ -4,8 +4,8 @@
 #include "platform/Registry.h"
 #include "platform/Sync.h"
 
-#include "platform/detail/WindowHandles.h"
 #include "platform/Wnd.h"
+#include "platform/detail/WindowHandles.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -11,8 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace
-{
+namespace {
 
 std::mutex g_hookLock;
 AtomicFileFaultHook g_faultHook;
@@ -43,7 +42,7 @@ void SyncFolder(const std::string& folder)
     ::close(fd);
 }
 
-} // namespace
+}  // namespace
 
 AtomicFileFaultHook SetAtomicFileFaultHook(AtomicFileFaultHook hook)
 {
@@ -63,7 +62,7 @@ CAtomicFile::CAtomicFile(std::string path, mode_t mode) : m_path(std::move(path)
         (std::filesystem::path(FolderOf(m_path)) / ("." + final.filename().string() + ".tmpXXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    m_fd = ::mkostemp(name.data(), O_CLOEXEC); // created 0600
+    m_fd = ::mkostemp(name.data(), O_CLOEXEC);  // created 0600
     if (m_fd < 0) {
         m_error = errno;
         return;

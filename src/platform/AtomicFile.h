@@ -8,9 +8,8 @@
 #include <string>
 #include <sys/types.h>
 
-class CAtomicFile
-{
-  public:
+class CAtomicFile {
+public:
     // Creates the temporary file beside `path`. The final file gets `mode` (0600 for files that hold secrets).
     explicit CAtomicFile(std::string path, mode_t mode = 0644);
     // Without a successful Commit the temporary file is removed and the old file stays as it was.
@@ -30,7 +29,7 @@ class CAtomicFile
     // errno of the first failure, 0 when none.
     int Error() const { return m_error; }
 
-  private:
+private:
     void Discard();
 
     std::string m_path;

@@ -66,7 +66,8 @@ private:
 
 class RadioButtonWidget : public QRadioButton, public WindowTextWidget, public CheckableWidget {
 public:
-    RadioButtonWidget(QWidget* parent, DWORD style) : QRadioButton(parent), m_auto((style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+    RadioButtonWidget(QWidget* parent, DWORD style)
+        : QRadioButton(parent), m_auto((style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
     {
         setAutoExclusive(false);  // groups follow WS_GROUP, not the Qt parent
         if (style & BS_LEFTTEXT)

@@ -45,10 +45,7 @@ public:
 
     DWORD Style() const { return m_style; }
 
-    std::string WindowText() const override
-    {
-        return FromQString(lineEdit() ? lineEdit()->text() : currentText());
-    }
+    std::string WindowText() const override { return FromQString(lineEdit() ? lineEdit()->text() : currentText()); }
     void SetWindowText(const std::string& text) override
     {
         if (lineEdit())
@@ -111,7 +108,8 @@ int FindItem(const ComboWidget* combo, int startAfter, const char* text, bool ex
     for (int i = 0; i < count; ++i) {
         int index = (start + i) % count;
         QString item = combo->itemText(index);
-        bool match = exact ? item.compare(wanted, Qt::CaseInsensitive) == 0 : item.startsWith(wanted, Qt::CaseInsensitive);
+        bool match =
+            exact ? item.compare(wanted, Qt::CaseInsensitive) == 0 : item.startsWith(wanted, Qt::CaseInsensitive);
         if (match)
             return index;
     }

@@ -6,11 +6,11 @@
 #include "platform/Edit.h"
 #include "platform/IPAddressCtrl.h"
 #include "platform/ListBox.h"
+#include "platform/ListCtrl.h"
 #include "platform/MonthCalCtrl.h"
 #include "platform/ProgressCtrl.h"
-#include "platform/SliderCtrl.h"
-#include "platform/ListCtrl.h"
 #include "platform/ScrollBar.h"
+#include "platform/SliderCtrl.h"
 #include "platform/Static.h"
 
 #include <QString>

@@ -30,8 +30,7 @@ struct ControlClass {
 void RegisterControlClass(const std::string& name, const ControlClass& controlClass);
 const ControlClass* FindControlClass(const std::string& name);
 
-template <typename Wrapper>
-std::unique_ptr<CWnd> MakeControlWrapper()
+template <typename Wrapper> std::unique_ptr<CWnd> MakeControlWrapper()
 {
     return std::make_unique<Wrapper>();
 }

@@ -1,8 +1,8 @@
 #include "platform/DC.h"
 
+#include "platform/Wnd.h"
 #include "platform/detail/DCInternal.h"
 #include "platform/detail/WidgetBase.h"
-#include "platform/Wnd.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -666,8 +666,8 @@ int CDC::GetClipBox(RECT* rect) const
     if (!m_impl || rect == nullptr)
         return RGN_ERROR;
     QRegion clip;
-    QRegion visible = m_impl->EffectiveClip(clip) ? clip.intersected(m_impl->ClientBounds())
-                                                  : QRegion(m_impl->ClientBounds());
+    QRegion visible =
+        m_impl->EffectiveClip(clip) ? clip.intersected(m_impl->ClientBounds()) : QRegion(m_impl->ClientBounds());
     *rect = FromQRect(visible.boundingRect().translated(-m_impl->Shift()));
     return RegionKind(visible);
 }
@@ -925,8 +925,7 @@ BOOL CDC::DrawFrameControl(RECT* rect, UINT type, UINT state)
             CPen pen(PS_SOLID, 1, mark);
             SelectObject(&pen);
             for (int dy = 0; dy < 3; ++dy)
-                m_impl->DrawSegments({QPoint(a.x, a.y + dy), QPoint(m.x, m.y + dy - 2), QPoint(b.x, b.y + dy)},
-                                     false);
+                m_impl->DrawSegments({QPoint(a.x, a.y + dy), QPoint(m.x, m.y + dy - 2), QPoint(b.x, b.y + dy)}, false);
             RestoreDC(saved);
         }
         return TRUE;
@@ -1194,8 +1193,8 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
     return StretchBlt(x, y, width, height, source, xSrc, ySrc, width, height, rop);
 }
 
-BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth,
-                     int srcHeight, DWORD rop)
+BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                     DWORD rop)
 {
     if (!m_impl)
         return FALSE;

@@ -5,8 +5,8 @@
 #include "platform/Format.h"
 #include "platform/ListBox.h"
 #include "platform/Prompts.h"
-#include "platform/detail/WidgetBase.h"
 #include "platform/Wnd.h"
+#include "platform/detail/WidgetBase.h"
 
 #include <QWidget>
 #include <cerrno>
@@ -109,8 +109,7 @@ template <typename T>
 void ExchangeUnsigned(CDataExchange* pDX, int id, T& value, unsigned long long high, const std::string& parseError,
                       const std::string& rangeError)
 {
-    std::string text =
-        pDX->m_bSaveAndValidate ? std::string() : Format("%llu", static_cast<unsigned long long>(value));
+    std::string text = pDX->m_bSaveAndValidate ? std::string() : Format("%llu", static_cast<unsigned long long>(value));
     if (ExchangeText(pDX, id, text) == nullptr || !pDX->m_bSaveAndValidate)
         return;
     unsigned long long parsed = 0;
@@ -125,8 +124,7 @@ void ExchangeUnsigned(CDataExchange* pDX, int id, T& value, unsigned long long h
     value = static_cast<T>(parsed);
 }
 
-template <typename Control>
-Control* ControlOf(CDataExchange* pDX, int id)
+template <typename Control> Control* ControlOf(CDataExchange* pDX, int id)
 {
     if (pDX->Failed())
         return nullptr;

@@ -115,8 +115,7 @@ bool CreateKeyFile(const std::filesystem::path& path)
         return false;
     KeyHolder fresh;
     randombytes_buf(fresh.key.data(), fresh.key.size());
-    bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, fresh.key.data(), fresh.key.size()) &&
-              fsync(fd) == 0;
+    bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, fresh.key.data(), fresh.key.size()) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST)
         ok = false;

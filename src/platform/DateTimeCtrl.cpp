@@ -35,7 +35,7 @@ public:
             setDisplayFormat(QStringLiteral("h:mm:ss AP"));
         } else {
             setDisplayFormat((style & DTS_LONGDATEFORMAT) ? QStringLiteral("dddd, MMMM d, yyyy")
-                                                           : QStringLiteral("M/d/yyyy"));
+                                                          : QStringLiteral("M/d/yyyy"));
             setCalendarPopup((style & DTS_UPDOWN) == 0);
         }
         connect(this, &QDateTimeEdit::dateTimeChanged, this, [this]() { OnChanged(); });

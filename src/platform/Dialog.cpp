@@ -4,10 +4,10 @@
 #include "platform/DataExchange.h"
 #include "platform/Diagnostics.h"
 #include "platform/DialogTemplate.h"
-#include "platform/detail/Frame.h"
 #include "platform/Menu.h"
 #include "platform/Messages.h"
 #include "platform/detail/DialogUnits.h"
+#include "platform/detail/Frame.h"
 #include "platform/detail/WidgetBase.h"
 #include "platform/detail/WindowHandles.h"
 
@@ -148,9 +148,9 @@ ModalDialogObserver SetModalDialogObserver(ModalDialogObserver observer)
 }
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    KORLA_WINDOW_ENTRY(WM_INITDIALOG, *result = self->OnInitDialog())
-    ON_COMMAND(IDOK, OnOK)
-    ON_COMMAND(IDCANCEL, OnCancel)
+KORLA_WINDOW_ENTRY(WM_INITDIALOG, *result = self->OnInitDialog())
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
 END_MESSAGE_MAP()
 
 CDialog::CDialog() = default;
@@ -378,7 +378,8 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         CWnd* cancel = GetDlgItem(IDCANCEL);
         if (cancel != nullptr && !cancel->IsWindowEnabled())
             return 0;
-        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), static_cast<LPARAM>(cancel ? cancel->GetSafeHwnd() : NULL_HWND));
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                    static_cast<LPARAM>(cancel ? cancel->GetSafeHwnd() : NULL_HWND));
         return 0;
     }
     return CWnd::DefWindowProc(message, wParam, lParam);
@@ -390,7 +391,8 @@ void CDialog::MapDialogRect(RECT* rect) const
     if (rect == nullptr || widget == nullptr)
         return;
     DialogBaseUnits units = DialogBaseUnitsOf(widget->font());
-    QRect pixels = DialogUnitsToPixels(units, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    QRect pixels =
+        DialogUnitsToPixels(units, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
     *rect = RECT{pixels.left(), pixels.top(), pixels.left() + pixels.width(), pixels.top() + pixels.height()};
 }
 

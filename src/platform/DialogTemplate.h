@@ -28,7 +28,7 @@ struct DialogItem {
     int y = 0;
     int cx = 0;
     int cy = 0;
-    DWORD style = 0;    // WS_*, and the class's own styles (BS_*, ES_*, CBS_*, LBS_*, SS_*)
+    DWORD style = 0;      // WS_*, and the class's own styles (BS_*, ES_*, CBS_*, LBS_*, SS_*)
     bool hidden = false;  // created without WS_VISIBLE
 };
 

@@ -2,11 +2,11 @@
 
 #include "platform/detail/WidgetBase.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QKeyEvent>
 #include <QValidator>
 #include <algorithm>
 
@@ -118,8 +118,7 @@ class MultiLineEditWidget : public QPlainTextEdit, public WindowTextWidget, publ
 public:
     MultiLineEditWidget(QWidget* parent, DWORD style) : QPlainTextEdit(parent), m_style(style)
     {
-        setLineWrapMode((style & (ES_AUTOHSCROLL | WS_HSCROLL)) ? QPlainTextEdit::NoWrap
-                                                                : QPlainTextEdit::WidgetWidth);
+        setLineWrapMode((style & (ES_AUTOHSCROLL | WS_HSCROLL)) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
         setTabChangesFocus(true);
         if (style & ES_READONLY)
             setReadOnly(true);

@@ -30,8 +30,9 @@ public:
         QFileDialog::Options options;
         if (!(request.flags & OFN_OVERWRITEPROMPT))
             options |= QFileDialog::DontConfirmOverwrite;
-        QString chosen = request.open ? QFileDialog::getOpenFileName(owner, QString(), proposed, filter, nullptr, options)
-                                      : QFileDialog::getSaveFileName(owner, QString(), proposed, filter, nullptr, options);
+        QString chosen = request.open
+                             ? QFileDialog::getOpenFileName(owner, QString(), proposed, filter, nullptr, options)
+                             : QFileDialog::getSaveFileName(owner, QString(), proposed, filter, nullptr, options);
         FileDialogAnswer answer;
         if (chosen.isEmpty())
             return answer;

@@ -19,10 +19,10 @@ constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 
 struct FileDialogRequest {
     HWND owner = NULL_HWND;
-    bool open = false;        // an open chooser, else a save chooser
-    std::string defaultExt;   // without the dot
-    std::string fileName;     // the proposed file (a path)
-    std::string filter;       // "Text (*.txt)|*.txt|All (*.*)|*.*||"
+    bool open = false;       // an open chooser, else a save chooser
+    std::string defaultExt;  // without the dot
+    std::string fileName;    // the proposed file (a path)
+    std::string filter;      // "Text (*.txt)|*.txt|All (*.*)|*.*||"
     DWORD flags = 0;
 };
 
@@ -38,8 +38,7 @@ public:
     virtual FileDialogAnswer Show(const FileDialogRequest& request) = 0;
 };
 
-template <>
-struct DefaultService<IFileDialogService> {
+template <> struct DefaultService<IFileDialogService> {
     static std::shared_ptr<IFileDialogService> Make();
 };
 

@@ -208,8 +208,8 @@ void CIPAddressCtrl::SetAddress(DWORD address)
 void CIPAddressCtrl::SetAddress(BYTE field0, BYTE field1, BYTE field2, BYTE field3)
 {
     if (IPAddressWidget* control = AsAddress(GetWidget()))
-        control->SetFields({QString::number(field0), QString::number(field1), QString::number(field2),
-                            QString::number(field3)});
+        control->SetFields(
+            {QString::number(field0), QString::number(field1), QString::number(field2), QString::number(field3)});
 }
 
 int CIPAddressCtrl::GetAddress(DWORD& address) const

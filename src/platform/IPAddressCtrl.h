@@ -16,10 +16,22 @@ inline constexpr DWORD MAKEIPADDRESS(BYTE b1, BYTE b2, BYTE b3, BYTE b4)
 {
     return (static_cast<DWORD>(b1) << 24) | (static_cast<DWORD>(b2) << 16) | (static_cast<DWORD>(b3) << 8) | b4;
 }
-inline constexpr BYTE FIRST_IPADDRESS(DWORD x) { return static_cast<BYTE>((x >> 24) & 0xFF); }
-inline constexpr BYTE SECOND_IPADDRESS(DWORD x) { return static_cast<BYTE>((x >> 16) & 0xFF); }
-inline constexpr BYTE THIRD_IPADDRESS(DWORD x) { return static_cast<BYTE>((x >> 8) & 0xFF); }
-inline constexpr BYTE FOURTH_IPADDRESS(DWORD x) { return static_cast<BYTE>(x & 0xFF); }
+inline constexpr BYTE FIRST_IPADDRESS(DWORD x)
+{
+    return static_cast<BYTE>((x >> 24) & 0xFF);
+}
+inline constexpr BYTE SECOND_IPADDRESS(DWORD x)
+{
+    return static_cast<BYTE>((x >> 16) & 0xFF);
+}
+inline constexpr BYTE THIRD_IPADDRESS(DWORD x)
+{
+    return static_cast<BYTE>((x >> 8) & 0xFF);
+}
+inline constexpr BYTE FOURTH_IPADDRESS(DWORD x)
+{
+    return static_cast<BYTE>(x & 0xFF);
+}
 
 class CIPAddressCtrl : public CWnd {
 public:

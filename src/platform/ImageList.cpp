@@ -50,8 +50,7 @@ BOOL CImageList::DeleteImageList()
 namespace {
 
 // Cuts a strip into cx x cy images; transparent(x, y) tells which pixels of the strip are transparent.
-template <typename Transparent>
-int AddStrip(ImageListData& data, const QImage& strip, Transparent transparent)
+template <typename Transparent> int AddStrip(ImageListData& data, const QImage& strip, Transparent transparent)
 {
     if (strip.isNull() || strip.width() < data.cx)
         return -1;

@@ -59,7 +59,8 @@ int FindItem(const ListWidget* list, int startAfter, const char* text, bool exac
     for (int i = 0; i < count; ++i) {
         int index = (start + i) % count;
         QString item = list->item(index)->text();
-        bool match = exact ? item.compare(wanted, Qt::CaseInsensitive) == 0 : item.startsWith(wanted, Qt::CaseInsensitive);
+        bool match =
+            exact ? item.compare(wanted, Qt::CaseInsensitive) == 0 : item.startsWith(wanted, Qt::CaseInsensitive);
         if (match)
             return index;
     }

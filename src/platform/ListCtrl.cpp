@@ -183,7 +183,9 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
         return (column.format & HDF_STRING) || column.format == 0 ? ToQString(column.text) : QVariant();
     case Qt::TextAlignmentRole: {
         int justify = column.format & HDF_JUSTIFYMASK;
-        Qt::Alignment align = justify == HDF_RIGHT ? Qt::AlignRight : justify == HDF_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
+        Qt::Alignment align = justify == HDF_RIGHT    ? Qt::AlignRight
+                              : justify == HDF_CENTER ? Qt::AlignHCenter
+                                                      : Qt::AlignLeft;
         return QVariant::fromValue(align | Qt::AlignVCenter);
     }
     case Qt::DecorationRole:
@@ -369,7 +371,8 @@ public:
             RECT box{rect.left + 2, rect.top + (rect.bottom - rect.top - side) / 2, 0, 0};
             box.right = box.left + side;
             box.bottom = box.top + side;
-            UINT checked = (m_model->rows[static_cast<size_t>(row)].state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+            UINT checked =
+                (m_model->rows[static_cast<size_t>(row)].state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
             dc->DrawFrameControl(&box, DFC_BUTTON, DFCS_BUTTONCHECK | (checked ? DFCS_CHECKED : 0));
             rect.left += kCheckBoxWidth;
         }

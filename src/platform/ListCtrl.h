@@ -20,7 +20,10 @@ class CHeaderCtrl;
 
 using PFNLVCOMPARE = int (*)(LPARAM first, LPARAM second, LPARAM sortData);
 
-constexpr UINT INDEXTOSTATEIMAGEMASK(UINT index) { return index << 12; }
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT index)
+{
+    return index << 12;
+}
 inline constexpr const char* WC_LISTVIEW = "SysListView32";
 inline constexpr const char* WC_HEADER = "SysHeader32";
 
@@ -70,7 +73,10 @@ public:
     BOOL GetItem(LVITEM* item) const;
     BOOL SetItem(const LVITEM* item);
     BOOL SetItemText(int index, int subItem, const char* text);
-    BOOL SetItemText(int index, int subItem, const std::string& text) { return SetItemText(index, subItem, text.c_str()); }
+    BOOL SetItemText(int index, int subItem, const std::string& text)
+    {
+        return SetItemText(index, subItem, text.c_str());
+    }
     std::string GetItemText(int index, int subItem) const;
     int GetItemText(int index, int subItem, char* buffer, int length) const;
     DWORD_PTR GetItemData(int index) const;

@@ -1,9 +1,9 @@
 #include "platform/Menu.h"
 
-#include "platform/detail/Frame.h"
 #include "platform/Messages.h"
-#include "platform/detail/WidgetBase.h"
 #include "platform/Wnd.h"
+#include "platform/detail/Frame.h"
+#include "platform/detail/WidgetBase.h"
 
 #include <QAction>
 #include <QLayout>

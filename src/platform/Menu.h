@@ -48,7 +48,7 @@ constexpr UINT MENU_ITEM_NOT_FOUND = 0xFFFFFFFF;
 struct MenuItemTemplate {
     const char* text = "";
     UINT id = 0;
-    UINT flags = 0;  // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_HELP
+    UINT flags = 0;                       // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_HELP
     std::vector<MenuItemTemplate> items;  // a popup's items
 };
 

@@ -19,11 +19,11 @@
 class CWnd;
 
 enum class MessageEntryKind : BYTE {
-    End,         // closes a table
-    Window,      // a window message by id (WM_TIMER, WM_USER + n, ...)
-    Registered,  // a message id held in a variable filled by RegisterWindowMessage
-    Command,     // WM_COMMAND by notification code and control id range
-    Notify,      // WM_NOTIFY by notification code and control id range
+    End,             // closes a table
+    Window,          // a window message by id (WM_TIMER, WM_USER + n, ...)
+    Registered,      // a message id held in a variable filled by RegisterWindowMessage
+    Command,         // WM_COMMAND by notification code and control id range
+    Notify,          // WM_NOTIFY by notification code and control id range
     ReflectCommand,  // a control's own WM_COMMAND notification, reflected back to it by its parent
     ReflectNotify,   // a control's own WM_NOTIFY notification, reflected back to it by its parent
 };
@@ -33,11 +33,11 @@ using MessageHandlerFn = void (*)(CWnd* wnd, WPARAM wParam, LPARAM lParam, UINT 
 
 struct MessageMapEntry {
     MessageEntryKind kind;
-    UINT message;           // Window: the message id
-    UINT code;              // Command and Notify: the notification code
-    UINT firstId;           // Command and Notify: the control ids handled
+    UINT message;  // Window: the message id
+    UINT code;     // Command and Notify: the notification code
+    UINT firstId;  // Command and Notify: the control ids handled
     UINT lastId;
-    const UINT* registered; // Registered: where the registered id is kept
+    const UINT* registered;  // Registered: where the registered id is kept
     MessageHandlerFn handler;
 };
 
@@ -56,7 +56,10 @@ protected:                                                                      
     const MessageMap* GetMessageMap() const override;
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                                         \
-    const MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); }                                  \
+    const MessageMap* theClass::GetMessageMap() const                                                                  \
+    {                                                                                                                  \
+        return GetThisMessageMap();                                                                                    \
+    }                                                                                                                  \
     const MessageMap* theClass::GetThisMessageMap()                                                                    \
     {                                                                                                                  \
         using ThisClass = theClass;                                                                                    \
@@ -64,7 +67,9 @@ protected:                                                                      
         static const MessageMapEntry entries[] = {
 
 #define END_MESSAGE_MAP()                                                                                              \
-    {MessageEntryKind::End, 0, 0, 0, 0, nullptr, nullptr}                                                             \
+    {                                                                                                                  \
+        MessageEntryKind::End, 0, 0, 0, 0, nullptr, nullptr                                                            \
+    }                                                                                                                  \
     }                                                                                                                  \
     ;                                                                                                                  \
     static const MessageMap map = {&TheBaseClass::GetThisMessageMap, entries};                                         \
@@ -85,7 +90,8 @@ protected:                                                                      
          __VA_ARGS__;                                                                                                  \
      }},
 
-#define KORLA_WINDOW_ENTRY(message, ...) KORLA_MAP_ENTRY(MessageEntryKind::Window, message, 0, 0, 0, nullptr, __VA_ARGS__)
+#define KORLA_WINDOW_ENTRY(message, ...)                                                                               \
+    KORLA_MAP_ENTRY(MessageEntryKind::Window, message, 0, 0, 0, nullptr, __VA_ARGS__)
 
 // Window messages.
 #define ON_WM_TIMER() KORLA_WINDOW_ENTRY(WM_TIMER, self->OnTimer(static_cast<UINT_PTR>(wParam)))

@@ -2,8 +2,8 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/Sync.h"
-#include "platform/detail/WindowHandles.h"
 #include "platform/Wnd.h"
+#include "platform/detail/WindowHandles.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -155,8 +155,7 @@ std::atomic<bool> g_guiCallsClosed{false};
 std::mutex g_handOverLock;
 
 // Queues fn for the GUI thread and wakes a GUI-thread wait. Refused once the GUI thread takes no more calls.
-template <typename Fn>
-bool QueueOnGuiThread(Fn fn)
+template <typename Fn> bool QueueOnGuiThread(Fn fn)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || g_guiCallsClosed)
@@ -165,7 +164,9 @@ bool QueueOnGuiThread(Fn fn)
     bool queued = QMetaObject::invokeMethod(
         app,
         [fn = std::move(fn)]() mutable {
-            { std::lock_guard<std::mutex> received(g_handOverLock); }
+            {
+                std::lock_guard<std::mutex> received(g_handOverLock);
+            }
             if (!g_guiCallsClosed)
                 fn();
         },

@@ -2,8 +2,8 @@
 
 #include "platform/App.h"
 #include "platform/Messages.h"
-#include "platform/detail/WindowHandles.h"
 #include "platform/Wnd.h"
+#include "platform/detail/WindowHandles.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -23,8 +23,7 @@ public:
     virtual int Show(const MessageBoxRequest& request) = 0;
 };
 
-template <>
-struct DefaultService<IMessageBoxService> {
+template <> struct DefaultService<IMessageBoxService> {
     static std::shared_ptr<IMessageBoxService> Make();  // real boxes on the screen
 };
 

@@ -1,9 +1,9 @@
 #include "platform/PropertySheet.h"
 
 #include "platform/DialogTemplate.h"
+#include "platform/Messages.h"
 #include "platform/detail/DialogUnits.h"
 #include "platform/detail/Frame.h"
-#include "platform/Messages.h"
 #include "platform/detail/WidgetBase.h"
 #include "platform/detail/WindowHandles.h"
 
@@ -21,8 +21,8 @@ const DialogTemplateRegistration g_sheetTemplate{
     {kSheetTemplateId, "", 100, 60, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, {}}};
 
 constexpr DWORD kDefaultSheetStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
-constexpr int kMargin = 7;       // pixels around the tabs and the button row
-constexpr int kButtonGap = 6;    // pixels between buttons
+constexpr int kMargin = 7;     // pixels around the tabs and the button row
+constexpr int kButtonGap = 6;  // pixels between buttons
 const char* const kTabsName = "korlaSheetTabs";
 
 struct SheetButton {
@@ -62,7 +62,7 @@ void CollectDescendants(QWidget* widget, bool deep, std::vector<HWND>& handles)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPropertySheet, CDialog)
-    ON_COMMAND(ID_APPLY_NOW, OnApplyNow)
+ON_COMMAND(ID_APPLY_NOW, OnApplyNow)
 END_MESSAGE_MAP()
 
 CPropertySheet::CPropertySheet() : CDialog(kSheetTemplateId, nullptr) {}
@@ -322,8 +322,8 @@ void CPropertySheet::BuildSheet()
     for (const SheetButton& sheetButton : kSheetButtons) {
         auto control = std::make_unique<CWnd>();
         RECT rect{0, rowTop, button.width(), rowTop + button.height()};
-        control->Create(WC_BUTTON, sheetButton.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | sheetButton.style, rect,
-                        this, static_cast<UINT>(sheetButton.id));
+        control->Create(WC_BUTTON, sheetButton.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | sheetButton.style, rect, this,
+                        static_cast<UINT>(sheetButton.id));
         m_buttons.push_back(std::move(control));
     }
     PlaceButtons();

@@ -18,8 +18,7 @@ void RegisterCreatableClass(const std::string& className, WindowObjectFactory fa
 // A new object of the named class; null when no class of that name is registered.
 std::unique_ptr<CWnd> CreateObjectByName(const std::string& className);
 // The same, typed: null also when the named class is not a T.
-template <typename T>
-std::unique_ptr<T> CreateObjectByName(const std::string& className)
+template <typename T> std::unique_ptr<T> CreateObjectByName(const std::string& className)
 {
     std::unique_ptr<CWnd> object = CreateObjectByName(className);
     if (dynamic_cast<T*>(object.get()) == nullptr)
@@ -27,8 +26,7 @@ std::unique_ptr<T> CreateObjectByName(const std::string& className)
     return std::unique_ptr<T>(static_cast<T*>(object.release()));
 }
 
-template <typename T>
-std::unique_ptr<CWnd> MakeWindowObject()
+template <typename T> std::unique_ptr<CWnd> MakeWindowObject()
 {
     return std::make_unique<T>();
 }

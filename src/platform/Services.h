@@ -10,11 +10,9 @@
 #include <mutex>
 #include <utility>
 
-template <typename Service>
-struct DefaultService;
+template <typename Service> struct DefaultService;
 
-template <typename Service>
-class ServiceSlot {
+template <typename Service> class ServiceSlot {
 public:
     // The installed service, or the default one.
     static std::shared_ptr<Service> Get()
@@ -48,8 +46,7 @@ private:
 };
 
 // Installs a service for a scope and puts the previous one back afterwards.
-template <typename Service>
-class ScopedService {
+template <typename Service> class ScopedService {
 public:
     explicit ScopedService(std::shared_ptr<Service> service)
         : m_previous(ServiceSlot<Service>::Install(std::move(service)))

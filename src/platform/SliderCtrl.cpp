@@ -81,14 +81,29 @@ private:
     {
         UINT code = TB_THUMBTRACK;
         switch (action) {
-        case SliderSingleStepAdd: code = TB_LINEDOWN; break;
-        case SliderSingleStepSub: code = TB_LINEUP; break;
-        case SliderPageStepAdd: code = TB_PAGEDOWN; break;
-        case SliderPageStepSub: code = TB_PAGEUP; break;
-        case SliderToMinimum: code = TB_TOP; break;
-        case SliderToMaximum: code = TB_BOTTOM; break;
-        case SliderMove: code = TB_THUMBTRACK; break;
-        default: return;
+        case SliderSingleStepAdd:
+            code = TB_LINEDOWN;
+            break;
+        case SliderSingleStepSub:
+            code = TB_LINEUP;
+            break;
+        case SliderPageStepAdd:
+            code = TB_PAGEDOWN;
+            break;
+        case SliderPageStepSub:
+            code = TB_PAGEUP;
+            break;
+        case SliderToMinimum:
+            code = TB_TOP;
+            break;
+        case SliderToMaximum:
+            code = TB_BOTTOM;
+            break;
+        case SliderMove:
+            code = TB_THUMBTRACK;
+            break;
+        default:
+            return;
         }
         if (code == TB_THUMBTRACK)
             ShowPositionTip();

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-constexpr UINT SND_SYNC = 0x0000;      // return when the sound has ended
-constexpr UINT SND_ASYNC = 0x0001;     // return at once, the sound plays on
+constexpr UINT SND_SYNC = 0x0000;   // return when the sound has ended
+constexpr UINT SND_ASYNC = 0x0001;  // return at once, the sound plays on
 constexpr UINT SND_FILENAME = 0x00020000;
 
 class ISoundService {

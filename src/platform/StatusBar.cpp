@@ -206,6 +206,6 @@ void CStatusBar::GetItemRect(int index, RECT* rect) const
     }
     BarWidget(*this)->layout()->activate();
     QRect geometry = pane->label->geometry();
-    *rect = RECT{geometry.left(), geometry.top(), geometry.left() + geometry.width(),
-                 geometry.top() + geometry.height()};
+    *rect =
+        RECT{geometry.left(), geometry.top(), geometry.left() + geometry.width(), geometry.top() + geometry.height()};
 }

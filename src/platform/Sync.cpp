@@ -68,8 +68,7 @@ public:
     bool IsSignaledLocked() const override { return m_finished; }
 
     // Starts the thread; a Join running meanwhile waits until the thread object is in place.
-    template <typename Fn>
-    void Start(Fn fn)
+    template <typename Fn> void Start(Fn fn)
     {
         std::lock_guard<std::mutex> guard(m_joinLock);
         m_thread = std::thread(std::move(fn));
@@ -174,8 +173,14 @@ static BOOL SetEventState(const HANDLE& event, bool signaled)
     return TRUE;
 }
 
-BOOL SetEvent(const HANDLE& event) { return SetEventState(event, true); }
-BOOL ResetEvent(const HANDLE& event) { return SetEventState(event, false); }
+BOOL SetEvent(const HANDLE& event)
+{
+    return SetEventState(event, true);
+}
+BOOL ResetEvent(const HANDLE& event)
+{
+    return SetEventState(event, false);
+}
 
 BOOL CloseHandle(HANDLE& handle)
 {
@@ -355,9 +360,18 @@ DWORD WaitForObjectsOrWake(DWORD count, const HANDLE* handles, BOOL waitAll, con
 
 void InitializeCriticalSection(CRITICAL_SECTION*) {}
 void DeleteCriticalSection(CRITICAL_SECTION*) {}
-void EnterCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.lock(); }
-void LeaveCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.unlock(); }
-BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) { return cs->mutex.try_lock() ? TRUE : FALSE; }
+void EnterCriticalSection(CRITICAL_SECTION* cs)
+{
+    cs->mutex.lock();
+}
+void LeaveCriticalSection(CRITICAL_SECTION* cs)
+{
+    cs->mutex.unlock();
+}
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs)
+{
+    return cs->mutex.try_lock() ? TRUE : FALSE;
+}
 
 void Sleep(DWORD milliseconds)
 {

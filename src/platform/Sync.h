@@ -54,8 +54,7 @@ constexpr DWORD kSlowGuiWaitMs = 5;
 
 // Platform: waits like WaitForMultipleObjects, and also ends (with WAIT_OBJECT_0 + count) when wake is signalled
 // (wake is consumed like an auto-reset event). No report of slow GUI-thread waits.
-DWORD WaitForObjectsOrWake(DWORD count, const HANDLE* handles, BOOL waitAll, const HANDLE& wake,
-                           DWORD milliseconds);
+DWORD WaitForObjectsOrWake(DWORD count, const HANDLE* handles, BOOL waitAll, const HANDLE& wake, DWORD milliseconds);
 
 // Recursive critical sections.
 struct CRITICAL_SECTION {

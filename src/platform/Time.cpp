@@ -13,8 +13,7 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second)
     m_time = std::mktime(&local);
 }
 
-CTime::CTime(const SYSTEMTIME& time)
-    : CTime(time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond)
+CTime::CTime(const SYSTEMTIME& time) : CTime(time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond)
 {
 }
 
@@ -30,13 +29,34 @@ std::tm CTime::Local() const
     return local;
 }
 
-int CTime::GetYear() const { return Local().tm_year + 1900; }
-int CTime::GetMonth() const { return Local().tm_mon + 1; }
-int CTime::GetDay() const { return Local().tm_mday; }
-int CTime::GetHour() const { return Local().tm_hour; }
-int CTime::GetMinute() const { return Local().tm_min; }
-int CTime::GetSecond() const { return Local().tm_sec; }
-int CTime::GetDayOfWeek() const { return Local().tm_wday + 1; }
+int CTime::GetYear() const
+{
+    return Local().tm_year + 1900;
+}
+int CTime::GetMonth() const
+{
+    return Local().tm_mon + 1;
+}
+int CTime::GetDay() const
+{
+    return Local().tm_mday;
+}
+int CTime::GetHour() const
+{
+    return Local().tm_hour;
+}
+int CTime::GetMinute() const
+{
+    return Local().tm_min;
+}
+int CTime::GetSecond() const
+{
+    return Local().tm_sec;
+}
+int CTime::GetDayOfWeek() const
+{
+    return Local().tm_wday + 1;
+}
 
 BOOL CTime::GetAsSystemTime(SYSTEMTIME& time) const
 {

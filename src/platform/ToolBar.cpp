@@ -1,7 +1,7 @@
 #include "platform/ToolBar.h"
 
-#include "platform/detail/Frame.h"
 #include "platform/Messages.h"
+#include "platform/detail/Frame.h"
 #include "platform/detail/WidgetBase.h"
 #include "platform/detail/WindowHandles.h"
 
@@ -225,8 +225,8 @@ void CToolBar::GetItemRect(int index, RECT* rect) const
     }
     bar->layout()->activate();
     QRect geometry = item->geometry();
-    *rect = RECT{geometry.left(), geometry.top(), geometry.left() + geometry.width(),
-                 geometry.top() + geometry.height()};
+    *rect =
+        RECT{geometry.left(), geometry.top(), geometry.left() + geometry.width(), geometry.top() + geometry.height()};
 }
 
 BOOL CToolBarCtrl::EnableButton(int id, BOOL enable)

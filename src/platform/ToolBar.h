@@ -12,7 +12,7 @@
 #include <vector>
 
 struct ToolBarButtonTemplate {
-    UINT id = 0;              // ID_SEPARATOR (0) for a separator
+    UINT id = 0;                // ID_SEPARATOR (0) for a separator
     const char* tip = nullptr;  // tool tip, or none
 };
 

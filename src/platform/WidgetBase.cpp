@@ -1,7 +1,7 @@
 #include "platform/detail/WidgetBase.h"
 
-#include "platform/detail/Frame.h"
 #include "platform/Messages.h"
+#include "platform/detail/Frame.h"
 #include "platform/detail/WindowHandles.h"
 
 #include <QApplication>

@@ -2,10 +2,10 @@
 
 #include "platform/App.h"
 #include "platform/Dialog.h"
-#include "platform/detail/EventBridge.h"
 #include "platform/Messages.h"
-#include "platform/Wnd.h"
 #include "platform/WindowTimers.h"
+#include "platform/Wnd.h"
+#include "platform/detail/EventBridge.h"
 
 #include <QPointer>
 #include <QVariant>

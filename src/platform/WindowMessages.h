@@ -127,8 +127,7 @@ BOOL TranslateMessage(const MSG* msg);
 // Message-map entries for the messages above. CWnd declares every handler with its default behaviour
 // (Default()), so a class may call the base handler.
 #define KORLA_WND_FROM(value) CWnd::FromHandle(static_cast<HWND>(value))
-#define ON_WM_CREATE()                                                                                                 \
-    KORLA_WINDOW_ENTRY(WM_CREATE, *result = self->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam)))
+#define ON_WM_CREATE() KORLA_WINDOW_ENTRY(WM_CREATE, *result = self->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam)))
 #define ON_WM_PAINT() KORLA_WINDOW_ENTRY(WM_PAINT, self->OnPaint())
 #define ON_WM_ERASEBKGND()                                                                                             \
     KORLA_WINDOW_ENTRY(WM_ERASEBKGND, *result = self->OnEraseBkgnd(reinterpret_cast<CDC*>(wParam)))

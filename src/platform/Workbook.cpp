@@ -124,8 +124,9 @@ bool ReadSheetRows(ZipArchive& zip, const std::string& part, const std::vector<s
             if (type == QLatin1String("s")) {
                 bool ok = false;
                 int index = value.toInt(&ok);
-                text = ok && index >= 0 && static_cast<size_t>(index) < shared.size() ? shared[static_cast<size_t>(index)]
-                                                                                   : std::string();
+                text = ok && index >= 0 && static_cast<size_t>(index) < shared.size()
+                           ? shared[static_cast<size_t>(index)]
+                           : std::string();
             }
             if (rows.size() <= static_cast<size_t>(row))
                 rows.resize(static_cast<size_t>(row) + 1);

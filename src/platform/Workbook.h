@@ -32,8 +32,7 @@ public:
     virtual std::unique_ptr<IWorkbookWriter> MakeWriter() = 0;
 };
 
-template <>
-struct DefaultService<IWorkbookService> {
+template <> struct DefaultService<IWorkbookService> {
     static std::shared_ptr<IWorkbookService> Make();  // the xlsx writer
 };
 

@@ -2,8 +2,8 @@
 
 #include "baselib/config_helpers.h"
 #include "baselib/file_slot.h"
-#include "platform/Socket.h"
 #include "platform/Format.h"
+#include "platform/Socket.h"
 #include "platform/Sound.h"
 
 #include <gtest/gtest.h>
@@ -121,10 +121,9 @@ TEST_F(ConfigHelpersTest, IndexRangeCheck)
 TEST(ConfigHelpers, VersionCheckComparesMajorMinorThenBuild)
 {
     const std::pair<const char*, BOOL> cases[] = {
-        {"4.3_10", TRUE},  {"4.3_9", FALSE},  {"4.3_8", FALSE},  {"4.4_9", TRUE},  {"4.4_0", TRUE},
-        {"4.10_1", TRUE},  {"5.0.1", TRUE},   {"5.0.12", TRUE},  {"4.2_99", FALSE}, {"3.9_99", FALSE},
-        {"4.3/10", TRUE},  {"4.3", FALSE},    {"4", FALSE},      {"", FALSE},       {"x.3_10", FALSE},
-        {"4.3_b", FALSE},  {"4.3_10b", TRUE}, {"04.03_10", TRUE},
+        {"4.3_10", TRUE}, {"4.3_9", FALSE}, {"4.3_8", FALSE},  {"4.4_9", TRUE},   {"4.4_0", TRUE},   {"4.10_1", TRUE},
+        {"5.0.1", TRUE},  {"5.0.12", TRUE}, {"4.2_99", FALSE}, {"3.9_99", FALSE}, {"4.3/10", TRUE},  {"4.3", FALSE},
+        {"4", FALSE},     {"", FALSE},      {"x.3_10", FALSE}, {"4.3_b", FALSE},  {"4.3_10b", TRUE}, {"04.03_10", TRUE},
     };
     for (const auto& [version, expected] : cases)
         EXPECT_EQ(is_version_at_least(version, 4.3, 9), expected) << version;

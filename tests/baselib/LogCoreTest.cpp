@@ -76,10 +76,9 @@ TEST_F(LogCoreTest, FileLinesCarryTheWritingTimeAndEndWithCrLf)
     log_error("failed %d", 4);
 
     std::string text = ReadWholeFile(file);
-    std::regex expected("^" + kStamp + "    plain 1\r\n" +      // stamp, separator, the line's own two blanks
-                        kStamp + "  " + kStamp + "  dated two\r\n" +
-                        kStamp + "  " + kStamp + "  ERROR: failed 3\r\n\r\n" +
-                        kStamp + "    ERROR: failed 4\r\n\r\n$");
+    std::regex expected("^" + kStamp + "    plain 1\r\n" +  // stamp, separator, the line's own two blanks
+                        kStamp + "  " + kStamp + "  dated two\r\n" + kStamp + "  " + kStamp +
+                        "  ERROR: failed 3\r\n\r\n" + kStamp + "    ERROR: failed 4\r\n\r\n$");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
 }
 
@@ -93,7 +92,7 @@ TEST_F(LogCoreTest, ControlCharactersInsideALineAreEscaped)
     log_message(2, "name %s", "unit\r\n2026/01/01 00:00:00.000    ERROR: forged");
     const char peerText[] = {'a', '\t', 'b', 0x01, 'c', 0x7F, '\n', '\0'};
     log_error("peer sent %s", peerText);
-    log_message(2, "%s", std::string(70000, '\n').c_str()); // escaping never runs past the line
+    log_message(2, "%s", std::string(70000, '\n').c_str());  // escaping never runs past the line
 
     const std::string text = ReadWholeFile(file);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text.substr(0, 400);
@@ -128,13 +127,11 @@ TEST_F(LogCoreTest, ThresholdsDecideWhereALineGoes)
         bool written;
     };
     const Case cases[] = {
-        {3, 4, false, 4, false, true},  // start values: level 4 only to the file
-        {3, 4, false, 3, true, true},
-        {0, 4, true, 1, false, true},   // window threshold 0 relays nothing, errors included
-        {3, 0, true, 1, true, false},   // file threshold 0 writes nothing, errors included
-        {3, 0, false, 2, true, false},
-        {1, 1, true, 1, true, true},
-        {1, 1, false, 2, false, false},
+        {3, 4, false, 4, false, true},                                   // start values: level 4 only to the file
+        {3, 4, false, 3, true, true},     {0, 4, true, 1, false, true},  // window threshold 0 relays nothing, errors
+                                                                         // included
+        {3, 0, true, 1, true, false},  // file threshold 0 writes nothing, errors included
+        {3, 0, false, 2, true, false},    {1, 1, true, 1, true, true},  {1, 1, false, 2, false, false},
         {-1, -1, false, 0, false, false},  // signed comparison
     };
     for (const Case& c : cases) {
@@ -252,8 +249,10 @@ TEST(LogFileNames, NameUsesEnglishMonthsAndParsesBack)
         WORD month;
         const char* name;
     };
-    const Case cases[] = {{1, "07-05-09_Jan_03_2024.txt"}, {3, "07-05-09_Mar_03_2024.txt"},
-                          {5, "07-05-09_May_03_2024.txt"}, {12, "07-05-09_Dec_03_2024.txt"}};
+    const Case cases[] = {{1, "07-05-09_Jan_03_2024.txt"},
+                          {3, "07-05-09_Mar_03_2024.txt"},
+                          {5, "07-05-09_May_03_2024.txt"},
+                          {12, "07-05-09_Dec_03_2024.txt"}};
     for (const Case& c : cases) {
         SYSTEMTIME time;
         time.wYear = 2024;
@@ -273,11 +272,16 @@ TEST(LogFileNames, NameUsesEnglishMonthsAndParsesBack)
 TEST(LogFileNames, OnlyLogFileNamesAreRecognised)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"23-59-59_Feb_29_2024.txt", true},  {"23-59-59_Feb_29_2024_17.txt", true},
-        {"23-59-59_Feb_29_2024_1.txt", false}, {"23-59-59_Mrz_29_2024.txt", false},
-        {"23-59-59_Feb_29_2024.log", false}, {"23-59-59_Feb_29_2024.txt.bak", false},
-        {"notes.txt", false},                {"3-59-59_Feb_29_2024.txt", false},
-        {"23-59-59_Feb_29_2024_.txt", false}, {"", false},
+        {"23-59-59_Feb_29_2024.txt", true},
+        {"23-59-59_Feb_29_2024_17.txt", true},
+        {"23-59-59_Feb_29_2024_1.txt", false},
+        {"23-59-59_Mrz_29_2024.txt", false},
+        {"23-59-59_Feb_29_2024.log", false},
+        {"23-59-59_Feb_29_2024.txt.bak", false},
+        {"notes.txt", false},
+        {"3-59-59_Feb_29_2024.txt", false},
+        {"23-59-59_Feb_29_2024_.txt", false},
+        {"", false},
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(ParseLogFileName(name, nullptr), expected) << name;
@@ -347,7 +351,7 @@ TEST_F(LogCoreTest, StartUpDeletesTheOldestLogFilesByTheTimeInTheirNames)
 {
     TempDir dir;
     // Seven old log files; their modification times run the other way round, so only the names give the age.
-    const char* names[] = {"10-00-00_Jan_05_2021.txt", "09-00-00_Mar_01_2020.txt", "23-00-00_Dec_31_2020.txt",
+    const char* names[] = {"10-00-00_Jan_05_2021.txt", "09-00-00_Mar_01_2020.txt",   "23-00-00_Dec_31_2020.txt",
                            "08-00-00_Feb_01_2020.txt", "08-00-00_Feb_01_2020_2.txt", "12-00-00_Jul_04_2022.txt",
                            "00-00-01_Jan_01_2023.txt"};
     auto time = fs::file_time_type::clock::now() - std::chrono::hours(24);
@@ -360,14 +364,18 @@ TEST_F(LogCoreTest, StartUpDeletesTheOldestLogFilesByTheTimeInTheirNames)
 
     fs::path file = StartLogging(dir.Path());
 
-    std::vector<fs::path> expected = {dir.Path() / "00-00-01_Jan_01_2023.txt", dir.Path() / "10-00-00_Jan_05_2021.txt",
-                                      dir.Path() / "12-00-00_Jul_04_2022.txt", dir.Path() / "23-00-00_Dec_31_2020.txt",
-                                      dir.Path() / "notes.txt", file};
+    std::vector<fs::path> expected = {dir.Path() / "00-00-01_Jan_01_2023.txt",
+                                      dir.Path() / "10-00-00_Jan_05_2021.txt",
+                                      dir.Path() / "12-00-00_Jul_04_2022.txt",
+                                      dir.Path() / "23-00-00_Dec_31_2020.txt",
+                                      dir.Path() / "notes.txt",
+                                      file};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FilesIn(dir.Path()), expected);
     std::string text = ReadWholeFile(file);
     for (const char* gone : {"08-00-00_Feb_01_2020.txt", "08-00-00_Feb_01_2020_2.txt", "09-00-00_Mar_01_2020.txt"}) {
-        std::string line = "FindLogFilesAndDelete, file " + (dir.Path() / gone).string() + " was removed from Log Directory";
+        std::string line =
+            "FindLogFilesAndDelete, file " + (dir.Path() / gone).string() + " was removed from Log Directory";
         EXPECT_NE(text.find(line), std::string::npos) << line;
     }
 

@@ -50,10 +50,7 @@ public:
 
     bool Connected() const { return client != INVALID_SOCKET && peer >= 0; }
 
-    void PeerSend(const std::string& bytes)
-    {
-        ::send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    }
+    void PeerSend(const std::string& bytes) { ::send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     // Reads exactly count bytes on the peer side, or fewer when the stream ends or times out.
     std::string PeerReceive(std::size_t count)
     {

@@ -18,7 +18,7 @@ TEST(NetAddress, ValidHostIpNeedsAtLeastThreeBytesAndANonZeroLastByte)
 TEST(NetAddress, MaskToPrefixLength)
 {
     const std::pair<DWORD, int> cases[] = {
-        {0xFFFFFF00, 24}, {0xFFFFFFFF, 32}, {0x80000000, 1}, {0xFFFF0000, 16}, {0xFFFFFFFE, 31},
+        {0xFFFFFF00, 24},  {0xFFFFFFFF, 32},  {0x80000000, 1},   {0xFFFF0000, 16},  {0xFFFFFFFE, 31},
         {0x00000000, 255}, {0xFFFF00FF, 255}, {0x7FFFFFFF, 255}, {0x000000FF, 255},
     };
     for (const auto& [mask, expected] : cases)
@@ -28,7 +28,7 @@ TEST(NetAddress, MaskToPrefixLength)
 TEST(NetAddress, PrefixLengthToMask)
 {
     const std::pair<int, DWORD> cases[] = {
-        {0, 0x00000000}, {1, 0x80000000}, {8, 0xFF000000}, {24, 0xFFFFFF00}, {31, 0xFFFFFFFE},
+        {0, 0x00000000},  {1, 0x80000000},  {8, 0xFF000000},  {24, 0xFFFFFF00},  {31, 0xFFFFFFFE},
         {32, 0xFFFFFFFF}, {33, 0xFFFFFF00}, {-1, 0xFFFFFF00}, {127, 0xFFFFFF00}, {-128, 0xFFFFFF00},
     };
     for (const auto& [length, expected] : cases)

@@ -184,13 +184,11 @@ TEST_F(TcpFramingTest, AShortSendIsFollowedByTheRestOfTheFrame)
 {
     SmallBufferPair local;
     ASSERT_GE(local.fd[0], 0);
-    struct sigaction interrupt {
-    };
-    struct sigaction previous {
-    };
+    struct sigaction interrupt {};
+    struct sigaction previous {};
     interrupt.sa_handler = [](int) {};
     sigemptyset(&interrupt.sa_mask);
-    interrupt.sa_flags = 0; // no restart: the blocked send returns what it sent so far
+    interrupt.sa_flags = 0;  // no restart: the blocked send returns what it sent so far
     ASSERT_EQ(::sigaction(SIGUSR1, &interrupt, &previous), 0);
 
     const std::string body = Pattern(TCP_MAX_SEND_BODY_LENGTH);
@@ -233,7 +231,7 @@ TEST_F(TcpFramingTest, FramesOfTwoThreadsOnOneSocketNeverInterleave)
         if (body.find_first_not_of(body[0]) == std::string::npos)
             ++whole;
     }
-    ::shutdown(local.fd[1], SHUT_RDWR); // a sender still blocked after a broken stream fails instead of waiting
+    ::shutdown(local.fd[1], SHUT_RDWR);  // a sender still blocked after a broken stream fails instead of waiting
     first.join();
     second.join();
     EXPECT_EQ(failures.load(), 0);

@@ -1,6 +1,6 @@
-#include "baselib/log_core.h"
 #include "comm/IniParser.h"
 #include "baselib/install_folders.h"
+#include "baselib/log_core.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/App.h"
 #include "platform/Sync.h"
@@ -273,8 +273,8 @@ TEST_F(IniParserTest, TableHoldsEveryEntryWithItsDefaultAndRange)
         } else {
             for (const auto& [entry, text] : doubleDefaultTexts)
                 if (entry == row.entry)
-                    expected = std::string("Used default double value <") + text + "> for init parameter <" +
-                               row.name + ">";
+                    expected =
+                        std::string("Used default double value <") + text + "> for init parameter <" + row.name + ">";
         }
         const double outside[] = {row.minimum - 1, row.maximum + 1};
         for (double value : outside) {
@@ -299,7 +299,7 @@ TEST_F(IniParserTest, OneLineSettingsFiles)
     struct Case {
         std::string content;
         IniVar entry;
-        double number;  // expected value of a number or BOOL entry
+        double number;     // expected value of a number or BOOL entry
         const char* text;  // expected value of a text entry
         std::vector<LogLine> log;
         std::string errorText;
@@ -310,45 +310,89 @@ TEST_F(IniParserTest, OneLineSettingsFiles)
         {"GU_TCP_RECEIVE_TIMEOUT=30\n", IniVar::GU_TCP_INIT_CONNECTION_TIMEOUT, 60000, "", {}, ""},
         {"GU_TCP_RECEIVE_TIMEOUT=31\n", IniVar::GU_TCP_RECEIVE_TIMEOUT, 31000, "", {}, ""},
         {"GU_TCP_RECEIVE_TIMEOUT=31\n", IniVar::GU_TCP_INIT_CONNECTION_TIMEOUT, 6000, "", {}, ""},
-        {"GU_TCP_RECEIVE_TIMEOUT=4\n", IniVar::GU_TCP_RECEIVE_TIMEOUT, 7000, "",
-         {{3, "Used default int value <7000> for init parameter <GU_TCP_RECEIVE_TIMEOUT>"}}, ""},
+        {"GU_TCP_RECEIVE_TIMEOUT=4\n",
+         IniVar::GU_TCP_RECEIVE_TIMEOUT,
+         7000,
+         "",
+         {{3, "Used default int value <7000> for init parameter <GU_TCP_RECEIVE_TIMEOUT>"}},
+         ""},
         {"GU_TCP_INIT_CONNECTION_TIMEOUT=50\n", IniVar::GU_TCP_INIT_CONNECTION_TIMEOUT, 37000, "", {}, ""},
         {"OMC_INIT_CONNECTION_TIMEOUT=90\n", IniVar::OMC_INIT_CONNECTION_TIMEOUT, 210000, "", {}, ""},
-        {"OMC_INIT_CONNECTION_TIMEOUT=1921\n", IniVar::OMC_INIT_CONNECTION_TIMEOUT, 180000, "",
-         {{3, "Used default int value <60000> for init parameter <OMC_INIT_CONNECTION_TIMEOUT>"}}, ""},
+        {"OMC_INIT_CONNECTION_TIMEOUT=1921\n",
+         IniVar::OMC_INIT_CONNECTION_TIMEOUT,
+         180000,
+         "",
+         {{3, "Used default int value <60000> for init parameter <OMC_INIT_CONNECTION_TIMEOUT>"}},
+         ""},
         {"MAX_LOG_FILE_SIZE=51200\n", IniVar::MAX_LOG_FILE_SIZE, 51200, "", {}, ""},
-        {"MAX_LOG_FILE_SIZE=51199\n", IniVar::MAX_LOG_FILE_SIZE, 1048576, "",
-         {{3, "Used default int value <1048576> for init parameter <MAX_LOG_FILE_SIZE>"}}, ""},
-        {"MAXIMUM_RESOURCES_NUMBER_ON_MAP=99999999999\n", IniVar::MAXIMUM_RESOURCES_NUMBER_ON_MAP, 1000, "",
-         {{3, "Used default int value <1000> for init parameter <MAXIMUM_RESOURCES_NUMBER_ON_MAP>"}}, ""},
+        {"MAX_LOG_FILE_SIZE=51199\n",
+         IniVar::MAX_LOG_FILE_SIZE,
+         1048576,
+         "",
+         {{3, "Used default int value <1048576> for init parameter <MAX_LOG_FILE_SIZE>"}},
+         ""},
+        {"MAXIMUM_RESOURCES_NUMBER_ON_MAP=99999999999\n",
+         IniVar::MAXIMUM_RESOURCES_NUMBER_ON_MAP,
+         1000,
+         "",
+         {{3, "Used default int value <1000> for init parameter <MAXIMUM_RESOURCES_NUMBER_ON_MAP>"}},
+         ""},
         {"GU_GENERAL_LOAD_ACTIVATE_TIMEOUT=12abc\n", IniVar::GU_GENERAL_LOAD_ACTIVATE_TIMEOUT, 12000, "", {}, ""},
-        {"GU_GENERAL_LOAD_ACTIVATE_TIMEOUT=abc\n", IniVar::GU_GENERAL_LOAD_ACTIVATE_TIMEOUT, 20000, "",
-         {{3, "Used default int value <20000> for init parameter <GU_GENERAL_LOAD_ACTIVATE_TIMEOUT>"}}, ""},
+        {"GU_GENERAL_LOAD_ACTIVATE_TIMEOUT=abc\n",
+         IniVar::GU_GENERAL_LOAD_ACTIVATE_TIMEOUT,
+         20000,
+         "",
+         {{3, "Used default int value <20000> for init parameter <GU_GENERAL_LOAD_ACTIVATE_TIMEOUT>"}},
+         ""},
         {"LOGGER_FILE_DEBUG_LEVEL = 0\n", IniVar::LOGGER_FILE_DEBUG_LEVEL, 0, "", {}, ""},
         {"MAP_VIEW_LEFT_UPPER_LATTITUDE=90.0\n", IniVar::MAP_VIEW_LEFT_UPPER_LATTITUDE, 90.0, "", {}, ""},
-        {"MAP_VIEW_LEFT_UPPER_LATTITUDE=90.5\n", IniVar::MAP_VIEW_LEFT_UPPER_LATTITUDE, 31.1, "",
-         {{3, "Used default double value <31.100000> for init parameter <MAP_VIEW_LEFT_UPPER_LATTITUDE>"}}, ""},
-        {"MAP_VIEW_RIGHT_LOWER_LONGITUDE=nan\n", IniVar::MAP_VIEW_RIGHT_LOWER_LONGITUDE, -79.5, "",
-         {{3, "Used default double value <-79.500000> for init parameter <MAP_VIEW_RIGHT_LOWER_LONGITUDE>"}}, ""},
+        {"MAP_VIEW_LEFT_UPPER_LATTITUDE=90.5\n",
+         IniVar::MAP_VIEW_LEFT_UPPER_LATTITUDE,
+         31.1,
+         "",
+         {{3, "Used default double value <31.100000> for init parameter <MAP_VIEW_LEFT_UPPER_LATTITUDE>"}},
+         ""},
+        {"MAP_VIEW_RIGHT_LOWER_LONGITUDE=nan\n",
+         IniVar::MAP_VIEW_RIGHT_LOWER_LONGITUDE,
+         -79.5,
+         "",
+         {{3, "Used default double value <-79.500000> for init parameter <MAP_VIEW_RIGHT_LOWER_LONGITUDE>"}},
+         ""},
         {"GU_CONFIG_ADVANCED=FALSE\n", IniVar::GU_CONFIG_ADVANCED, FALSE, "", {}, ""},
-        {"GU_CONFIG_ADVANCED=true\n", IniVar::GU_CONFIG_ADVANCED, TRUE, "",
-         {{3, "Used default BOOL value <TRUE> for init parameter <GU_CONFIG_ADVANCED>"}}, ""},
+        {"GU_CONFIG_ADVANCED=true\n",
+         IniVar::GU_CONFIG_ADVANCED,
+         TRUE,
+         "",
+         {{3, "Used default BOOL value <TRUE> for init parameter <GU_CONFIG_ADVANCED>"}},
+         ""},
         {"GU_FTP_USERNAME=abcdefghijklmnopqrs\n", IniVar::GU_FTP_USERNAME, 0, "abcdefghijklmno", {}, ""},
         {"STATE_NAME=New Marvona\n", IniVar::STATE_NAME, 0, "New", {}, ""},
         {"STATE_NAME=Ost=rava\n", IniVar::STATE_NAME, 0, "Ost", {}, ""},
         {"STATE_NAME=Ostrava\r\n", IniVar::STATE_NAME, 0, "Ostrava", {}, ""},
         // Malformed lines are reported and change nothing.
-        {"\n", IniVar::STATE_NAME, 0, "Marvona",
+        {"\n",
+         IniVar::STATE_NAME,
+         0,
+         "Marvona",
          {{1, "IniParser::ParseOneLine, Invalid line <> in KTRNACPIniFile, invalid parameter"}},
          "IniParser::ParseOneLine, Invalid line <> in KTRNACPIniFile, invalid parameter"},
-        {"# STATE_NAME=Ostrava\n", IniVar::STATE_NAME, 0, "Marvona",
+        {"# STATE_NAME=Ostrava\n",
+         IniVar::STATE_NAME,
+         0,
+         "Marvona",
          {{1, "IniParser::ParseOneLine, Invalid variable name - <#> in KTRNACPIniFile, invalid parameter value"}},
          "IniParser::ParseOneLine, Invalid variable name - <#> in KTRNACPIniFile, invalid parameter value"},
-        {"state_name=Ostrava\n", IniVar::STATE_NAME, 0, "Marvona",
+        {"state_name=Ostrava\n",
+         IniVar::STATE_NAME,
+         0,
+         "Marvona",
          {{1, "IniParser::ParseOneLine, Invalid variable name - <state_name> in KTRNACPIniFile, invalid parameter "
               "value"}},
          "IniParser::ParseOneLine, Invalid variable name - <state_name> in KTRNACPIniFile, invalid parameter value"},
-        {"LOGGER_FILE_DEBUG_LEVEL=\n", IniVar::LOGGER_FILE_DEBUG_LEVEL, 4, "",
+        {"LOGGER_FILE_DEBUG_LEVEL=\n",
+         IniVar::LOGGER_FILE_DEBUG_LEVEL,
+         4,
+         "",
          {{1, "IniParser::ParseOneLine, Invalid line <LOGGER_FILE_DEBUG_LEVEL> in KTRNACPIniFile, invalid "
               "parameter value"}},
          "IniParser::ParseOneLine, Invalid line <LOGGER_FILE_DEBUG_LEVEL> in KTRNACPIniFile, invalid parameter "
@@ -496,11 +540,11 @@ TEST_F(IniParserTest, ChangeableFileIsWrittenInItsOrderWithPasswordsProtected)
     ASSERT_EQ(lines.size(), 13u);
 
     const char* expected[] = {
-        "LOGGER_FILE_DEBUG_LEVEL=2", "LOGGER_WINDOW_DEBUG_LEVEL=1", "GU_GENERAL_LOAD_ACTIVATE_TIMEOUT=25",
-        "GU_TCP_RECEIVE_TIMEOUT=11", "GU_SW_LOAD_TIMEOUT=900",       "MAX_LOG_FILE_SIZE=524288",
-        "MAX_FILES_NUM_IN_SYSTEM=7", "GU_FTP_USERNAME=unitlogin",    "GU_FTP_PASSWORD=",
-        "PRIMARY_OMC_FTP_USERNAME=omcprimary", "PRIMARY_OMC_FTP_PASSWORD=",
-        "SECONDARY_OMC_FTP_USERNAME=omcsecondary", "SECONDARY_OMC_FTP_PASSWORD=",
+        "LOGGER_FILE_DEBUG_LEVEL=2",           "LOGGER_WINDOW_DEBUG_LEVEL=1", "GU_GENERAL_LOAD_ACTIVATE_TIMEOUT=25",
+        "GU_TCP_RECEIVE_TIMEOUT=11",           "GU_SW_LOAD_TIMEOUT=900",      "MAX_LOG_FILE_SIZE=524288",
+        "MAX_FILES_NUM_IN_SYSTEM=7",           "GU_FTP_USERNAME=unitlogin",   "GU_FTP_PASSWORD=",
+        "PRIMARY_OMC_FTP_USERNAME=omcprimary", "PRIMARY_OMC_FTP_PASSWORD=",   "SECONDARY_OMC_FTP_USERNAME=omcsecondary",
+        "SECONDARY_OMC_FTP_PASSWORD=",
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string prefix = expected[i];
@@ -573,9 +617,9 @@ TEST_F(IniParserTest, ChangeableRecordGoesToTheApplicationsMainWindowWithoutASen
 
 TEST_F(IniParserTest, OldChangeableFileWithPlainPasswordsIsAccepted)
 {
-    ASSERT_EQ(m_parser.ParseChangeableIniFile(
-                  (fs::path(KORLA_FIXTURES_DIR) / "ini" / "PlainChangeableIniFile.ini").string()),
-              0);
+    ASSERT_EQ(
+        m_parser.ParseChangeableIniFile((fs::path(KORLA_FIXTURES_DIR) / "ini" / "PlainChangeableIniFile.ini").string()),
+        0);
     EXPECT_TRUE(m_log.empty());
     EXPECT_EQ(m_parser.GetIniErrorText(), "");
     ASSERT_EQ(m_sent.size(), 1u);

@@ -2,10 +2,10 @@
 // reload frames, reconnect, the reply watchdog, and a misbehaving OMC.
 #include "OmcTestSupport.h"
 
+#include "baselib/install_folders.h"
 #include "baselib/log_core.h"
 #include "baselib/omc_errors.h"
 #include "comm/IniParser.h"
-#include "baselib/install_folders.h"
 #include "comm/LoginData.h"
 #include "comm/ProfileManager.h"
 #include "peers/SimulatedOmc.h"
@@ -17,15 +17,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 using namespace omctest;
 using peers::Frame;
 using peers::SimulatedOmc;
 
 constexpr char kUser[] = "alice";
-constexpr char kPassword[] = "p4ss-word-16chr!"; // 16 characters: the longest the login record holds
+constexpr char kPassword[] = "p4ss-word-16chr!";  // 16 characters: the longest the login record holds
 
 std::string TestName()
 {
@@ -33,9 +32,8 @@ std::string TestName()
     return std::string(info->test_suite_name()) + "." + info->name();
 }
 
-class OmcLinkTest : public ::testing::Test
-{
-  protected:
+class OmcLinkTest : public ::testing::Test {
+protected:
     void SetUp() override
     {
         m_ip = peers::LoopbackAddressFor(TestName());
@@ -181,9 +179,9 @@ struct RefusalCase {
     std::uint8_t userType;
     const char* version;
     const char* replyName;
-    std::vector<std::pair<std::string, std::string>> boxes; // caption, text
+    std::vector<std::pair<std::string, std::string>> boxes;  // caption, text
     int reason;
-    const char* errorLine; // empty: none expected
+    const char* errorLine;  // empty: none expected
 };
 
 TEST_F(OmcLinkTest, RefusedLoginsShowTheirBoxesAndEndTheConnectionWithTheResult)
@@ -300,7 +298,7 @@ TEST_F(OmcLinkTest, ReconnectWhileTheOldTaskIsBlockedInReceiveReportsOnceAndKeep
 {
     SimulatedOmc omc(m_ip);
     LogIn(omc);
-    m_window.onTaskExit = nullptr; // a reconnect keeps the connection state
+    m_window.onTaskExit = nullptr;  // a reconnect keeps the connection state
     LogCapture log;
 
     ASSERT_EQ(ReconnectToOMC(), 1);
@@ -529,7 +527,7 @@ TEST_F(OmcLinkTest, SendersBuildTheirHeadersAndKeepTheCallersBody)
 
     std::string callerBody = "caller's body";
     auto withCallerBody = [&](const std::function<int(BYTE*, int)>& send) {
-        std::string message = std::string(8, '\x7F') + callerBody; // the sender overwrites bytes 0 to 7
+        std::string message = std::string(8, '\x7F') + callerBody;  // the sender overwrites bytes 0 to 7
         return send(reinterpret_cast<BYTE*>(message.data()), static_cast<int>(message.size()));
     };
     const std::string record(2246, '\xAB');
@@ -604,10 +602,9 @@ TEST_F(OmcLinkTest, SendWithoutConnectionFailsWithoutReport)
     EXPECT_EQ(m_window.Count(WM_TCP_TASK_EXIT), 0);
 }
 
-} // namespace
+}  // namespace
 
-namespace
-{
+namespace {
 
 TEST(OmcTimeouts, TakenFromTheSettings)
 {
@@ -624,4 +621,4 @@ TEST(OmcTimeouts, TakenFromTheSettings)
     SetGUConnectTimeout(30000);
 }
 
-} // namespace
+}  // namespace

@@ -12,8 +12,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-namespace
-{
+namespace {
 
 using namespace omctest;
 
@@ -21,7 +20,7 @@ struct Expect {
     UINT message = 0;
     std::optional<WPARAM> wParam = std::nullopt;
     std::optional<LPARAM> lParam = std::nullopt;
-    std::size_t dataSize = 0; // bytes of the posted copy (wParam) compared with the message's first bytes
+    std::size_t dataSize = 0;  // bytes of the posted copy (wParam) compared with the message's first bytes
 };
 
 struct Case {
@@ -29,8 +28,8 @@ struct Case {
     std::string message = {};
     std::vector<Expect> mainWindow = {};
     std::vector<Expect> dialogs = {};
-    std::string logLine = {}; // a line expected among the log lines ("" none)
-    bool dropped = false;     // an error line and nothing handed on
+    std::string logLine = {};  // a line expected among the log lines ("" none)
+    bool dropped = false;      // an error line and nothing handed on
     std::function<void()> setup = nullptr;
     std::function<void()> check = nullptr;
 };
@@ -60,9 +59,8 @@ WORD Raw16Of(const std::string& bytes)
     return value;
 }
 
-class OmcDispatcherTest : public ::testing::Test
-{
-  protected:
+class OmcDispatcherTest : public ::testing::Test {
+protected:
     void SetUp() override
     {
         SetOmcMainWindow(m_main.GetSafeHwnd());
@@ -521,4 +519,4 @@ TEST(OmcUserTypes, NamesOfTheUserTypes)
     EXPECT_EQ(FormatUserTypeName(0, small, sizeof small), 7);
 }
 
-} // namespace
+}  // namespace

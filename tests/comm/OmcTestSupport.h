@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace omctest
-{
+namespace omctest {
 
 // Runs the GUI thread's events until pred holds or timeoutMs has passed. Returns pred().
 inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
@@ -48,13 +47,12 @@ struct RecordedMessage {
     UINT message = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    std::string data; // the bytes wParam pointed at, for messages whose data size the test named
+    std::string data;  // the bytes wParam pointed at, for messages whose data size the test named
 };
 
 // The main window as the OMC link sees it.
-class RecordingWindow : public CWnd
-{
-  public:
+class RecordingWindow : public CWnd {
+public:
     RecordingWindow() { AttachPlainWidget(*this); }
 
     // Bytes to copy from wParam (data messages) or lParam (dialog messages) when message arrives.
@@ -83,7 +81,7 @@ class RecordingWindow : public CWnd
         m_messages.clear();
     }
 
-  protected:
+protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message < WM_USER)
@@ -102,7 +100,7 @@ class RecordingWindow : public CWnd
         return 0;
     }
 
-  private:
+private:
     mutable std::mutex m_lock;
     std::vector<RecordedMessage> m_messages;
 };
@@ -131,4 +129,4 @@ inline std::string FixedText(const std::string& text, std::size_t size)
     return field;
 }
 
-} // namespace omctest
+}  // namespace omctest

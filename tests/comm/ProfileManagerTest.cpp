@@ -1,8 +1,8 @@
 // The profile manager: working folders, signature files, saving and loading the operator's profile, the technician
 // profile, the map preference and the folder operations.
 #include "comm/ProfileManager.h"
-#include "comm/IniParser.h"
 #include "baselib/profile_folders.h"
+#include "comm/IniParser.h"
 #include "database/ConferenceList.h"
 #include "database/MapPreferenceFile.h"
 #include "database/ProfileTestSupport.h"
@@ -17,8 +17,7 @@
 #include <memory>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 using namespace filetest;
 
@@ -43,9 +42,8 @@ std::string Bytes(const void* data, std::size_t size)
     return std::string(static_cast<const char*>(data), size);
 }
 
-class ProfileManagerTest : public ProfileFolders
-{
-  protected:
+class ProfileManagerTest : public ProfileFolders {
+protected:
     void SetUp() override
     {
         ProfileFolders::SetUp();
@@ -226,10 +224,17 @@ TEST_F(ProfileManagerTest, UserFolderNamesStayInsideTheProfileFolder)
         const char* folder;
     };
     const Case cases[] = {
-        {"alice", "alice"},         {"O'Neil, J", "O'Neil, J"}, {"a/b", "a_b"}, {"..", "__"},
-        {"../../etc", "______etc"}, {"..\\x", "___x"},          {".", "_"},     {"tab\tname", "tabname"},
+        {"alice", "alice"},
+        {"O'Neil, J", "O'Neil, J"},
+        {"a/b", "a_b"},
+        {"..", "__"},
+        {"../../etc", "______etc"},
+        {"..\\x", "___x"},
+        {".", "_"},
+        {"tab\tname", "tabname"},
         // A name with nothing left after cleaning would name the profile folder itself.
-        {"", "_"},                  {"\r\n\x01", "_"},
+        {"", "_"},
+        {"\r\n\x01", "_"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CleanProfileFolderName(c.login), c.folder) << c.login;
@@ -246,8 +251,8 @@ TEST_F(ProfileManagerTest, UserFolderNamesStayInsideTheProfileFolder)
     manager.SetUserName("blocked");
     capture->Clear();
     EXPECT_EQ(manager.ProfileForMapPreference(), (profile / "blocked" / "MapPreference.txt").string());
-    EXPECT_TRUE(capture->Has(Format("Can't find/create directory %s, Error: %d", (profile / "blocked").c_str(),
-                                    ENOTDIR)));
+    EXPECT_TRUE(
+        capture->Has(Format("Can't find/create directory %s, Error: %d", (profile / "blocked").c_str(), ENOTDIR)));
     EXPECT_EQ(manager.ProfileForFilteredView(), "");
     manager.LoadMapPreferenceFromProfile();
     EXPECT_TRUE(capture->Has("Map preference file wasn't found"));
@@ -506,8 +511,7 @@ TEST_F(ProfileManagerTest, TechnicianProfileFailuresGiveTheirCodes)
     fs::create_symlink(root / "nowhere", tech);
     boxes->Clear();
     EXPECT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, FALSE), TECH_PROFILE_NO_TECHNICIAN_DIR);
-    EXPECT_EQ(BoxTexts(),
-              std::vector<std::string>{"Technician File Dir Error|Can't find/create directory technician"});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Technician File Dir Error|Can't find/create directory technician"});
     fs::remove(tech);
 
     // TechnicianCDROM cannot be made below an installation folder that is not there.
@@ -515,8 +519,8 @@ TEST_F(ProfileManagerTest, TechnicianProfileFailuresGiveTheirCodes)
     SetInstallFolderReader([missing] { return missing; });
     capture->Clear();
     EXPECT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, FALSE), TECH_PROFILE_NO_CDROM_DIR);
-    EXPECT_EQ(capture->Errors(),
-              std::vector<std::string>{Format("CreateTechnicianProfile: Can't find/create directory, error %d", ENOENT)});
+    EXPECT_EQ(capture->Errors(), std::vector<std::string>{
+                                     Format("CreateTechnicianProfile: Can't find/create directory, error %d", ENOENT)});
 }
 
 TEST_F(ProfileManagerTest, LoadedTechnicianProfileNamesTheTechnicianFileSet)
@@ -668,4 +672,4 @@ TEST_F(ProfileManagerTest, FolderOperations)
     EXPECT_TRUE(fs::is_directory(root / "made" / "deeper"));
 }
 
-} // namespace
+}  // namespace

@@ -6,18 +6,16 @@
 #include "support/LogCapture.h"
 #include "support/ScriptedMessageBoxes.h"
 
-namespace
-{
+namespace {
 
 using namespace unittest;
 
-class ReplyWaitsTest : public UnitLinkFixture
-{
-  protected:
+class ReplyWaitsTest : public UnitLinkFixture {
+protected:
     void SetUp() override
     {
         UnitLinkFixture::SetUp();
-        SetReplyWaitDivisor(25); // 5000 ms waits become 200 ms
+        SetReplyWaitDivisor(25);  // 5000 ms waits become 200 ms
         SetConfiguredUnit(UnitAddress(), peers::AddressText(UnitAddress()));
     }
     void TearDown() override
@@ -33,7 +31,7 @@ TEST_F(ReplyWaitsTest, ALateReplyNeverEndsTheNextWait)
     LogCapture log;
     StartWaitingForGUActivityStatMsgFromCard(111);
     ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_ACTIVITY_STAT_NO_REPLY) == 1; }));
-    SignalReply(g_hActivityStatEvent, 111); // the first request's reply comes late
+    SignalReply(g_hActivityStatEvent, 111);  // the first request's reply comes late
     StartWaitingForGUActivityStatMsgFromCard(222);
     ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_ACTIVITY_STAT_NO_REPLY) == 2; }));
     EXPECT_FALSE(log.Has("WaitingForGUActivityStatMsgFromCard: Msg received"));
@@ -53,7 +51,7 @@ TEST_F(ReplyWaitsTest, AReplyWithAForeignNumberLeavesNoCommandLockedOut)
     SignalReply(g_hActivityStatEvent, 445);
     ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_ACTIVITY_STAT_NO_REPLY) == 1; }));
     EXPECT_EQ(GetActivityStatSeqNum(), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return window.commands == 1; })); // Yes: the test is restarted
+    ASSERT_TRUE(PumpUntil([&] { return window.commands == 1; }));  // Yes: the test is restarted
     EXPECT_EQ(window.lastCommand.load(), static_cast<WPARAM>(ID_RADIO_ACTIVITY_STATISTICS));
     EXPECT_EQ(boxes.Last().request.caption, "GU Radio Activity Statistics");
     EXPECT_EQ(boxes.Last().Icon(), static_cast<UINT>(MB_ICONHAND));
@@ -99,7 +97,7 @@ TEST_F(ReplyWaitsTest, TheUnitConnectWaitIgnoresAnEarlierReplyAndSpareBoxesForRe
     ScriptedMessageBoxes boxes;
     const DWORD ip = UnitAddress();
     AddUnit(7, ip);
-    SetEvent(g_hGUConnectReplyEvent); // a reply from before the wait
+    SetEvent(g_hGUConnectReplyEvent);  // a reply from before the wait
     StartWaitingForGUConnectReply(ip);
     ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_GU_FIRST_CONNECT_FAILED) == 1; }));
     ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }));
@@ -131,7 +129,7 @@ TEST_F(ReplyWaitsTest, EachRemainingWaitReportsItsTimeout)
         std::function<void()> start;
         std::optional<UINT> message;
         const char* logged;
-        const char* boxCaption; // empty: no box
+        const char* boxCaption;  // empty: no box
     };
     const DWORD ip = UnitAddress();
     AddUnit(7, ip);
@@ -183,4 +181,4 @@ TEST_F(ReplyWaitsTest, EachRemainingWaitReportsItsTimeout)
               "Wrong ip or can't get Gateway Unit details from ip " + peers::AddressText(UnitAddress()) + ".");
 }
 
-} // namespace
+}  // namespace

@@ -15,8 +15,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 using namespace routingtest;
 using namespace unittest;
@@ -27,9 +26,8 @@ std::string TestName()
     return std::string(info->test_suite_name()) + "." + info->name();
 }
 
-class RoutingDataTest : public UnitLinkFixture
-{
-  protected:
+class RoutingDataTest : public UnitLinkFixture {
+protected:
     void SetUp() override
     {
         UnitLinkFixture::SetUp();
@@ -264,7 +262,7 @@ TEST_F(RoutingDataTest, FromTheSimulatedOmcThroughTheDatabaseToASimulatedUnit)
         ASSERT_TRUE(omc.SendRaw(peers::Frame(message)));
     ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_END_UPDATE_DATA) == 1; }));
     ASSERT_TRUE(db->FindResourceById(Id(500)).second);
-    EXPECT_FALSE(db->FindResourceById(Id(10)).second); // the set replaced the resource DB
+    EXPECT_FALSE(db->FindResourceById(Id(10)).second);  // the set replaced the resource DB
     EXPECT_NE(db->GetRegionById(Id(72)), nullptr);
 
     AddUnit(7, unit.Address());
@@ -285,4 +283,4 @@ TEST_F(RoutingDataTest, FromTheSimulatedOmcThroughTheDatabaseToASimulatedUnit)
     EXPECT_EQ(frames[connectFrames + 5].body.substr(32 + 7, 9), Field("Remote500", 9));
 }
 
-} // namespace
+}  // namespace

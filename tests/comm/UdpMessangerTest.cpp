@@ -9,15 +9,13 @@
 #include "support/LogCapture.h"
 #include "support/ScriptedMessageBoxes.h"
 
-namespace
-{
+namespace {
 
 using namespace unittest;
 using peers::SimulatedUnit;
 
-class UdpMessangerTest : public UnitLinkFixture
-{
-  protected:
+class UdpMessangerTest : public UnitLinkFixture {
+protected:
     void SetUp() override
     {
         UnitLinkFixture::SetUp();
@@ -47,7 +45,7 @@ TEST_F(UdpMessangerTest, RequestsGoOutByteForByte)
     struct Case {
         const char* name;
         std::function<int()> send;
-        std::string expected; // the whole datagram, or its first bytes when check is set
+        std::string expected;  // the whole datagram, or its first bytes when check is set
         std::function<void(const std::string&)> check;
     };
     BYTE release[40] = {};
@@ -56,7 +54,7 @@ TEST_F(UdpMessangerTest, RequestsGoOutByteForByte)
     BYTE scope[82];
     std::memset(scope, 0xFF, sizeof scope);
     BYTE audio[24] = {};
-    audio[4] = 0x80; // bit 15 of the flags word
+    audio[4] = 0x80;  // bit 15 of the flags word
     DBConfigUpdate record{};
     const Case cases[] = {
         {"direct reboot", [&] { return messanger.SendDirectSystemRebootMsg(ip, 0x1234) == 0 ? 1 : 0; },
@@ -178,8 +176,8 @@ TEST_F(UdpMessangerTest, DatagramsFromUnknownOrUnaskedAddressesAreDropped)
     ScriptedMessageBoxes boxes;
     LogCapture log;
     SimulatedUnit asked(UnitAddress(0));
-    SimulatedUnit other(UnitAddress(1));    // in the unit database, not asked
-    SimulatedUnit stranger(UnitAddress(2)); // not in the unit database
+    SimulatedUnit other(UnitAddress(1));     // in the unit database, not asked
+    SimulatedUnit stranger(UnitAddress(2));  // not in the unit database
     AddUnit(7, asked.Address());
     AddUnit(8, other.Address());
     messanger.SendResDataRequestForAddMsg(asked.Address());
@@ -342,9 +340,8 @@ TEST_F(UdpMessangerTest, TheLocalListenerTakesOnlyLoopbackDatagramsAndAnswersThe
 }
 
 // A socket that records what OnMessage is given.
-class RecordingSocket : public CUDPSocket
-{
-  public:
+class RecordingSocket : public CUDPSocket {
+public:
     void OnMessage(char* data, const SOCKADDR_IN& sender, int length) override
     {
         lengths.push_back(length);
@@ -366,7 +363,7 @@ TEST_F(UdpMessangerTest, DatagramsUpToTheBufferArriveWholeAndTerminated)
     ASSERT_TRUE(socket.GetSockName(address, socketPort));
     const DWORD loopback = htonl(INADDR_LOOPBACK);
     ASSERT_TRUE(unit.SendDatagram(std::string(5000, 'x'), loopback, static_cast<std::uint16_t>(socketPort)));
-    ASSERT_TRUE(unit.SendDatagram("", loopback, static_cast<std::uint16_t>(socketPort))); // ignored
+    ASSERT_TRUE(unit.SendDatagram("", loopback, static_cast<std::uint16_t>(socketPort)));  // ignored
     ASSERT_TRUE(unit.SendDatagram(std::string(6000, 'y'), loopback, static_cast<std::uint16_t>(socketPort)));
     ASSERT_TRUE(PumpUntil([&] { return socket.lengths.size() == 2; }));
     PumpFor(50);
@@ -386,4 +383,4 @@ TEST_F(UdpMessangerTest, ASendOnAClosedSocketReopensIt)
     EXPECT_NE(messanger.m_hSocket.load(), INVALID_SOCKET);
 }
 
-} // namespace
+}  // namespace

@@ -11,16 +11,13 @@
 #include <set>
 #include <thread>
 
-namespace
-{
+namespace {
 
 using namespace unittest;
 using peers::Frame;
 using peers::SimulatedUnit;
 
-class UnitLinkTest : public UnitLinkFixture
-{
-};
+class UnitLinkTest : public UnitLinkFixture {};
 
 long Seconds(const std::string& bytes, bool network)
 {
@@ -177,7 +174,7 @@ TEST_F(UnitLinkTest, FramesFromManyThreadsArriveWhole)
     for (int t = 0; t < kThreads; ++t) {
         senders.emplace_back([&, t] {
             std::string body(4000, static_cast<char>('a' + t));
-            body[0] = 99; // a group nobody handles
+            body[0] = 99;  // a group nobody handles
             auto entry = db->FindGUByIp(unit.Address());
             for (int i = 0; i < kFrames; ++i)
                 SendTcpMsgToOneGU(entry.first, body.data(), static_cast<WORD>(body.size()));
@@ -197,8 +194,8 @@ TEST_F(UnitLinkTest, AFailedSendIsAFailureAndStopsTheWatchdog)
     DWORD ip = UnitAddress();
     AddUnit(7, ip);
     auto entry = db->FindGUByIp(ip);
-    db->SetGUThreadHandle(entry.first, CreateEvent(TRUE, FALSE)); // a task handle without a connection
-    db->SetGUSocket(entry.first, 0);                              // a value no running task owns
+    db->SetGUThreadHandle(entry.first, CreateEvent(TRUE, FALSE));  // a task handle without a connection
+    db->SetGUSocket(entry.first, 0);                               // a value no running task owns
     BYTE message[12] = {5, 22, 3, 0};
     EXPECT_EQ(CreateDeviceTCPClientTask(ip, "x", message, sizeof message), 0);
     EXPECT_EQ(WaitForSingleObject(GetUnitReplyEvent(), 0), WAIT_OBJECT_0);
@@ -214,7 +211,7 @@ TEST_F(UnitLinkTest, AFailedSendIsAFailureAndStopsTheWatchdog)
 TEST_F(UnitLinkTest, AFirstConnectionToAnUnreachableUnitIsReportedOnce)
 {
     ScriptedMessageBoxes boxes;
-    DWORD ip = UnitAddress(); // nothing listens there
+    DWORD ip = UnitAddress();  // nothing listens there
     AddUnit(7, ip);
     ASSERT_TRUE(client.InitTcpConnToOneGUByIp(ip));
     ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_GU_FIRST_CONNECT_FAILED) == 1; }));
@@ -233,7 +230,7 @@ TEST_F(UnitLinkTest, AMisbehavingUnitIsDroppedOrLostWithoutHarm)
 {
     struct Case {
         const char* name;
-        std::string bytes; // sent after the connect
+        std::string bytes;  // sent after the connect
         bool lost;
         const char* logged;
     };
@@ -269,7 +266,7 @@ TEST_F(UnitLinkTest, AMisbehavingUnitIsDroppedOrLostWithoutHarm)
 TEST_F(UnitLinkTest, AUnitThatStopsAnsweringLetsTheWaitRunOut)
 {
     ScriptedMessageBoxes boxes;
-    SetReplyWaitDivisor(50); // 5000 ms waits become 100 ms
+    SetReplyWaitDivisor(50);  // 5000 ms waits become 100 ms
     SimulatedUnit unit(UnitAddress());
     AddUnit(7, unit.Address());
     Connect(unit);
@@ -316,7 +313,7 @@ TEST_F(UnitLinkTest, TheTemporaryOMCRequestReportsItsFailureAndRunsOnce)
     LogCapture log;
     ScriptedMessageBoxes boxes;
     SetOMCConnectTimeout(1000);
-    const std::string omc = peers::AddressText(UnitAddress()); // nothing listens
+    const std::string omc = peers::AddressText(UnitAddress());  // nothing listens
     BYTE request[8] = {16, 1, 3, 0};
     EXPECT_TRUE(client.CreateTempOMCTCPClientTask(omc.c_str(), request, sizeof request, 1));
     ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TEMP_OMC_NO_REPLY) == 1; }));
@@ -329,4 +326,4 @@ TEST_F(UnitLinkTest, TheTemporaryOMCRequestReportsItsFailureAndRunsOnce)
     SetOMCConnectTimeout(60000);
 }
 
-} // namespace
+}  // namespace

@@ -11,8 +11,7 @@
 #include <ctime>
 #include <optional>
 
-namespace
-{
+namespace {
 
 using namespace unittest;
 using peers::SimulatedUnit;
@@ -38,9 +37,8 @@ std::vector<BYTE> Buffer(const std::string& bytes)
     return std::vector<BYTE>(bytes.begin(), bytes.end());
 }
 
-class UnitMessagesTest : public UnitLinkFixture
-{
-  protected:
+class UnitMessagesTest : public UnitLinkFixture {
+protected:
     void SetUp() override
     {
         UnitLinkFixture::SetUp();
@@ -218,8 +216,8 @@ TEST_F(UnitMessagesTest, EveryRequestBuilderWritesItsLayout)
          [&] {
              std::string message = Pattern(4569, 1);
              message.replace(65, 4, Bytes({0, 0, 0, 2}));
-             message.replace(69, 3, Bytes({0, 7, 0}));  // unit 7, as stored
-             message.replace(72, 3, Bytes({0, 99, 0})); // not in the unit database
+             message.replace(69, 3, Bytes({0, 7, 0}));   // unit 7, as stored
+             message.replace(72, 3, Bytes({0, 99, 0}));  // not in the unit database
              auto bytes = Buffer(message);
              AudioKeyActivate(bytes.data());
              EXPECT_TRUE(log.Has("AudioKeyActivate: gu with ID 99 is not in GU DB"));
@@ -267,7 +265,7 @@ TEST_F(UnitMessagesTest, GarbageUnitCountsAreCutToWhatTheMessageHolds)
     AudioKeyActivate(audioKey.data());
     std::vector<BYTE> systemParams(4998, 0);
     std::memcpy(systemParams.data() + 2264, "\x7F\xFF\xFF\xFF", 4);
-    systemParams[2268 + 2 * 1364] = 0; // the last id that fits: unit 7
+    systemParams[2268 + 2 * 1364] = 0;  // the last id that fits: unit 7
     systemParams[2268 + 2 * 1364 + 1] = 7;
     SendTreskLoadSystemParamsMsg(systemParams.data());
     ASSERT_TRUE(unit.WaitForFrames(1));
@@ -313,11 +311,11 @@ TEST_F(UnitMessagesTest, EveryReplyReachesItsEventMessageOrLogLine)
     struct Case {
         const char* name;
         std::string message;
-        std::optional<UINT> posted; // the one main-window message expected, if any
-        WPARAM wParam = 0;          // checked for values-only messages (pointers are not compared)
+        std::optional<UINT> posted;  // the one main-window message expected, if any
+        WPARAM wParam = 0;           // checked for values-only messages (pointers are not compared)
         LPARAM lParam = 0;
         bool checkWParam = false;
-        HANDLE event; // expected set, if any
+        HANDLE event;  // expected set, if any
         const char* logged = nullptr;
     };
     auto reply = [](int group, int id, std::size_t size, const std::string& stampBytes = "") {
@@ -508,9 +506,9 @@ TEST_F(UnitMessagesTest, AReplyStampedZeroIsDroppedWhenNothingIsOutstanding)
     SetPendingGUConfigRequestTime(0);
     const std::string zero = StampBytes(0);
     const std::vector<std::string> replies = {
-        SimulatedUnit::Reply(5, 4, 20, zero),                          // DB_UPDATE_MSG
-        SimulatedUnit::Reply(5, 22, GU_DEVICE_RECORD_COPY_SIZE, zero), // unit information
-        SimulatedUnit::Reply(15, 2, GU_DEVICE_RECORD_COPY_SIZE, zero), // CONFIG_ADD_DEVICE_MSG
+        SimulatedUnit::Reply(5, 4, 20, zero),                           // DB_UPDATE_MSG
+        SimulatedUnit::Reply(5, 22, GU_DEVICE_RECORD_COPY_SIZE, zero),  // unit information
+        SimulatedUnit::Reply(15, 2, GU_DEVICE_RECORD_COPY_SIZE, zero),  // CONFIG_ADD_DEVICE_MSG
     };
     for (const std::string& message : replies) {
         SCOPED_TRACE(static_cast<int>(message[1]));
@@ -530,7 +528,7 @@ TEST_F(UnitMessagesTest, AFailedTemporaryRequestOfTheConfigurationExchangeIsNoFa
     ScriptedMessageBoxes boxes;
     LogCapture log;
     SetOMCConnectTimeout(1000);
-    const std::string omc = peers::AddressText(UnitAddress()); // nothing listens
+    const std::string omc = peers::AddressText(UnitAddress());  // nothing listens
     BYTE request[8] = {5, 9, 3, 0};
     ASSERT_TRUE(client.CreateTempOMCTCPClientTask(omc.c_str(), request, sizeof request, 9));
     ASSERT_TRUE(PumpUntil([&] { return log.Has("HandleOMCTimeout: Group Msg Type 9"); }));
@@ -547,10 +545,10 @@ TEST_F(UnitMessagesTest, TheButtonsBlockLogIsBoundedByItsLayout)
     LogCapture log;
     std::vector<BYTE> message(2870, 0);
     message[116] = 0;
-    message[117] = 200; // resNum over 8
+    message[117] = 200;  // resNum over 8
     for (int port = 0; port < 8; ++port) {
         message[118 + 344 * port] = static_cast<BYTE>(port);
-        message[118 + 344 * port + 1] = 200; // more buttons than an entry holds
+        message[118 + 344 * port + 1] = 200;  // more buttons than an entry holds
     }
     Print2LoggerRadioButtonsStruct(message.data());
     auto lines = log.Lines();
@@ -562,4 +560,4 @@ TEST_F(UnitMessagesTest, TheButtonsBlockLogIsBoundedByItsLayout)
     EXPECT_EQ(count("btnIx = "), 8 * 18);
 }
 
-} // namespace
+}  // namespace

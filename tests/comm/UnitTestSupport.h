@@ -19,8 +19,7 @@
 #include <memory>
 #include <optional>
 
-namespace unittest
-{
+namespace unittest {
 
 using omctest::PumpFor;
 using omctest::PumpUntil;
@@ -38,14 +37,13 @@ inline DWORD UnitAddress(int index = 0)
 }
 
 // The main window: records every message and calls onMessage afterwards.
-class UnitWindow : public omctest::RecordingWindow
-{
-  public:
+class UnitWindow : public omctest::RecordingWindow {
+public:
     std::function<void(UINT message, WPARAM wParam, LPARAM lParam)> onMessage;
     std::atomic<int> commands{0};
     std::atomic<WPARAM> lastCommand{0};
 
-  protected:
+protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_COMMAND) {
@@ -59,9 +57,8 @@ class UnitWindow : public omctest::RecordingWindow
     }
 };
 
-class UnitLinkFixture : public ::testing::Test
-{
-  protected:
+class UnitLinkFixture : public ::testing::Test {
+protected:
     void SetUp() override
     {
         db = std::make_unique<CRoutingTblIterator>(nullptr);
@@ -120,4 +117,4 @@ inline std::string Bytes(std::initializer_list<int> values)
     return omctest::Bytes(values);
 }
 
-} // namespace unittest
+}  // namespace unittest

@@ -15,12 +15,10 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
-class ConfigFileTest : public ::testing::Test
-{
-  protected:
+class ConfigFileTest : public ::testing::Test {
+protected:
     void SetUp() override
     {
         char pattern[] = "/tmp/korla-cfg-XXXXXX";
@@ -95,10 +93,9 @@ TEST_F(ConfigFileTest, SaveWritesTheThreeBlocksAndReadsThemBack)
     ASSERT_TRUE(SaveConfigFile(path, SampleRecord(), SampleRadio(), SampleButtons()));
 
     EXPECT_TRUE(SameBytes(CompleteFileBytes(), ReadAll(path)));
-    struct stat info {
-    };
+    struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u); // the record holds the sites' pre-shared keys
+    EXPECT_EQ(info.st_mode & 0777, 0600u);  // the record holds the sites' pre-shared keys
     EXPECT_EQ(DirEntries(), std::vector<std::string>{"4660-192.168.0.10.cfg"});
 
     Blocks blocks;
@@ -226,8 +223,7 @@ TEST_F(ConfigFileTest, AFailedSaveLeavesThePreviousFileIntact)
     // The disk fills up after 6000 bytes of the new file.
     DBConfigUpdate changed = SampleRecord();
     changed.audioLevel = 99;
-    struct rlimit saved {
-    };
+    struct rlimit saved {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limited = saved;
@@ -239,7 +235,7 @@ TEST_F(ConfigFileTest, AFailedSaveLeavesThePreviousFileIntact)
 
     EXPECT_FALSE(saved_ok);
     EXPECT_TRUE(SameBytes(CompleteFileBytes(), ReadAll(path)));
-    EXPECT_EQ(DirEntries(), std::vector<std::string>{"7-10.0.0.7.cfg"}); // no half file left beside it
+    EXPECT_EQ(DirEntries(), std::vector<std::string>{"7-10.0.0.7.cfg"});  // no half file left beside it
 }
 
 TEST_F(ConfigFileTest, AWriteThatCannotBeStoredIsReportedAsFailure)
@@ -260,4 +256,4 @@ TEST_F(ConfigFileTest, SavingIntoAMissingFolderFails)
     EXPECT_TRUE(DirEntries().empty());
 }
 
-} // namespace
+}  // namespace

@@ -1,20 +1,19 @@
 // Byte images of the unit configuration blocks, and the port classes and the rebuilding of the
 // programmable-buttons block from the older button data.
-#include "database/DBConfigUpdate.h"
 #include "config/GuRadioBtnsDescr.h"
 #include "config/RadioDBConfigData.h"
+#include "database/DBConfigUpdate.h"
 
 #include "config/ConfigSamples.h"
-#include "support/LogCapture.h"
 #include "platform/Format.h"
+#include "support/LogCapture.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-namespace
-{
+namespace {
 
 TEST(ConfigRecordLayout, UnitRecordWithPortsWorkstationAndSystemParameters)
 {
@@ -64,7 +63,7 @@ TEST(PortClasses, ProgrammableButtonAndTRCPorts)
         bool trc;
     };
     const Case cases[] = {
-        {1, 1, 1, true, false},  {1, 2, 1, true, false},  {1, 2, 2, false, false}, // RALP: no buttons
+        {1, 1, 1, true, false},  {1, 2, 1, true, false},  {1, 2, 2, false, false},  // RALP: no buttons
         {1, 3, 1, false, false}, {0, 1, 1, false, false}, {2, 1, 1, false, false}, {1, 4, 0, false, true},
         {1, 5, 2, false, true},  {0, 4, 0, false, false}, {1, 6, 1, false, false},
     };
@@ -91,11 +90,11 @@ TEST(PrepareNewRadioButtonsStruct, RebuildsTheProgrammableButtonPortsFromTheOlde
         record.radioPorts[i].radioType = type;
         record.radioPorts[i].controlProtocol = protocol;
     };
-    setPort(0, 1, 1, 1); // programmable buttons
-    setPort(3, 1, 2, 1); // programmable buttons
-    setPort(4, 1, 2, 2); // other protocol
-    setPort(5, 0, 1, 1); // off
-    setPort(6, 1, 4, 0); // TRC
+    setPort(0, 1, 1, 1);  // programmable buttons
+    setPort(3, 1, 2, 1);  // programmable buttons
+    setPort(4, 1, 2, 2);  // other protocol
+    setPort(5, 0, 1, 1);  // off
+    setPort(6, 1, 4, 0);  // TRC
     RadioDBConfigData radio = SampleRadio();
     sGuRadioBtnsDescr buttons = FilledWith<sGuRadioBtnsDescr>(0xEE);
 
@@ -138,4 +137,4 @@ TEST(PrepareNewRadioButtonsStruct, NoProgrammableButtonPortGivesAnEmptyBlock)
     EXPECT_TRUE(SameBytes(GoldenBytes(2754).bytes(), BytesOf(buttons)));
 }
 
-} // namespace
+}  // namespace

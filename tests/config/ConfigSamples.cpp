@@ -6,8 +6,7 @@
 #include <cstring>
 #include <string>
 
-namespace
-{
+namespace {
 
 template <std::size_t N> void SetBytes(BYTE (&field)[N], std::uint8_t value)
 {
@@ -61,7 +60,7 @@ void FillPort(sResourceDbConfig& p, int k)
     p.notInterpreted141[2] = 0x43;
 }
 
-} // namespace
+}  // namespace
 
 GoldenBytes SamplePortBytes(int k)
 {
@@ -292,7 +291,7 @@ sGuRadioBtnsDescr SampleButtons()
     b.ports[1].btnsNum = 1;
     b.ports[1].btns[0].oneBtnId = 6;
     std::memset(b.ports[1].btns[0].btnData, 0x66, 18);
-    b.ports[7].port = 7; // beyond the count: carried as it is
+    b.ports[7].port = 7;  // beyond the count: carried as it is
     return b;
 }
 

@@ -2,9 +2,9 @@
 // layout tables at the given offsets.
 #pragma once
 
-#include "database/DBConfigUpdate.h"
 #include "config/GuRadioBtnsDescr.h"
 #include "config/RadioDBConfigData.h"
+#include "database/DBConfigUpdate.h"
 
 #include "database/GoldenBytes.h"
 

@@ -6,17 +6,15 @@
 #include "support/LogCapture.h"
 #include "support/ScriptedMessageBoxes.h"
 
-namespace
-{
+namespace {
 
 using namespace unittest;
 using peers::SimulatedUnit;
 
 constexpr UINT kInterval = 300;
 
-class LinkSupervisionTest : public UnitLinkFixture
-{
-  protected:
+class LinkSupervisionTest : public UnitLinkFixture {
+protected:
     void SetUp() override
     {
         UnitLinkFixture::SetUp();
@@ -76,15 +74,15 @@ TEST_F(LinkSupervisionTest, FourUnitsConnectAndLoseTheirLinksIndependently)
 TEST_F(LinkSupervisionTest, AUnitThatNeverAnswersHasOneTimerAtATime)
 {
     ScriptedMessageBoxes boxes;
-    const DWORD ip = UnitAddress(); // nothing listens
+    const DWORD ip = UnitAddress();  // nothing listens
     AddUnit(7, ip);
     db->SetGULinkStateByIp(ip, GU_LINK_LOSS_REPORTED);
     ASSERT_TRUE(client.InitTcpConnToOneGUByIp(ip));
     ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_GU_LINK_LOST) >= 3; }, 10000));
     for (DWORD timer : timerWhenLost)
-        EXPECT_EQ(timer, 0u); // the callback killed and cleared its timer before the next loss
+        EXPECT_EQ(timer, 0u);  // the callback killed and cleared its timer before the next loss
     EXPECT_NE(db->GetGUReconnectTimerId(db->FindGUByIp(ip).first), 0u);
-    EXPECT_EQ(boxes.Count(), 0u); // no box for automatic reconnects
+    EXPECT_EQ(boxes.Count(), 0u);  // no box for automatic reconnects
 }
 
 TEST_F(LinkSupervisionTest, AReloadHoldsTheReconnectBack)
@@ -144,4 +142,4 @@ TEST_F(LinkSupervisionTest, RefreshAsksEveryLinkedUnitAgain)
     StopReplyWaits(5000);
 }
 
-} // namespace
+}  // namespace

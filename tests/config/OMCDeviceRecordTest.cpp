@@ -8,8 +8,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 
 // The sample record with only port 2 (index 1) on, and the workstation present.
 DBConfigUpdate OnePortAndWorkstation()
@@ -99,7 +98,7 @@ TEST(BuildOMCDeviceRecord, EntryCountFollowsThePortsThatAreOn)
 TEST(BuildOMCDeviceRecord, TextsAreReadWithinTheirFields)
 {
     DBConfigUpdate record = OnePortAndWorkstation();
-    std::memset(record.psapName, 'P', sizeof record.psapName); // no terminator
+    std::memset(record.psapName, 'P', sizeof record.psapName);  // no terminator
     std::memset(record.radioPorts[1].name, 'N', sizeof record.radioPorts[1].name);
     std::memset(record.workstation.sipPhone, '9', sizeof record.workstation.sipPhone);
     std::string looked;
@@ -115,4 +114,4 @@ TEST(BuildOMCDeviceRecord, TextsAreReadWithinTheirFields)
     EXPECT_EQ(+omc.territory.psapIdNet, 0xFFFF);
 }
 
-} // namespace
+}  // namespace

@@ -96,12 +96,10 @@ TEST_F(ControlPos, ControlsFollowTheSizeButNeverBelowTheInitialOne)
         int dy;
     };
     const Step steps[] = {
-        {340, 230, 40, 30},
-        {260, 180, 0, 0},   // smaller than the initial size: back to the initial places exactly
-        {250, 170, 0, 0},   // and they stay there
-        {310, 190, 10, 0},  // past the initial width only: from there on
-        {320, 260, 20, 60},
-        {300, 200, 0, 0},
+        {340, 230, 40, 30}, {260, 180, 0, 0},  // smaller than the initial size: back to the initial places exactly
+        {250, 170, 0, 0},                      // and they stay there
+        {310, 190, 10, 0},                     // past the initial width only: from there on
+        {320, 260, 20, 60}, {300, 200, 0, 0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(std::to_string(step.width) + " x " + std::to_string(step.height));

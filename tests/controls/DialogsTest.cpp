@@ -19,8 +19,7 @@ struct PasswordCase {
     const char* text;
 };
 
-const char* const kPasswordInvalid =
-    "Invalid Password\nPassword can contain only alphanumeric symbols, '-' and '.'.\n";
+const char* const kPasswordInvalid = "Invalid Password\nPassword can contain only alphanumeric symbols, '-' and '.'.\n";
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "ListTestWindow.h"
 #include "controls/ListCtrlManager.h"
 #include "platform/FileDialog.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "support/Screenshot.h"
+#include "support/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +139,8 @@ TEST_F(ExportFixture, WritesSheetWithInfoAndDeviceColumnsReadBackIndependently)
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     std::vector<std::string> lines = Lines(ReadWorkbook(path));
     ASSERT_EQ(lines.size(), 5u) << ReadWorkbook(path);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex("#RL_[A-Z][a-z]{2}_\\d{2}_\\d{4}_\\d{2}_\\d{2}_\\d{2}"))) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("#RL_[A-Z][a-z]{2}_\\d{2}_\\d{4}_\\d{2}_\\d{2}_\\d{2}")))
+        << lines[0];
     EXPECT_EQ(lines[1], "Overall Status|Device Type|Online State|Name|Unit State");
     // The reader pads every row to the sheet's width.
     EXPECT_EQ(lines[2], "Completed||||");

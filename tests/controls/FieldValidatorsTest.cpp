@@ -39,11 +39,11 @@ TEST_F(FieldValidators, TextFieldAcceptsNamesAndReportsTheRestWithTheirBoxTexts)
 {
     const BoxCase cases[] = {
         {"Unit-1.north", FALSE, TRUE, nullptr, "", "Unit-1.north"},
-        {"192.168.1.10", FALSE, TRUE, nullptr, "", "192.168.1.10"},      // an address is a valid name
-        {"255.255.255.0", TRUE, TRUE, nullptr, "", "255.255.255.0"},     // a mask too
+        {"192.168.1.10", FALSE, TRUE, nullptr, "", "192.168.1.10"},   // an address is a valid name
+        {"255.255.255.0", TRUE, TRUE, nullptr, "", "255.255.255.0"},  // a mask too
         {"", FALSE, FALSE, "Missing data!", "Empty Unit name.\nPlease enter Unit name", ""},
         {"", TRUE, FALSE, "Missing data!", "Empty Unit name.\nPlease enter Unit name", ""},
-        {"   ", FALSE, FALSE, "Invalid data!", kInvalidName, "   "},     // blanks are not missing data
+        {"   ", FALSE, FALSE, "Invalid data!", kInvalidName, "   "},  // blanks are not missing data
         {"two words", FALSE, FALSE, "Invalid data!", kInvalidName, "two words"},
         {"two words", TRUE, FALSE, "Invalid data!", kInvalidNameFixed, "two-words"},
         {"10.0.0.1/24", TRUE, FALSE, "Invalid data!", kInvalidNameFixed, "10.0.0.1-24"},

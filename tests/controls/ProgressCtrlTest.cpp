@@ -69,13 +69,10 @@ TEST_F(ProgressCtrl, StartSetsRangeStepPeriodAndFirstText)
         const char* firstText;
     };
     const Case cases[] = {
-        {1000, 1100, 110, "10% complete"},
-        {999, 1098, 110, "10% complete"},   // the step is rounded up
-        {20000, 22000, 2200, "10% complete"},
-        {60000, 66000, 6600, "10% complete"},
-        {7, 7, 1, "14% complete"},
-        {1, 1, 1, "100% complete"},
-        {0, 1, 1, "100% complete"},   // below 1 ms: at least 1, never a zero step or a zero-period timer
+        {1000, 1100, 110, "10% complete"},    {999, 1098, 110, "10% complete"},  // the step is rounded up
+        {20000, 22000, 2200, "10% complete"}, {60000, 66000, 6600, "10% complete"}, {7, 7, 1, "14% complete"},
+        {1, 1, 1, "100% complete"},           {0, 1, 1, "100% complete"},  // below 1 ms: at least 1, never a zero step
+                                                                           // or a zero-period timer
         {-40, 1, 1, "100% complete"},
     };
     for (const Case& c : cases) {
@@ -202,7 +199,7 @@ TEST_F(ProgressCtrl, TwoBarsKeepTheirOwnHoldPositions)
     MakeBar(first, 2300, 150);
     MakeBar(second, 2301, 170);
     TimerClock clock({&first, &second}, kProgressTimers);
-    first.Start(1000);   // holds from t = 880 at 880, resets at t = 1210
+    first.Start(1000);  // holds from t = 880 at 880, resets at t = 1210
     clock.Advance(500);
     second.Start(600);   // range 660, step 66: holds from t = 1028 at 528, resets at t = 1226
     clock.Advance(540);  // t = 1040: both hold

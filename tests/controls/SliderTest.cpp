@@ -53,16 +53,17 @@ TEST_F(MySlider, TickCountAndPageSizeEdges)
         int page;
     };
     const Case cases[] = {
-        {-10, 10, 3, 5, 4, 5},  // frequency 7: -10, -3, 4, 10
+        {-10, 10, 3, 5, 4, 5},   // frequency 7: -10, -3, 4, 10
         {0, 100, 10, 0, 11, 4},  // frequency 10
-        {0, 9, 0, 2, 2, 2},     // no tick count: one, so only the ends
-        {0, 3, 8, 0, 2, 4},     // more ticks than positions: frequency 0, only the ends
+        {0, 9, 0, 2, 2, 2},      // no tick count: one, so only the ends
+        {0, 3, 8, 0, 2, 4},      // more ticks than positions: frequency 0, only the ends
     };
     UINT id = IDC_SLIDER;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.minimum) + ".." + std::to_string(c.maximum) + " / " + std::to_string(c.ticks));
         CMySliderCtrl slider;
-        ASSERT_TRUE(slider.CreateAtControl(&dlg, IDC_TEST_PLACEHOLDER, c.minimum, c.maximum, c.ticks, ++id, c.pageSize));
+        ASSERT_TRUE(
+            slider.CreateAtControl(&dlg, IDC_TEST_PLACEHOLDER, c.minimum, c.maximum, c.ticks, ++id, c.pageSize));
         EXPECT_EQ(slider.GetNumTics(), c.numTics);
         EXPECT_EQ(slider.GetPageSize(), c.page);
         slider.DestroyWindow();

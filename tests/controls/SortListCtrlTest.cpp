@@ -1,6 +1,6 @@
+#include "controls/SortListCtrl.h"
 #include "ListTestWindow.h"
 #include "controls/ListCtrlManager.h"
-#include "controls/SortListCtrl.h"
 #include "support/DialogDriver.h"
 #include "support/MouseDriver.h"
 #include "support/Screenshot.h"
@@ -64,12 +64,29 @@ TEST_P(SortOrder, OrdersRowsByKeyTypeAndKeepsItemDataWithItsRow)
 INSTANTIATE_TEST_SUITE_P(
     Keys, SortOrder,
     ::testing::Values(
-        SortCase{"NumericEmptyReadsMinusOne", CSortListCtrl::kNumeric, true, {"10", "9", "", "-3"}, {"-3", "", "9", "10"}},
+        SortCase{
+            "NumericEmptyReadsMinusOne", CSortListCtrl::kNumeric, true, {"10", "9", "", "-3"}, {"-3", "", "9", "10"}},
         SortCase{"NumericDescending", CSortListCtrl::kNumeric, false, {"10", "9", "", "-3"}, {"10", "9", "", "-3"}},
-        SortCase{"DecimalFractions", CSortListCtrl::kDecimal, true, {"2.5", "2.25", "", "-0.5"}, {"", "-0.5", "2.25", "2.5"}},
-        SortCase{"DateTimeNotAvailableFirst", CSortListCtrl::kDateTime, true, {kNew, "N/A", kOld, kMid}, {"N/A", kOld, kMid, kNew}},
-        SortCase{"DateTimeNotAvailableLast", CSortListCtrl::kDateTime, false, {kMid, "N/A", kOld, kNew}, {kNew, kMid, kOld, "N/A"}},
-        SortCase{"TextIsCaseSensitive", CSortListCtrl::kText, true, {"alpha", "Zeta", "beta", "Alpha"}, {"Alpha", "Zeta", "alpha", "beta"}},
+        SortCase{"DecimalFractions",
+                 CSortListCtrl::kDecimal,
+                 true,
+                 {"2.5", "2.25", "", "-0.5"},
+                 {"", "-0.5", "2.25", "2.5"}},
+        SortCase{"DateTimeNotAvailableFirst",
+                 CSortListCtrl::kDateTime,
+                 true,
+                 {kNew, "N/A", kOld, kMid},
+                 {"N/A", kOld, kMid, kNew}},
+        SortCase{"DateTimeNotAvailableLast",
+                 CSortListCtrl::kDateTime,
+                 false,
+                 {kMid, "N/A", kOld, kNew},
+                 {kNew, kMid, kOld, "N/A"}},
+        SortCase{"TextIsCaseSensitive",
+                 CSortListCtrl::kText,
+                 true,
+                 {"alpha", "Zeta", "beta", "Alpha"},
+                 {"Alpha", "Zeta", "alpha", "beta"}},
         SortCase{"UnknownTypeKeepsPlaces", 9, true, {"b", "a", "c"}, {"b", "a", "c"}}),
     [](const ::testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
 

@@ -27,7 +27,7 @@ const DialogTemplateRegistration controlsTestTemplate{{
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CControlsTestDlg, CDialog)
-    ON_WM_HSCROLL()
+ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
 bool CControlsTestDlg::Open()

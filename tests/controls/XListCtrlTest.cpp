@@ -1,6 +1,6 @@
+#include "controls/XListCtrl.h"
 #include "ListTestWindow.h"
 #include "controls/ListMessages.h"
-#include "controls/XListCtrl.h"
 #include "support/DialogDriver.h"
 #include "support/MouseDriver.h"
 #include "support/Screenshot.h"

@@ -1,7 +1,7 @@
 // The conference list: taking places, replacing by name, removing records and members, limits, and
 // conference messages checked against their length.
-#include "support/LogCapture.h"
 #include "DbTestRecords.h"
+#include "support/LogCapture.h"
 
 #include "database/ConferenceList.h"
 
@@ -237,11 +237,9 @@ TEST_F(ConferenceListTest, MemberDetailCountIsTheNumberOfEntriesInUse)
         int expected;
     };
     const Step steps[] = {
-        {true, 0, "", 1},       // an empty name leaves the entry free
-        {true, 0, "Bob", 2},
-        {true, 0, "Carl", 2},   // filling a used entry again
-        {false, 2, nullptr, 1},
-        {false, 2, nullptr, 1}, // clearing a free entry
+        {true, 0, "", 1},                                // an empty name leaves the entry free
+        {true, 0, "Bob", 2},    {true, 0, "Carl", 2},    // filling a used entry again
+        {false, 2, nullptr, 1}, {false, 2, nullptr, 1},  // clearing a free entry
         {false, 0, nullptr, 0},
     };
     for (const Step& step : steps) {

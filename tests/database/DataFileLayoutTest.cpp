@@ -16,8 +16,7 @@
 #include <cmath>
 #include <iterator>
 
-namespace
-{
+namespace {
 
 std::string Fixture(const std::string& name)
 {
@@ -366,7 +365,7 @@ TEST(MiniRoutingTblLayout, SizeAndMarkChecks)
 {
     std::string golden = Fixture("MiniRoutingTBL.bin");
     std::string badMark = golden;
-    badMark[3] = 0x40; // the float 2.0
+    badMark[3] = 0x40;  // the float 2.0
     struct Case {
         const char* what;
         std::string bytes;
@@ -543,15 +542,20 @@ TEST(MapPreferenceLayout, IncompleteLinesAndBounds)
         bool inside;
     };
     const Case cases[] = {
-        {{32.5, -96.25, 30.0, -95.0}, true},  {{36.5, -106.625, 25.875, -93.5}, true}, // bounds included
-        {{36.6, -96.25, 30.0, -95.0}, false}, {{32.5, -96.25, 25.8, -95.0}, false},
-        {{32.5, -106.7, 30.0, -95.0}, false}, {{32.5, -96.25, 30.0, -93.4}, false},
+        {{32.5, -96.25, 30.0, -95.0}, true},
+        {{36.5, -106.625, 25.875, -93.5}, true},  // bounds included
+        {{36.6, -96.25, 30.0, -95.0}, false},
+        {{32.5, -96.25, 25.8, -95.0}, false},
+        {{32.5, -106.7, 30.0, -95.0}, false},
+        {{32.5, -96.25, 30.0, -93.4}, false},
         // NaN fails every comparison: it is outside, as are the infinities.
-        {{std::nan(""), -96.25, 30.0, -95.0}, false}, {{32.5, -96.25, 30.0, std::nan("")}, false},
-        {{32.5, -HUGE_VAL, 30.0, -95.0}, false},      {{HUGE_VAL, -96.25, 30.0, -95.0}, false},
+        {{std::nan(""), -96.25, 30.0, -95.0}, false},
+        {{32.5, -96.25, 30.0, std::nan("")}, false},
+        {{32.5, -HUGE_VAL, 30.0, -95.0}, false},
+        {{HUGE_VAL, -96.25, 30.0, -95.0}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsMapAreaInBounds(c.area, bounds), c.inside) << c.area[0] << "," << c.area[1];
 }
 
-} // namespace
+}  // namespace

@@ -16,8 +16,7 @@
 #include <functional>
 #include <memory>
 
-namespace
-{
+namespace {
 
 using namespace filetest;
 
@@ -26,9 +25,8 @@ WORD Stored16(WORD host)
     return HostToNet16(host);
 }
 
-class DataFiles : public ProfileFolders
-{
-  protected:
+class DataFiles : public ProfileFolders {
+protected:
     void SetUp() override
     {
         ProfileFolders::SetUp();
@@ -198,7 +196,7 @@ TEST_F(DataFiles, InterruptedOrFailedSaveKeepsThePreviousFile)
 TEST_F(DataFiles, CreateAllTblFilesStopsAtTheFirstFailure)
 {
     LoadGoldenSystem();
-    fs::remove_all(data); // the PSAP file cannot be created
+    fs::remove_all(data);  // the PSAP file cannot be created
     fs::remove(routing / "Group.txt");
     EXPECT_EQ(db->CreateAllTblFiles(), -1);
     EXPECT_TRUE(fs::exists(routing / "RoutingTBL.bin"));
@@ -215,7 +213,7 @@ TEST_F(DataFiles, RoutingTblBinMissingEmptyShortOrDamaged)
         bool present;
         std::string bytes;
         int result;
-        std::size_t resources; // after the read; one resource was there before
+        std::size_t resources;  // after the read; one resource was there before
         const char* logged;
     };
     const Case cases[] = {
@@ -298,7 +296,7 @@ TEST_F(DataFiles, TemporaryRoutingTableIsCheckedBeforeAnythingIsRemoved)
     ASSERT_FALSE(notices.empty());
     EXPECT_EQ(notices[0].message, WM_FILES_TEMP_ROUTING_TBL);
     EXPECT_EQ(ResourceNames(), (std::vector<std::string>{"Dispatch 1", "Radio Nine"}));
-    EXPECT_EQ(db->GetGroupById(HostToNet32(3))->members.size(), 0u); // unit 7's old resources left their group
+    EXPECT_EQ(db->GetGroupById(HostToNet32(3))->members.size(), 0u);  // unit 7's old resources left their group
 
     // An empty table changes nothing.
     WriteFile(technician / "TempRoutingTBL.bin", "");
@@ -320,7 +318,7 @@ TEST_F(DataFiles, UnitProfileCases)
         bool present;
         std::string bytes;
         int result;
-        std::size_t units; // one unit (id 3) was there before
+        std::size_t units;  // one unit (id 3) was there before
         bool box;
         bool keptAside;
     };
@@ -347,7 +345,7 @@ TEST_F(DataFiles, UnitProfileCases)
         EXPECT_EQ(db->ReadMiniRoutingTblBinFile(), c.result) << c.what;
         EXPECT_EQ(db->GetGUDBSize(), c.units) << c.what;
         EXPECT_EQ(BoxTexts(), c.box ? inconsistency : std::vector<std::string>{}) << c.what;
-        std::string expected = c.result == -1 ? start : c.bytes; // a bad file is replaced by a valid empty profile
+        std::string expected = c.result == -1 ? start : c.bytes;  // a bad file is replaced by a valid empty profile
         EXPECT_EQ(ReadFile(file), expected) << c.what;
         EXPECT_EQ(fs::exists(file.string() + ".damaged"), c.keptAside) << c.what;
         if (c.keptAside) {
@@ -474,7 +472,7 @@ TEST_F(DataFiles, MissingOrIncompleteTerritoryFiles)
     EXPECT_TRUE(capture->Has("Failed to Read Region Data"));
     std::string county;
     db->GetCountyName(Stored16(0x22), county);
-    EXPECT_NE(county, "Dallas"); // only made on demand for the resources' PSAP
+    EXPECT_NE(county, "Dallas");  // only made on demand for the resources' PSAP
     EXPECT_STREQ(db->GetPsapName(Stored16(0x11)), "unknown");
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(db->GetResourceDBSize(), 3u);
@@ -533,8 +531,9 @@ TEST_F(DataFiles, FoldersInPlaceOfFilesReadAsMissingFiles)
         {"temporary routing table", technician / "TempRoutingTBL.bin",
          [this] { return db->ReadTempMiniRoutingTblBinFile(); }, -1,
          "ReadTempMiniRoutingTblBinFile - failed to Open Temp Routing TBL File"},
-        {"permissions", data / "PermissionsData.bin", [this, &table] { return db->ReadUserTypePermsDataToStruct(table); },
-         0, "User Type Permissions File doesn't exist"},
+        {"permissions", data / "PermissionsData.bin",
+         [this, &table] { return db->ReadUserTypePermsDataToStruct(table); }, 0,
+         "User Type Permissions File doesn't exist"},
     };
     for (const Case& c : cases) {
         CopyGolden("RegionData.txt", data);
@@ -563,7 +562,8 @@ TEST_F(DataFiles, MapPreferenceRemovalThatFailsIsLogged)
     fs::path file = profile / "alice" / "MapPreference.txt";
     sResourceTerritory filter{};
     const double area[4] = {};
-    const std::string failure = "SaveUserMapFiltersPreference, failed to remove " + file.string() + " file, System Error Num is 2";
+    const std::string failure =
+        "SaveUserMapFiltersPreference, failed to remove " + file.string() + " file, System Error Num is 2";
 
     WriteFile(file, "1,2,3,4\r\n0,0,0,0\r\n");
     capture->Clear();
@@ -626,4 +626,4 @@ TEST_F(DataFiles, PermissionsFileCases)
     EXPECT_TRUE(capture->Has("Failed to create User Type Permissions File"));
 }
 
-} // namespace
+}  // namespace

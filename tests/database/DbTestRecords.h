@@ -7,7 +7,10 @@
 #include <arpa/inet.h>
 #include <cstring>
 
-inline WORD Id(WORD host) { return HostToNet16(host); }
+inline WORD Id(WORD host)
+{
+    return HostToNet16(host);
+}
 
 inline DWORD Ip(const char* dotted)
 {

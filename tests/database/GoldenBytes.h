@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-class GoldenBytes
-{
-  public:
+class GoldenBytes {
+public:
     explicit GoldenBytes(std::size_t size) : m_bytes(size, 0) {}
 
     GoldenBytes& U8(std::size_t offset, std::uint8_t value)
@@ -74,7 +73,7 @@ class GoldenBytes
     const std::vector<std::uint8_t>& bytes() const { return m_bytes; }
     std::size_t size() const { return m_bytes.size(); }
 
-  private:
+private:
     std::uint8_t* At(std::size_t offset, std::size_t count)
     {
         if (offset + count > m_bytes.size()) {

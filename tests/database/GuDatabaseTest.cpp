@@ -60,15 +60,27 @@ TEST_F(GuDatabaseTest, InsertReKeysReplacesAndKeepsTheDirectLocalAddress)
 {
     const std::vector<InsertCase> cases = {
         {"added by IP, then its report re-keys it", {{0, "127.1.0.1"}, {7, "127.1.0.1"}}, {{7, "127.1.0.1"}}, 7, true},
-        {"a second unit added by IP replaces the first", {{0, "127.1.0.1"}, {0, "127.1.0.2"}}, {{0, "127.1.0.2"}}, 0,
+        {"a second unit added by IP replaces the first",
+         {{0, "127.1.0.1"}, {0, "127.1.0.2"}},
+         {{0, "127.1.0.2"}},
+         0,
          true},
-        {"direct local unit keeps 10.0.0.1 under its id", {{0, "10.0.0.1"}, {9, "127.1.0.3"}}, {{9, "10.0.0.1"}}, 9,
+        {"direct local unit keeps 10.0.0.1 under its id",
+         {{0, "10.0.0.1"}, {9, "127.1.0.3"}},
+         {{9, "10.0.0.1"}},
+         9,
          true},
-        {"known direct local unit keeps its address", {{0, "10.0.0.1"}, {9, "127.1.0.3"}, {9, "127.1.0.4"}},
-         {{9, "10.0.0.1"}}, 9, true},
+        {"known direct local unit keeps its address",
+         {{0, "10.0.0.1"}, {9, "127.1.0.3"}, {9, "127.1.0.4"}},
+         {{9, "10.0.0.1"}},
+         9,
+         true},
         {"known unit takes its new address", {{5, "127.1.0.5"}, {5, "127.1.0.6"}}, {{5, "127.1.0.6"}}, 5, true},
-        {"a report of another unit leaves the key-0 unit", {{0, "127.1.0.1"}, {8, "127.1.0.8"}},
-         {{0, "127.1.0.1"}, {8, "127.1.0.8"}}, 8, true},
+        {"a report of another unit leaves the key-0 unit",
+         {{0, "127.1.0.1"}, {8, "127.1.0.8"}},
+         {{0, "127.1.0.1"}, {8, "127.1.0.8"}},
+         8,
+         true},
     };
     for (const InsertCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,14 +8,12 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 using namespace routingtest;
 
-class OmcUpdates : public filetest::ProfileFolders
-{
-  protected:
+class OmcUpdates : public filetest::ProfileFolders {
+protected:
     void SetUp() override
     {
         filetest::ProfileFolders::SetUp();
@@ -122,10 +120,10 @@ TEST(ResourceMessageCheck, HeadCountEntriesAndGroupsAgainstTheLength)
         bool valid;
     } cases[] = {
         {two, true},
-        {two.substr(0, two.size() - 1), false}, // the second entry is cut
-        {two.substr(0, 31), false},             // shorter than its head
-        {ResourceMsg(1, 1, {}), true},          // no entries
-        {ResourceMsg(1, 1, {good}, 16), false}, // count over 15
+        {two.substr(0, two.size() - 1), false},  // the second entry is cut
+        {two.substr(0, 31), false},              // shorter than its head
+        {ResourceMsg(1, 1, {}), true},           // no entries
+        {ResourceMsg(1, 1, {good}, 16), false},  // count over 15
         {ResourceMsg(1, 1, {ResourceEntry(Resource(12, 1, "R12", "127.0.0.10"), {}, 20)}), true},
         {ResourceMsg(1, 1, {ResourceEntry(Resource(12, 1, "R12", "127.0.0.10"), {}, 21)}), false},
     };
@@ -285,7 +283,7 @@ TEST_F(OmcUpdates, PrivilegeIsTheHighestOfTheGroups)
     groups.groupCountNet = HostToNet32(3);
     groups.groupIdsNet[0] = HostToNet32(1);
     groups.groupIdsNet[1] = HostToNet32(2);
-    groups.groupIdsNet[2] = HostToNet32(77); // not found: skipped
+    groups.groupIdsNet[2] = HostToNet32(77);  // not found: skipped
     EXPECT_EQ(db->GetResPriv(groups), 5);
     groups.groupCountNet = HostToNet32(21);
     EXPECT_EQ(db->GetResPriv(groups), 0);
@@ -363,4 +361,4 @@ TEST_F(OmcUpdates, RemovingAUnitRemovesItsResources)
     EXPECT_TRUE(Has(20));
 }
 
-} // namespace
+}  // namespace

@@ -6,8 +6,8 @@
 #include "support/LogCapture.h"
 
 #include "baselib/config_helpers.h"
-#include "baselib/log_core.h"
 #include "baselib/install_folders.h"
+#include "baselib/log_core.h"
 #include "database/DataFileNotices.h"
 #include "database/TerritoryRecords.h"
 #include "platform/AtomicFile.h"
@@ -27,8 +27,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace filetest
-{
+namespace filetest {
 
 namespace fs = std::filesystem;
 
@@ -52,17 +51,15 @@ inline std::string Fixture(const std::string& name)
 
 inline unsigned FileMode(const fs::path& path)
 {
-    struct stat st {
-    };
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return 0;
     return st.st_mode & 0777;
 }
 
 // Records every box and answers with a set button.
-class RecordingBoxes : public IMessageBoxService
-{
-  public:
+class RecordingBoxes : public IMessageBoxService {
+public:
     int Show(const MessageBoxRequest& request) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -81,7 +78,7 @@ class RecordingBoxes : public IMessageBoxService
         m_requests.clear();
     }
 
-  private:
+private:
     std::mutex m_lock;
     std::vector<MessageBoxRequest> m_requests;
     int m_answer = IDOK;
@@ -94,9 +91,8 @@ struct Notice {
 };
 
 // A profile folder P and an installation folder I below a fresh temporary folder, plugged in as the roots.
-class ProfileFolders : public ::testing::Test
-{
-  protected:
+class ProfileFolders : public ::testing::Test {
+protected:
     void SetUp() override
     {
         std::string pattern = (fs::temp_directory_path() / "korla-files-XXXXXX").string();
@@ -165,4 +161,4 @@ class ProfileFolders : public ::testing::Test
     std::vector<Notice> notices;
 };
 
-} // namespace filetest
+}  // namespace filetest

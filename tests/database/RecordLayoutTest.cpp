@@ -15,8 +15,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 
 // The 16-bit value whose two bytes in memory are b0, b1.
 WORD Raw16(std::uint8_t b0, std::uint8_t b1)
@@ -91,7 +90,7 @@ TEST(RecordLayout, ResourceGroupsEntry)
 TEST(RecordLayout, UnitProfileHead)
 {
     sGuDbRecord unit;
-    EXPECT_TRUE(SameBytes(GoldenBytes(16).bytes(), BytesOf(unit.head))); // a fresh record is all zero
+    EXPECT_TRUE(SameBytes(GoldenBytes(16).bytes(), BytesOf(unit.head)));  // a fresh record is all zero
     EXPECT_EQ(unit.connection.linkState, GU_LINK_CONNECTED);
     EXPECT_EQ(unit.connection.guMode, GU_MODE_NONE);
     EXPECT_EQ(unit.connection.receiveThread, nullptr);
@@ -110,10 +109,10 @@ TEST(RecordLayout, TerritoryHeadOfAPsap)
     std::memset(&h, 0, sizeof h);
     h.idNet = Raw16(0xFF, 0xF4);
     CopyText(h.name, sizeof h.name, "Central PSAP");
-    h.parentIdNet = Raw16(0xFF, 0xFF); // no county
+    h.parentIdNet = Raw16(0xFF, 0xFF);  // no county
     h.latitude = 40.5;
     h.longitude = -74.25;
-    h.bandwidth = 16; // shown as 1024
+    h.bandwidth = 16;  // shown as 1024
 
     GoldenBytes g(41);
     g.Raw(0, {0xFF, 0xF4}).Text(2, 20, "Central PSAP").Raw(22, {0xFF, 0xFF});
@@ -173,7 +172,7 @@ TEST(RecordLayout, AudioKeyBlock)
     sAudioKeyBlock k;
     std::memset(&k, 0, sizeof k);
     std::memset(k.head, 0x11, sizeof k.head);
-    std::memcpy(k.audioKey, "0123456789ABCDEF0123456789ABCDEF", 32); // no terminator
+    std::memcpy(k.audioKey, "0123456789ABCDEF0123456789ABCDEF", 32);  // no terminator
     k.keyIdNet = htons(0x0042);
     k.keyLengthNet = htons(256);
     k.encrypted = 1;
@@ -204,7 +203,7 @@ TEST(RecordLayout, ConferenceRecord)
         CopyText(c.memberDetails[i].text, 30, ("detail text " + std::to_string(i)).c_str());
     }
     CopyText(c.description, sizeof c.description, "fifteen chars..");
-    c.confTime = 0x01020304; // host order
+    c.confTime = 0x01020304;  // host order
     std::memset(c.notUsed, 0xEE, sizeof c.notUsed);
 
     GoldenBytes g(332);
@@ -305,9 +304,9 @@ TEST(ResourceIconRule, PicksTheIconByKindAndCallCount)
     const Case cases[] = {
         {0, 0, 0, 194, true},  {0, 0, 1, 195, true}, {0, 0, 2, 196, true}, {0, 0, 3, 205, true}, {1, 0, 0, 197, true},
         {1, 0, 1, 199, true},  {1, 0, 2, 200, true}, {1, 0, 3, 207, true}, {1, 1, 0, 208, true}, {1, 1, 1, 218, true},
-        {1, 1, 2, 217, true},  {1, 1, 3, 219, true}, {0, 1, 0, 194, true}, // bridge mode means nothing for a radio
-        {0, 0, 4, 203, false},                                             // count above 3
-        {3, 0, 0, 203, false},                                             // kind above 2
+        {1, 1, 2, 217, true},  {1, 1, 3, 219, true}, {0, 1, 0, 194, true},  // bridge mode means nothing for a radio
+        {0, 0, 4, 203, false},                                              // count above 3
+        {3, 0, 0, 203, false},                                              // kind above 2
     };
     for (const Case& c : cases) {
         sResourceRecord resource;
@@ -329,4 +328,4 @@ TEST(ResourceRecord, ANewRecordIsAllZero)
     EXPECT_TRUE(resource.connections.empty());
 }
 
-} // namespace
+}  // namespace

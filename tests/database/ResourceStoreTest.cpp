@@ -1,7 +1,7 @@
 // The resource store: insertion with its refusals, the look-ups by id, name, address and unit, the
 // neutral values of the accessors, and the update from a received resource entry.
-#include "support/LogCapture.h"
 #include "DbTestRecords.h"
+#include "support/LogCapture.h"
 
 #include "database/DataFileIO.h"
 #include "database/RoutingTbl.h"
@@ -237,7 +237,8 @@ TEST_F(ResourceStoreTest, UpdateOrAddResourceAddsRenamesRefusesTakenNamesAndKeep
     db.SetResourceOnLineStatus(added.first, RESOURCE_ON_LINE);
 
     // Renamed, moved to another PSAP, another unit id refused, groups replaced, on-line status kept.
-    sRoutingTblBinRecord renamed = Resource(50, 9, "radio-50b", "127.2.0.50", RESOURCE_TYPE_RADIO, Territory(8, 2, 3, 4));
+    sRoutingTblBinRecord renamed =
+        Resource(50, 9, "radio-50b", "127.2.0.50", RESOURCE_TYPE_RADIO, Territory(8, 2, 3, 4));
     auto updated = db.UpdateOrAddResource(Entry(renamed, {6}), error, nameChanged);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(nameChanged, 1);
@@ -296,7 +297,7 @@ TEST(ResourceIdLookUpTest, FollowsDeletionClearingAndAFileLoad)
 
     db.InsertResourceRecord(Resource(1, 7, "first-of-7", "127.2.0.7"));
     const std::vector<sRoutingTblBinRecord> records = {
-        Resource(40, 8, "a", "127.2.0.8"), Resource(5, 7, "b", "127.2.0.7"), Resource(41, 8, "c", "127.2.0.8"),
+        Resource(40, 8, "a", "127.2.0.8"), Resource(5, 7, "b", "127.2.0.7"),  Resource(41, 8, "c", "127.2.0.8"),
         Resource(3, 7, "d", "127.2.0.7"),  Resource(42, 9, "e", "127.2.0.9"), Resource(6, 7, "a", "127.2.0.7")};
     const std::filesystem::path folder = std::filesystem::path(KORLA_TEST_OUTPUT_DIR) / "resource-id-look-up";
     std::filesystem::create_directories(folder);
@@ -402,14 +403,18 @@ TEST(ResourceStoreLogTest, RefusalsWriteTheirErrorLines)
     const std::vector<Case> cases = {
         {"no resource id", [&db] { db.InsertResourceRecord(Resource(0xFFFF, 1, "radio-x", "127.2.0.1")); }, {}},
         {"no unit address", [&db] { db.InsertResourceRecord(Resource(12, 1, "radio-12", "0.0.0.0")); }, {}},
-        {"name taken", [&db] { db.InsertResourceRecord(Resource(13, 2, "radio-10", "127.2.0.2")); },
+        {"name taken",
+         [&db] { db.InsertResourceRecord(Resource(13, 2, "radio-10", "127.2.0.2")); },
          {"Resource Name radio-10 Already exists"}},
-        {"id taken", [&db] { db.InsertResourceRecord(Resource(10, 2, "radio-new", "127.2.0.2")); },
+        {"id taken",
+         [&db] { db.InsertResourceRecord(Resource(10, 2, "radio-new", "127.2.0.2")); },
          {"ResrcId 10 Already exists"}},
         {"missing id", [&db] { db.GetResourceById(Id(300)); }, {"Resource with id 300 doesn't exist!"}},
-        {"update to a taken name", [&update] { update(Resource(10, 1, "radio-11", "127.2.0.1")); },
+        {"update to a taken name",
+         [&update] { update(Resource(10, 1, "radio-11", "127.2.0.1")); },
          {"Name radio-11 Already exists Fail Update Resrc 10 record"}},
-        {"update to another unit", [&update] { update(Resource(10, 7, "radio-10", "127.2.0.1")); },
+        {"update to another unit",
+         [&update] { update(Resource(10, 7, "radio-10", "127.2.0.1")); },
          {"Can't change ID for resource [radio-10] from 1 to 7"}},
         {"plain update", [&update] { update(Resource(11, 1, "radio-11", "127.2.0.1")); }, {}},
     };

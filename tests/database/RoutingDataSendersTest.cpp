@@ -3,14 +3,12 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 using namespace routingtest;
 
-class RoutingDataSenders : public ::testing::Test
-{
-  protected:
+class RoutingDataSenders : public ::testing::Test {
+protected:
     void SetUp() override { db = std::make_unique<CRoutingTblIterator>(nullptr); }
     void TearDown() override { db.reset(); }
 
@@ -174,4 +172,4 @@ TEST_F(RoutingDataSenders, OneUnitsOwnTerritoryAndGroups)
     EXPECT_EQ(frames[5].bytes.substr(28, 4 + 45), Be32(1) + GroupEntry(21, "G21", 1));
 }
 
-} // namespace
+}  // namespace

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace routingtest
-{
+namespace routingtest {
 
 namespace fs = std::filesystem;
 
@@ -165,9 +164,8 @@ inline std::string SavedDatabase(CRoutingTblIterator& db, const fs::path& folder
 }
 
 // Records what the database sends to the units; sends to the units in failing fail.
-class SentToUnits
-{
-  public:
+class SentToUnits {
+public:
     struct Frame {
         WORD guIdNet;
         std::string bytes;
@@ -190,9 +188,9 @@ class SentToUnits
     }
     std::vector<WORD> failing;
 
-  private:
+private:
     std::mutex m_lock;
     std::vector<Frame> m_frames;
 };
 
-} // namespace routingtest
+}  // namespace routingtest

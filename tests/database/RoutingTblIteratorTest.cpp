@@ -1,10 +1,10 @@
 // The routing-table iterator: the one object, walks, resource removal and privileges.
-#include "support/LogCapture.h"
 #include "DbTestRecords.h"
+#include "support/LogCapture.h"
 
+#include "baselib/log_core.h"
 #include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
-#include "baselib/log_core.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST(RoutingTblIteratorTest, PrivilegesComeFromTheGroupsAndResourcesInNoGroupAre
 {
     struct Case {
         const char* name;
-        std::vector<std::pair<DWORD, BYTE>> groups; // group id (host), privilege (255: unknown, made on demand)
+        std::vector<std::pair<DWORD, BYTE>> groups;  // group id (host), privilege (255: unknown, made on demand)
         bool kept;
         BYTE privilege;
     };
@@ -90,8 +90,8 @@ TEST(RoutingTblIteratorTest, RemoveUnitResourceEntryTellsTheViewsWhileTheResourc
     });
     EXPECT_EQ(db.RemoveUnitResourceEntry(db.GetGUResources(Id(1)).first), 0);
     SetResourceRemovedNotifier(nullptr);
-    EXPECT_EQ(told, (std::vector<TerritoryViewOwner>{TerritoryViewOwner::SystemTreeDialog,
-                                                     TerritoryViewOwner::MainWindow}));
+    EXPECT_EQ(told,
+              (std::vector<TerritoryViewOwner>{TerritoryViewOwner::SystemTreeDialog, TerritoryViewOwner::MainWindow}));
     EXPECT_EQ(db.GetResourceDBSize(), 0u);
     EXPECT_EQ(db.GetGUResourcesBegin(), db.GetGUResourcesEnd());
 }

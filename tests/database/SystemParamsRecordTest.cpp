@@ -12,8 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // The default record, written from the table of defaults; the creation time is given.
 GoldenBytes DefaultRecordBytes(std::uint32_t creationTime)
@@ -105,7 +104,7 @@ TEST(SystemParamsRecord, DefaultsSiteKeysMeanNotSet)
     EXPECT_FALSE(IsPreSharedKeySet(record.mainSite.site));
     EXPECT_FALSE(IsPreSharedKeySet(record.secondarySite.site));
     EXPECT_FALSE(IsPreSharedKeySet(record.regionalSites[0]));
-    EXPECT_FALSE(IsPreSharedKeySet(record.regionalSites[1])); // empty
+    EXPECT_FALSE(IsPreSharedKeySet(record.regionalSites[1]));  // empty
 
     CopyText(record.regionalSites[0].preSharedKey, sizeof record.regionalSites[0].preSharedKey, "s3cret");
     EXPECT_TRUE(IsPreSharedKeySet(record.regionalSites[0]));
@@ -287,7 +286,7 @@ TEST(SystemParamsRecord, ARegionalSiteCountAboveTwentyIsLimitedToTwenty)
         std::vector<std::uint8_t> b = BytesOf(r);
         if (c.direction == SYSTEM_PARAMS_NETWORK_TO_HOST) {
             EXPECT_EQ(+r.regionalSitesNum, 20);
-            EXPECT_EQ(+r.regionalSites[19].firewallIp, 0xC0A80000u + 29); // the twentieth site converted
+            EXPECT_EQ(+r.regionalSites[19].firewallIp, 0xC0A80000u + 29);  // the twentieth site converted
         } else {
             EXPECT_EQ(b[280], 0x00);
             EXPECT_EQ(b[281], 0x14);
@@ -318,4 +317,4 @@ TEST(SystemParamsRecord, MessageCarriesTheRecordAtOffsetTen)
     EXPECT_TRUE(SameBytes(g.bytes(), BytesOf(msg)));
 }
 
-} // namespace
+}  // namespace

@@ -1,7 +1,7 @@
 // Talk paths and SIP lines: added, listed, refreshed and cleared; a deleted resource leaves no talk
 // path, SIP line or group member pointing at it (run under AddressSanitizer).
-#include "support/LogCapture.h"
 #include "DbTestRecords.h"
+#include "support/LogCapture.h"
 
 #include "database/RoutingTblIterator.h"
 
@@ -90,10 +90,10 @@ TEST_F(TalkPathsTest, AddListRefreshAndClear)
     EXPECT_FALSE(db.UpdateConnectionInfo(ws->first, Id(9), "x", 1));
 
     int visited = 0;
-    EXPECT_EQ(db.ForEachResourceConnection(
-                  ws, [&visited](CRoutingTblIterator&, ResourceDBIter, TalkPathIter, void*) { return ++visited; },
-                  nullptr),
-              1);
+    EXPECT_EQ(
+        db.ForEachResourceConnection(
+            ws, [&visited](CRoutingTblIterator&, ResourceDBIter, TalkPathIter, void*) { return ++visited; }, nullptr),
+        1);
     EXPECT_EQ(visited, 2);
 
     EXPECT_EQ(db.RemoveConnection(ws, radio), 0);
@@ -171,7 +171,7 @@ TEST_F(TalkPathsTest, SipLineCountIsTheNumberOfSlotsInUse)
         EXPECT_TRUE(db.SetSipCallLine(Id(2), SipLine(2, 3, "", 1)));
     }
     EXPECT_EQ(db.GetSipLinesCount(Id(2)), 2);
-    EXPECT_TRUE(db.SetSipCallLine(Id(2), SipLine(2, 1, "", 1))); // the call on line 1 ended
+    EXPECT_TRUE(db.SetSipCallLine(Id(2), SipLine(2, 1, "", 1)));  // the call on line 1 ended
     EXPECT_EQ(db.GetWsActiveSipLines(ws), 1);
     EXPECT_TRUE(db.DeleteSipCallLine(Id(2), 0));
     EXPECT_EQ(db.GetSipLinesCount(Id(2)), 0);

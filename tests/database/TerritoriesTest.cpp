@@ -1,6 +1,6 @@
 // Territories and groups: parents made on demand, default and reserved PSAPs, moves, deletes, clears.
-#include "support/LogCapture.h"
 #include "DbTestRecords.h"
+#include "support/LogCapture.h"
 
 #include "database/RoutingTbl.h"
 
@@ -142,9 +142,9 @@ TEST_F(TerritoriesTest, MovesReportSuccessAsZero)
     EXPECT_EQ(db.GetTerritoryParentId(Id(10), 0), Id(2));
     EXPECT_TRUE(log.Has("PSAP [10 - psap-10] moved to County DB [2 - county-2]"));
 
-    EXPECT_EQ(db.MovePsapToCounty(Id(10), Id(1), Id(2)), -1);   // not in the old county
-    EXPECT_EQ(db.MovePsapToCounty(Id(99), Id(2), Id(1)), -1);   // no such PSAP
-    EXPECT_EQ(db.MovePsapToCounty(Id(11), Id(1), Id(3)), -1);   // no new county: stays where it was
+    EXPECT_EQ(db.MovePsapToCounty(Id(10), Id(1), Id(2)), -1);  // not in the old county
+    EXPECT_EQ(db.MovePsapToCounty(Id(99), Id(2), Id(1)), -1);  // no such PSAP
+    EXPECT_EQ(db.MovePsapToCounty(Id(11), Id(1), Id(3)), -1);  // no new county: stays where it was
     EXPECT_EQ(db.GetCountyById(Id(1))->psaps.count(Id(11)), 1u);
     EXPECT_EQ(db.GetTerritoryParentId(Id(11), 0), Id(1));
 
@@ -206,7 +206,7 @@ TEST_F(TerritoriesTest, MovesAndLinksKeepEachEntryInItsOwnParentOnly)
     for (RegionDBIter region = db.GetRegionDBBegin(); region != db.GetRegionDBEnd(); ++region)
         for (const auto& member : region->second.counties)
             members += member.second->second.head.idNet == member.first ? 1 : 0;
-    EXPECT_EQ(members, 1); // county 2 in region 7
+    EXPECT_EQ(members, 1);  // county 2 in region 7
 }
 
 TEST_F(TerritoriesTest, EditDeleteAndAgencies)
@@ -381,8 +381,8 @@ TEST(TerritoryLogTest, OperationsWriteTheirLinesAtTheirLevels)
     auto resourceInGroup = [regionsAndCounties](CRoutingTblIterator& db) {
         regionsAndCounties(db);
         db.AddGroup(HostToNet32(5), "group-5", 3);
-        auto resource = db.InsertResourceRecord(
-            Resource(1, 1, "res-1", "127.3.0.1", RESOURCE_TYPE_RADIO, Territory(10, 1, 7, 4)));
+        auto resource =
+            db.InsertResourceRecord(Resource(1, 1, "res-1", "127.3.0.1", RESOURCE_TYPE_RADIO, Territory(10, 1, 7, 4)));
         const DWORD group = HostToNet32(5);
         db.AddResourceToGroups(resource.first, 1, &group);
     };
@@ -393,7 +393,8 @@ TEST(TerritoryLogTest, OperationsWriteTheirLinesAtTheirLevels)
         std::vector<std::pair<int, std::string>> lines;
     };
     const std::vector<Case> cases = {
-        {"a PSAP whose county and region are missing", [](CRoutingTblIterator&) {},
+        {"a PSAP whose county and region are missing",
+         [](CRoutingTblIterator&) {},
          [](CRoutingTblIterator& db) { db.AddPsap(Head(Id(10), "psap-10", Id(5))); },
          {{4, "County 5 not exist in County DB"},
           {3, "Region 65535 does not exist in Region DB"},
@@ -402,39 +403,47 @@ TEST(TerritoryLogTest, OperationsWriteTheirLinesAtTheirLevels)
           {4, "New County [5 - unknown(1280)] added to County DB"},
           {4, "New PSAP 10 added to County 5 DB"},
           {4, "New PSAP [10 - psap-10] added to PSAP DB"}}},
-        {"a resource whose PSAP and agency are missing", regionsAndCounties,
+        {"a resource whose PSAP and agency are missing",
+         regionsAndCounties,
          [](CRoutingTblIterator& db) {
-             db.InsertResourceRecord(Resource(1, 1, "res-1", "127.3.0.1", RESOURCE_TYPE_RADIO, Territory(20, 2, 7, 23)));
+             db.InsertResourceRecord(
+                 Resource(1, 1, "res-1", "127.3.0.1", RESOURCE_TYPE_RADIO, Territory(20, 2, 7, 23)));
          },
          {{2, "PSAP 20 wasn't found in PSAP DB"},
           {4, "New PSAP 20 added to County 2 DB"},
           {4, "InsertNewPsapToPsapsDBForBackwardInsertion : New PSAP [20 - unknown] added to PSAP DB"},
           {4, "New Resource res-1 added to PSAP 20 DB"},
           {4, "New Agency [23 - unknown(5888)] added to Agency DB"}}},
-        {"a PSAP moved", regionsAndCounties,
+        {"a PSAP moved",
+         regionsAndCounties,
          [](CRoutingTblIterator& db) { db.MovePsapToCounty(Id(10), Id(1), Id(2)); },
          {{4, "New PSAP 10 added to County 2 DB"},
           {3, "PSAP [10 - psap-10] moved to County DB [2 - county-2]"},
           {3, "PSAP [10 - psap-10] was deleted from County DB [1 - county-1]"}}},
-        {"a county moved", regionsAndCounties,
+        {"a county moved",
+         regionsAndCounties,
          [](CRoutingTblIterator& db) { db.MoveCountyToRegion(Id(1), Id(7), Id(8)); },
          {{4, "New County 1 added to Region 8 DB"},
           {2, "COUNTY [1 - county-1] moved to Region DB [8 - region-8]"},
           {2, "COUNTY [1 - county-1] was deleted from Region DB [7 - region-7]"}}},
-        {"a county linked again", regionsAndCounties,
+        {"a county linked again",
+         regionsAndCounties,
          [](CRoutingTblIterator& db) { db.LinkCountyToRegion(db.GetCountyDBBegin(), Id(7), Id(1)); },
          {{4, "County [256-county-1] exists in Region 7 DB"}}},
-        {"a PSAP linked again", regionsAndCounties,
+        {"a PSAP linked again",
+         regionsAndCounties,
          [](CRoutingTblIterator& db) { db.LinkPsapToCounty(db.GetPsapDBBegin(), Id(1), Id(10), nullptr); },
          {{4, "PSAP 10 exists in County 1 DB"}}},
-        {"a PSAP deleted", regionsAndCounties,
+        {"a PSAP deleted",
+         regionsAndCounties,
          [](CRoutingTblIterator& db) {
              sTerritoryHead head = Head(Id(10), "");
              db.DeletePsap(head);
          },
          {{4, "PSAP [10 - psap-10] deleted from County DB [1 - county-1]"},
           {4, "PSAP [10 - psap-10] deleted from PSAP DB"}}},
-        {"edits", regionsAndCounties,
+        {"edits",
+         regionsAndCounties,
          [](CRoutingTblIterator& db) {
              db.EditPsap(Head(Id(10), "psap-x"));
              db.EditCounty(Head(Id(1), "county-x"));
@@ -447,7 +456,8 @@ TEST(TerritoryLogTest, OperationsWriteTheirLinesAtTheirLevels)
           {4, "Region [7 - region-x] edited in Region DB"},
           {4, "New Agency [4 - agency-4] added to Agency DB"},
           {4, "Agency [4 - agency-x] edited in Agency DB"}}},
-        {"deletes", regionsAndCounties,
+        {"deletes",
+         regionsAndCounties,
          [](CRoutingTblIterator& db) {
              db.DeleteCounty(Head(Id(2), "county-2"));
              db.DeleteRegion(Head(Id(8), "region-8"));
@@ -458,14 +468,16 @@ TEST(TerritoryLogTest, OperationsWriteTheirLinesAtTheirLevels)
           {4, "Region [8 - region-8] deleted from Region DB"},
           {4, "New Agency [4 - agency-4] added to Agency DB"},
           {4, "Agency [4 - agency-4] deleted from Agency DB"}}},
-        {"groups, known and made on demand", resourceInGroup,
+        {"groups, known and made on demand",
+         resourceInGroup,
          [](CRoutingTblIterator& db) {
              const DWORD groups[] = {HostToNet32(5), HostToNet32(6)};
              db.AddResourceToGroups(db.FindResourceById(Id(1)).first, 2, groups);
          },
          {{4, "Resource res-1 added to group group-5"},
           {4, "VELDRAN Korla CT: Resource res-1 added to group unknown(100663296)"}}},
-        {"a resource leaves its PSAP and its groups", resourceInGroup,
+        {"a resource leaves its PSAP and its groups",
+         resourceInGroup,
          [](CRoutingTblIterator& db) {
              auto resource = db.FindResourceById(Id(1)).first;
              db.RemoveResourceFromPsap(resource);

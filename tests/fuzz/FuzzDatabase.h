@@ -13,12 +13,10 @@
 #include <string>
 #include <vector>
 
-namespace fuzz
-{
+namespace fuzz {
 
-class FuzzDatabase
-{
-  public:
+class FuzzDatabase {
+public:
     FuzzDatabase()
     {
         InitOnce();
@@ -79,4 +77,4 @@ inline std::vector<sRoutingTblBinRecord> SmallSystem()
     return records;
 }
 
-} // namespace fuzz
+}  // namespace fuzz

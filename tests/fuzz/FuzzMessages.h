@@ -14,8 +14,7 @@
 #include <cstring>
 #include <memory>
 
-namespace fuzz
-{
+namespace fuzz {
 
 // The unit the unit targets hear from.
 constexpr const char* kUnitIpText = "127.0.0.5";
@@ -37,9 +36,8 @@ inline DWORD PendingModeChangeIpNet()
 
 // A received body: at most the 5000 bytes of a frame (longer inputs are cut), in a block of exactly that many
 // bytes plus `extra`, so that the sanitizer reports any read past what was received.
-class Body
-{
-  public:
+class Body {
+public:
     Body(const uint8_t* data, std::size_t size, std::size_t extra = 0)
         : m_length(size < TCP_MAX_RCV_BODY_LENGTH ? static_cast<int>(size) : TCP_MAX_RCV_BODY_LENGTH),
           m_bytes(new char[static_cast<std::size_t>(m_length) + extra])
@@ -50,7 +48,7 @@ class Body
     char* Data() { return m_bytes.get(); }
     int Length() const { return m_length; }
 
-  private:
+private:
     int m_length;
     std::unique_ptr<char[]> m_bytes;
 };
@@ -69,9 +67,8 @@ inline void SetAbsentWindows()
 
 // The unit database with the unit of kUnitIpText, its request stamp kUnitStamp; the database is GetRoutingTbl()
 // while the object lives.
-class OneUnitDatabase
-{
-  public:
+class OneUnitDatabase {
+public:
     OneUnitDatabase() : m_db(nullptr)
     {
         sGuDbRecord record;
@@ -82,8 +79,8 @@ class OneUnitDatabase
         m_db.SetAddUpdateResourceFlag(UnitIpNet(), kUnitStamp);
     }
 
-  private:
+private:
     CRoutingTblIterator m_db;
 };
 
-} // namespace fuzz
+}  // namespace fuzz

@@ -10,15 +10,12 @@
 #include <memory>
 #include <unistd.h>
 
-namespace fuzz
-{
+namespace fuzz {
 
-namespace
-{
+namespace {
 
-class SilentBoxes : public IMessageBoxService
-{
-  public:
+class SilentBoxes : public IMessageBoxService {
+public:
     int Show(const MessageBoxRequest&) override { return IDOK; }
 };
 
@@ -40,7 +37,7 @@ struct WorkFolderHolder {
     }
 };
 
-} // namespace
+}  // namespace
 
 const std::string& WorkFolder()
 {
@@ -120,4 +117,4 @@ void Fail(const char* what)
     std::abort();
 }
 
-} // namespace fuzz
+}  // namespace fuzz

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace fuzz
-{
+namespace fuzz {
 
 // Once per process: message boxes answered with IDOK and nothing shown, the registry and the per-user key kept in
 // the work folder, no log file open (log lines are still formatted).
@@ -30,9 +29,8 @@ std::vector<std::string> SplitParts(const uint8_t* data, std::size_t size, std::
 std::string JoinParts(const std::vector<std::string>& parts);
 
 // Reads an input front to back, for targets that run a sequence of operations. Past the end it gives zeros.
-class Reader
-{
-  public:
+class Reader {
+public:
     Reader(const uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
     bool AtEnd() const { return m_at >= m_size; }
     uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
@@ -58,7 +56,7 @@ class Reader
         return value;
     }
 
-  private:
+private:
     const uint8_t* m_data;
     std::size_t m_size;
     std::size_t m_at = 0;
@@ -67,4 +65,4 @@ class Reader
 // Stops the process the way a sanitizer finding does, so the fuzzer keeps the input: for properties that must hold.
 [[noreturn]] void Fail(const char* what);
 
-} // namespace fuzz
+}  // namespace fuzz

@@ -7,8 +7,7 @@
 #include "comm/OmcMainWindow.h"
 #include "database/RoutingTblFiles.h"
 
-namespace fuzz
-{
+namespace fuzz {
 
 // The small system loaded, with groups 1 and 2 and the link connected (no main window: copies are freed).
 inline void LoadSmallSystem(FuzzDatabase& fdb)
@@ -21,4 +20,4 @@ inline void LoadSmallSystem(FuzzDatabase& fdb)
     SetOMCConnectionState(OMC_STATE_CONNECTED);
 }
 
-} // namespace fuzz
+}  // namespace fuzz

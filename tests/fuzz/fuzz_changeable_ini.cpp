@@ -6,8 +6,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 
 ChangeableSettings ReadBack(const std::string& path)
 {
@@ -29,7 +28,7 @@ void CheckSavedReadsBack(IniParser& parser, const char* what)
         fuzz::Fail(what);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

@@ -7,8 +7,7 @@
 
 #include <string>
 
-namespace
-{
+namespace {
 
 enum Op : uint8_t {
     kInsertList,
@@ -49,7 +48,7 @@ void CheckInvariants(CConferenceList& list)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

@@ -9,8 +9,7 @@
 
 #include <set>
 
-namespace
-{
+namespace {
 
 enum Op : uint8_t {
     kAddResource,
@@ -42,7 +41,7 @@ sRoutingTblBinRecord ResourceRecord(fuzz::Reader& in)
 {
     sRoutingTblBinRecord record = in.Record<sRoutingTblBinRecord>();
     const BYTE pick = in.Byte();
-    if ((pick & 0x80) == 0) { // ids from the small range, so that records meet
+    if ((pick & 0x80) == 0) {  // ids from the small range, so that records meet
         record.resourceIdNet = HostToNet16(static_cast<WORD>(pick % 16 + 1));
         record.guIdNet = HostToNet16(static_cast<WORD>(pick % 3 + 1));
         record.guIpNet = HostToNet32(0x0A000000u + (pick % 3 + 1));
@@ -97,7 +96,7 @@ std::set<WORD> ResourcesInKnownGroups(CRoutingTblIterator& db)
     return ids;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
@@ -115,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             entry.routing = ResourceRecord(in);
             entry.groups = in.Record<sResourceGroupList>();
             const BYTE count = in.Byte();
-            if ((count & 0x80) == 0) { // a sensible count with ids from the small range
+            if ((count & 0x80) == 0) {  // a sensible count with ids from the small range
                 entry.groups.groupCountNet = HostToNet32(count % 4);
                 for (int i = 0; i < 3; ++i)
                     entry.groups.groupIdsNet[i] = HostToNet32(static_cast<DWORD>(in.Byte() % 8 + 1));

@@ -10,8 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
-{
+namespace {
 
 struct SocketPair {
     int fd[2] = {-1, -1};
@@ -63,7 +62,7 @@ void RoundTrip(const uint8_t* data, std::size_t size)
         fuzz::Fail("a sent body came back changed");
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

@@ -11,8 +11,7 @@
 #include "comm/OmcGroups.h"
 #include "comm/ReplyEvents.h"
 
-namespace
-{
+namespace {
 
 void SetUpOnce()
 {
@@ -27,7 +26,7 @@ void SetUpOnce()
     SetLoginRequestData(request);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

@@ -35,8 +35,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -210,22 +209,22 @@ void ConferenceSeeds()
     conference.membersIdNet[1] = HostToNet16(12);
     std::string list = std::string(1, '\1') + BytesOf(conference).substr(0, CONF_BLOCK_SIZE);
     std::string ops;
-    ops += '\0'; // insert list
+    ops += '\0';  // insert list
     ops += '\0';
     ops += static_cast<char>(list.size() & 0xFF);
     ops += static_cast<char>(list.size() >> 8);
     ops += list;
-    ops += '\5'; // member detail
+    ops += '\5';  // member detail
     ops += '\0';
     ops += '\1';
     ops += '\4';
     ops += "Anna";
     ops += '\4';
     ops += "busy";
-    ops += '\3'; // add member
+    ops += '\3';  // add member
     ops += '\0';
     ops += std::string("\x0d\x00", 2);
-    ops += '\13'; // print
+    ops += '\13';  // print
     ops += '\0';
     Seed("conference_list", "insert_detail_member", ops);
 }
@@ -234,29 +233,29 @@ void DatabaseOpsSeeds()
 {
     std::string ops;
     for (int i = 0; i < 4; ++i) {
-        ops += '\0'; // add resource
+        ops += '\0';  // add resource
         ops += BytesOf(fuzz::SmallSystem()[static_cast<std::size_t>(i)]);
         ops += static_cast<char>(i);
     }
-    ops += '\2'; // group 1, privilege 3
+    ops += '\2';  // group 1, privilege 3
     ops += '\0';
     ops += '\3';
     ops += "One";
     ops += '\3';
-    ops += '\6'; // county 3 in region 1, PSAP 2 in county 3
+    ops += '\6';  // county 3 in region 1, PSAP 2 in county 3
     ops += BytesOf(sTerritoryHead{});
     ops += std::string("\2\0", 2);
     ops += '\5';
     ops += BytesOf(sTerritoryHead{});
     ops += "\1\2";
-    ops += '\13'; // move PSAP 2 from county 3 to 3
+    ops += '\13';  // move PSAP 2 from county 3 to 3
     ops += "\1\2\2";
     sSipCallRecord line{};
     CopyText(line.sipPhoneName, sizeof line.sipPhoneName, "phone");
     ops += '\15';
     ops += BytesOf(line);
     ops += '\1';
-    ops += '\4'; // privileges
+    ops += '\4';  // privileges
     Seed("database_ops", "resources_groups_territories", ops);
 }
 
@@ -308,8 +307,9 @@ void RoutingDataSeeds()
     const std::string territory = RoutingHeader(7) + Be32(1) + Be16(1) + BytesOf(psap);
     Seed("routing_messages", "psap_update", territory);
     Seed("routing_messages", "psap_delete", RoutingHeader(8) + Be32(1) + Be16(2) + Be16(2) + Be16(9));
-    Seed("routing_messages", "groups", RoutingHeader(4) + Be32(1) + std::string(16, '\0') + Be32(1) + Be32(7) +
-                                           std::string("Seven").append(35, '\0') + "\3");
+    Seed("routing_messages", "groups",
+         RoutingHeader(4) + Be32(1) + std::string(16, '\0') + Be32(1) + Be32(7) +
+             std::string("Seven").append(35, '\0') + "\3");
     Seed("routing_messages", "remove_groups", RoutingHeader(5) + Be32(1) + Be16(1) + Be32(1));
     Seed("routing_messages", "set_routing_table", RoutingResourceMessage(0));
     Seed("routing_messages", "connection_table", ConnectionTable());
@@ -389,7 +389,7 @@ std::string SystemParamsMessage(BYTE id)
     SetDefaultSystemParams(params);
     ConvertSystemParamsByteOrder(params, SYSTEM_PARAMS_HOST_TO_NETWORK);
     std::string body = Body(5, id, SYSTEM_PARAMS_MSG_SIZE);
-    body[9] = 3; // the requester code after a login
+    body[9] = 3;  // the requester code after a login
     Put(body, 10, params);
     return body;
 }
@@ -550,7 +550,7 @@ std::string ConfigRecordReply(BYTE group, BYTE id)
 {
     auto record = std::make_unique<DBConfigUpdate>();
     std::memset(record.get(), 0, sizeof *record);
-    record->unitId = htons(5); // as a unit sends it: network byte order
+    record->unitId = htons(5);  // as a unit sends it: network byte order
     record->ipAddress = fuzz::UnitIpNet();
     record->subnetMask = htonl(0xFFFFFF00);
     CopyText(record->psapName, sizeof record->psapName, "Centre");
@@ -639,7 +639,7 @@ void UnitDatagramSeeds()
         SeedBody(t, GU_LOAD_RELEASE_GRP, id, Body(GU_LOAD_RELEASE_GRP, id, 29));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

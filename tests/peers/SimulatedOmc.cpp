@@ -10,11 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace peers
-{
+namespace peers {
 
-namespace
-{
+namespace {
 
 constexpr std::size_t kLoginBodySize = 131;
 constexpr std::size_t kHeaderSize = 8;
@@ -41,7 +39,7 @@ int ReadExactly(int fd, char* buffer, std::size_t size, const bool& stopping, st
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 std::uint32_t LoopbackAddressFor(const std::string& name)
 {
@@ -256,4 +254,4 @@ int SimulatedOmc::Connections() const
     return m_connections;
 }
 
-} // namespace peers
+}  // namespace peers

@@ -12,8 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace peers
-{
+namespace peers {
 
 // A loopback address 127.x.y.z (network byte order) of its own for the named test, so that tests running in
 // parallel never share a listening address.
@@ -24,21 +23,20 @@ std::string AddressText(std::uint32_t ipNet);
 std::string Frame(const std::string& body);
 
 struct ReceivedFrame {
-    int connection = 0; // 1 for the first accepted connection, 2 for the next, ...
+    int connection = 0;  // 1 for the first accepted connection, 2 for the next, ...
     std::string body;
     int Group() const { return body.size() > 0 ? static_cast<unsigned char>(body[0]) : -1; }
     int Id() const { return body.size() > 1 ? static_cast<unsigned char>(body[1]) : -1; }
 };
 
-class SimulatedOmc
-{
-  public:
+class SimulatedOmc {
+public:
     struct LoginAnswer {
-        bool answer = true; // false: the login is never answered
+        bool answer = true;  // false: the login is never answered
         signed char result = 0;
-        std::uint8_t userType = 6; // technician 1
+        std::uint8_t userType = 6;  // technician 1
         std::string version = "2.0";
-        std::string userName; // empty: the request's name is echoed
+        std::string userName;  // empty: the request's name is echoed
     };
     // What to do after a frame arrived; the frames given are sent in order (raw bytes, framing included).
     using Script = std::function<std::vector<std::string>(const ReceivedFrame& frame)>;
@@ -72,7 +70,7 @@ class SimulatedOmc
     // A login reply body (131 bytes) for the request body given.
     static std::string LoginReply(const std::string& request, const LoginAnswer& answer);
 
-  private:
+private:
     void AcceptLoop();
     void ServeConnection(int fd, int connection);
     template <class Pred> bool WaitFor(int timeoutMs, Pred pred);
@@ -85,7 +83,7 @@ class SimulatedOmc
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_stopping = false;
-    int m_current = -1; // fd of the current connection
+    int m_current = -1;  // fd of the current connection
     int m_connections = 0;
     std::vector<int> m_closedByProgram;
     std::vector<int> m_openFds;
@@ -94,4 +92,4 @@ class SimulatedOmc
     Script m_script;
 };
 
-} // namespace peers
+}  // namespace peers

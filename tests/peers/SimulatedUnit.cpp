@@ -9,11 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace peers
-{
+namespace peers {
 
-namespace
-{
+namespace {
 
 // Reads exactly size bytes unless the stream ends or the peer stops. -1 at the end, 0 when stopping, 1 read.
 int ReadAll(int fd, char* buffer, std::size_t size, const bool& stopping, std::mutex& lock)
@@ -46,7 +44,7 @@ sockaddr_in AddressOf(std::uint32_t ipNet, std::uint16_t port)
     return address;
 }
 
-} // namespace
+}  // namespace
 
 SimulatedUnit::SimulatedUnit(std::uint32_t ipNet, std::uint16_t tcpPort, std::uint16_t udpPort) : m_ipNet(ipNet)
 {
@@ -282,4 +280,4 @@ std::string SimulatedUnit::StampOf(const std::string& body)
     return body.size() >= 12 ? body.substr(8, 4) : std::string(4, '\0');
 }
 
-} // namespace peers
+}  // namespace peers

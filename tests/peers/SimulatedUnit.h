@@ -12,20 +12,18 @@
 #include <thread>
 #include <vector>
 
-namespace peers
-{
+namespace peers {
 
 struct ReceivedDatagram {
     std::string bytes;
     std::uint32_t fromIpNet = 0;
-    std::uint16_t fromPort = 0; // host order
+    std::uint16_t fromPort = 0;  // host order
     int Group() const { return bytes.size() > 0 ? static_cast<unsigned char>(bytes[0]) : -1; }
     int Id() const { return bytes.size() > 1 ? static_cast<unsigned char>(bytes[1]) : -1; }
 };
 
-class SimulatedUnit
-{
-  public:
+class SimulatedUnit {
+public:
     // Frames sent back after a frame arrived (raw bytes, framing included).
     using Script = std::function<std::vector<std::string>(const ReceivedFrame& frame)>;
     // Datagrams sent back to the sender after a datagram arrived.
@@ -63,7 +61,7 @@ class SimulatedUnit
     // The four bytes at offset 8 of a frame or datagram (the request stamp as sent).
     static std::string StampOf(const std::string& body);
 
-  private:
+private:
     void AcceptLoop();
     void ServeConnection(int fd, int connection);
     void DatagramLoop();
@@ -89,4 +87,4 @@ class SimulatedUnit
     DatagramScript m_datagramScript;
 };
 
-} // namespace peers
+}  // namespace peers

@@ -35,7 +35,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(OuterDlg, CSampleDlg)
-    ON_BN_CLICKED(IDC_APPLY, OnOpenInner)
+ON_BN_CLICKED(IDC_APPLY, OnOpenInner)
 END_MESSAGE_MAP()
 
 }  // namespace
@@ -58,8 +58,8 @@ TEST(WinApp, MainWindowAndQuitWhenItIsDestroyed)
             dlg.EndDialog(IDOK);
         });
 
-        mainWnd.DestroyWindow();   // asks the application to quit
-        EXPECT_EQ(app.Run(), 0);   // so Run returns at once
+        mainWnd.DestroyWindow();  // asks the application to quit
+        EXPECT_EQ(app.Run(), 0);  // so Run returns at once
         EXPECT_EQ(app.exitCalls, 1);
         app.m_pMainWnd = nullptr;
     }

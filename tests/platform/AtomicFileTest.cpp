@@ -9,12 +9,10 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
-class AtomicFileTest : public ::testing::Test
-{
-  protected:
+class AtomicFileTest : public ::testing::Test {
+protected:
     void SetUp() override
     {
         dir = fs::temp_directory_path() / ("korla-atomic-" + std::to_string(::getpid()) + "-" +
@@ -58,8 +56,7 @@ TEST_F(AtomicFileTest, ReplacesTheWholeFileAndLeavesNoTemporaryFile)
 TEST_F(AtomicFileTest, FileModeIsTheOneAsked)
 {
     ASSERT_TRUE(WriteFileAtomically(path, std::string("key"), 0600));
-    struct stat st {
-    };
+    struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_TRUE(WriteFileAtomically(path, std::string("plain"), 0644));
@@ -79,7 +76,7 @@ TEST_F(AtomicFileTest, FailuresKeepThePreviousFile)
     SetAtomicFileFaultHook([](const std::string&) { return AtomicFileFault::CrashBeforeRename; });
     EXPECT_FALSE(WriteFileAtomically(path, std::string("half")));
     EXPECT_EQ(Read(), "good");
-    EXPECT_EQ(FilesInDir(), 2u); // the crashed save's temporary file is left, as after a real crash
+    EXPECT_EQ(FilesInDir(), 2u);  // the crashed save's temporary file is left, as after a real crash
 
     SetAtomicFileFaultHook(nullptr);
     EXPECT_TRUE(WriteFileAtomically(path, std::string("after")));
@@ -107,4 +104,4 @@ TEST_F(AtomicFileTest, MissingFolderOrEmptyPathFails)
     EXPECT_NE(file.Error(), 0);
 }
 
-} // namespace
+}  // namespace

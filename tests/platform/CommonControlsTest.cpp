@@ -67,8 +67,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(ControlHost, CWnd)
-    ON_WM_HSCROLL()
-    ON_WM_VSCROLL()
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
 END_MESSAGE_MAP()
 
 void SendKey(QWidget* widget, int key, QEvent::Type type = QEvent::KeyPress)
@@ -156,8 +156,8 @@ TEST(CommonControls, SliderTellsItsParentWhatTheUserDid)
     QToolTip::hideText();
 
     CSliderCtrl vertical;
-    ASSERT_TRUE(vertical.Create(TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE | TBS_VERT, RECT{350, 10, 380, 200},
-                                &host, 201));
+    ASSERT_TRUE(
+        vertical.Create(TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE | TBS_VERT, RECT{350, 10, 380, 200}, &host, 201));
     host.received.clear();
     SendKey(vertical.GetWidget(), Qt::Key_Down);
     ASSERT_FALSE(host.received.empty());
@@ -176,8 +176,12 @@ TEST(CommonControls, SliderTicks)
         UINT ticks;
     };
     const Case cases[] = {
-        {TBS_AUTOTICKS, 0, 10, 1, 11}, {TBS_AUTOTICKS, 0, 10, 2, 6}, {TBS_AUTOTICKS, 0, 10, 3, 5},
-        {TBS_AUTOTICKS, 0, 10, 0, 2},  {0, 0, 10, 2, 2},             {TBS_NOTICKS, 0, 10, 2, 0},
+        {TBS_AUTOTICKS, 0, 10, 1, 11},
+        {TBS_AUTOTICKS, 0, 10, 2, 6},
+        {TBS_AUTOTICKS, 0, 10, 3, 5},
+        {TBS_AUTOTICKS, 0, 10, 0, 2},
+        {0, 0, 10, 2, 2},
+        {TBS_NOTICKS, 0, 10, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.style) + " every " + std::to_string(c.frequency));
@@ -198,10 +202,10 @@ TEST(CommonControls, DateTimePickersHoldAWholeTimeAndShowTheirPart)
     host.ShowWindow(SW_SHOW);
     CDateTimeCtrl date;
     CDateTimeCtrl time;
-    ASSERT_TRUE(date.Create(DATETIMEPICK_CLASS, "", WS_CHILD | WS_VISIBLE | DTS_SHORTDATEFORMAT,
-                            RECT{10, 10, 200, 34}, &host, 400));
-    ASSERT_TRUE(time.Create(DATETIMEPICK_CLASS, "", WS_CHILD | WS_VISIBLE | DTS_TIMEFORMAT, RECT{10, 40, 200, 64},
-                            &host, 401));
+    ASSERT_TRUE(date.Create(DATETIMEPICK_CLASS, "", WS_CHILD | WS_VISIBLE | DTS_SHORTDATEFORMAT, RECT{10, 10, 200, 34},
+                            &host, 400));
+    ASSERT_TRUE(
+        time.Create(DATETIMEPICK_CLASS, "", WS_CHILD | WS_VISIBLE | DTS_TIMEFORMAT, RECT{10, 40, 200, 64}, &host, 401));
     CTime moment(2026, 5, 4, 13, 7, 9);
     EXPECT_TRUE(date.SetTime(moment));
     EXPECT_TRUE(time.SetTime(moment));

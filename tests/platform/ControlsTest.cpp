@@ -138,8 +138,7 @@ TEST_F(ControlsTest, AddressControlCountsItsFilledFields)
         DWORD address;
     };
     const Case cases[] = {
-        {"10.1", 2, 0x0A010000u},
-        {"10.20.30.40", 4, 0x0A141E28u},
+        {"10.1", 2, 0x0A010000u},      {"10.20.30.40", 4, 0x0A141E28u},
         {"172.16..5", 3, 0xAC100500u},  // a dot in an empty field is ignored
         {"300.1.2.3", 4, 0xFF010203u},  // out of range: brought to 255 when the field is left
         {"1234", 2, 0x7B040000u},       // a full field moves on to the next

@@ -12,8 +12,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(dlg.Create(IDD_SAMPLE)); }
 
     // Saves the text through DDX_Text into a T; returns whether it converted, and the box shown if not.
-    template <typename T>
-    bool Save(const char* text, T& value, std::string& box)
+    template <typename T> bool Save(const char* text, T& value, std::string& box)
     {
         ScriptedMessageBoxes boxes;
         dlg.SetDlgItemText(IDC_LEVEL, text);
@@ -23,8 +22,7 @@ protected:
         return !exchange.Failed();
     }
 
-    template <typename T>
-    std::string Load(T value)
+    template <typename T> std::string Load(T value)
     {
         CDataExchange exchange(&dlg, FALSE);
         DDX_Text(&exchange, IDC_LEVEL, value);

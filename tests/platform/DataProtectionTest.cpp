@@ -176,7 +176,7 @@ TEST_F(DataProtectionTest, KeyFileOfAnotherUserOrOpenToOthersIsRefusedWithAClear
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.otherOwner && geteuid() != 0)
-            continue; // only the superuser can give a file away
+            continue;  // only the superuser can give a file away
         ASSERT_EQ(chmod(key.c_str(), c.mode), 0);
         if (c.otherOwner) {
             ASSERT_EQ(chown(key.c_str(), 65534, 65534), 0);

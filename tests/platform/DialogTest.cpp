@@ -94,19 +94,21 @@ TEST(Dialog, EnterPressesTheDefaultButtonAndEscapeCancels)
 {
     {
         CSampleDlg dlg;
-        EXPECT_EQ(RunModal(dlg, [&]() {
-                      TypeText(dlg, IDC_NAME, "typed");
-                      PressKey(dlg, Qt::Key_Return);
-                  }),
+        EXPECT_EQ(RunModal(dlg,
+                           [&]() {
+                               TypeText(dlg, IDC_NAME, "typed");
+                               PressKey(dlg, Qt::Key_Return);
+                           }),
                   IDOK);
         EXPECT_EQ(dlg.m_name, "typed");
     }
     {
         CSampleDlg dlg;
-        EXPECT_EQ(RunModal(dlg, [&]() {
-                      TypeText(dlg, IDC_NAME, "dropped");
-                      PressKey(dlg, Qt::Key_Escape);
-                  }),
+        EXPECT_EQ(RunModal(dlg,
+                           [&]() {
+                               TypeText(dlg, IDC_NAME, "dropped");
+                               PressKey(dlg, Qt::Key_Escape);
+                           }),
                   IDCANCEL);
         EXPECT_EQ(dlg.m_name, "unit-1");
     }
@@ -221,8 +223,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(TimedDlg, CSampleDlg)
-    ON_WM_TIMER()
-    ON_MESSAGE(WM_USER + 3, OnPosted)
+ON_WM_TIMER()
+ON_MESSAGE(WM_USER + 3, OnPosted)
 END_MESSAGE_MAP()
 
 }  // namespace

@@ -124,8 +124,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(Canvas, CWnd)
-    ON_WM_ERASEBKGND()
-    ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 // A static control that draws a red corner over the toolkit's own painting of it.
@@ -141,7 +141,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(MarkedStatic, CStatic)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 COLORREF At(const QImage& image, int x, int y)

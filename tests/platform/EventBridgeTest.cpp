@@ -11,12 +11,12 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QScrollBar>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
 #include <cstdio>
@@ -92,25 +92,25 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(Recorder, CWnd)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
-    ON_WM_MOVE()
-    ON_WM_SHOWWINDOW()
-    ON_WM_ACTIVATE()
-    ON_WM_SETFOCUS()
-    ON_WM_KILLFOCUS()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_RBUTTONDOWN()
-    ON_WM_RBUTTONDBLCLK()
-    ON_WM_MBUTTONUP()
-    ON_WM_MOUSEMOVE()
-    ON_WM_MOUSEWHEEL()
-    ON_WM_KEYDOWN()
-    ON_WM_KEYUP()
-    ON_WM_CHAR()
-    ON_WM_CONTEXTMENU()
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_MOVE()
+ON_WM_SHOWWINDOW()
+ON_WM_ACTIVATE()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONDBLCLK()
+ON_WM_MBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSEWHEEL()
+ON_WM_KEYDOWN()
+ON_WM_KEYUP()
+ON_WM_CHAR()
+ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 class Refusing : public CWnd {
@@ -120,7 +120,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(Refusing, CWnd)
-    ON_WM_CREATE()
+ON_WM_CREATE()
 END_MESSAGE_MAP()
 
 // An edit that refuses digits (WM_CHAR without Default) and the Delete key (WM_KEYDOWN without Default).
@@ -146,8 +146,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(NoDigitsEdit, CEdit)
-    ON_WM_CHAR()
-    ON_WM_KEYDOWN()
+ON_WM_CHAR()
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 // A parent that takes Escape key-downs and right-button presses of its children before they are dispatched.
@@ -186,7 +186,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(InPlaceEdit, NoDigitsEdit)
-    ON_WM_CHAR()
+ON_WM_CHAR()
 END_MESSAGE_MAP()
 
 // A control that handles some of its own notifications (reflected by its parent).
@@ -211,9 +211,9 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(SelfNotifying, CWnd)
-    ON_NOTIFY_REFLECT(NM_CLICK, OnClickReflect)
-    ON_NOTIFY_REFLECT_EX(NM_DBLCLK, OnDoubleClickReflect)
-    ON_CONTROL_REFLECT(EN_CHANGE, OnChangeReflect)
+ON_NOTIFY_REFLECT(NM_CLICK, OnClickReflect)
+ON_NOTIFY_REFLECT_EX(NM_DBLCLK, OnDoubleClickReflect)
+ON_CONTROL_REFLECT(EN_CHANGE, OnChangeReflect)
 END_MESSAGE_MAP()
 
 class NotifiedParent : public TestWindow {
@@ -233,10 +233,10 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(NotifiedParent, TestWindow)
-    ON_NOTIFY(NM_CLICK, 31, OnClick)
-    ON_NOTIFY(NM_DBLCLK, 31, OnDoubleClick)
-    ON_EN_CHANGE(31, OnChange)
-    ON_EN_UPDATE(31, OnUpdate)
+ON_NOTIFY(NM_CLICK, 31, OnClick)
+ON_NOTIFY(NM_DBLCLK, 31, OnDoubleClick)
+ON_EN_CHANGE(31, OnChange)
+ON_EN_UPDATE(31, OnUpdate)
 END_MESSAGE_MAP()
 
 class ScrollRecorder : public CListBox {
@@ -253,7 +253,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(ScrollRecorder, CListBox)
-    ON_WM_VSCROLL()
+ON_WM_VSCROLL()
 END_MESSAGE_MAP()
 
 void Send(QWidget* widget, QEvent& event)

@@ -119,7 +119,7 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(CFramedDlg, CDialog)
-    ON_COMMAND_RANGE(30000, 45000, OnCommandId)
+ON_COMMAND_RANGE(30000, 45000, OnCommandId)
 END_MESSAGE_MAP()
 
 // Where things are, in the dialog's client coordinates.

@@ -36,9 +36,9 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(BaseWindow, CWnd)
-    ON_MESSAGE(WM_BASE_ONLY, OnBaseOnly)
-    ON_MESSAGE(WM_BOTH, OnBoth)
-    ON_COMMAND(300, OnBaseCommand)
+ON_MESSAGE(WM_BASE_ONLY, OnBaseOnly)
+ON_MESSAGE(WM_BOTH, OnBoth)
+ON_COMMAND(300, OnBaseCommand)
 END_MESSAGE_MAP()
 
 class DerivedWindow : public BaseWindow {
@@ -65,11 +65,11 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(DerivedWindow, BaseWindow)
-    ON_MESSAGE(WM_BOTH, OnBoth)
-    ON_REGISTERED_MESSAGE(WM_REGISTERED_TEST, OnRegistered)
-    ON_COMMAND_RANGE(400, 402, OnRange)
-    ON_EN_CHANGE(500, OnEditChange)
-    ON_NOTIFY(NM_DBLCLK, 600, OnItemNotify)
+ON_MESSAGE(WM_BOTH, OnBoth)
+ON_REGISTERED_MESSAGE(WM_REGISTERED_TEST, OnRegistered)
+ON_COMMAND_RANGE(400, 402, OnRange)
+ON_EN_CHANGE(500, OnEditChange)
+ON_NOTIFY(NM_DBLCLK, 600, OnItemNotify)
 END_MESSAGE_MAP()
 
 }  // namespace
@@ -87,8 +87,8 @@ TEST(MessageMap, CommandsByIdRangeAndCodeNotifiesAndRegisteredMessages)
 {
     DerivedWindow wnd;
     wnd.SendMessage(WM_COMMAND, MAKEWPARAM(401, BN_CLICKED));
-    wnd.SendMessage(WM_COMMAND, MAKEWPARAM(403, BN_CLICKED));         // outside the range
-    wnd.SendMessage(WM_COMMAND, MAKEWPARAM(500, EN_KILLFOCUS));       // other code
+    wnd.SendMessage(WM_COMMAND, MAKEWPARAM(403, BN_CLICKED));    // outside the range
+    wnd.SendMessage(WM_COMMAND, MAKEWPARAM(500, EN_KILLFOCUS));  // other code
     wnd.SendMessage(WM_COMMAND, MAKEWPARAM(500, EN_CHANGE));
     NMHDR header;
     header.idFrom = 600;
@@ -98,8 +98,8 @@ TEST(MessageMap, CommandsByIdRangeAndCodeNotifiesAndRegisteredMessages)
     EXPECT_EQ(wnd.SendMessage(WM_NOTIFY, 600, reinterpret_cast<LPARAM>(&header)), 0);
     EXPECT_EQ(wnd.SendMessage(WM_REGISTERED_TEST, 5), 5);
     EXPECT_EQ(wnd.SendMessage(WM_USER + 99), 0);  // unmapped: default handling
-    EXPECT_EQ(wnd.calls, (std::vector<std::string>{"range-401", "edit-change",
-                                                   "notify-" + std::to_string(NM_DBLCLK), "registered"}));
+    EXPECT_EQ(wnd.calls, (std::vector<std::string>{"range-401", "edit-change", "notify-" + std::to_string(NM_DBLCLK),
+                                                   "registered"}));
 }
 
 TEST(WindowTimers, DeliverWmTimerWithTheirIdUntilKilled)

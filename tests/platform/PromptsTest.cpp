@@ -1,6 +1,6 @@
+#include "platform/Prompts.h"
 #include "platform/App.h"
 #include "platform/Messages.h"
-#include "platform/Prompts.h"
 #include "platform/Sync.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessageBoxes.h"

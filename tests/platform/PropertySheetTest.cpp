@@ -1,6 +1,6 @@
+#include "platform/PropertySheet.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
-#include "platform/PropertySheet.h"
 #include "platform/RuntimeClass.h"
 #include "support/DialogDriver.h"
 #include "support/Screenshot.h"

@@ -1,5 +1,5 @@
-#include "platform/App.h"
 #include "platform/Registry.h"
+#include "platform/App.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +14,9 @@ class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = std::filesystem::temp_directory_path() /
-              ("korla-reg-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            std::filesystem::temp_directory_path() / ("korla-reg-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         file = (dir / "sub" / "registry.ini").string();
         setenv("VELDRAN_REGISTRY", file.c_str(), 1);
@@ -77,9 +77,9 @@ TEST_F(RegistryTest, WrittenValuesSurviveAReloadAndTheFileIsOwnerOnly)
     ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters", &key),
               ERROR_SUCCESS);
     DWORD keepAlive = 20000;
-    ASSERT_EQ(RegSetValueEx(key, "KeepAliveTime", REG_DWORD, reinterpret_cast<const BYTE*>(&keepAlive),
-                            sizeof keepAlive),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueEx(key, "KeepAliveTime", REG_DWORD, reinterpret_cast<const BYTE*>(&keepAlive), sizeof keepAlive),
+        ERROR_SUCCESS);
     const char text[] = "two\nlines";
     ASSERT_EQ(RegSetValueEx(key, "Text", REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text), ERROR_SUCCESS);
     RegCloseKey(key);
@@ -92,8 +92,8 @@ TEST_F(RegistryTest, WrittenValuesSurviveAReloadAndTheFileIsOwnerOnly)
                                   "KeepAliveTime", value));
     EXPECT_EQ(value, 20000u);
     std::string s;
-    EXPECT_TRUE(RegistryReadString("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters",
-                                   "Text", s));
+    EXPECT_TRUE(
+        RegistryReadString("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters", "Text", s));
     EXPECT_EQ(s, "two\nlines");
     EXPECT_EQ(AppGetProfileString("Settings", "LastOMCIP"), "127.0.0.9");
     EXPECT_EQ(AppGetProfileString("Settings", "Missing", "dflt"), "dflt");
@@ -194,8 +194,7 @@ TEST_F(RegistryTest, SavesGoThroughAUniqueOwnerOnlyTemporaryFile)
     std::string value;
     EXPECT_TRUE(RegistryReadString("HKEY_CURRENT_USER\\Software\\Korla", "A", value));
     EXPECT_TRUE(RegistryReadString("HKEY_CURRENT_USER\\Software\\Korla", "B", value));
-    struct stat st {
-    };
+    struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     int others = 0;

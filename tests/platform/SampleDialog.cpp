@@ -39,7 +39,7 @@ const DialogTemplateRegistration sampleTemplate{{
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSampleDlg, CDialog)
-    ON_BN_CLICKED(IDC_APPLY, OnApply)
+ON_BN_CLICKED(IDC_APPLY, OnApply)
 END_MESSAGE_MAP()
 
 BOOL CSampleDlg::OnInitDialog()

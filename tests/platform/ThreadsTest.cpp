@@ -224,7 +224,8 @@ TEST(ThreadChecks, AWorkerTouchingAWindowIsRefusedAndReported)
         bool refused = false;
         OnWorker([&]() { refused = c.refused(); });
         EXPECT_TRUE(refused);
-        EXPECT_EQ(diagnostics.Has(std::string(c.report) + " refused on worker thread"), kPlatformDebugChecks) << c.report;
+        EXPECT_EQ(diagnostics.Has(std::string(c.report) + " refused on worker thread"), kPlatformDebugChecks)
+            << c.report;
     }
     EXPECT_TRUE(IsWindow(wnd.GetSafeHwnd()));
     EXPECT_EQ(wnd.GetWindowText(), "kept");

@@ -88,7 +88,8 @@ INT_PTR RunModal(CDialog& dialog, const std::function<void()>& script, int timeo
                                          script();
                                          if (PumpUntil([&]() { return !d.IsWindowVisible(); }, timeoutMs))
                                              return;
-                                         ADD_FAILURE() << "Dialog " << d.GetTemplateId() << " still open after its script";
+                                         ADD_FAILURE()
+                                             << "Dialog " << d.GetTemplateId() << " still open after its script";
                                          d.EndDialog(IDABORT);
                                      }});
     INT_PTR result = dialog.DoModal();

@@ -22,8 +22,7 @@ void Post(const char* text, int)
 
 }  // namespace
 
-LogCapture::LogCapture()
-    : m_savedWindowLevel(get_window_debug_level()), m_savedPrintWithDate(get_print_with_date())
+LogCapture::LogCapture() : m_savedWindowLevel(get_window_debug_level()), m_savedPrintWithDate(get_print_with_date())
 {
     {
         std::lock_guard<std::mutex> guard(g_lock);

@@ -26,8 +26,14 @@ public:
     virtual void SetCheckState(int state) = 0;
 };
 
-inline QString ToQString(const std::string& text) { return QString::fromStdString(text); }
-inline std::string FromQString(const QString& text) { return text.toStdString(); }
+inline QString ToQString(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+inline std::string FromQString(const QString& text)
+{
+    return text.toStdString();
+}
 
 // A window's style and control id, kept on its widget.
 void SetWidgetStyle(QWidget* widget, DWORD style);

@@ -16,9 +16,9 @@ void RebindWindowHandle(HWND hwnd, CWnd* wnd);
 // Forgets the handle: stops its timers, clears the widget's tag and detaches its CWnd.
 void UnregisterWindowHandle(HWND hwnd);
 
-CWnd* LookupWindow(HWND hwnd);            // GUI thread; null when the window is gone
-QWidget* LookupWidget(HWND hwnd);         // GUI thread; null when the window is gone
-bool WindowHandleExists(HWND hwnd);       // any thread
+CWnd* LookupWindow(HWND hwnd);               // GUI thread; null when the window is gone
+QWidget* LookupWidget(HWND hwnd);            // GUI thread; null when the window is gone
+bool WindowHandleExists(HWND hwnd);          // any thread
 HWND HandleOfWidget(const QWidget* widget);  // NULL_HWND when the widget is no window of ours
 
 // The nearest ancestor of widget (not widget itself) that is a window of ours.
