@@ -127,11 +127,14 @@ TEST_F(LogCoreTest, ThresholdsDecideWhereALineGoes)
         bool written;
     };
     const Case cases[] = {
-        {3, 4, false, 4, false, true},                                   // start values: level 4 only to the file
-        {3, 4, false, 3, true, true},     {0, 4, true, 1, false, true},  // window threshold 0 relays nothing, errors
-                                                                         // included
+        {3, 4, false, 4, false, true},  // start values: level 4 only to the file
+        {3, 4, false, 3, true, true},
+        {0, 4, true, 1, false, true},  // window threshold 0 relays nothing, errors
+                                       // included
         {3, 0, true, 1, true, false},  // file threshold 0 writes nothing, errors included
-        {3, 0, false, 2, true, false},    {1, 1, true, 1, true, true},  {1, 1, false, 2, false, false},
+        {3, 0, false, 2, true, false},
+        {1, 1, true, 1, true, true},
+        {1, 1, false, 2, false, false},
         {-1, -1, false, 0, false, false},  // signed comparison
     };
     for (const Case& c : cases) {

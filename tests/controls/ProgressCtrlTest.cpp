@@ -69,10 +69,14 @@ TEST_F(ProgressCtrl, StartSetsRangeStepPeriodAndFirstText)
         const char* firstText;
     };
     const Case cases[] = {
-        {1000, 1100, 110, "10% complete"},    {999, 1098, 110, "10% complete"},  // the step is rounded up
-        {20000, 22000, 2200, "10% complete"}, {60000, 66000, 6600, "10% complete"}, {7, 7, 1, "14% complete"},
-        {1, 1, 1, "100% complete"},           {0, 1, 1, "100% complete"},  // below 1 ms: at least 1, never a zero step
-                                                                           // or a zero-period timer
+        {1000, 1100, 110, "10% complete"},
+        {999, 1098, 110, "10% complete"},  // the step is rounded up
+        {20000, 22000, 2200, "10% complete"},
+        {60000, 66000, 6600, "10% complete"},
+        {7, 7, 1, "14% complete"},
+        {1, 1, 1, "100% complete"},
+        {0, 1, 1, "100% complete"},  // below 1 ms: at least 1, never a zero step
+                                     // or a zero-period timer
         {-40, 1, 1, "100% complete"},
     };
     for (const Case& c : cases) {
