@@ -489,6 +489,7 @@ CDeviceTCPClient::CDeviceTCPClient()
     g_client.compare_exchange_strong(none, this);
     SetGUSocketCloser(ShutdownGUSocket);
     SetGUMessageSender(SendRoutingDataToGU);
+    SetGULinkStarter([this](DWORD ipNet) { return InitTcpConnToOneGUByIp(ipNet); });
 }
 
 CDeviceTCPClient::~CDeviceTCPClient()
@@ -502,6 +503,7 @@ CDeviceTCPClient::~CDeviceTCPClient()
     if (g_client.compare_exchange_strong(self, nullptr)) {
         SetGUSocketCloser(nullptr);
         SetGUMessageSender(nullptr);
+        SetGULinkStarter(nullptr);
     }
 }
 

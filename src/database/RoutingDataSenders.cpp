@@ -312,3 +312,15 @@ int CRoutingTblIterator::SendProfileToGUs(int oneUnit, GuDBIter target)
     result += SendRoutingTableToGUs(oneUnit, target);
     return result;
 }
+
+BOOL CRoutingTblIterator::InitTcpConnToGU(CWnd* /*parent*/, GuDBIter unit, int /*argument*/)
+{
+    DWORD ipNet = 0;
+    {
+        CriticalSectionLock lock(GetDBLock());
+        if (!IsGUIteratorValid(unit))
+            return FALSE;
+        ipNet = GetGUIp(unit);
+    }
+    return StartGULink(ipNet);
+}

@@ -114,6 +114,7 @@ ResourceCounterRefresher g_resourceCounterRefresher;
 SelectedUnitIpReader g_selectedUnitIpReader;
 LocalConnectionUnitIpWriter g_localConnectionUnitIpWriter;
 GUMessageSender g_guMessageSender;
+GULinkStarter g_guLinkStarter;
 }  // namespace
 
 void SetResourceCounterRefresher(ResourceCounterRefresher refresher)
@@ -170,4 +171,20 @@ int SendMessageToGU(WORD guIdNet, const BYTE* message, std::size_t length)
         return 1;
     }
     return sender(guIdNet, message, length);
+}
+
+void SetGULinkStarter(GULinkStarter starter)
+{
+    std::lock_guard<std::mutex> guard(g_hooksMutex);
+    g_guLinkStarter = std::move(starter);
+}
+
+BOOL StartGULink(DWORD ipNet)
+{
+    GULinkStarter starter = CopyHook(g_guLinkStarter);
+    if (!starter) {
+        log_error("StartGULink: unit links are not available, no link started");
+        return FALSE;
+    }
+    return starter(ipNet);
 }

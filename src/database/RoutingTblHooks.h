@@ -74,3 +74,9 @@ void StoreLocalConnectionUnitIp(DWORD ipNet);
 using GUMessageSender = std::function<int(WORD guIdNet, const BYTE* message, std::size_t length)>;
 void SetGUMessageSender(GUMessageSender sender);
 int SendMessageToGU(WORD guIdNet, const BYTE* message, std::size_t length);
+
+// Starts (or restarts) the persistent link to the unit with the address (network order): TRUE when its task started.
+// The unit links install it; without it nothing starts and FALSE comes back.
+using GULinkStarter = std::function<BOOL(DWORD ipNet)>;
+void SetGULinkStarter(GULinkStarter starter);
+BOOL StartGULink(DWORD ipNet);

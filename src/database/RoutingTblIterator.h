@@ -13,6 +13,7 @@
 
 class CAdminpnlDlg;
 class CRoutingTblIterator;
+class CWnd;
 
 // Callbacks of the walks: the object first, then the entry, then the caller's arguments unchanged.
 using ResourceCallback = std::function<int(CRoutingTblIterator&, ResourceDBIter, void*)>;
@@ -167,6 +168,8 @@ public:
     int SendDefaultGroupToGUs(int oneUnit, GuDBIter target);
     int SendRoutingTableToGUs(int oneUnit, GuDBIter target);
     int SendTcpMsgToGU(GuDBIter unit, const BYTE* message, std::size_t length);
+    // Starts the unit's persistent link through the unit links (the parent window and argument are not used).
+    BOOL InitTcpConnToGU(CWnd* parent, GuDBIter unit, int argument);
     int SendTcpMsgToAllGUs(const BYTE* message, std::size_t length);
     // One unit's own territory (one entity of each kind) and the groups its resources are members of; the number
     // of failed sends.

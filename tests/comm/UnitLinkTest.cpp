@@ -4,6 +4,7 @@
 
 #include "baselib/log_core.h"
 #include "comm/ReplyEvents.h"
+#include "database/RoutingTblHooks.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedMessageBoxes.h"
 
@@ -111,6 +112,22 @@ TEST_F(UnitLinkTest, RemovingAUnitEndsItsLinkWithoutAReport)
     EXPECT_TRUE(PumpUntil([&] { return RunningGULinkCount() == 0; }));
     PumpFor(50);
     EXPECT_EQ(window.Count(WM_GU_LINK_LOST), 0);
+}
+
+// The routing-table iterator starts a unit's link through the client's link starter, and refuses without a client.
+TEST_F(UnitLinkTest, TheDatabaseStartsAUnitsLinkThroughTheClient)
+{
+    SimulatedUnit unit(UnitAddress());
+    AddUnit(7, unit.Address());
+    GuDBIter entry = db->FindGUByIp(unit.Address()).first;
+    ASSERT_TRUE(db->InitTcpConnToGU(nullptr, entry, 0));
+    EXPECT_TRUE(unit.WaitForConnections(1));
+    EXPECT_TRUE(PumpUntil([&] { return unit.Frames().size() >= 4u; }));
+
+    SetGULinkStarter(nullptr);
+    LogCapture log;
+    EXPECT_FALSE(db->InitTcpConnToGU(nullptr, entry, 0));
+    EXPECT_TRUE(log.Has("ERROR: StartGULink: unit links are not available, no link started"));
 }
 
 TEST_F(UnitLinkTest, LossHandlingFollowsTheHolderAndTheDropMark)
