@@ -50,6 +50,8 @@ protected:
     }
     void TearDown() override
     {
+        // An OMC client task a test started ends and is joined before the test's objects go.
+        EXPECT_TRUE(StopOMCClientTasks(5000));
         ResetLoginData();
         SetProfileFolderReader(nullptr);
         SetInstallFolderReader(nullptr);

@@ -2,6 +2,7 @@
 // No test ever shows a real message box or hangs in an unscripted modal dialog: a box that the test did not
 // script fails the test, as an unscripted modal dialog does, and modal dialogs run the scripts tests give them.
 #include "platform/Diagnostics.h"
+#include "platform/Sync.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessageBoxes.h"
 
@@ -58,5 +59,10 @@ int main(int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Every worker a test left running is joined before the program's static objects go.
+    if (JoinAllThreads(5000) != 0) {
+        std::fprintf(stderr, "test_main: a worker thread did not end\n");
+        result = 1;
+    }
     return result;
 }
