@@ -3,6 +3,7 @@
 // record). It draws every cell itself through custom draw and reports check-box clicks to its parent.
 #pragma once
 
+#include "controls/ListCellRecords.h"
 #include "controls/XHeaderCtrl.h"
 #include "platform/DC.h"
 #include "platform/GdiObjects.h"
@@ -117,6 +118,8 @@ protected:
     // The records of a row, or null (a row outside the list, or one without records).
     std::vector<sXListCellData>* Records(int row);
     sXListCellData* Cell(int row, int column);
+    // Applies change to the cell and redraws it. FALSE when the row or column has no cell.
+    template <class Change> BOOL ChangeCell(int row, int column, Change change);
     void FreeRecords(int row);
     void ReadColours();
     void GetDrawColors(int row, int column, COLORREF& text, COLORREF& background);
@@ -151,5 +154,5 @@ protected:
 
 private:
     int AttachRecords(int row, COLORREF text, COLORREF background, int image);
-    std::map<LPARAM, std::unique_ptr<std::vector<sXListCellData>>> m_records;
+    CListCellRecords<sXListCellData> m_records;
 };
