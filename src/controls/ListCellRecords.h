@@ -44,19 +44,24 @@ public:
         return row;
     }
 
-    void Free(CListCtrl& list, int row)
+    // Deletes the row and its records. FALSE for a row outside the list.
+    BOOL DeleteItem(CListCtrl& list, int row)
     {
+        if (row < 0 || row >= list.GetItemCount())
+            return FALSE;
         LPARAM key = static_cast<LPARAM>(list.CListCtrl::GetItemData(row));
         list.CListCtrl::SetItemData(row, 0);
         m_rows.erase(key);
+        return list.CListCtrl::DeleteItem(row);
     }
 
-    // Drops the records of all rows (before the list deletes its items).
-    void Clear(CListCtrl& list)
+    // Deletes all rows and their records.
+    BOOL DeleteAllItems(CListCtrl& list)
     {
         for (int row = 0; row < list.GetItemCount(); ++row)
             list.CListCtrl::SetItemData(row, 0);
         m_rows.clear();
+        return list.CListCtrl::DeleteAllItems();
     }
 
     DWORD GetItemData(CListCtrl& list, int row)

@@ -22,11 +22,6 @@ int CTTListCtrl::Attach(int row, bool withParam, LPARAM param)
     });
 }
 
-void CTTListCtrl::Free(int row)
-{
-    m_records.Free(*this, row);
-}
-
 int CTTListCtrl::InsertItem(const LVITEM* item)
 {
     if (item == nullptr || item->iItem < 0)
@@ -56,16 +51,12 @@ int CTTListCtrl::InsertItemFull(UINT mask, int row, const char* text, UINT state
 
 BOOL CTTListCtrl::DeleteItem(int row)
 {
-    if (row < 0 || row >= GetItemCount())
-        return FALSE;
-    Free(row);
-    return CListCtrl::DeleteItem(row);
+    return m_records.DeleteItem(*this, row);
 }
 
 BOOL CTTListCtrl::DeleteAllItems()
 {
-    m_records.Clear(*this);
-    return CListCtrl::DeleteAllItems();
+    return m_records.DeleteAllItems(*this);
 }
 
 void CTTListCtrl::OnDestroy()

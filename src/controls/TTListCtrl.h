@@ -51,7 +51,6 @@ protected:
 
 private:
     int Attach(int row, bool withParam, LPARAM param);
-    void Free(int row);
 
     CToolTipCtrl m_toolTip;
     int m_lastHit = -1;

@@ -107,11 +107,6 @@ int CXListCtrl::AttachRecords(int row, COLORREF text, COLORREF background, int i
     });
 }
 
-void CXListCtrl::FreeRecords(int row)
-{
-    m_records.Free(*this, row);
-}
-
 int CXListCtrl::InsertItem(const LVITEM* item)
 {
     if (item == nullptr || item->iItem < 0)
@@ -149,16 +144,12 @@ int CXListCtrl::InsertItem(int row, const char* text, int image)
 
 BOOL CXListCtrl::DeleteItem(int row)
 {
-    if (row < 0 || row >= GetItemCount())
-        return FALSE;
-    FreeRecords(row);
-    return CListCtrl::DeleteItem(row);
+    return m_records.DeleteItem(*this, row);
 }
 
 BOOL CXListCtrl::DeleteAllItems()
 {
-    m_records.Clear(*this);
-    return CListCtrl::DeleteAllItems();
+    return m_records.DeleteAllItems(*this);
 }
 
 void CXListCtrl::OnDestroy()
@@ -821,6 +812,18 @@ void CXListCtrl::DestroyDropDown()
     }
 }
 
+bool CXListCtrl::CopyComboSelection()
+{
+    int selection = m_pListBox ? m_pListBox->GetCurSel() : -1;
+    if (selection < 0 || Cell(m_nComboItem, m_nComboSubItem) == nullptr)
+        return false;
+    std::string text;
+    m_pListBox->GetText(selection, text);
+    CListCtrl::SetItemText(m_nComboItem, m_nComboSubItem, text);
+    UpdateSubItem(m_nComboItem, m_nComboSubItem);
+    return true;
+}
+
 void CXListCtrl::UnpressComboButton()
 {
     if (g_unpressing)
@@ -889,32 +892,19 @@ void CXListCtrl::OnTimer(UINT_PTR id)
         KillTimer(kEscapeTimer);
         DestroyDropDown();
         break;
-    case kAcceptTimer: {
+    case kAcceptTimer:
         KillTimer(kAcceptTimer);
-        int selection = m_pListBox ? m_pListBox->GetCurSel() : -1;
-        if (selection >= 0 && Cell(m_nComboItem, m_nComboSubItem) != nullptr) {
-            std::string text;
-            m_pListBox->GetText(selection, text);
-            CListCtrl::SetItemText(m_nComboItem, m_nComboSubItem, text);
-            UpdateSubItem(m_nComboItem, m_nComboSubItem);
+        if (CopyComboSelection()) {
             if (CWnd* parent = GetParent())
                 parent->SendMessage(WM_XLISTCTRL_COMBO_SELECTION, static_cast<WPARAM>(m_nComboItem),
                                     static_cast<LPARAM>(m_nComboSubItem));
         }
         DestroyDropDown();
         break;
-    }
-    case kFollowTimer: {
+    case kFollowTimer:
         KillTimer(kFollowTimer);
-        int selection = m_pListBox ? m_pListBox->GetCurSel() : -1;
-        if (selection >= 0 && Cell(m_nComboItem, m_nComboSubItem) != nullptr) {
-            std::string text;
-            m_pListBox->GetText(selection, text);
-            CListCtrl::SetItemText(m_nComboItem, m_nComboSubItem, text);
-            UpdateSubItem(m_nComboItem, m_nComboSubItem);
-        }
+        CopyComboSelection();
         break;
-    }
     default:
         CListCtrl::OnTimer(id);
         break;

@@ -114,13 +114,14 @@ protected:
     void PressCombo(int row, int column, CPoint point);
     void OpenDropDown(int row, int column);
     void DestroyDropDown();
+    // Puts the drop-down list's selection into the combo cell. False when nothing is selected or the cell is gone.
+    bool CopyComboSelection();
 
     // The records of a row, or null (a row outside the list, or one without records).
     std::vector<sXListCellData>* Records(int row);
     sXListCellData* Cell(int row, int column);
     // Applies change to the cell and redraws it. FALSE when the row or column has no cell.
     template <class Change> BOOL ChangeCell(int row, int column, Change change);
-    void FreeRecords(int row);
     void ReadColours();
     void GetDrawColors(int row, int column, COLORREF& text, COLORREF& background);
     void DrawCellText(CDC* dc, int row, int column, RECT rect, const std::string& text, COLORREF textColor,
