@@ -422,20 +422,25 @@ int CreateDeviceTCPClientTask(DWORD ipNet, const char* ipText, const void* messa
     return 1;
 }
 
-int SendTcpMsgToOneGU(GuDBIter entry, const void* message, WORD length)
+bool GetGUEndpoint(GuDBIter entry, DWORD& ipNet, SOCKET& s)
 {
     CRoutingTblIterator* db = Database();
     if (db == nullptr)
-        return -1;
+        return false;
+    CriticalSectionLock lock(db->GetDBLock());
+    if (!db->IsGUIteratorValid(entry))
+        return false;
+    ipNet = db->GetGUIp(entry);
+    s = db->GetGUSocket(entry);
+    return true;
+}
+
+int SendTcpMsgToOneGU(GuDBIter entry, const void* message, WORD length)
+{
     DWORD ipNet = 0;
     SOCKET s = INVALID_SOCKET;
-    {
-        CriticalSectionLock lock(db->GetDBLock());
-        if (!db->IsGUIteratorValid(entry))
-            return -1;
-        ipNet = db->GetGUIp(entry);
-        s = db->GetGUSocket(entry);
-    }
+    if (!GetGUEndpoint(entry, ipNet, s))
+        return -1;
     const BYTE* bytes = static_cast<const BYTE*>(message);
     log_message(3, "SendTcpMsgToOneGU: msgGr = %d, msgId = %d,  to gu %s (%d bytes)", bytes[0], bytes[1],
                 UnitIpText(ipNet).c_str(), length);

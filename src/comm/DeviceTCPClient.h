@@ -81,6 +81,9 @@ BOOL InitTcpConnToNewGU(DWORD ipNet);
 BOOL InitTcpConnToOneGU(GuDBIter entry);
 int CreateDeviceTCPClientTask(DWORD ipNet, const char* ipText, const void* message, WORD length);
 int SendTcpMsgToOneGU(GuDBIter entry, const void* message, WORD length);
+// Reads the unit's address and link socket under the database lock. False when there is no database or the entry
+// is no longer valid.
+bool GetGUEndpoint(GuDBIter entry, DWORD& ipNet, SOCKET& s);
 int SendRoutingDataToGU(WORD guIdNet, const BYTE* message, std::size_t length);
 int send_device_tcp_message_bsd(SOCKET s, const void* message, WORD length, DWORD ipNet);
 void HandleGUConnectionLost(DWORD ipNet);

@@ -155,18 +155,10 @@ int sendTreskUpdateConnectionTableRequest(DWORD ipNet, SOCKET s)
 
 int sendTreskUpdateConnectionTableRequest(GuDBIter entry)
 {
-    CRoutingTblIterator* db = GetRoutingTbl();
-    if (db == nullptr)
-        return -1;
     DWORD ipNet = 0;
     SOCKET s = INVALID_SOCKET;
-    {
-        CriticalSectionLock lock(db->GetDBLock());
-        if (!db->IsGUIteratorValid(entry))
-            return -1;
-        ipNet = db->GetGUIp(entry);
-        s = db->GetGUSocket(entry);
-    }
+    if (!GetGUEndpoint(entry, ipNet, s))
+        return -1;
     return sendTreskUpdateConnectionTableRequest(ipNet, s);
 }
 
@@ -262,15 +254,7 @@ int CDeviceTCPClient::SendDBUpdateMsg(DWORD ipNet, DBConfigUpdate* record)
     DWORD stamp = NewStamp();
     PutStamp(message.data(), stamp);
     db->SetAddUpdateResourceFlag(ipNet, stamp);
-    // The text at record offset 2011 replaces the text at offset 80, bounded by the field and terminated.
-    BYTE* bytes = reinterpret_cast<BYTE*>(record);
-    constexpr std::size_t kSourceOffset = 2011;
-    constexpr std::size_t kTargetSize = sizeof record->sipProxy;
-    const char* source = reinterpret_cast<const char*>(bytes + kSourceOffset);
-    std::size_t length = strnlen(source, std::min(kTargetSize - 1, sizeof(DBConfigUpdate) - kSourceOffset));
-    std::memset(record->sipProxy, 0, kTargetSize);
-    std::memcpy(record->sipProxy, source, length);
-    std::memcpy(message.data() + 12, bytes, DB_UPDATE_RECORD_PART);
+    PutDBUpdateRecord(message.data(), record);
     if (SendWatched(ipNet, ConfiguredText(), message.data(), DB_UPDATE_MSG_SIZE) == 0)
         HandleDeviceRequestFailure(-1);
     return 0;

@@ -350,14 +350,7 @@ int Udp_messanger::SendDBConfigUpdateMsg(DWORD ipNet, DBConfigUpdate* record)
     Header(message.data(), GU_BOARD_CTRL_GRP, DB_UPDATE_MSG);
     SetPendingGUConfigRequestTime(PutNewStamp(message.data()));
     m_resData.ipNet = ipNet;
-    BYTE* bytes = reinterpret_cast<BYTE*>(record);
-    constexpr std::size_t kSourceOffset = 2011;
-    constexpr std::size_t kTargetSize = sizeof record->sipProxy;
-    const char* source = reinterpret_cast<const char*>(bytes + kSourceOffset);
-    std::size_t length = strnlen(source, std::min(kTargetSize - 1, sizeof(DBConfigUpdate) - kSourceOffset));
-    std::memset(record->sipProxy, 0, kTargetSize);
-    std::memcpy(record->sipProxy, source, length);
-    std::memcpy(message.data() + 12, bytes, DB_UPDATE_RECORD_PART);
+    PutDBUpdateRecord(message.data(), record);
     return SendToUnit("SendDBConfigUpdateMsg", message.data(), DB_UPDATE_MSG_SIZE, ipNet);
 }
 

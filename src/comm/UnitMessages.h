@@ -130,3 +130,9 @@ constexpr int CONNECT_ONE_TO_ONE_MSG_SIZE = 233;
 constexpr int UDP_MAX_DATAGRAM = 5000;
 constexpr int RADIO_CMD_DEFINITION_SIZE = 33;  // radio-command replies and detection reports
 constexpr int UPDATE_DISPLAY_RADIO_SIZE = 77;
+
+struct DBConfigUpdate;
+
+// Puts the record part of a DB update message at offset 12 of message. The text at record offset 2011 first
+// replaces the SIP proxy text (bounded by the field and terminated).
+void PutDBUpdateRecord(BYTE* message, DBConfigUpdate* record);

@@ -14,39 +14,12 @@ END_MESSAGE_MAP()
 CTTListCtrl::CTTListCtrl() = default;
 CTTListCtrl::~CTTListCtrl() = default;
 
-std::vector<sTTListCellData>* CTTListCtrl::Records(int row)
-{
-    if (row < 0 || row >= GetItemCount())
-        return nullptr;
-    auto found = m_records.find(static_cast<LPARAM>(CListCtrl::GetItemData(row)));
-    return found == m_records.end() ? nullptr : found->second.get();
-}
-
-sTTListCellData* CTTListCtrl::Cell(int row, int column)
-{
-    std::vector<sTTListCellData>* records = Records(row);
-    if (records == nullptr || column < 0 || column >= GetColumnCount() ||
-        static_cast<size_t>(column) >= records->size())
-        return nullptr;
-    return &(*records)[static_cast<size_t>(column)];
-}
-
 int CTTListCtrl::Attach(int row, bool withParam, LPARAM param)
 {
-    auto records = std::make_unique<std::vector<sTTListCellData>>(static_cast<size_t>(std::max(1, GetColumnCount())));
-    if (withParam)
-        (*records)[0].dwItemData = static_cast<DWORD>(param);
-    LPARAM key = reinterpret_cast<LPARAM>(records.get());
-    m_records[key] = std::move(records);
-    CListCtrl::SetItemData(row, static_cast<DWORD_PTR>(key));
-    return row;
-}
-
-void CTTListCtrl::Free(int row)
-{
-    LPARAM key = static_cast<LPARAM>(CListCtrl::GetItemData(row));
-    CListCtrl::SetItemData(row, 0);
-    m_records.erase(key);
+    return m_records.Attach(*this, row, GetColumnCount(), [&](std::vector<sTTListCellData>& records) {
+        if (withParam)
+            records[0].dwItemData = static_cast<DWORD>(param);
+    });
 }
 
 int CTTListCtrl::InsertItem(const LVITEM* item)
@@ -78,18 +51,12 @@ int CTTListCtrl::InsertItemFull(UINT mask, int row, const char* text, UINT state
 
 BOOL CTTListCtrl::DeleteItem(int row)
 {
-    if (row < 0 || row >= GetItemCount())
-        return FALSE;
-    Free(row);
-    return CListCtrl::DeleteItem(row);
+    return m_records.DeleteItem(*this, row);
 }
 
 BOOL CTTListCtrl::DeleteAllItems()
 {
-    for (int row = 0; row < GetItemCount(); ++row)
-        CListCtrl::SetItemData(row, 0);
-    m_records.clear();
-    return CListCtrl::DeleteAllItems();
+    return m_records.DeleteAllItems(*this);
 }
 
 void CTTListCtrl::OnDestroy()
@@ -106,39 +73,27 @@ int CTTListCtrl::GetColumnCount()
 
 DWORD CTTListCtrl::GetItemData(int row)
 {
-    std::vector<sTTListCellData>* records = Records(row);
-    return records ? (*records)[0].dwItemData : 0;
+    return m_records.GetItemData(*this, row);
 }
 
 BOOL CTTListCtrl::SetItemData(int row, DWORD value)
 {
-    std::vector<sTTListCellData>* records = Records(row);
-    if (records == nullptr)
-        return FALSE;
-    (*records)[0].dwItemData = value;
-    return TRUE;
+    return m_records.SetItemData(*this, row, value);
 }
 
 BOOL CTTListCtrl::SetItemToolTipText(int row, int column, const char* text)
 {
-    sTTListCellData* cell = Cell(row, column);
-    if (cell == nullptr)
-        return FALSE;
-    cell->strToolTip = text ? text : "";
-    return TRUE;
+    return m_records.SetToolTipText(*this, row, column, GetColumnCount(), text);
 }
 
 std::string CTTListCtrl::GetItemToolTipText(int row, int column)
 {
-    sTTListCellData* cell = Cell(row, column);
-    return cell ? cell->strToolTip : std::string();
+    return m_records.GetToolTipText(*this, row, column, GetColumnCount());
 }
 
 void CTTListCtrl::DeleteAllToolTips()
 {
-    for (auto& entry : m_records)
-        for (sTTListCellData& cell : *entry.second)
-            cell.strToolTip.clear();
+    m_records.ClearToolTips();
 }
 
 BOOL CTTListCtrl::EnableToolTips(BOOL enable)

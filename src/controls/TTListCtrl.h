@@ -3,11 +3,10 @@
 // cell under the pointer and disappears when the pointer moves to another cell.
 #pragma once
 
+#include "controls/ListCellRecords.h"
 #include "platform/ListCtrl.h"
 #include "platform/ToolTipCtrl.h"
 
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,14 +50,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    std::vector<sTTListCellData>* Records(int row);
-    sTTListCellData* Cell(int row, int column);
     int Attach(int row, bool withParam, LPARAM param);
-    void Free(int row);
 
     CToolTipCtrl m_toolTip;
     int m_lastHit = -1;
     char m_textBuffer[kTextBufferLength] = {};
     BYTE m_toolTipsEnabled = FALSE;
-    std::map<LPARAM, std::unique_ptr<std::vector<sTTListCellData>>> m_records;
+    CListCellRecords<sTTListCellData> m_records;
 };

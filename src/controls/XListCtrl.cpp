@@ -86,42 +86,25 @@ void CXListCtrl::OnSysColorChange()
 
 std::vector<sXListCellData>* CXListCtrl::Records(int row)
 {
-    if (row < 0 || row >= GetItemCount())
-        return nullptr;
-    auto found = m_records.find(static_cast<LPARAM>(CListCtrl::GetItemData(row)));
-    return found == m_records.end() ? nullptr : found->second.get();
+    return m_records.Records(*this, row);
 }
 
 sXListCellData* CXListCtrl::Cell(int row, int column)
 {
-    std::vector<sXListCellData>* records = Records(row);
-    // A column added after the row was inserted has no record in it.
-    if (records == nullptr || column < 0 || column >= GetColumns() || static_cast<size_t>(column) >= records->size())
-        return nullptr;
-    return &(*records)[static_cast<size_t>(column)];
+    return m_records.Cell(*this, row, column, GetColumns());
 }
 
 int CXListCtrl::AttachRecords(int row, COLORREF text, COLORREF background, int image)
 {
-    auto records = std::make_unique<std::vector<sXListCellData>>(static_cast<size_t>(std::max(1, GetColumns())));
-    for (sXListCellData& cell : *records) {
-        cell.crText = m_crWindowText;
-        cell.crBackground = m_crWindow;
-    }
-    (*records)[0].crText = text;
-    (*records)[0].crBackground = background;
-    (*records)[0].nImage = image;
-    LPARAM key = reinterpret_cast<LPARAM>(records.get());
-    m_records[key] = std::move(records);
-    CListCtrl::SetItemData(row, static_cast<DWORD_PTR>(key));
-    return row;
-}
-
-void CXListCtrl::FreeRecords(int row)
-{
-    LPARAM key = static_cast<LPARAM>(CListCtrl::GetItemData(row));
-    CListCtrl::SetItemData(row, 0);
-    m_records.erase(key);
+    return m_records.Attach(*this, row, GetColumns(), [&](std::vector<sXListCellData>& records) {
+        for (sXListCellData& cell : records) {
+            cell.crText = m_crWindowText;
+            cell.crBackground = m_crWindow;
+        }
+        records[0].crText = text;
+        records[0].crBackground = background;
+        records[0].nImage = image;
+    });
 }
 
 int CXListCtrl::InsertItem(const LVITEM* item)
@@ -161,18 +144,12 @@ int CXListCtrl::InsertItem(int row, const char* text, int image)
 
 BOOL CXListCtrl::DeleteItem(int row)
 {
-    if (row < 0 || row >= GetItemCount())
-        return FALSE;
-    FreeRecords(row);
-    return CListCtrl::DeleteItem(row);
+    return m_records.DeleteItem(*this, row);
 }
 
 BOOL CXListCtrl::DeleteAllItems()
 {
-    for (int row = 0; row < GetItemCount(); ++row)
-        CListCtrl::SetItemData(row, 0);
-    m_records.clear();
-    return CListCtrl::DeleteAllItems();
+    return m_records.DeleteAllItems(*this);
 }
 
 void CXListCtrl::OnDestroy()
@@ -183,6 +160,16 @@ void CXListCtrl::OnDestroy()
 }
 
 // --- Cell operations ----------------------------------------------------------------------------------
+
+template <class Change> BOOL CXListCtrl::ChangeCell(int row, int column, Change change)
+{
+    sXListCellData* cell = Cell(row, column);
+    if (cell == nullptr)
+        return FALSE;
+    change(*cell);
+    UpdateSubItem(row, column);
+    return TRUE;
+}
 
 int CXListCtrl::SetItem(const LVITEM* item)
 {
@@ -198,12 +185,7 @@ int CXListCtrl::SetItem(const LVITEM* item)
 
 BOOL CXListCtrl::SetItemImage(int row, int column, int image)
 {
-    sXListCellData* cell = Cell(row, column);
-    if (cell == nullptr)
-        return FALSE;
-    cell->nImage = image;
-    UpdateSubItem(row, column);
-    return TRUE;
+    return ChangeCell(row, column, [&](sXListCellData& cell) { cell.nImage = image; });
 }
 
 BOOL CXListCtrl::SetItemText(int row, int column, const char* text)
@@ -229,12 +211,7 @@ BOOL CXListCtrl::SetItemTextColors(int row, int column, const char* text, COLORR
 
 BOOL CXListCtrl::SetCheckbox(int row, int column, int state)
 {
-    sXListCellData* cell = Cell(row, column);
-    if (cell == nullptr)
-        return FALSE;
-    cell->nCheckedState = state;
-    UpdateSubItem(row, column);
-    return TRUE;
+    return ChangeCell(row, column, [&](sXListCellData& cell) { cell.nCheckedState = state; });
 }
 
 int CXListCtrl::GetCheckbox(int row, int column)
@@ -262,12 +239,7 @@ BOOL CXListCtrl::GetEnabled(int row)
 
 BOOL CXListCtrl::SetBold(int row, int column, BOOL bold)
 {
-    sXListCellData* cell = Cell(row, column);
-    if (cell == nullptr)
-        return FALSE;
-    cell->bBold = bold;
-    UpdateSubItem(row, column);
-    return TRUE;
+    return ChangeCell(row, column, [&](sXListCellData& cell) { cell.bBold = bold; });
 }
 
 BOOL CXListCtrl::GetBold(int row, int column)
@@ -278,24 +250,17 @@ BOOL CXListCtrl::GetBold(int row, int column)
 
 BOOL CXListCtrl::SetProgress(int row, int column, BOOL showText, const char* text)
 {
-    sXListCellData* cell = Cell(row, column);
-    if (cell == nullptr)
-        return FALSE;
-    cell->bShowProgress = TRUE;
-    cell->nProgressPercent = 0;
-    cell->bShowProgressMessage = showText;
-    cell->strProgressText = text ? text : "";
-    UpdateSubItem(row, column);
-    return TRUE;
+    return ChangeCell(row, column, [&](sXListCellData& cell) {
+        cell.bShowProgress = TRUE;
+        cell.nProgressPercent = 0;
+        cell.bShowProgressMessage = showText;
+        cell.strProgressText = text ? text : "";
+    });
 }
 
 void CXListCtrl::UpdateProgress(int row, int column, int percent)
 {
-    sXListCellData* cell = Cell(row, column);
-    if (cell == nullptr)
-        return;
-    cell->nProgressPercent = std::clamp(percent, 0, 100);
-    UpdateSubItem(row, column);
+    ChangeCell(row, column, [&](sXListCellData& cell) { cell.nProgressPercent = std::clamp(percent, 0, 100); });
 }
 
 int CXListCtrl::GetProgress(int row, int column)
@@ -306,12 +271,10 @@ int CXListCtrl::GetProgress(int row, int column)
 
 void CXListCtrl::DeleteProgress(int row, int column)
 {
-    sXListCellData* cell = Cell(row, column);
-    if (cell == nullptr)
-        return;
-    cell->bShowProgress = FALSE;
-    cell->nProgressPercent = 0;
-    UpdateSubItem(row, column);
+    ChangeCell(row, column, [&](sXListCellData& cell) {
+        cell.bShowProgress = FALSE;
+        cell.nProgressPercent = 0;
+    });
 }
 
 BOOL CXListCtrl::SetComboBox(int row, int column, BOOL enable, const std::vector<std::string>* items, int height,
@@ -341,39 +304,27 @@ std::string CXListCtrl::GetComboText(int row, int column)
 
 BOOL CXListCtrl::SetItemToolTipText(int row, int column, const char* text)
 {
-    sXListCellData* cell = Cell(row, column);
-    if (cell == nullptr)
-        return FALSE;
-    cell->strToolTip = text ? text : "";
-    return TRUE;
+    return m_records.SetToolTipText(*this, row, column, GetColumns(), text);
 }
 
 std::string CXListCtrl::GetItemToolTipText(int row, int column)
 {
-    sXListCellData* cell = Cell(row, column);
-    return cell ? cell->strToolTip : std::string();
+    return m_records.GetToolTipText(*this, row, column, GetColumns());
 }
 
 void CXListCtrl::DeleteAllToolTips()
 {
-    for (auto& entry : m_records)
-        for (sXListCellData& cell : *entry.second)
-            cell.strToolTip.clear();
+    m_records.ClearToolTips();
 }
 
 DWORD CXListCtrl::GetItemData(int row)
 {
-    std::vector<sXListCellData>* records = Records(row);
-    return records ? (*records)[0].dwItemData : 0;
+    return m_records.GetItemData(*this, row);
 }
 
 BOOL CXListCtrl::SetItemData(int row, DWORD data)
 {
-    std::vector<sXListCellData>* records = Records(row);
-    if (records == nullptr)
-        return FALSE;
-    (*records)[0].dwItemData = data;
-    return TRUE;
+    return m_records.SetItemData(*this, row, data);
 }
 
 BOOL CXListCtrl::SetCurSel(int row)
@@ -861,6 +812,18 @@ void CXListCtrl::DestroyDropDown()
     }
 }
 
+bool CXListCtrl::CopyComboSelection()
+{
+    int selection = m_pListBox ? m_pListBox->GetCurSel() : -1;
+    if (selection < 0 || Cell(m_nComboItem, m_nComboSubItem) == nullptr)
+        return false;
+    std::string text;
+    m_pListBox->GetText(selection, text);
+    CListCtrl::SetItemText(m_nComboItem, m_nComboSubItem, text);
+    UpdateSubItem(m_nComboItem, m_nComboSubItem);
+    return true;
+}
+
 void CXListCtrl::UnpressComboButton()
 {
     if (g_unpressing)
@@ -929,32 +892,19 @@ void CXListCtrl::OnTimer(UINT_PTR id)
         KillTimer(kEscapeTimer);
         DestroyDropDown();
         break;
-    case kAcceptTimer: {
+    case kAcceptTimer:
         KillTimer(kAcceptTimer);
-        int selection = m_pListBox ? m_pListBox->GetCurSel() : -1;
-        if (selection >= 0 && Cell(m_nComboItem, m_nComboSubItem) != nullptr) {
-            std::string text;
-            m_pListBox->GetText(selection, text);
-            CListCtrl::SetItemText(m_nComboItem, m_nComboSubItem, text);
-            UpdateSubItem(m_nComboItem, m_nComboSubItem);
+        if (CopyComboSelection()) {
             if (CWnd* parent = GetParent())
                 parent->SendMessage(WM_XLISTCTRL_COMBO_SELECTION, static_cast<WPARAM>(m_nComboItem),
                                     static_cast<LPARAM>(m_nComboSubItem));
         }
         DestroyDropDown();
         break;
-    }
-    case kFollowTimer: {
+    case kFollowTimer:
         KillTimer(kFollowTimer);
-        int selection = m_pListBox ? m_pListBox->GetCurSel() : -1;
-        if (selection >= 0 && Cell(m_nComboItem, m_nComboSubItem) != nullptr) {
-            std::string text;
-            m_pListBox->GetText(selection, text);
-            CListCtrl::SetItemText(m_nComboItem, m_nComboSubItem, text);
-            UpdateSubItem(m_nComboItem, m_nComboSubItem);
-        }
+        CopyComboSelection();
         break;
-    }
     default:
         CListCtrl::OnTimer(id);
         break;

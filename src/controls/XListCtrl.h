@@ -3,6 +3,7 @@
 // record). It draws every cell itself through custom draw and reports check-box clicks to its parent.
 #pragma once
 
+#include "controls/ListCellRecords.h"
 #include "controls/XHeaderCtrl.h"
 #include "platform/DC.h"
 #include "platform/GdiObjects.h"
@@ -113,11 +114,14 @@ protected:
     void PressCombo(int row, int column, CPoint point);
     void OpenDropDown(int row, int column);
     void DestroyDropDown();
+    // Puts the drop-down list's selection into the combo cell. False when nothing is selected or the cell is gone.
+    bool CopyComboSelection();
 
     // The records of a row, or null (a row outside the list, or one without records).
     std::vector<sXListCellData>* Records(int row);
     sXListCellData* Cell(int row, int column);
-    void FreeRecords(int row);
+    // Applies change to the cell and redraws it. FALSE when the row or column has no cell.
+    template <class Change> BOOL ChangeCell(int row, int column, Change change);
     void ReadColours();
     void GetDrawColors(int row, int column, COLORREF& text, COLORREF& background);
     void DrawCellText(CDC* dc, int row, int column, RECT rect, const std::string& text, COLORREF textColor,
@@ -151,5 +155,5 @@ protected:
 
 private:
     int AttachRecords(int row, COLORREF text, COLORREF background, int image);
-    std::map<LPARAM, std::unique_ptr<std::vector<sXListCellData>>> m_records;
+    CListCellRecords<sXListCellData> m_records;
 };

@@ -4,12 +4,12 @@
 // echoed back, with the result, user type and version the test sets.
 #pragma once
 
-#include <condition_variable>
+#include "peers/LoopbackTcpPeer.h"
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace peers {
@@ -21,13 +21,6 @@ std::string AddressText(std::uint32_t ipNet);
 
 // A frame as sent: the 16-bit length in network byte order, then the body.
 std::string Frame(const std::string& body);
-
-struct ReceivedFrame {
-    int connection = 0;  // 1 for the first accepted connection, 2 for the next, ...
-    std::string body;
-    int Group() const { return body.size() > 0 ? static_cast<unsigned char>(body[0]) : -1; }
-    int Id() const { return body.size() > 1 ? static_cast<unsigned char>(body[1]) : -1; }
-};
 
 class SimulatedOmc {
 public:
@@ -46,7 +39,7 @@ public:
     SimulatedOmc(const SimulatedOmc&) = delete;
     SimulatedOmc& operator=(const SimulatedOmc&) = delete;
 
-    bool Listening() const { return m_listener >= 0; }
+    bool Listening() const { return m_tcp.Listening(); }
     std::uint32_t Address() const { return m_ipNet; }
 
     void SetLoginAnswer(const LoginAnswer& answer);
@@ -71,25 +64,13 @@ public:
     static std::string LoginReply(const std::string& request, const LoginAnswer& answer);
 
 private:
-    void AcceptLoop();
-    void ServeConnection(int fd, int connection);
-    template <class Pred> bool WaitFor(int timeoutMs, Pred pred);
+    std::vector<std::string> Answer(const ReceivedFrame& frame);
 
     std::uint32_t m_ipNet;
-    int m_listener = -1;
-    std::thread m_acceptThread;
-    std::vector<std::thread> m_connectionThreads;
-
     mutable std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_stopping = false;
-    int m_current = -1;  // fd of the current connection
-    int m_connections = 0;
-    std::vector<int> m_closedByProgram;
-    std::vector<int> m_openFds;
-    std::vector<ReceivedFrame> m_frames;
     LoginAnswer m_login;
     Script m_script;
+    LoopbackTcpPeer m_tcp;
 };
 
 }  // namespace peers

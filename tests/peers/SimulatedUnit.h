@@ -2,6 +2,7 @@
 // frame and datagram it receives (exact bytes) and answers from scripts. Written from the unit message tables.
 #pragma once
 
+#include "peers/LoopbackTcpPeer.h"
 #include "peers/SimulatedOmc.h"
 
 #include <condition_variable>
@@ -34,7 +35,7 @@ public:
     SimulatedUnit(const SimulatedUnit&) = delete;
     SimulatedUnit& operator=(const SimulatedUnit&) = delete;
 
-    bool Listening() const { return m_listener >= 0 && m_udp >= 0; }
+    bool Listening() const { return m_tcp.Listening() && m_udp >= 0; }
     std::uint32_t Address() const { return m_ipNet; }
 
     void SetScript(Script script);
@@ -62,29 +63,21 @@ public:
     static std::string StampOf(const std::string& body);
 
 private:
-    void AcceptLoop();
-    void ServeConnection(int fd, int connection);
+    std::vector<std::string> AnswerFrame(const ReceivedFrame& frame);
     void DatagramLoop();
     template <class Pred> bool WaitFor(int timeoutMs, Pred pred);
 
     std::uint32_t m_ipNet;
-    int m_listener = -1;
     int m_udp = -1;
-    std::thread m_acceptThread;
     std::thread m_udpThread;
-    std::vector<std::thread> m_connectionThreads;
 
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_stopping = false;
-    int m_current = -1;
-    int m_connections = 0;
-    std::vector<int> m_closedByProgram;
-    std::vector<int> m_openFds;
-    std::vector<ReceivedFrame> m_frames;
     std::vector<ReceivedDatagram> m_datagrams;
     Script m_script;
     DatagramScript m_datagramScript;
+    LoopbackTcpPeer m_tcp;
 };
 
 }  // namespace peers
