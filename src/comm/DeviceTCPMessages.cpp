@@ -33,13 +33,6 @@ void PutStamp(BYTE* message, DWORD stamp)
     std::memcpy(message + 8, &stamp, sizeof stamp);
 }
 
-DWORD ReadU32(const char* message, int offset)
-{
-    DWORD value = 0;
-    std::memcpy(&value, message + offset, sizeof value);
-    return value;
-}
-
 // Builds the header and puts back the caller's sequence word (bytes 6-7).
 void BuildHeaderKeepingSequence(BYTE* message, BYTE group, BYTE id)
 {

@@ -1,4 +1,5 @@
 #include "comm/LoginData.h"
+#include "platform/Format.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +13,6 @@ LoginData g_request{};
 LoginData g_loggedIn{};
 
 }  // namespace
-
-std::string FieldText(const char* field, std::size_t size)
-{
-    const void* end = std::memchr(field, '\0', size);
-    return std::string(field, end != nullptr ? static_cast<const char*>(end) - field : size);
-}
 
 void SetLoginRequestData(const LoginData& data)
 {
@@ -46,7 +41,7 @@ LoginData GetLoggedInUserData()
 
 double GetOMCServerVersion()
 {
-    std::string version = FieldText(GetLoggedInUserData().version, LOGIN_VERSION_SIZE);
+    std::string version = TextFromField(GetLoggedInUserData().version, LOGIN_VERSION_SIZE);
     if (version.empty())
         return 0;
     return std::strtod(version.c_str(), nullptr);

@@ -54,6 +54,3 @@ LoginData GetLoggedInUserData();
 double GetOMCServerVersion();
 // Clears both records (start state).
 void ResetLoginData();
-
-// A fixed-width text field as a string: up to its first NUL, never past the field.
-std::string FieldText(const char* field, std::size_t size);

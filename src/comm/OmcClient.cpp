@@ -12,6 +12,7 @@
 #include "comm/ProfileManager.h"
 #include "comm/ReplyEvents.h"
 #include "database/RoutingTblIterator.h"
+#include "platform/Format.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -497,7 +498,7 @@ int SendLoginMsgToOMC()
     BYTE message[LOGIN_MSG_SIZE];
     BuildLoginMsg(message);
     LoginData login = GetLoginRequestData();
-    log_message(2, "SendLoginMsgToOMC userName %s", FieldText(login.userName, sizeof login.userName).c_str());
+    log_message(2, "SendLoginMsgToOMC userName %s", TextFromField(login.userName, sizeof login.userName).c_str());
     log_message(2, "SendLoginMsgToOMC: PrintTime");
     PrintTime(login.signature);
     return SendMsgToOMC(message, LOGIN_MSG_SIZE);
@@ -585,8 +586,8 @@ int HandleLoginData(const char* message, int length)
     std::memcpy(&reply, message + sizeof(MsgHeader), sizeof reply);
     LoginData request = GetLoginRequestData();
     int result = reply.result;
-    std::string replyName = FieldText(reply.userName, sizeof reply.userName);
-    std::string requestName = FieldText(request.userName, sizeof request.userName);
+    std::string replyName = TextFromField(reply.userName, sizeof reply.userName);
+    std::string requestName = TextFromField(request.userName, sizeof request.userName);
     log_message(2, "HandleLoginData userName %s", replyName.c_str());
 
     if (IsDispatcherUserType(reply.userType)) {
@@ -601,7 +602,7 @@ int HandleLoginData(const char* message, int length)
     if (result < 0)
         return result;
 
-    std::string version = FieldText(reply.version, sizeof reply.version);
+    std::string version = TextFromField(reply.version, sizeof reply.version);
     if (std::strcmp(version.c_str(), "1.5") < 0) {
         show_message_box(nullptr, "Incompatible Version", MB_ICONHAND,
                          "Incompatible OMC Server Version.\nGot %s, expected \"1.5\" or later.", version.c_str());

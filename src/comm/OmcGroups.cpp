@@ -11,6 +11,7 @@
 #include "comm/ReplyEvents.h"
 #include "comm/UserTypes.h"
 #include "database/RoutingTblIterator.h"
+#include "platform/Format.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -149,12 +150,12 @@ void HandleSipProxyStatus(const char* message, int length)
     if (!HasLength("HandleGuSipGrpMsg", message, length, kSipStatusMinSize))
         return;
     int kind = static_cast<BYTE>(message[8]);
-    std::string address = FieldText(message + 9, kSipAddressSize);
+    std::string address = TextFromField(message + 9, kSipAddressSize);
     char typeBuffer[32];
     const char* type = ProxyTypeText(static_cast<BYTE>(message[35]), typeBuffer, sizeof typeBuffer);
-    std::string source = FieldText(message + 37, kSipUserSize);
+    std::string source = TextFromField(message + 37, kSipUserSize);
     std::size_t destinationSize = std::min<std::size_t>(static_cast<std::size_t>(length - 101), kSipUserSize);
-    std::string destination = FieldText(message + 101, destinationSize);
+    std::string destination = TextFromField(message + 101, destinationSize);
     std::string destinationText = (kind == 2 || kind == 3) ? ", Destination User [" + destination + "]" : "";
     if (kind == 1)
         log_message(2, "%s SIP proxy with ip %s registration failed. Source user is %s%s", type, address.c_str(),

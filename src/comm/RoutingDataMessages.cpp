@@ -7,6 +7,7 @@
 #include "comm/OmcMainWindow.h"
 #include "comm/ProfileManager.h"
 #include "database/RoutingTblIterator.h"
+#include "platform/Format.h"
 
 #include <cstring>
 #include <vector>
@@ -458,7 +459,7 @@ void FillGroupsFromMsg(const char* message, int length, const char* kind)
     for (DWORD i = 0; i < count; ++i) {
         sGroupHead group;
         std::memcpy(&group, message + GROUPS_MSG_HEAD_SIZE + GROUP_ENTRY_SIZE * i, sizeof group);
-        const std::string name = FieldText(group.groupName, sizeof group.groupName);
+        const std::string name = TextFromField(group.groupName, sizeof group.groupName);
         db->AddGroup(group.groupIdNet, name.c_str(), group.privilege);
     }
 }

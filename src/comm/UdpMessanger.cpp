@@ -25,13 +25,6 @@ std::mutex g_scripterLock;
 std::string g_scripterIpText;
 int g_scripterPort = 0;
 
-DWORD ReadU32(const char* data, int offset)
-{
-    DWORD value = 0;
-    std::memcpy(&value, data + offset, sizeof value);
-    return value;
-}
-
 bool IsKnownUnit(DWORD ipNet)
 {
     CRoutingTblIterator* db = GetRoutingTbl();

@@ -16,3 +16,10 @@ void PutDBUpdateRecord(BYTE* message, DBConfigUpdate* record)
     std::memcpy(record->sipProxy, source, length);
     std::memcpy(message + 12, bytes, DB_UPDATE_RECORD_PART);
 }
+
+DWORD ReadU32(const char* message, int offset)
+{
+    DWORD value = 0;
+    std::memcpy(&value, message + offset, sizeof value);
+    return value;
+}

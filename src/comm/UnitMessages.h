@@ -136,3 +136,7 @@ struct DBConfigUpdate;
 // Puts the record part of a DB update message at offset 12 of message. The text at record offset 2011 first
 // replaces the SIP proxy text (bounded by the field and terminated).
 void PutDBUpdateRecord(BYTE* message, DBConfigUpdate* record);
+
+// The u32 at offset of a received message, as the machine holds it (stamps and request numbers are echoed
+// unconverted).
+DWORD ReadU32(const char* message, int offset);

@@ -10,6 +10,7 @@
 #include "platform/GuiWait.h"
 #include "platform/Sync.h"
 #include "platform/Wnd.h"
+#include "support/DialogDriver.h"
 #include "support/PlainWindow.h"
 
 #include <functional>
@@ -20,18 +21,8 @@
 
 namespace omctest {
 
-// Runs the GUI thread's events until pred holds or timeoutMs has passed. Returns pred().
-inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
-{
-    DWORD start = GetTickCount();
-    while (!pred()) {
-        if (GetTickCount() - start > static_cast<DWORD>(timeoutMs))
-            return false;
-        PumpWaitingMessages();
-        Sleep(1);
-    }
-    return true;
-}
+// Runs the GUI thread's events until pred holds or timeoutMs has passed (the shared test helper). Returns pred().
+using ::PumpUntil;
 
 // Runs the GUI thread's events for a while (to let anything that should not come show up).
 inline void PumpFor(int ms)
