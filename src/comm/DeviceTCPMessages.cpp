@@ -67,13 +67,6 @@ bool StampMatches(const char* message, const char* ipText)
     return stored != 0 && stored == ReadU32(message, 8);
 }
 
-// The pending configuration-request time check of CONFIG_ADD_DEVICE_MSG; 0 (no request pending) matches nothing.
-bool PendingConfigTimeMatches(const char* message)
-{
-    DWORD pending = GetPendingGUConfigRequestTime();
-    return pending != 0 && pending == ReadU32(message, 8);
-}
-
 // Sends to the main window a copy that lives for the duration of the call.
 LRESULT SendCopyToMainWindow(UINT messageId, const char* data, int size, LPARAM lParam)
 {

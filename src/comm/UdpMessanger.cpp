@@ -31,12 +31,9 @@ bool IsKnownUnit(DWORD ipNet)
     return db != nullptr && db->FindGUByIp(ipNet).second;
 }
 
-// The pending-time check: the u32 at 8 equals the pending configuration-request time; 0 (no request pending)
-// matches nothing.
 bool PendingTimeMatches(const char* data, int length)
 {
-    DWORD pending = GetPendingGUConfigRequestTime();
-    return length >= 12 && pending != 0 && ReadU32(data, 8) == pending;
+    return length >= 12 && PendingConfigTimeMatches(data);
 }
 
 bool LongEnough(int length, int needed, const char* handler, DWORD senderNet)

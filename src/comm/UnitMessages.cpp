@@ -1,5 +1,6 @@
 #include "comm/UnitMessages.h"
 
+#include "comm/UnitLinkState.h"
 #include "database/DBConfigUpdate.h"
 
 #include <algorithm>
@@ -22,4 +23,10 @@ DWORD ReadU32(const char* message, int offset)
     DWORD value = 0;
     std::memcpy(&value, message + offset, sizeof value);
     return value;
+}
+
+bool PendingConfigTimeMatches(const char* message)
+{
+    DWORD pending = GetPendingGUConfigRequestTime();
+    return pending != 0 && pending == ReadU32(message, 8);
 }
