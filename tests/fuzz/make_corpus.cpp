@@ -26,6 +26,7 @@
 #include "database/SystemParamsRecord.h"
 #include "database/TerritoryFiles.h"
 #include "platform/Format.h"
+#include "platform/Workbook.h"
 
 #include <cstdio>
 #include <cstring>
@@ -641,6 +642,20 @@ void UnitDatagramSeeds()
 
 }  // namespace
 
+// ---- Workbooks ----
+
+void WorkbookSeeds()
+{
+    const std::string path = fuzz::WorkPath("seed.xlsx");
+    fuzz::RemovePath(path);
+    std::unique_ptr<IWorkbookWriter> writer = MakeWorkbookWriter();
+    if (!writer || !writer->Open(path) || !writer->CreateSheet("Status_1", {"Unit", "Address", "State"}) ||
+        !writer->AppendRow("Status_1", {"North", "127.0.0.5", "On line"}) ||
+        !writer->CreateSheet("Status_2", {"Unit"}) || !writer->AppendRow("Status_2", {"O'Brien"}) || !writer->Close())
+        return;
+    Seed("workbook_reader", "two_sheets", ReadFile(path));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -659,5 +674,6 @@ int main(int argc, char** argv)
     OmcDispatcherSeeds();
     UnitFrameSeeds();
     UnitDatagramSeeds();
+    WorkbookSeeds();
     return 0;
 }
