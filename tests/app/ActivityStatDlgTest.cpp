@@ -9,6 +9,7 @@
 #include "platform/WindowTimers.h"
 #include "support/DialogDriver.h"
 #include "support/LogCapture.h"
+#include "support/MouseDriver.h"
 #include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,22 @@ TEST_F(ActivityStatDlgTest, TheRefreshCycleAsksTheMainWindowEveryMinuteUntilTheU
     // Closing forgets the pending request.
     EXPECT_EQ(GetActivityStatSeqNum(), 0u);
     EXPECT_EQ(RefreshPeriod(), 0u);
+}
+
+TEST_F(ActivityStatDlgTest, AClickOnTheTotalTitleSortsTheRowsByNumber)
+{
+    RunDialog(Reply({{0, "A", 1, 100, 1, 1, 1, 1}, {1, "B", 1, 9, 1, 1, 1, 1}, {2, "C", 1, 20, 1, 1, 1, 1}}), [&] {
+        CHeaderCtrl* header = dialog.List().GetHeaderCtrl();
+        ASSERT_NE(header, nullptr);
+        RECT rect;
+        header->GetItemRect(3, &rect);
+        ASSERT_TRUE(ClickAt(*header, POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}));
+        PumpEvents();
+        std::vector<std::string> totals;
+        for (int row = 0; row < dialog.List().GetItemCount(); ++row)
+            totals.push_back(dialog.List().GetCellText(row, 3));
+        EXPECT_EQ(totals, (std::vector<std::string>{"9", "20", "100"}));
+    });
 }
 
 class ScriptedFileDialogs : public IFileDialogService {
