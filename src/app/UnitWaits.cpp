@@ -289,10 +289,17 @@ void CUnitWaits::ChangeSystemAreaMode()
         log_error("CUnitWaits::ChangeSystemAreaMode: no unit database or unit client");
         return;
     }
-    RoutingTblLock lock(*db);
-    for (GuDBIter unit = db->GetGUDBBegin(); unit != db->GetGUDBEnd(); ++unit)
-        if (db->IsGUOnLineByIp(db->GetGUIp(unit)) == 1)
-            client->SendChangeModeMsgDirect(unit, message, kModeMessageSize);
+    std::vector<DWORD> online;
+    {
+        RoutingTblLock lock(*db);
+        for (GuDBIter unit = db->GetGUDBBegin(); unit != db->GetGUDBEnd(); ++unit)
+            if (db->IsGUOnLineByIp(db->GetGUIp(unit)) == 1)
+                online.push_back(db->GetGUIp(unit));
+    }
+    // Each unit is looked up again for its send: the database lock is not held across the sends.
+    for (DWORD ipNet : online)
+        if (auto unit = db->FindGUByIp(ipNet); unit.second)
+            client->SendChangeModeMsgDirect(unit.first, message, kModeMessageSize);
 }
 
 void CUnitWaits::SendUnitModeChange(DWORD ipNet, BYTE byte13, BYTE localAreaFlag)
