@@ -367,6 +367,51 @@ TEST_F(UnitWaitsTest, ASingleUnitModeChangeThatCannotBeSentEndsAtOnce)
     EXPECT_EQ(tree.enables.back(), TRUE);
 }
 
+TEST_F(UnitWaitsTest, ASingleUnitModeChangeEndsWithTheUnitsAnswer)
+{
+    ScriptedMessageBoxes boxes;
+    SimulatedUnit unit(UnitAddress(2));
+    unit.SetScript([](const peers::ReceivedFrame& frame) -> std::vector<std::string> {
+        if (frame.Group() == GU_BOARD_CTRL_GRP && frame.Id() == LF_SYSTEM_MODE_MSG)
+            return {ModeReply(frame.body, SimulatedUnit::StampOf(frame.body))};
+        return {};
+    });
+    AddUnitWithResource(1, UnitAddress(1), 1);
+    AddUnitWithResource(2, unit.Address(), 0);
+    Connect(unit);
+    // The first unit still fills the table, done, when the second one is switched alone.
+    waits.TakeFirstUnit(UnitAddress(1));
+    ASSERT_EQ(waits.AreaMode(), 1);
+    ResetEvent(GetUnitReplyEvent());
+
+    waits.SendUnitModeChange(unit.Address(), 1, static_cast<BYTE>(waits.AreaMode()));
+
+    EXPECT_EQ(waits.UnitCount(), 1);
+    EXPECT_EQ(waits.DoneCount(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }));
+    EXPECT_EQ(FramesOf(unit, 5, 7).at(0),
+              Bytes({5, 7, 3, 0, 0, 0, 0, 0}) + StampBytes(kStamp) + Bytes({1, 1}) + std::string(18, '\0'));
+    EXPECT_EQ(boxes.Last().request.text,
+              "System mode was successfully changed to following ip:\n" + peers::AddressText(unit.Address()) + "\n");
+    EXPECT_EQ(tree.TimerPeriod(CUnitWaits::kUnitModeWait), 0u);
+    EXPECT_EQ(waits.WaitTimer(), 0u);
+    EXPECT_EQ(WaitForSingleObject(GetUnitReplyEvent(), 0), WAIT_OBJECT_0);
+}
+
+TEST_F(UnitWaitsTest, AConnectAllWaitInWhichNoUnitConnectedLeavesLocalAreaMode)
+{
+    ScriptedMessageBoxes boxes;
+    AddUnitWithResource(1, UnitAddress(1), 0);
+    waits.BeginConnectAllWait("Establish GU TCP Connections", "Establishing GU TCP connections");
+    SendMessage(tree.GetSafeHwnd(), WM_TIMER, CUnitWaits::kConnectAllWait, 0);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().request.text, "Following GU/s connection could not be established successfully:\n" +
+                                             peers::AddressText(UnitAddress(1)) + "\n");
+    EXPECT_EQ(waits.AreaMode(), 1);
+    EXPECT_EQ(tree.checkedButton, IDC_LOCAL_AREA_MODE);
+    EXPECT_FALSE(waits.ProgressDialog()->IsWindowVisible());
+}
+
 TEST_F(UnitWaitsTest, TheLowTierNotificationRecordsTheOtherToolOrReportsTheError)
 {
     ScriptedMessageBoxes boxes;
