@@ -7,6 +7,7 @@
 #include "platform/detail/WindowHandles.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -223,6 +224,20 @@ private:
 // The widget of a list control: a flat tree view over the list's model, drawn cell by cell through custom draw.
 class ListView : public QTreeView, public WindowTextWidget {
 public:
+    // The width the column's cells need (without its title).
+    int ContentWidth(int column) const { return sizeHintForColumn(column); }
+    // The width the column's title needs, measured as one line: line breaks in a title count as blanks, as the
+    // system's own header measures them (callers that show two-line titles narrow the result themselves).
+    int TitleWidth(int column) const
+    {
+        QString title = model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        QFontMetrics metrics(header()->font());
+        int widestLine = 0;
+        for (const QString& line : title.split(QLatin1Char('\n')))
+            widestLine = std::max(widestLine, metrics.horizontalAdvance(line));
+        int oneLine = metrics.horizontalAdvance(QString(title).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        return header()->sectionSizeHint(column) + oneLine - widestLine;
+    }
     ListView(QWidget* parent, DWORD style) : QTreeView(parent), m_style(style), m_model(new ListModel(this))
     {
         setModel(m_model);
@@ -814,7 +829,13 @@ int CListCtrl::GetColumnWidth(int column) const
 BOOL CListCtrl::SetColumnWidth(int column, int width)
 {
     ListView* list = AsList(GetWidget());
-    if (list == nullptr || column < 0 || column >= ToInt(list->Model()->columns.size()) || width < 0)
+    if (list == nullptr || column < 0 || column >= ToInt(list->Model()->columns.size()))
+        return FALSE;
+    if (width == LVSCW_AUTOSIZE)
+        width = list->ContentWidth(column);
+    else if (width == LVSCW_AUTOSIZE_USEHEADER)
+        width = std::max(list->ContentWidth(column), list->TitleWidth(column));
+    if (width < 0)
         return FALSE;
     list->header()->resizeSection(column, width);
     return TRUE;

@@ -9,6 +9,7 @@
 #include "comm/LoginData.h"
 #include "comm/OmcClient.h"
 #include "comm/OmcGroups.h"
+#include "comm/RadioActivityStat.h"
 #include "comm/UnitMessages.h"
 #include "comm/UserTypes.h"
 #include "config/ConfigFile.h"
@@ -656,6 +657,45 @@ void WorkbookSeeds()
     Seed("workbook_reader", "two_sheets", ReadFile(path));
 }
 
+// ---- Radio activity statistics ----
+
+namespace {
+
+void PutNetU32(std::string& bytes, std::size_t at, DWORD value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// A 966-byte reply with count port entries, each with a name and counters.
+std::string StatisticsReply(int count)
+{
+    std::string bytes(RADIO_ACTIVITY_STAT_REPLY_SIZE, '\0');
+    bytes[0] = static_cast<char>(GU_STATISTICS_GRP);
+    bytes[1] = static_cast<char>(RADIO_ACTIVITY_STAT);
+    bytes[2] = 3;
+    PutNetU32(bytes, 8, 0x5F000001);
+    bytes[RADIO_ACTIVITY_PORT_COUNT_OFFSET + 1] = static_cast<char>(count);
+    for (int i = 0; i < count; ++i) {
+        std::size_t at =
+            RADIO_ACTIVITY_FIRST_PORT_OFFSET + static_cast<std::size_t>(i) * RADIO_ACTIVITY_PORT_ENTRY_SIZE;
+        bytes[at] = static_cast<char>(i);
+        std::string name = Format("Radio port %d", i + 1);
+        bytes.replace(at + RADIO_ACTIVITY_PORT_NAME_OFFSET, name.size(), name);
+        for (std::size_t field = 85; field < 117; field += 4)
+            PutNetU32(bytes, at + field, static_cast<DWORD>(10 * i + field));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void RadioActivityStatSeeds()
+{
+    Seed("radio_activity_stat", "two_ports", StatisticsReply(2));
+    Seed("radio_activity_stat", "eight_ports", StatisticsReply(RADIO_ACTIVITY_MAX_PORTS));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -675,5 +715,6 @@ int main(int argc, char** argv)
     UnitFrameSeeds();
     UnitDatagramSeeds();
     WorkbookSeeds();
+    RadioActivityStatSeeds();
     return 0;
 }
