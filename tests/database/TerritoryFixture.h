@@ -1,7 +1,7 @@
 // A small territory for the tests of the view fillers, the territory filter and the resource list:
 //   region North (1): county Alpha (11) with PSAPs Aspen (101) and Birch (102); county Delta (13) without PSAPs
 //   region South (2): county Gamma (21) with PSAP Cedar (201)
-//   region Coast (3): no counties
+//   region West (3): no counties
 //   agencies Fire (31) and Police (32)
 //   resources Radio7 (radio, on line, Aspen, Fire), Desk8 (workstation, off line, Birch, Police),
 //             Radio9 (radio, off line, Cedar, Police)
@@ -15,7 +15,7 @@
 
 namespace fixture {
 
-constexpr WORD kNorth = 1, kSouth = 2, kCoast = 3;
+constexpr WORD kNorth = 1, kSouth = 2, kWest = 3;
 constexpr WORD kAlpha = 11, kDelta = 13, kGamma = 21;
 constexpr WORD kAspen = 101, kBirch = 102, kCedar = 201;
 constexpr WORD kFire = 31, kPolice = 32;
@@ -39,7 +39,7 @@ inline void BuildTerritory(CBaseRoutingTbl& db)
 {
     db.AddRegion(Head(Id(kNorth), "North"));
     db.AddRegion(Head(Id(kSouth), "South"));
-    db.AddRegion(Head(Id(kCoast), "Coast"));
+    db.AddRegion(Head(Id(kWest), "West"));
     db.AddCounty(Head(Id(kAlpha), "Alpha", Id(kNorth)));
     db.AddCounty(Head(Id(kDelta), "Delta", Id(kNorth)));
     db.AddCounty(Head(Id(kGamma), "Gamma", Id(kSouth)));
