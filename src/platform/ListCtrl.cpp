@@ -279,6 +279,20 @@ public:
     }
 
     bool Checkboxes() const { return (exStyle & LVS_EX_CHECKBOXES) != 0; }
+    // The width the widest cell of the column needs as the cells are drawn: check box, image, text and margins.
+    int ContentWidth(int column) const
+    {
+        QFontMetrics metrics(font());
+        int widest = 0;
+        for (int row = 0; row < static_cast<int>(m_model->rows.size()); ++row) {
+            int width = ImageWidth(row, column) + 2 * kTextMargin +
+                        metrics.horizontalAdvance(QString::fromStdString(m_model->Text(row, column)));
+            if (column == 0 && Checkboxes())
+                width += kCheckBoxWidth;
+            widest = std::max(widest, width);
+        }
+        return widest;
+    }
     int ImageWidth(int row, int column) const
     {
         int cx = 0;
@@ -814,7 +828,15 @@ int CListCtrl::GetColumnWidth(int column) const
 BOOL CListCtrl::SetColumnWidth(int column, int width)
 {
     ListView* list = AsList(GetWidget());
-    if (list == nullptr || column < 0 || column >= ToInt(list->Model()->columns.size()) || width < 0)
+    if (list == nullptr || column < 0 || column >= ToInt(list->Model()->columns.size()))
+        return FALSE;
+    if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
+        int fitted = list->ContentWidth(column);
+        if (width == LVSCW_AUTOSIZE_USEHEADER)
+            fitted = std::max(fitted, list->header()->sectionSizeHint(column));
+        width = fitted;
+    }
+    if (width < 0)
         return FALSE;
     list->header()->resizeSection(column, width);
     return TRUE;
