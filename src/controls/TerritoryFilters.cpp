@@ -70,12 +70,6 @@ bool IsUnknownName(const std::string& name)
     return name.find("unknown") != std::string::npos;
 }
 
-}  // namespace
-
-// ---- The preference source ----
-
-namespace {
-
 class NoPreferenceSource : public ITerritoryFilterPreferenceSource {
 public:
     int GetTerritoryFilterPreferences(sResourceTerritory& prefs) override
@@ -86,6 +80,8 @@ public:
 };
 
 }  // namespace
+
+// ---- The preference source ----
 
 std::shared_ptr<ITerritoryFilterPreferenceSource> DefaultService<ITerritoryFilterPreferenceSource>::Make()
 {

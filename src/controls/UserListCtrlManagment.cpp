@@ -1,13 +1,12 @@
 #include "controls/UserListCtrlManagment.h"
 
+#include "comm/UnitLinkState.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
 #include "platform/GdiObjects.h"
 #include "platform/ImageList.h"
 #include "platform/ListCtrl.h"
 #include "platform/Notifications.h"
-
-#include <arpa/inet.h>
 
 #include <algorithm>
 #include <cstring>
@@ -30,15 +29,6 @@ public:
 void CopyColumnText(char* text, const std::string& value)
 {
     CopyText(text, CUserListCtrlManagment::TEXT_SIZE, value.c_str());
-}
-
-std::string IpText(DWORD ipNet)
-{
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr address{};
-    address.s_addr = ipNet;
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    return text;
 }
 
 }  // namespace
@@ -106,7 +96,7 @@ void CUserListCtrlManagment::FormatResourceRow(RowTexts& texts, const sResourceR
     CopyColumnText(texts[0], TextFromField(routing.resourceName, sizeof routing.resourceName));
     CopyColumnText(texts[1], db != nullptr ? db->GetPsapName(routing.territory.psapIdNet) : "unknown");
     CopyColumnText(texts[2], GetResourceTypeText(routing.resourceType));
-    CopyColumnText(texts[3], IpText(routing.guIpNet));
+    CopyColumnText(texts[3], UnitIpText(routing.guIpNet));
     std::string radioType;
     if (routing.resourceType == RESOURCE_TYPE_WS)
         radioType = "N/A";
