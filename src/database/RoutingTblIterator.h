@@ -12,6 +12,9 @@
 #include <string>
 
 class CAdminpnlDlg;
+class CComboBox;
+class CListBox;
+class CListCtrl;
 class CRoutingTblIterator;
 class CWnd;
 
@@ -211,6 +214,27 @@ private:
     CAdminpnlDlg* const m_owner;
     long m_totalConnections = 0;
     std::string m_configurationFolder;
+
+public:
+    // ---- Combo, list-box and list-control fillers (RoutingTblListFillers.cpp) ----
+    // Each empties its control first and fills it in key order under the database lock; the item text is the
+    // entity's name and the item data its id as stored (16-bit territory and resource ids, 32-bit group ids).
+    // "Select": an empty control is disabled; otherwise it is enabled with its first item selected.
+    void FillPsapCombo(CComboBox& combo);
+    void FillPsapComboOfCounty(CComboBox& combo, WORD countyIdNet);  // select
+    void FillCountyCombo(CComboBox& combo);
+    void FillCountyComboOfRegion(CComboBox& combo, WORD regionIdNet);  // select
+    void FillRegionCombo(CComboBox& combo);
+    void FillAgencyCombo(CComboBox& combo);
+    void FillAgencyComboAndSelect(CComboBox& combo);  // select
+    // Groups; the first item selected.
+    void FillGroupsListBox(CListBox& listBox);
+    // Groups appended to the list; the first item's check box set.
+    void FillGroupsCheckList(CListCtrl& list);
+    // Resources as "<resource name>.<PSAP name>"; the first item selected.
+    void FillResourcesListBox(CListBox& listBox);
+    // Resources as "<resource name>.<PSAP name>", image = resource type, appended; the list scrolled to the left.
+    void FillResourcesListCtrl(CListCtrl& list);
 };
 
 // The one system-database object, created by the main dialog; the two accessors are the same.

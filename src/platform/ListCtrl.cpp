@@ -224,8 +224,6 @@ private:
 // The widget of a list control: a flat tree view over the list's model, drawn cell by cell through custom draw.
 class ListView : public QTreeView, public WindowTextWidget {
 public:
-    // The width the column's cells need (without its title).
-    int ContentWidth(int column) const { return sizeHintForColumn(column); }
     // The width the column's title needs, measured as one line: line breaks in a title count as blanks, as the
     // system's own header measures them (callers that show two-line titles narrow the result themselves).
     int TitleWidth(int column) const
@@ -294,6 +292,20 @@ public:
     }
 
     bool Checkboxes() const { return (exStyle & LVS_EX_CHECKBOXES) != 0; }
+    // The width the widest cell of the column needs as the cells are drawn: check box, image, text and margins.
+    int ContentWidth(int column) const
+    {
+        QFontMetrics metrics(font());
+        int widest = 0;
+        for (int row = 0; row < static_cast<int>(m_model->rows.size()); ++row) {
+            int width = ImageWidth(row, column) + 2 * kTextMargin +
+                        metrics.horizontalAdvance(QString::fromStdString(m_model->Text(row, column)));
+            if (column == 0 && Checkboxes())
+                width += kCheckBoxWidth;
+            widest = std::max(widest, width);
+        }
+        return widest;
+    }
     int ImageWidth(int row, int column) const
     {
         int cx = 0;

@@ -25,6 +25,8 @@ constexpr UINT INDEXTOSTATEIMAGEMASK(UINT index)
     return index << 12;
 }
 inline constexpr const char* WC_LISTVIEW = "SysListView32";
+// An item without image.
+constexpr int I_IMAGENONE = -2;
 inline constexpr const char* WC_HEADER = "SysHeader32";
 
 class CHeaderCtrl : public CWnd {
@@ -59,6 +61,7 @@ public:
     BOOL DeleteColumn(int column);
     BOOL GetColumn(int column, LVCOLUMN* description) const;
     int GetColumnWidth(int column) const;
+    // width LVSCW_AUTOSIZE fits the column to its widest cell, LVSCW_AUTOSIZE_USEHEADER to that or its header text.
     BOOL SetColumnWidth(int column, int width);
     CHeaderCtrl* GetHeaderCtrl();
 
