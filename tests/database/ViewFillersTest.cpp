@@ -2,11 +2,13 @@
 #include "DbTestRecords.h"
 #include "support/LogCapture.h"
 #include "support/PlainWindow.h"
+#include "support/Screenshot.h"
 
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
 #include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
+#include "platform/ImageList.h"
 #include "platform/TreeCtrl.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +192,37 @@ TEST_F(ViewFillersTest, TerritoryTreeShowsRegionsCountiesPsapsAndResourcesWithTh
     unconfigured = 0;
     db.CountResourcesAndUnconfigured(unconfigured);
     EXPECT_EQ(unconfigured, 3) << "without a configuration folder no resource has a file";
+}
+
+TEST_F(ViewFillersTest, AFilledTerritoryTreeOnScreen)
+{
+    // The territory view's image list: the bitmaps 266 to 285 as images 0 to 19, white transparent.
+    CImageList images;
+    ASSERT_TRUE(images.Create(18, 18, ILC_COLOR24 | ILC_MASK, 10, 200));
+    for (UINT id = 266; id <= 285; ++id) {
+        CBitmap bitmap;
+        if (!bitmap.LoadBitmap(id)) {
+            std::vector<DWORD> white(18 * 18, 0x00FFFFFF);
+            bitmap.CreateBitmap(18, 18, 1, 32, white.data());
+        }
+        ASSERT_EQ(images.Add(&bitmap, RGB(255, 255, 255)), static_cast<int>(id - 266));
+    }
+    window.tree.SetImageList(&images, TVSIL_NORMAL);
+    SetShowInfoFlagReader([] { return TRUE; });
+    window.host.MoveWindow(0, 0, 420, 300);
+    window.tree.MoveWindow(0, 0, 420, 300);
+    window.host.ShowWindow(SW_SHOW);
+    HTREEITEM root = FillTerritoryTree();
+    HTREEITEM region = ChildWithText(window.tree, root, "North");
+    for (HTREEITEM county = window.tree.GetChildItem(region); county != nullptr;
+         county = window.tree.GetNextSiblingItem(county))
+        for (HTREEITEM psap = window.tree.GetChildItem(county); psap != nullptr;
+             psap = window.tree.GetNextSiblingItem(psap))
+            window.tree.Expand(psap, TVE_EXPAND), window.tree.EnsureVisible(psap);
+    window.tree.SelectItem(db.FindTreeChildItemById(
+        window.tree, ChildWithText(window.tree, ChildWithText(window.tree, region, "Lake"), "Alpha"), Id(102)));
+    EXPECT_FALSE(SaveScreenshot(window.host, "territory-tree-filled").empty());
+    window.tree.SetImageList(nullptr, TVSIL_NORMAL);
 }
 
 TEST_F(ViewFillersTest, ShowInfoAddsLocationWithDegreeSignsAndBandwidthToPsapItems)
