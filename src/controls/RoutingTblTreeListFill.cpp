@@ -5,6 +5,9 @@
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
 
+#include <unordered_map>
+#include <utility>
+
 namespace {
 
 // Cell bitmaps of column 0, 18 x 18.
@@ -48,92 +51,139 @@ std::string CountedText(const sTerritoryHead& head, const Counts& counts)
     return Format("%s{%d/%d}", NameOf(head).c_str(), counts.total, counts.total - counts.offline);
 }
 
-Counts CountCounty(CRoutingTblIterator& db, sCountyRecord& county)
-{
-    Counts counts;
-    db.ForEachPsapOfCounty(
-        county.head.idNet,
-        [&counts](CRoutingTblIterator& inner, sPsapRecord& psap, void*, void*) {
-            inner.CountPsapResourcesAndOffline(psap, counts.total, counts.offline);
-            return 0;
-        },
-        nullptr, nullptr);
-    return counts;
-}
+// One fill's view of the database. A unit's link state is looked up once per unit address (the GU DB is walked to
+// find a unit by its address, which over many units is the costly part of a fill) and a PSAP's counts once per
+// PSAP; nothing changes while the fill holds the database lock.
+class TreeListFill {
+public:
+    TreeListFill(CRoutingTblIterator& db, CTreeMultiColumnCtrl& treeList) : m_db(db), m_treeList(treeList) {}
 
-Counts CountRegion(CRoutingTblIterator& db, WORD regionIdNet)
-{
-    Counts counts;
-    db.ForEachCountyOfRegion(
-        regionIdNet,
-        [&counts](CRoutingTblIterator& inner, sCountyRecord& county, void*, void*) {
-            Counts of = CountCounty(inner, county);
-            counts.total += of.total;
-            counts.offline += of.offline;
-            return 0;
-        },
-        nullptr, nullptr);
-    return counts;
-}
-
-void AppendResourceRow(CRoutingTblIterator& db, CTreeMultiColumnCtrl& treeList, int psapRow, ResourceDBIter resource)
-{
-    const sRoutingTblBinRecord& routing = resource->second.routing;
-    bool workstation = routing.resourceType == RESOURCE_TYPE_WS;
-    bool online = db.IsResourceOnLineInViews(resource);
-    UINT bitmap = workstation ? (online ? WS_ONLINE_BITMAP : WS_OFFLINE_BITMAP)
-                              : (online ? RADIO_ONLINE_BITMAP : RADIO_OFFLINE_BITMAP);
-    int row = AppendRow(treeList, psapRow, TextFromField(routing.resourceName, sizeof routing.resourceName), bitmap);
-    if (row < 0)
-        return;
-    treeList.SetItemText(row, 1, Format("%d", NetToHost16(resource->first)));
-    std::string radioType = "N/A";
-    if (!workstation && !ReadRadioTypeName(routing.radioSettings.radioType, radioType))
-        radioType.clear();
-    treeList.SetItemText(row, 2, radioType);
-    std::string ip;
-    db.GetResourceIpText(resource, ip);
-    treeList.SetItemText(row, 3, ip);
-}
-
-void AppendPsapRows(CRoutingTblIterator& db, CTreeMultiColumnCtrl& treeList, int countyRow, sPsapRecord& psap)
-{
-    Counts counts;
-    db.CountPsapResourcesAndOffline(psap, counts.total, counts.offline);
-    int psapRow = AppendRow(treeList, countyRow, CountedText(psap.head, counts), PSAP_BITMAP);
-    for (const auto& [resIdNet, position] : psap.resources) {
-        auto resource = db.FindResourceById(resIdNet);
-        if (resource.second && db.FindGUById(resource.first->second.routing.guIdNet).second)
-            AppendResourceRow(db, treeList, psapRow, resource.first);
+    void AppendRegion(const sRegionRecord& region, int parentRow)
+    {
+        Counts counts;
+        for (const auto& [countyIdNet, position] : region.counties) {
+            if (const sCountyRecord* county = m_db.GetCountyById(countyIdNet))
+                Add(counts, CountOfCounty(*county));
+        }
+        if (counts.total == 0 && region.head.idNet != DEFAULT_REGION_ID_RAW)
+            return;
+        int regionRow = AppendRow(m_treeList, parentRow, CountedText(region.head, counts), REGION_BITMAP);
+        for (const auto& [countyIdNet, position] : region.counties) {
+            if (const sCountyRecord* county = m_db.GetCountyById(countyIdNet))
+                AppendCounty(*county, regionRow);
+        }
     }
-}
+
+private:
+    struct UnitState {
+        bool offline = true;
+        bool onLineInViews = false;
+    };
+
+    static void Add(Counts& sum, const Counts& part)
+    {
+        sum.total += part.total;
+        sum.offline += part.offline;
+    }
+
+    // The resource when its unit is in the GU DB.
+    std::pair<ResourceDBIter, bool> ShownResource(WORD resIdNet)
+    {
+        auto resource = m_db.FindResourceById(resIdNet);
+        if (resource.second && !m_db.FindGUById(resource.first->second.routing.guIdNet).second)
+            resource.second = false;
+        return resource;
+    }
+    const UnitState& StateOf(ResourceDBIter resource)
+    {
+        const DWORD ipNet = resource->second.routing.guIpNet;  // a copy: the record is packed
+        auto known = m_units.find(ipNet);
+        if (known != m_units.end())
+            return known->second;
+        UnitState state;
+        state.offline = m_db.IsResourceOnLine(resource) == 0;
+        state.onLineInViews = m_db.IsResourceOnLineInViews(resource);
+        return m_units.emplace(ipNet, state).first->second;
+    }
+    const Counts& CountOfPsap(const sPsapRecord& psap)
+    {
+        const WORD psapIdNet = psap.head.idNet;
+        auto known = m_psapCounts.find(psapIdNet);
+        if (known != m_psapCounts.end())
+            return known->second;
+        Counts counts;
+        for (const auto& [resIdNet, position] : psap.resources) {
+            auto resource = ShownResource(resIdNet);
+            if (!resource.second)
+                continue;
+            ++counts.total;
+            counts.offline += StateOf(resource.first).offline ? 1 : 0;
+        }
+        return m_psapCounts.emplace(psapIdNet, counts).first->second;
+    }
+    Counts CountOfCounty(const sCountyRecord& county)
+    {
+        Counts counts;
+        for (const auto& [psapIdNet, position] : county.psaps) {
+            if (const sPsapRecord* psap = m_db.GetPsapById(psapIdNet))
+                Add(counts, CountOfPsap(*psap));
+        }
+        return counts;
+    }
+
+    void AppendCounty(const sCountyRecord& county, int regionRow)
+    {
+        Counts counts = CountOfCounty(county);
+        if (counts.total == 0 && county.head.idNet != DEFAULT_COUNTY_ID_RAW)
+            return;
+        int countyRow = AppendRow(m_treeList, regionRow, CountedText(county.head, counts), COUNTY_BITMAP);
+        for (const auto& [psapIdNet, position] : county.psaps) {
+            if (const sPsapRecord* psap = m_db.GetPsapById(psapIdNet))
+                AppendPsap(*psap, countyRow);
+        }
+    }
+    void AppendPsap(const sPsapRecord& psap, int countyRow)
+    {
+        int psapRow = AppendRow(m_treeList, countyRow, CountedText(psap.head, CountOfPsap(psap)), PSAP_BITMAP);
+        for (const auto& [resIdNet, position] : psap.resources) {
+            auto resource = ShownResource(resIdNet);
+            if (resource.second)
+                AppendResource(resource.first, psapRow);
+        }
+    }
+    void AppendResource(ResourceDBIter resource, int psapRow)
+    {
+        const sRoutingTblBinRecord& routing = resource->second.routing;
+        bool workstation = routing.resourceType == RESOURCE_TYPE_WS;
+        bool online = StateOf(resource).onLineInViews;
+        UINT bitmap = workstation ? (online ? WS_ONLINE_BITMAP : WS_OFFLINE_BITMAP)
+                                  : (online ? RADIO_ONLINE_BITMAP : RADIO_OFFLINE_BITMAP);
+        int row =
+            AppendRow(m_treeList, psapRow, TextFromField(routing.resourceName, sizeof routing.resourceName), bitmap);
+        if (row < 0)
+            return;
+        m_treeList.SetItemText(row, 1, Format("%d", NetToHost16(resource->first)));
+        std::string radioType = "N/A";
+        if (!workstation && !ReadRadioTypeName(routing.radioSettings.radioType, radioType))
+            radioType.clear();
+        m_treeList.SetItemText(row, 2, radioType);
+        std::string ip;
+        m_db.GetResourceIpText(resource, ip);
+        m_treeList.SetItemText(row, 3, ip);
+    }
+
+    CRoutingTblIterator& m_db;
+    CTreeMultiColumnCtrl& m_treeList;
+    std::unordered_map<DWORD, UnitState> m_units;
+    std::unordered_map<WORD, Counts> m_psapCounts;
+};
 
 }  // namespace
 
 void CRoutingTblIterator::FillRegionTreeList(CTreeMultiColumnCtrl& treeList, int parentRow)
 {
     CriticalSectionLock lock(m_dbLock);
-    for (auto& [regionIdNet, region] : m_regionDB) {
-        Counts counts = CountRegion(*this, regionIdNet);
-        if (counts.total == 0 && regionIdNet != DEFAULT_REGION_ID_RAW)
-            continue;
-        int regionRow = AppendRow(treeList, parentRow, CountedText(region.head, counts), REGION_BITMAP);
-        ForEachCountyOfRegion(
-            regionIdNet,
-            [&treeList, regionRow](CRoutingTblIterator& db, sCountyRecord& county, void*, void*) {
-                Counts ofCounty = CountCounty(db, county);
-                if (ofCounty.total == 0 && county.head.idNet != DEFAULT_COUNTY_ID_RAW)
-                    return 0;
-                int countyRow = AppendRow(treeList, regionRow, CountedText(county.head, ofCounty), COUNTY_BITMAP);
-                db.ForEachPsapOfCounty(
-                    county.head.idNet,
-                    [&treeList, countyRow](CRoutingTblIterator& inner, sPsapRecord& psap, void*, void*) {
-                        AppendPsapRows(inner, treeList, countyRow, psap);
-                        return 0;
-                    },
-                    nullptr, nullptr);
-                return 0;
-            },
-            nullptr, nullptr);
-    }
+    TreeListFill fill(*this, treeList);
+    for (const auto& [regionIdNet, region] : m_regionDB)
+        fill.AppendRegion(region, parentRow);
 }
