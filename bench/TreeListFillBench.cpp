@@ -2,7 +2,7 @@
 // of 10 PSAPs, 10 resources each, one unit per PSAP, every unit in the GU DB), against a bare QTreeWidget filled
 // with the same 11,110 rows (region, county, PSAP and resource rows, four columns, each below its parent).
 //   BM_TreeListFill:     CRoutingTblIterator::FillRegionTreeList into a CTreeMultiColumnCtrl with its four columns.
-//   BM_BareQtTreeFill:   QTreeWidget, one QTreeWidgetItem per row made below its parent item, with the same texts.
+//   BM_BareQtTreeListFill:   QTreeWidget, one QTreeWidgetItem per row made below its parent item, with the same texts.
 // Both windows are made and hidden (offscreen); the figure is the milliseconds of one fill.
 #include "BenchFigures.h"
 
@@ -160,7 +160,7 @@ void BM_TreeListFill(benchmark::State& state)
     state.counters[bench::FIGURE_COUNTER] = total / static_cast<double>(state.iterations()) * 1e3;
 }
 
-void BM_BareQtTreeFill(benchmark::State& state)
+void BM_BareQtTreeListFill(benchmark::State& state)
 {
     Application();
     PlainParent source;
@@ -194,4 +194,4 @@ void BM_BareQtTreeFill(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_TreeListFill)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_BareQtTreeFill)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_BareQtTreeListFill)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);

@@ -4,7 +4,9 @@
 #include "controls/Tsyslistviewex.h"
 #include "support/DialogDriver.h"
 #include "support/MouseDriver.h"
+#include "support/Screenshot.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -157,6 +159,39 @@ TEST_F(SortListFixture, SortsBySeveralColumnsWithTheirOwnComparisons)
     EXPECT_EQ(list.GetSortSpecText(), "1D,0");
     EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"b", "c", "a", "d"}));
     EXPECT_GT(list.GetSortColumns().m_nComparisons, 0);
+}
+
+// A sort header that records which items it was asked to paint.
+class RecordingSortHeader : public CTHeaderCtrlEx {
+public:
+    void DrawItem(LPDRAWITEMSTRUCT draw) override
+    {
+        painted.push_back(static_cast<int>(draw->itemID));
+        CTHeaderCtrlEx::DrawItem(draw);
+    }
+    std::vector<int> painted;
+};
+
+TEST(TreeListSortHeader, PaintsOnlyItsSortColumnsItself)
+{
+    ListTestWindow window;
+    CListCtrl list;
+    ASSERT_TRUE(window.AddList(list));
+    const char* titles[] = {"Unit", "Ascending", "Descending", "Third key", "Plain"};
+    for (int column = 0; column < 5; ++column)
+        list.InsertColumn(column, titles[column], LVCFMT_LEFT, 96);
+    list.InsertItem(0, "row");
+    RecordingSortHeader header;
+    ASSERT_TRUE(header.AttachHandle(list.GetHeaderCtrl()->GetSafeHwnd()));
+    header.SetSortColumn(1, TRUE);
+    header.SetSortColumn(2, FALSE);
+    header.SetSortColumn(3, TRUE);
+    PumpEvents(50);
+    EXPECT_FALSE(SaveScreenshot(window, "controls_sort_header").empty());
+    std::vector<int> painted = header.painted;
+    std::sort(painted.begin(), painted.end());
+    painted.erase(std::unique(painted.begin(), painted.end()), painted.end());
+    EXPECT_EQ(painted, (std::vector<int>{1, 2, 3}));
 }
 
 TEST(TreeListHeaderLayout, WritesAndReadsTitlesWidthsAndAlignment)

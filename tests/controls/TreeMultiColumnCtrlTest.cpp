@@ -367,4 +367,57 @@ TEST(TreeMultiColumnCtrl, RowsOfALargeTreeKeepDistinctKeys)
     EXPECT_EQ(tree.GetRedItemCount(), 1);
 }
 
+// A unit-style tree: state, regions, counties, PSAPs and their resources, each row with its icon in column 0.
+TEST(TreeMultiColumnCtrl, ScreenshotOfAUnitStyleTree)
+{
+    TreeParent parent;
+    CTreeMultiColumnCtrl tree;
+    ASSERT_TRUE(parent.AddTree(tree, 0));
+    const char* headings[] = {"GU", "Resource ID", "Radio Type", "GU IP"};
+    for (int column = 0; column < 4; ++column)
+        tree.InsertColumn(column, headings[column], LVCFMT_LEFT, 100);
+    struct Row {
+        int level;
+        const char* texts[4];
+        UINT bitmap;
+        bool red;
+    };
+    const Row rows[] = {
+        {0, {"0:Florida{6/3}"}, 267, false},
+        {1, {"0:North Region{4/2}"}, 269, false},
+        {2, {"0:Leon County{4/2}"}, 271, false},
+        {3, {"0:Tallahassee PSAP{3/2}"}, 274, false},
+        {4, {"0:Dispatch radio 1", "101", "VHF", "127.0.0.21"}, 277, false},
+        {4, {"0:Dispatch radio 2", "102", "UHF", "127.0.0.21"}, 278, false},
+        {4, {"0:Console 7", "107", "N/A", "127.0.0.22"}, 279, true},
+        {3, {"0:Quincy PSAP{1/0}"}, 273, false},
+        {4, {"0:Fire radio", "120", "800 MHz", "127.0.0.23"}, 275, false},
+        {1, {"0:South Region{2/1}"}, 269, false},
+        {2, {"0:Dade County{2/1}"}, 271, false},
+        {3, {"0:Miami PSAP{2/1}"}, 273, false},
+        {4, {"0:Harbour radio", "130", "VHF", "127.0.0.24"}, 277, false},
+        {4, {"0:Operator desk", "131", "N/A", "127.0.0.25"}, 281, false},
+    };
+    std::vector<int> lastAtLevel(5, -1);
+    for (const Row& row : rows) {
+        int key = tree.InsertItem(tree.GetItemCount(), row.texts[0]);
+        for (int column = 1; column < 4; ++column)
+            if (row.texts[column] != nullptr)
+                tree.SetItemText(key, column, row.texts[column]);
+        if (row.level > 0)
+            tree.SetItemParent(key, lastAtLevel[static_cast<size_t>(row.level - 1)]);
+        lastAtLevel[static_cast<size_t>(row.level)] = key;
+        ASSERT_TRUE(tree.SetCellBitmap(key, 0, row.bitmap, 18, 18, 0));
+        tree.SetItemRed(key, row.red ? TRUE : FALSE, FALSE);
+    }
+    tree.ExpandAllItems();
+    tree.Collapse(7);
+    tree.AutoSizeColumns();
+    EXPECT_EQ(tree.GetVisibleItemCount(), 13);
+    EXPECT_EQ(tree.GetItemText(6, 0), "0:Console 7");
+    EXPECT_EQ(tree.GetItemText(6, 3), "127.0.0.22");
+    PumpEvents(50);
+    EXPECT_FALSE(SaveScreenshot(parent, "controls_unit_tree").empty());
+}
+
 }  // namespace
