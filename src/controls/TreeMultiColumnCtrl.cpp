@@ -169,8 +169,9 @@ int CTreeMultiColumnCtrl::GetVisibleItemCount() const
 
 int CTreeMultiColumnCtrl::FindVisibleRow(int key) const
 {
-    auto found = std::find(m_visibleKeys.begin(), m_visibleKeys.end(), key);
-    return found == m_visibleKeys.end() ? -1 : static_cast<int>(found - m_visibleKeys.begin());
+    // From the end: the rows being filled in are the ones appended last.
+    auto found = std::find(m_visibleKeys.rbegin(), m_visibleKeys.rend(), key);
+    return found == m_visibleKeys.rend() ? -1 : static_cast<int>(m_visibleKeys.rend() - found) - 1;
 }
 
 void CTreeMultiColumnCtrl::DeleteVisibleRow(int row)
