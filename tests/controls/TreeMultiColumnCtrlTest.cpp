@@ -299,6 +299,29 @@ TEST(TreeMultiColumnCtrl, ClickOnTheBoxExpandsAndCollapsesAndAClickBesideItSelec
     EXPECT_EQ(tree.GetNextItem(-1, LVNI_SELECTED), 1);
 }
 
+TEST(TreeMultiColumnCtrl, RightClicksAndAnotherTreeColumnWorkTheSameWay)
+{
+    TreeParent parent;
+    CTreeMultiColumnCtrl tree;
+    ASSERT_TRUE(parent.AddTree(tree, 3));
+    tree.FillFromText("A%a(B%b),C%c");
+    EXPECT_EQ(tree.SetTreeColumn(1), 0);
+    parent.messages.clear();
+
+    CPoint box = BoxCentre(tree, 0);
+    tree.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(box.x, box.y));
+    EXPECT_EQ(VisibleTexts(tree, 1), (std::vector<std::string>{"a", "b", "c"}));
+    CRect first;
+    tree.GetCellRect(0, 0, &first);
+    CPoint inFirstColumn(first.left + 15, box.y);
+    EXPECT_FALSE(tree.IsOnExpandBox(inFirstColumn)) << "column 0 no longer draws the tree";
+    tree.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(inFirstColumn.x, inFirstColumn.y));
+    tree.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(box.x, box.y));
+    EXPECT_EQ(VisibleTexts(tree, 1), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(parent.messages,
+              (std::vector<TreeMessage>{{WM_USER + 2, 0, 0}, {WM_USER + 4, 0, 0}, {WM_USER + 3, 0, 0}}));
+}
+
 TEST(TreeMultiColumnCtrl, KeysExpandAndCollapseTheSelectedRowsWithoutMessages)
 {
     TreeParent parent;
