@@ -209,6 +209,9 @@ BOOL CTreeMultiColumnCtrl::SetItemParent(int childKey, int parentKey)
 {
     if (!ValidKey(childKey) || !ValidKey(parentKey) || childKey == parentKey || DescendsFrom(parentKey, childKey))
         return FALSE;
+    // A row that moves takes its shown descendants out of view with it.
+    if (IsItemExpanded(childKey))
+        Collapse(childKey);
     int row = FindVisibleRow(childKey);
     if (row >= 0)
         DeleteVisibleRow(row);

@@ -131,6 +131,25 @@ INSTANTIATE_TEST_SUITE_P(
                       GrammarCase{"MissingAndSurplusColumnTexts", "A%1%x%y,B", {"A|-1|1", "B|-1|"}, 2}),
     [](const ::testing::TestParamInfo<GrammarCase>& info) { return std::string(info.param.name); });
 
+TEST(TreeMultiColumnCtrl, TakesOverAListOfADialogAndDrawsItsRows)
+{
+    TreeParent parent;
+    CListCtrl original;
+    RECT rect{10, 10, 630, 410};
+    ASSERT_TRUE(
+        original.Create(WC_LISTVIEW, "", WS_CHILD | WS_VISIBLE | LVS_LIST | LVS_SORTASCENDING, rect, &parent, 370));
+    CTreeMultiColumnCtrl tree;
+    ASSERT_TRUE(tree.SubclassDlgItem(370, &parent));
+    DWORD style = tree.GetStyle();
+    EXPECT_EQ(style & LVS_TYPEMASK, LVS_REPORT);
+    EXPECT_TRUE(style & LVS_OWNERDRAWFIXED);
+    EXPECT_FALSE(style & LVS_SORTASCENDING);
+    tree.InsertColumn(0, "GU", LVCFMT_LEFT, 200);
+    tree.FillFromText("A(B)");
+    tree.ExpandAllItems();
+    EXPECT_EQ(VisibleTexts(tree), (std::vector<std::string>{"A", "B"}));
+}
+
 TEST(TreeMultiColumnCtrl, CountsKeysAndShownRowsApart)
 {
     TreeParent parent;
@@ -175,8 +194,15 @@ TEST(TreeMultiColumnCtrl, NewRowsAppearAtTheEndOrBelowAnExpandedParent)
 
     // A child of a collapsed parent is hidden at once.
     int hidden = tree.InsertItem(tree.GetItemCount(), "hidden");
-    tree.SetItemParent(hidden, 2);
+    tree.SetItemParent(hidden, fresh);
     EXPECT_EQ(tree.GetVisibleItemCount(), 5);
+
+    // A row given another parent takes its shown children with it.
+    tree.Expand(fresh);
+    ASSERT_EQ(VisibleTexts(tree), (std::vector<std::string>{"P", "old", "new", "hidden", "Q", "loose"}));
+    tree.SetItemParent(fresh, loose);
+    EXPECT_EQ(VisibleTexts(tree), (std::vector<std::string>{"P", "old", "Q", "loose"}));
+    EXPECT_FALSE(tree.IsItemExpanded(fresh));
 }
 
 TEST(TreeMultiColumnCtrl, TextsWrittenByKeyReachTheShownRowAndSurviveHiding)
