@@ -66,6 +66,20 @@ int CTreeMultiColumnCtrl::InsertItem(int key, const char* text, int image)
     return InsertItem(&item);
 }
 
+int CTreeMultiColumnCtrl::InsertItem(UINT mask, int key, const char* text, UINT state, UINT stateMask, int image,
+                                     LPARAM param)
+{
+    LVITEM item;
+    item.mask = mask;
+    item.iItem = key;
+    item.pszText = const_cast<char*>(text != nullptr ? text : "");
+    item.state = state;
+    item.stateMask = stateMask;
+    item.iImage = image;
+    item.lParam = param;
+    return InsertItem(&item);
+}
+
 BOOL CTreeMultiColumnCtrl::SetItem(const LVITEM* item)
 {
     if (item == nullptr || !ValidKey(item->iItem) || item->iSubItem < 0)

@@ -212,6 +212,8 @@ TEST(TreeMultiColumnCtrl, TextsWrittenByKeyReachTheShownRowAndSurviveHiding)
     ASSERT_TRUE(parent.AddTree(tree, 3));
     tree.FillFromText("A(B,C)");
     tree.Expand(0);
+    EXPECT_EQ(tree.InsertItem(LVIF_TEXT | LVIF_PARAM, 0, "appended", 0, 0, 0, 99), 3) << "an insert always appends";
+    EXPECT_EQ(tree.GetItemData(3), 3u) << "a shown row carries its key";
     EXPECT_TRUE(tree.SetItemText(2, 2, "shown"));
     EXPECT_EQ(tree.GetItemText(2, 2), "shown");
     tree.Collapse(0);
