@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <netinet/in.h>
+#include <unistd.h>
 
 namespace peers {
 
@@ -16,8 +17,9 @@ constexpr std::size_t kHeaderSize = 8;
 
 std::uint32_t LoopbackAddressFor(const std::string& name)
 {
+    // The process id takes part, so the same test run at once by two builds on one machine gets two addresses.
     std::uint32_t hash = 2166136261u;
-    for (unsigned char c : name)
+    for (unsigned char c : name + "#" + std::to_string(getpid()))
         hash = (hash ^ c) * 16777619u;
     std::uint32_t host =
         (127u << 24) | ((20 + hash % 200) << 16) | (((hash >> 8) % 250) << 8) | (1 + (hash >> 16) % 250);
