@@ -27,8 +27,8 @@ const DialogTemplateRegistration addNewResTemplate{{
         dlg::Control(WC_IPADDRESS, IDC_GU_IP_ADDRESS, "", 35, 20, 100, 14, WS_TABSTOP),
         dlg::LText("Choose from\nGU IP list:", IDC_GU_IP_LIST_LABEL, 10, 44, 50, 18),
         dlg::ComboBox(IDC_GU_IP_LIST, 65, 44, 95, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP),
-        dlg::DefPushButton("OK", IDOK, 30, 80, 50, 14),
-        dlg::PushButton("Cancel", IDCANCEL, 95, 80, 50, 14),
+        dlg::DefPushButton("OK", IDOK, 20, 80, 50, 14),
+        dlg::PushButton("Cancel", IDCANCEL, 105, 80, 50, 14),
     },
 }};
 

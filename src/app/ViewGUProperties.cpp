@@ -325,9 +325,9 @@ void CViewGUProperties::FillPropertyValues()
     std::string region = "Unknown";
     std::string county = "Unknown";
     if (CRoutingTblIterator* db = GetRoutingTbl()) {
-        if (db->GetRegionName(WordNet(m_record, kRegionId), region) != 0)
+        if (db->GetRegionName(WordNet(m_record, kRegionId), region) != 1)
             region = "Unknown";
-        if (db->GetCountyName(WordNet(m_record, kCountyId), county) != 0)
+        if (db->GetCountyName(WordNet(m_record, kCountyId), county) != 1)
             county = "Unknown";
     }
     const std::string values[kPropertyRows] = {
