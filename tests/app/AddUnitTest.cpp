@@ -1,6 +1,6 @@
 // The add-unit dialog and the command around it: legal and illegal addresses, the preset address and caption, the
 // dialog's compact layout, the four-unit limit, known units refused, and a new unit's first link.
-#include "AppTestSupport.h"
+#include "UnitViewTestSupport.h"
 
 #include "app/AddNewResDlg.h"
 #include "app/AddUnitCommand.h"

@@ -1,6 +1,6 @@
 // The unit view base: its record lists, resource types, the software-version gate of "Program Buttons", the three
 // commands' refusals and requests, and the relays to the programmable-buttons dialog.
-#include "AppTestSupport.h"
+#include "UnitViewTestSupport.h"
 
 #include "support/DialogDriver.h"
 #include "support/LogCapture.h"
