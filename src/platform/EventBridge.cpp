@@ -903,3 +903,8 @@ BOOL TranslateMessage(const MSG* msg)
         return FALSE;
     return PostMessage(msg->hwnd, WM_CHAR, ch, msg->lParam);
 }
+
+UINT VirtualKeyOfToolkitKey(int key, int modifiers)
+{
+    return VirtualKeyOf(key, Qt::KeyboardModifiers(modifiers));
+}

@@ -2,12 +2,15 @@
 
 #include "platform/DC.h"
 #include "platform/ImageList.h"
+#include "platform/WindowMessages.h"
 #include "platform/detail/DCInternal.h"
+#include "platform/detail/EventBridge.h"
 #include "platform/detail/WidgetBase.h"
 #include "platform/detail/WindowHandles.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -208,10 +211,25 @@ int HeaderFormatOfList(int listFormat)
 }
 
 class ListView;
+ListView* AsList(QWidget* widget);
+
+// The header of a list: paints owner-drawn items through the header window's WM_DRAWITEM.
+class ListHeader : public QHeaderView {
+public:
+    explicit ListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    int ContentWidth(int section) const { return sectionSizeFromContents(section).width(); }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    bool PaintOwnerDrawn(QPainter* painter, const QRect& rect, int logicalIndex) const;
+};
 
 class ListDelegate : public QStyledItemDelegate {
 public:
     explicit ListDelegate(ListView* view);
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
@@ -225,6 +243,7 @@ class ListView : public QTreeView, public WindowTextWidget {
 public:
     ListView(QWidget* parent, DWORD style) : QTreeView(parent), m_style(style), m_model(new ListModel(this))
     {
+        setHeader(new ListHeader(this));
         setModel(m_model);
         setItemDelegate(new ListDelegate(this));
         setRootIsDecorated(false);
@@ -237,10 +256,9 @@ public:
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         header()->setStretchLastSection(false);
         header()->setSectionsMovable(false);
-        header()->setSectionsClickable((style & LVS_NOSORTHEADER) == 0);
         header()->setMinimumSectionSize(0);
         header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        setHeaderHidden((style & LVS_NOCOLUMNHEADER) != 0);
+        ApplyStyle();
         connect(header(), &QHeaderView::sectionClicked, this, [this](int section) { NotifyColumnClick(section); });
         connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this](const QItemSelection& selected, const QItemSelection& deselected) {
@@ -251,6 +269,43 @@ public:
 
     ListModel* Model() const { return m_model; }
     DWORD Style() const { return m_style; }
+    void SetStyle(DWORD style)
+    {
+        m_style = style;
+        m_ownerRowHeight = 0;
+        ApplyStyle();
+        scheduleDelayedItemsLayout();
+        viewport()->update();
+    }
+    bool OwnerDrawn() const { return (m_style & LVS_OWNERDRAWFIXED) != 0; }
+    CListCtrl* Owner() const { return dynamic_cast<CListCtrl*>(CWnd::FromHandle(HandleOfWidget(this))); }
+    // The row height of an owner-drawn list: the owner's answer to the proposed height, asked once.
+    int OwnerRowHeight(int proposed) const
+    {
+        if (m_ownerRowHeight > 0)
+            return m_ownerRowHeight;
+        MEASUREITEMSTRUCT measure;
+        measure.CtlType = ODT_LISTVIEW;
+        measure.CtlID = static_cast<UINT>(WidgetControlId(this));
+        measure.itemHeight = static_cast<UINT>(std::max(1, proposed));
+        if (CListCtrl* owner = Owner())
+            owner->MeasureItem(&measure);
+        m_ownerRowHeight = std::max(1, static_cast<int>(measure.itemHeight));
+        return m_ownerRowHeight;
+    }
+    // The width a column needs for its widest cell (image and margins included).
+    int ContentWidth(int column) const
+    {
+        QFontMetrics metrics(font());
+        int widest = 0;
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            int width = metrics.horizontalAdvance(ToQString(m_model->Text(row, column))) + 2 * kTextMargin;
+            width += ImageWidth(row, column) + (column == 0 && Checkboxes() ? kCheckBoxWidth : 0);
+            widest = std::max(widest, width);
+        }
+        return widest + 2 * kTextMargin;
+    }
+    int HeaderContentWidth(int column) const { return static_cast<ListHeader*>(header())->ContentWidth(column); }
     DWORD exStyle = 0;
     CImageList* smallImages = nullptr;
     CImageList* stateImages = nullptr;
@@ -399,6 +454,17 @@ public:
     bool RowSelected(int row) const { return selectionModel()->isRowSelected(row, QModelIndex()); }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        NMLVKEYDOWN notify;
+        notify.hdr.code = LVN_KEYDOWN;
+        notify.wVKey = static_cast<WORD>(VirtualKeyOfToolkitKey(event->key(), static_cast<int>(event->modifiers())));
+        QPointer<ListView> alive(this);
+        if (notify.wVKey != 0)
+            NotifyParent(this, notify.hdr);
+        if (alive)
+            QTreeView::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent* event) override
     {
         NMLVCUSTOMDRAW draw;
@@ -446,6 +512,12 @@ protected:
     }
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        if (OwnerDrawn()) {
+            if (CListCtrl* owner = Owner()) {
+                OwnerDrawRow(painter, owner, index.row());
+                return;
+            }
+        }
         // The cells draw their own selection; the view's row highlight would lie under them.
         QStyleOptionViewItem plain = option;
         plain.state &= ~QStyle::State_Selected;
@@ -453,6 +525,43 @@ protected:
     }
 
 private:
+    void ApplyStyle()
+    {
+        setSelectionMode((m_style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                                   : QAbstractItemView::ExtendedSelection);
+        header()->setSectionsClickable((m_style & LVS_NOSORTHEADER) == 0);
+        setHeaderHidden((m_style & LVS_NOCOLUMNHEADER) != 0);
+    }
+    void OwnerDrawRow(QPainter* painter, CListCtrl* owner, int row) const
+    {
+        QRect bounds = RowRect(row);
+        if (!bounds.isValid() || bounds.isEmpty())
+            return;
+        auto picture = std::make_shared<QImage>(bounds.size(), QImage::Format_RGB32);
+        picture->fill(ToQColor(GetSysColor(COLOR_WINDOW)));
+        QPoint clientTopLeft = ToClient(bounds.topLeft());
+        DRAWITEMSTRUCT draw;
+        draw.CtlType = ODT_LISTVIEW;
+        draw.CtlID = static_cast<UINT>(WidgetControlId(this));
+        draw.itemID = static_cast<UINT>(row);
+        draw.itemAction = ODA_DRAWENTIRE;
+        bool focusRow = currentIndex().isValid() && currentIndex().row() == row;
+        draw.itemState = (RowSelected(row) ? ODS_SELECTED : 0) | (focusRow && hasFocus() ? ODS_FOCUS : 0);
+        draw.hwndItem = HandleOfWidget(this);
+        draw.rcItem = FromQRect(QRect(clientTopLeft, bounds.size()));
+        draw.itemData = static_cast<DWORD_PTR>(m_model->rows[static_cast<size_t>(row)].param);
+        QPointer<const ListView> alive(this);
+        {
+            WindowDrawTarget target;
+            target.picture = picture;
+            target.offset = clientTopLeft;
+            std::unique_ptr<CDC> dc = OpenWindowDC(target);
+            draw.hDC = dc.get();
+            owner->DrawItem(&draw);
+        }
+        if (alive)
+            painter->drawImage(bounds.topLeft(), *picture);
+    }
     void ToggleCheck(int row)
     {
         UINT& state = m_model->rows[static_cast<size_t>(row)].state;
@@ -481,6 +590,7 @@ private:
     }
 
     DWORD m_style;
+    mutable int m_ownerRowHeight = 0;
     ListModel* m_model;
     LRESULT m_paintAnswer = 0;
     std::map<int, LRESULT> m_itemAnswers;
@@ -488,6 +598,52 @@ private:
 };
 
 ListDelegate::ListDelegate(ListView* view) : QStyledItemDelegate(view), m_view(view) {}
+
+QSize ListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (m_view->OwnerDrawn())
+        size.setHeight(m_view->OwnerRowHeight(size.height()));
+    return size;
+}
+
+void ListHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    if (!PaintOwnerDrawn(painter, rect, logicalIndex))
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+}
+
+bool ListHeader::PaintOwnerDrawn(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    ListView* list = AsList(parentWidget());
+    HWND hwnd = HandleOfWidget(this);
+    if (list == nullptr || hwnd == NULL_HWND || rect.isEmpty() || logicalIndex < 0 ||
+        static_cast<size_t>(logicalIndex) >= list->Model()->columns.size() ||
+        (list->Model()->columns[static_cast<size_t>(logicalIndex)].format & HDF_OWNERDRAW) == 0)
+        return false;
+    auto picture = std::make_shared<QImage>(rect.size(), QImage::Format_RGB32);
+    picture->fill(ToQColor(GetSysColor(COLOR_BTNFACE)));
+    DRAWITEMSTRUCT draw;
+    draw.CtlType = ODT_HEADER;
+    draw.itemID = static_cast<UINT>(logicalIndex);
+    draw.itemAction = ODA_DRAWENTIRE;
+    draw.hwndItem = hwnd;
+    draw.rcItem = FromQRect(rect);
+    LRESULT answer = 0;
+    QPointer<const ListHeader> alive(this);
+    {
+        WindowDrawTarget target;
+        target.picture = picture;
+        target.offset = rect.topLeft();
+        std::unique_ptr<CDC> dc = OpenWindowDC(target);
+        draw.hDC = dc.get();
+        answer = SendMessage(hwnd, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
+    }
+    if (!alive || answer == 0)
+        return false;
+    painter->drawImage(rect.topLeft(), *picture);
+    return true;
+}
 
 void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -691,6 +847,23 @@ CImageList* CHeaderCtrl::GetImageList() const
 CListCtrl::CListCtrl() = default;
 CListCtrl::~CListCtrl() = default;
 
+void CListCtrl::DrawItem(LPDRAWITEMSTRUCT) {}
+
+void CListCtrl::MeasureItem(LPMEASUREITEMSTRUCT) {}
+
+BOOL CListCtrl::ModifyStyle(DWORD remove, DWORD add, UINT)
+{
+    ListView* list = AsList(GetWidget());
+    if (list == nullptr)
+        return FALSE;
+    DWORD style = (list->Style() & ~remove) | add;
+    if (style == list->Style())
+        return FALSE;
+    list->SetStyle(style);
+    SetWidgetStyle(list, (WidgetStyle(list) & ~remove) | add);
+    return TRUE;
+}
+
 QWidget* CListCtrl::CreateControlWidget(QWidget* parent, DWORD style, const std::string&)
 {
     auto* widget = new ListView(parent, style);
@@ -814,7 +987,13 @@ int CListCtrl::GetColumnWidth(int column) const
 BOOL CListCtrl::SetColumnWidth(int column, int width)
 {
     ListView* list = AsList(GetWidget());
-    if (list == nullptr || column < 0 || column >= ToInt(list->Model()->columns.size()) || width < 0)
+    if (list == nullptr || column < 0 || column >= ToInt(list->Model()->columns.size()))
+        return FALSE;
+    if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
+        int content = list->ContentWidth(column);
+        width = width == LVSCW_AUTOSIZE ? content : std::max(content, list->HeaderContentWidth(column));
+    }
+    if (width < 0)
         return FALSE;
     list->header()->resizeSection(column, width);
     return TRUE;

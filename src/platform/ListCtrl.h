@@ -6,6 +6,13 @@
 // (NMLISTVIEW, iSubItem the column), LVN_ITEMCHANGED (selection, focus and check changes),
 // LVN_BEGINLABELEDIT / LVN_ENDLABELEDIT (NMLVDISPINFO) and NM_CUSTOMDRAW (NMLVCUSTOMDRAW).
 // Client coordinates include the header: row rectangles start below it.
+// An owner-drawn list (LVS_OWNERDRAWFIXED) has each visible row drawn by its object's DrawItem (the reflected
+// WM_DRAWITEM: ODT_LISTVIEW, itemID the row, itemData its item data, rcItem its bounds, hDC a CDC that draws on
+// the row) instead of custom draw; its row height is asked once from MeasureItem (the reflected
+// WM_MEASUREITEM) with the toolkit's height proposed. A header item with HDF_OWNERDRAW is painted by the header
+// window's WM_DRAWITEM (ODT_HEADER, lParam the DRAWITEMSTRUCT); a header that does not answer it (0) leaves
+// the item to the toolkit. The list sends LVN_KEYDOWN (NMLVKEYDOWN) for each key it is given, before it moves
+// its selection.
 #pragma once
 
 #include "platform/Notifications.h"
@@ -26,6 +33,9 @@ constexpr UINT INDEXTOSTATEIMAGEMASK(UINT index)
 }
 inline constexpr const char* WC_LISTVIEW = "SysListView32";
 inline constexpr const char* WC_HEADER = "SysHeader32";
+// SetColumnWidth: as wide as the widest cell text (AUTOSIZE), or as that or the header text (USEHEADER).
+constexpr int LVSCW_AUTOSIZE = -1;
+constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
 
 class CHeaderCtrl : public CWnd {
 public:
@@ -48,6 +58,8 @@ public:
 
     static QWidget* CreateControlWidget(QWidget* parent, DWORD style, const std::string& text);
 
+    // Changes the list's style bits (selection mode, header, owner drawing); TRUE when something changed.
+    BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
     DWORD GetExtendedStyle() const;
     DWORD SetExtendedStyle(DWORD exStyle);
     COLORREF GetBkColor() const;
@@ -110,6 +122,10 @@ public:
     // Label editing: LVN_BEGINLABELEDIT (a non-zero answer refuses), then an editor over column 0;
     // LVN_ENDLABELEDIT when it ends; answering TRUE to it keeps the new text. FALSE when refused or no such item.
     BOOL EditLabel(int index);
+
+    // Owner drawing (LVS_OWNERDRAWFIXED): draws one row; proposes the row height.
+    virtual void DrawItem(LPDRAWITEMSTRUCT draw);
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT measure);
 
 private:
     std::unique_ptr<CHeaderCtrl> m_header;

@@ -6,6 +6,9 @@
 
 class QWidget;
 
+// The virtual key (VK_) of a toolkit key and its keyboard modifiers; 0 when there is none.
+UINT VirtualKeyOfToolkitKey(int key, int modifiers);
+
 // Watches the widget of a newly registered window (called by RegisterWindowHandle).
 void InstallEventBridge(QWidget* widget);
 
