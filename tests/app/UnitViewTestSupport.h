@@ -6,6 +6,7 @@
 
 #include "app/UnitViewLinks.h"
 #include "app/ViewGUProperties.h"
+#include "baselib/config_helpers.h"
 #include "config/ManageCardConfig.h"
 #include "database/ByteOrder.h"
 
@@ -44,6 +45,17 @@ public:
         PutWord(unit_record::kWsResourceId, resourceId);
         return PutText(unit_record::kWsName, name);
     }
+    UnitRecord& Territory(const char* psap, WORD countyId, WORD regionId)
+    {
+        PutText(unit_record::kPsapName, psap);
+        PutWord(unit_record::kCountyId, countyId);
+        return PutWord(unit_record::kRegionId, regionId);
+    }
+    UnitRecord& LocalArea(bool on)
+    {
+        Bytes()[0] = on ? GU_FLAG_STAND_ALONE : 0;
+        return *this;
+    }
     UnitRecord& PutWord(std::size_t offset, WORD hostValue)
     {
         WORD net = HostToNet16(hostValue);
@@ -59,6 +71,26 @@ public:
 
     DBConfigUpdate record;
 };
+
+// A unit's DB_INFO_MSG as the link hands it on: the 12-byte head (stamp at 8) and the record.
+inline std::string DbInfoMessage(const DBConfigUpdate& record, const std::string& stamp)
+{
+    std::string message = peers::SimulatedUnit::Reply(5, 22, GU_DEVICE_RECORD_COPY_SIZE, stamp);
+    std::memcpy(message.data() + 12, &record, sizeof record);
+    return message;
+}
+
+// A territory head with a location inside the map.
+inline sTerritoryHead Head(WORD id, const char* name, WORD parentId)
+{
+    sTerritoryHead head{};
+    head.idNet = HostToNet16(id);
+    std::strncpy(head.name, name, sizeof head.name - 1);
+    head.parentIdNet = HostToNet16(parentId);
+    head.latitude = get_map_right_lower_latitude();
+    head.longitude = get_map_left_upper_longitude();
+    return head;
+}
 
 // The links' and views' shared state back to the start after each test.
 inline void ResetViewState()
