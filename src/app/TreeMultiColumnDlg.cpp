@@ -115,6 +115,7 @@ ON_MESSAGE(WM_TREE_GU_DISCONNECTED, OnGUConnectionLostMessage)
 ON_NOTIFY(NM_RCLICK, IDC_UNIT_TREE, OnTreeRightClick)
 ON_NOTIFY(LVN_KEYDOWN, IDC_UNIT_TREE, OnTreeKeyDownNotify)
 ON_WM_TIMER()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CTreeMultiColumnDlg::CTreeMultiColumnDlg(CManageCardConfig* controller)
@@ -154,6 +155,41 @@ BOOL CTreeMultiColumnDlg::OnInitDialog()
     FillTree();
     EnableAreaModeButtons(FALSE);
     return TRUE;
+}
+
+// The tree takes the dialog's whole width and height above the row of radios and buttons, which keep their
+// places relative to the bottom edge.
+void CTreeMultiColumnDlg::OnSize(UINT, int cx, int cy)
+{
+    if (m_tree.GetSafeHwnd() == NULL_HWND || cx <= 0 || cy <= 0)
+        return;
+    CRect treeRect;
+    m_tree.GetWindowRect(&treeRect);
+    ScreenToClient(&treeRect);
+    int strip = 0;
+    const int bottomIds[] = {IDC_LOCAL_AREA_MODE, IDC_WIDE_AREA_MODE, IDC_MODIFY_GU_CONFIGURATION, IDC_AUDIO_MONITORING,
+                             IDC_PROGRAM_BUTTONS};
+    for (int id : bottomIds) {
+        CWnd* control = GetDlgItem(id);
+        if (control == nullptr)
+            continue;
+        CRect rect;
+        control->GetWindowRect(&rect);
+        ScreenToClient(&rect);
+        strip = std::max(strip, rect.bottom - treeRect.bottom);
+    }
+    int treeBottom = std::max(treeRect.top, cy - strip);
+    int shift = treeBottom - treeRect.bottom;
+    m_tree.MoveWindow(treeRect.left, treeRect.top, std::max(0, cx - treeRect.left), treeBottom - treeRect.top);
+    for (int id : bottomIds) {
+        CWnd* control = GetDlgItem(id);
+        if (control == nullptr)
+            continue;
+        CRect rect;
+        control->GetWindowRect(&rect);
+        ScreenToClient(&rect);
+        control->MoveWindow(rect.left, rect.top + shift, rect.Width(), rect.Height());
+    }
 }
 
 // ---- Flags: the unit's own words in the unit database ----

@@ -145,6 +145,7 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnTimer(UINT_PTR id);
+    void OnSize(UINT type, int cx, int cy);
     LRESULT OnTreeRowExpandedMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnTreeRowClickedMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnGUConnectionLostMessage(WPARAM wParam, LPARAM lParam);
