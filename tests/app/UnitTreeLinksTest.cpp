@@ -201,6 +201,35 @@ TEST_F(UnitTreeLinksTest, AWideAreaUnitConnectingInLocalAreaModeMaySwitch)
     EXPECT_FALSE(Enabled(IDC_LOCAL_AREA_MODE));
 }
 
+TEST_F(UnitTreeLinksTest, TheStartUpWaitEndsWhenEveryUnitHasConnected)
+{
+    ScriptedMessageBoxes boxes;
+    const DWORD ipA = unittest::UnitAddress(0);
+    const DWORD ipB = unittest::UnitAddress(1);
+    StartUnit(0, Record(7, ipA, "Harbour", 11, 1, 300, false));
+    StartUnit(1, Record(8, ipB, "Dock", 21, 2, 400, false));
+    AddKnownUnit(Record(7, ipA, "Harbour", 11, 1, 300, false));
+    AddKnownUnit(Record(8, ipB, "Dock", 21, 2, 400, false));
+    Open();
+    manager->InitGUTcpConnections();
+    EXPECT_EQ(tree->GetWaitTimer(), WAIT_CONNECT_ALL);
+    EXPECT_EQ(tree->GetWaitUnitCount(), 2);
+    EXPECT_FALSE(Enabled(IDC_WIDE_AREA_MODE));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1u; }, 10000));
+    EXPECT_EQ(boxes.Last().request.caption, "TCP Connection Establishement Status");
+    // The order of the unit table (by unit id).
+    std::string first = peers::AddressText(ipA) + "\n";
+    std::string second = peers::AddressText(ipB) + "\n";
+    EXPECT_EQ(boxes.Last().request.text, "Following GU/s connection established successfully:\n" + first + second +
+                                             "Following GU/s are in \"Wide Area Mode\":\n" + first + second);
+    EXPECT_EQ(tree->GetWaitTimer(), 0u);
+    EXPECT_EQ(tree->GetWaitUnitCount(), 0);
+    EXPECT_EQ(tree->GetAreaMode(), 0);
+    EXPECT_TRUE(Enabled(IDC_WIDE_AREA_MODE));
+    EXPECT_EQ(db->GetGUConnectAllPendingByIp(ipA), 0u);
+    EXPECT_TRUE(ShowsConnected("Radio 400"));
+}
+
 TEST_F(UnitTreeLinksTest, FourUnitsInDifferentStatesPicture)
 {
     // Connected in local area, connected in wide area (red in Local Area Mode), lost, and never answering.

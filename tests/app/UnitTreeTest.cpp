@@ -381,3 +381,27 @@ TEST_F(UnitTreeTest, AFailedFirstConnectionForgetsTheUnitAndALaterFailureKeepsIt
 }
 
 }  // namespace
+
+namespace {
+
+using namespace apptest;
+
+TEST_F(UnitTreeFixture, AWaitTakesAtMostFourUnitsAndRunsItsTimer)
+{
+    for (int i = 0; i < 5; ++i)
+        AddUnit(static_cast<WORD>(30 + i), HostToNet32(0x0A000300u + static_cast<DWORD>(i)));
+    Open();
+    tree->StartWait("Establish GU TCP Connections", "Establishing GU TCP connections", WAIT_CONNECT_ALL);
+    EXPECT_EQ(tree->GetWaitUnitCount(), 4);
+    EXPECT_EQ(tree->GetWaitTimer(), WAIT_CONNECT_ALL);
+    int pending = 0;
+    for (int i = 0; i < 5; ++i)
+        pending += db->GetGUConnectAllPendingByIp(HostToNet32(0x0A000300u + static_cast<DWORD>(i))) != 0 ? 1 : 0;
+    EXPECT_EQ(pending, 4);
+    // A unit of the wait that connects is marked once; one outside the wait changes nothing.
+    tree->MarkUnitDone(HostToNet32(0x0A000300u), 1);
+    tree->MarkUnitDone(HostToNet32(0x0A0003FFu), 1);
+    EXPECT_EQ(tree->GetWaitDoneCount(), 1);
+}
+
+}  // namespace
