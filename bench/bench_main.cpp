@@ -56,6 +56,10 @@ const FigureLine kFigures[] = {
     {"median wait of a logging thread while another switches files (us)", "BM_LogWaitDuringSwitch", "BM_BareFileSwitch",
      0, GoalKind::None, 0},
     {"fill 10,000 rows x 6 columns and sort them (ms)", "BM_ListFillSort", "BM_BareQtFillSort", 0, GoalKind::None, 0},
+    {"fill a tree of 10,000 resources under 1,000 parents and open it (ms)", "BM_TreeFill", "BM_BareQtTreeFill", 0,
+     GoalKind::None, 0},
+    {"fill the unit tree list from 10,000 resources in 1,000 PSAPs (ms)", "BM_TreeListFill", "BM_BareQtTreeListFill", 0,
+     GoalKind::None, 0},
 };
 
 // Keeps the console output and collects each benchmark's figure: the median over repetitions, so that a run

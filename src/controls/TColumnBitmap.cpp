@@ -1,10 +1,32 @@
 #include "controls/TColumnBitmap.h"
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
+
+namespace {
+
+// The pixels of each bitmap resource loaded so far (GUI thread). A tree holds one bitmap per row; they share
+// the pixels of their resource instead of decoding it again.
+BOOL LoadSharedBitmap(CBitmap& bitmap, UINT bitmapId)
+{
+    static std::unordered_map<UINT, std::shared_ptr<BitmapData>> loaded;
+    auto found = loaded.find(bitmapId);
+    if (found != loaded.end()) {
+        bitmap.SetData(found->second);
+        return TRUE;
+    }
+    if (!bitmap.LoadBitmap(bitmapId))
+        return FALSE;
+    loaded.emplace(bitmapId, bitmap.Data());
+    return TRUE;
+}
+
+}  // namespace
 
 CTColumnBitmap::CTColumnBitmap(UINT bitmapId, int imageWidth, int imageHeight, int stripRow) : m_nBitmapId(bitmapId)
 {
-    m_bLoaded = m_bitmap.LoadBitmap(bitmapId);
+    m_bLoaded = LoadSharedBitmap(m_bitmap, bitmapId);
     if (m_bLoaded) {
         m_nImageWidth = imageWidth;
         m_nImageHeight = imageHeight;

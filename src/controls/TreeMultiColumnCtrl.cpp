@@ -43,8 +43,7 @@ int CTreeMultiColumnCtrl::InsertItem(const LVITEM* item)
         row.data = static_cast<DWORD_PTR>(item->lParam);
     m_shadowRows.push_back(std::move(row));
     AddChild(-1, key);
-    CListCtrl::InsertItem(LVIF_TEXT | LVIF_PARAM, CListCtrl::GetItemCount(), m_shadowRows.back().texts[0].c_str(), 0, 0,
-                          0, key);
+    InsertVisibleRow(CListCtrl::GetItemCount(), key);
     return key;
 }
 
@@ -109,6 +108,7 @@ BOOL CTreeMultiColumnCtrl::DeleteAllItems()
     m_parents.clear();
     m_deleted.clear();
     m_children.clear();
+    m_visibleKeys.clear();
     m_nCursorParent = -1;
     m_nCursor = -1;
     return CListCtrl::DeleteAllItems();
@@ -169,11 +169,14 @@ int CTreeMultiColumnCtrl::GetVisibleItemCount() const
 
 int CTreeMultiColumnCtrl::FindVisibleRow(int key) const
 {
-    int rows = CListCtrl::GetItemCount();
-    for (int row = 0; row < rows; ++row)
-        if (static_cast<int>(CListCtrl::GetItemData(row)) == key)
-            return row;
-    return -1;
+    auto found = std::find(m_visibleKeys.begin(), m_visibleKeys.end(), key);
+    return found == m_visibleKeys.end() ? -1 : static_cast<int>(found - m_visibleKeys.begin());
+}
+
+void CTreeMultiColumnCtrl::DeleteVisibleRow(int row)
+{
+    if (CListCtrl::DeleteItem(row))
+        m_visibleKeys.erase(m_visibleKeys.begin() + row);
 }
 
 // --- Relations ---------------------------------------------------------------------------------------
@@ -207,7 +210,7 @@ BOOL CTreeMultiColumnCtrl::SetItemParent(int childKey, int parentKey)
         return FALSE;
     int row = FindVisibleRow(childKey);
     if (row >= 0)
-        CListCtrl::DeleteItem(row);
+        DeleteVisibleRow(row);
     m_expanded.erase(childKey);
     if (IsItemExpanded(parentKey)) {
         int parentRow = FindVisibleRow(parentKey);
@@ -321,6 +324,9 @@ void CTreeMultiColumnCtrl::InsertVisibleRow(int row, int key)
     const ShadowRow& shadow = m_shadowRows[static_cast<size_t>(key)];
     int at = CListCtrl::InsertItem(LVIF_TEXT | LVIF_PARAM, row, shadow.texts.empty() ? "" : shadow.texts[0].c_str(), 0,
                                    0, 0, key);
+    if (at < 0)
+        return;
+    m_visibleKeys.insert(m_visibleKeys.begin() + at, key);
     for (size_t column = 1; column < shadow.texts.size() && column < m_columnCount; ++column)
         if (!shadow.texts[column].empty())
             CListCtrl::SetItemText(at, static_cast<int>(column), shadow.texts[column].c_str());
@@ -352,11 +358,11 @@ void CTreeMultiColumnCtrl::Collapse(int key)
     if (row < 0)
         return;
     while (row + 1 < CListCtrl::GetItemCount()) {
-        int next = static_cast<int>(CListCtrl::GetItemData(row + 1));
+        int next = m_visibleKeys[static_cast<size_t>(row + 1)];
         if (!DescendsFrom(next, key))
             break;
         m_expanded.erase(next);
-        CListCtrl::DeleteItem(row + 1);
+        DeleteVisibleRow(row + 1);
     }
     RedrawItems(row, row);
 }
@@ -385,7 +391,7 @@ BOOL CTreeMultiColumnCtrl::DeleteTreeItem(int visibleRow)
     int key = static_cast<int>(CListCtrl::GetItemData(visibleRow));
     if (HasChildItems(key))
         return FALSE;
-    CListCtrl::DeleteItem(visibleRow);
+    DeleteVisibleRow(visibleRow);
     m_deleted[key] = 1;
     int above = std::max(0, visibleRow - 1);
     RedrawItems(above, above);

@@ -107,8 +107,9 @@ private:
     int KeyCount() const { return static_cast<int>(m_shadowRows.size()); }
     bool ValidKey(int key) const { return key >= 0 && key < KeyCount(); }
     bool DescendsFrom(int key, int ancestor) const;
-    // Inserts a visible row for key at row with all its texts.
+    // Inserts a visible row for key at row with all its texts; removes one.
     void InsertVisibleRow(int row, int key);
+    void DeleteVisibleRow(int row);
     void ClickRow(CPoint point);
     const std::vector<int>* ChildrenOf(int parentKey) const;
     void AddChild(int parentKey, int childKey);
@@ -124,4 +125,6 @@ private:
     std::unordered_map<int, int> m_deleted;
     // parent key (-1: top level) -> its child keys in key order, deleted ones included
     std::unordered_map<int, std::vector<int>> m_children;
+    // The key of each visible row, in row order (the visible rows change only through this class).
+    std::vector<int> m_visibleKeys;
 };

@@ -188,3 +188,35 @@ BOOL StartGULink(DWORD ipNet)
     }
     return starter(ipNet);
 }
+
+namespace {
+
+ShowInfoFlagReader g_showInfoFlagReader;
+RadioTypeNameReader g_radioTypeNameReader;
+
+}  // namespace
+
+void SetShowInfoFlagReader(ShowInfoFlagReader reader)
+{
+    std::lock_guard<std::mutex> guard(g_hooksMutex);
+    g_showInfoFlagReader = std::move(reader);
+}
+
+BOOL GetShowInfoFlag()
+{
+    ShowInfoFlagReader reader = CopyHook(g_showInfoFlagReader);
+    return reader ? reader() : FALSE;
+}
+
+void SetRadioTypeNameReader(RadioTypeNameReader reader)
+{
+    std::lock_guard<std::mutex> guard(g_hooksMutex);
+    g_radioTypeNameReader = std::move(reader);
+}
+
+bool ReadRadioTypeName(BYTE radioType, std::string& name)
+{
+    name.clear();
+    RadioTypeNameReader reader = CopyHook(g_radioTypeNameReader);
+    return reader ? reader(radioType, name) : false;
+}

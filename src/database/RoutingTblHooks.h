@@ -80,3 +80,15 @@ int SendMessageToGU(WORD guIdNet, const BYTE* message, std::size_t length);
 using GULinkStarter = std::function<BOOL(DWORD ipNet)>;
 void SetGULinkStarter(GULinkStarter starter);
 BOOL StartGULink(DWORD ipNet);
+
+// The main window's Show Info flag of the system tree: PSAP items of the territory tree show their location and
+// bandwidth behind their counters. FALSE until the main window installs it.
+using ShowInfoFlagReader = std::function<BOOL()>;
+void SetShowInfoFlagReader(ShowInfoFlagReader reader);
+BOOL GetShowInfoFlag();
+
+// The name of the radio-type table's row whose id is a resource's radio-type byte; false when no row has it. The
+// unit configuration, which holds the table, installs it; until then no row is found.
+using RadioTypeNameReader = std::function<bool(BYTE radioType, std::string& name)>;
+void SetRadioTypeNameReader(RadioTypeNameReader reader);
+bool ReadRadioTypeName(BYTE radioType, std::string& name);

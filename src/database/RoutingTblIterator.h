@@ -6,6 +6,7 @@
 #pragma once
 
 #include "database/RoutingTbl.h"
+#include "platform/Notifications.h"
 
 #include <cstddef>
 #include <functional>
@@ -80,6 +81,10 @@ constexpr std::size_t ROUTING_TO_GU_ENTRY_SIZE = 157;
 constexpr int TERRITORY_TO_GU_MAX_ENTRIES = 120;
 constexpr int ROUTING_TO_GU_MAX_ENTRIES = 15;
 constexpr std::size_t DEFAULT_GROUP_TO_GU_LENGTH = 77;
+
+// The controls the view fillers fill.
+class CTreeCtrl;
+class CTreeMultiColumnCtrl;
 
 class CRoutingTblIterator : public CRoutingTbl {
 public:
@@ -198,6 +203,63 @@ public:
     int ReadUserTypePermsDataToStruct(BYTE* permissions);
     void SaveUserMapFiltersPreference(int filterFlag, const sResourceTerritory& filter, int areaFlag,
                                       const double mapArea[4]);
+
+    // ---- View fillers, view counters and log dumps (GUI thread; each holds the lock across its walk) ----
+    // A resource's unit configuration file "<configuration folder>/<unit id>-<unit IP>.cfg" exists.
+    bool HasConfigurationFile(ResourceDBIter resource);
+    // A resource counts as online in the views: its unit is in the GU DB, online by its address and not held by
+    // another configuration tool.
+    bool IsResourceOnLineInViews(ResourceDBIter resource);
+    // Territory tree: region, county and PSAP items read "name{n/m}" (n resources below, m of them with a
+    // configuration file), resource items their name; every item is inserted sorted and carries its id as stored.
+    void FillRegionTree(CTreeCtrl& tree, HTREEITEM parent);
+    HTREEITEM InsertPsapTreeItem(const sPsapRecord& psap, CTreeCtrl& tree, HTREEITEM countyItem);
+    HTREEITEM InsertResourceTreeItem(WORD resIdNet, CTreeCtrl& tree, HTREEITEM parent);
+    // 1 when the resource has an item below parent (its image is set again), else 0.
+    int UpdateResourceTreeItemImage(WORD resIdNet, CTreeCtrl& tree, HTREEITEM parent);
+    // The resources of all PSAPs (of one PSAP); those without a configuration file are added to unconfigured.
+    int CountResourcesAndUnconfigured(int& unconfigured);
+    int CountPsapResourcesAndUnconfigured(const sPsapRecord& psap, int& total, int& unconfigured);
+    // Adds dn and dm to the counters of the item's text (the last "{n/m}" in it); a PSAP item (three ancestors)
+    // is counted again from the database instead. Returns the change of m.
+    int UpdateTreeItemCounters(CTreeCtrl& tree, HTREEITEM item, int dn, int dm);
+    // The same for the item and each of its ancestors; the ancestors get the change the item's m really made.
+    void UpdateTreeCountersUpToRoot(CTreeCtrl& tree, HTREEITEM item, int dn, int dm);
+    static HTREEITEM FindTreeChildItemById(const CTreeCtrl& tree, HTREEITEM parent, WORD idNet);
+    static HTREEITEM FindTreeChildItemByGroupId(const CTreeCtrl& tree, HTREEITEM parent, DWORD groupIdNet);
+    BOOL RegionHasCounties(WORD regionIdNet);
+    BOOL CountyHasPsaps(WORD countyIdNet);
+    BOOL PsapHasResources(WORD psapIdNet);
+    // Groups tree: group items "name{members/online}" with their member resources below.
+    void FillGroupsTree(CTreeCtrl& tree, HTREEITEM parent);
+    void AddResourceToGroupsTree(WORD resIdNet, CTreeCtrl& tree);
+    void RemoveResourceFromGroupsTree(WORD resIdNet, CTreeCtrl& tree);
+    void AddResIdToAGroup(WORD resIdNet, const sGroupRecord& group, CTreeCtrl& tree);
+    void RemoveResIdFromAGroup(WORD resIdNet, const sGroupRecord& group, CTreeCtrl& tree);
+    // Copies the 40-byte name of each group that has the resource as member, as many as fit in size bytes;
+    // returns their number.
+    int GetResourceGroupNames(WORD resIdNet, char* names, std::size_t size);
+    // Tree list of the unit tree (defined with the tree-list control): region, county, PSAP and resource rows of
+    // the resources whose unit is in the GU DB, below parentRow.
+    void FillRegionTreeList(CTreeMultiColumnCtrl& treeList, int parentRow);
+    // The resources (of one PSAP) whose unit is in the GU DB; those of them offline are added to offline.
+    int CountResourcesAndOffline(int& offline);
+    int CountPsapResourcesAndOffline(const sPsapRecord& psap, int& total, int& offline);
+    // Dumps of the database into the log.
+    void PrintGroupsDB();
+    void PrintPsapsDB();
+    void PrintCountiesDB();
+    void PrintRegionsDB();
+    void PrintAgenciesDB();
+    void PrintResourcesDB();
+    void PrintGUResourcesDB();
+    void PrintSipDB();
+    void PrintLocalGUs();
+    // The id (as stored) of the first PSAP in key order with that name; -1 when none has it.
+    int FindPsapIdByName(const char* name);
+    // The name and creation time ("ctime" form without its line end) of the resource's talk path to the peer;
+    // FALSE, both texts empty, when it has none.
+    BOOL GetTalkPathNameAndTime(ResourceDBIter resource, WORD peerIdNet, std::string& timeText, std::string& nameText);
 
 private:
     int SendTerritoriesToGUs(int oneUnit, GuDBIter target, int kind);

@@ -12,6 +12,7 @@
 #include "platform/ScrollBar.h"
 #include "platform/SliderCtrl.h"
 #include "platform/Static.h"
+#include "platform/TreeCtrl.h"
 
 #include <QString>
 #include <map>
@@ -39,6 +40,7 @@ std::map<std::string, ControlClass>& Classes()
         {Key(MONTHCAL_CLASS), {&CMonthCalCtrl::CreateControlWidget, &MakeControlWrapper<CMonthCalCtrl>}},
         {Key(WC_LISTVIEW), {&CListCtrl::CreateControlWidget, &MakeControlWrapper<CListCtrl>}},
         {Key(WC_SCROLLBAR), {&CScrollBar::CreateControlWidget, &MakeControlWrapper<CScrollBar>}},
+        {Key(WC_TREEVIEW), {&CTreeCtrl::CreateControlWidget, &MakeControlWrapper<CTreeCtrl>}},
     };
     return classes;
 }

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <algorithm>
@@ -623,6 +624,14 @@ bool ListHeader::PaintOwnerDrawn(QPainter* painter, const QRect& rect, int logic
         return false;
     auto picture = std::make_shared<QImage>(rect.size(), QImage::Format_RGB32);
     picture->fill(ToQColor(GetSysColor(COLOR_BTNFACE)));
+    {
+        // The item's frame as the toolkit draws it; the owner draws its face.
+        QStyleOptionHeader option;
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = QRect(QPoint(0, 0), rect.size());
+        QPainter framePainter(picture.get());
+        style()->drawControl(QStyle::CE_HeaderSection, &option, &framePainter, this);
+    }
     DRAWITEMSTRUCT draw;
     draw.CtlType = ODT_HEADER;
     draw.itemID = static_cast<UINT>(logicalIndex);

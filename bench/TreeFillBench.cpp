@@ -1,0 +1,128 @@
+// Filling the multi-column tree with 10,000 resource rows under 1,000 parent rows (4 columns, an 18 x 18 icon per
+// row) and opening the whole tree, against a bare Qt tree widget filled with the same rows and expanded.
+//   BM_TreeFill:       CTreeMultiColumnCtrl: per parent InsertItem and SetCellBitmap; per resource InsertItem,
+//                      SetItemText of columns 1-3, SetItemParent and SetCellBitmap; then ExpandAllItems.
+//   BM_BareQtTreeFill: QTreeWidget: one top-level item per parent, child items with the four texts, expandAll.
+// Both windows are made and hidden (offscreen), as a tree that is filled before it is shown. The figure is the
+// milliseconds of one fill.
+#include "BenchFigures.h"
+
+#include "controls/TreeMultiColumnCtrl.h"
+#include "platform/Wnd.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTreeWidget>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kParents = 1000;
+constexpr int kChildrenPerParent = 10;
+constexpr int kColumns = 4;
+
+QApplication& Application()
+{
+    static int argc = 1;
+    static char name[] = "korla_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+struct TreeRows {
+    std::vector<std::string> parents;
+    std::vector<std::vector<std::string>> children;  // kChildrenPerParent per parent, in parent order
+};
+
+const TreeRows& Rows()
+{
+    static const TreeRows rows = [] {
+        TreeRows made;
+        for (int parent = 0; parent < kParents; ++parent) {
+            made.parents.push_back("0:PSAP " + std::to_string(parent) + "{10/5}");
+            for (int child = 0; child < kChildrenPerParent; ++child) {
+                int id = parent * kChildrenPerParent + child;
+                made.children.push_back({"0:Resource " + std::to_string(id), std::to_string(id), "VHF",
+                                         "127.0." + std::to_string(parent % 250) + "." + std::to_string(child + 1)});
+            }
+        }
+        return made;
+    }();
+    return rows;
+}
+
+class PlainParent : public CWnd {};
+
+void BM_TreeFill(benchmark::State& state)
+{
+    Application();
+    const TreeRows& rows = Rows();
+    double total = 0;
+    for (auto _ : state) {
+        PlainParent parent;
+        parent.AttachWidget(new QWidget());
+        CTreeMultiColumnCtrl tree;
+        RECT rect{0, 0, 600, 400};
+        tree.Create(WC_LISTVIEW, "", WS_CHILD | LVS_REPORT, rect, &parent, 370);
+        bench::Stopwatch clock;
+        for (int column = 0; column < kColumns; ++column)
+            tree.InsertColumn(column, ("Column " + std::to_string(column)).c_str(), LVCFMT_LEFT, 100);
+        size_t child = 0;
+        for (const std::string& parentText : rows.parents) {
+            int parentKey = tree.InsertItem(tree.GetItemCount(), parentText);
+            tree.SetCellBitmap(parentKey, 0, 273, 18, 18, 0);
+            for (int n = 0; n < kChildrenPerParent; ++n, ++child) {
+                const auto& cells = rows.children[child];
+                int key = tree.InsertItem(tree.GetItemCount(), cells[0]);
+                for (int column = 1; column < kColumns; ++column)
+                    tree.SetItemText(key, column, cells[static_cast<size_t>(column)]);
+                tree.SetItemParent(key, parentKey);
+                tree.SetCellBitmap(key, 0, 277, 18, 18, 0);
+            }
+        }
+        tree.ExpandAllItems();
+        total += clock.Seconds();
+        benchmark::DoNotOptimize(tree.GetVisibleItemCount());
+        parent.DestroyWindow();
+    }
+    state.counters[bench::FIGURE_COUNTER] = total / static_cast<double>(state.iterations()) * 1e3;
+}
+
+void BM_BareQtTreeFill(benchmark::State& state)
+{
+    Application();
+    const TreeRows& rows = Rows();
+    double total = 0;
+    for (auto _ : state) {
+        QWidget parent;
+        auto* tree = new QTreeWidget(&parent);
+        bench::Stopwatch clock;
+        tree->setColumnCount(kColumns);
+        size_t child = 0;
+        for (const std::string& parentText : rows.parents) {
+            auto* parentItem = new QTreeWidgetItem(tree, QStringList{QString::fromStdString(parentText)});
+            for (int n = 0; n < kChildrenPerParent; ++n, ++child) {
+                QStringList texts;
+                for (const std::string& cell : rows.children[child])
+                    texts << QString::fromStdString(cell);
+                new QTreeWidgetItem(parentItem, texts);
+            }
+        }
+        tree->expandAll();
+        total += clock.Seconds();
+        benchmark::DoNotOptimize(tree->topLevelItemCount());
+    }
+    state.counters[bench::FIGURE_COUNTER] = total / static_cast<double>(state.iterations()) * 1e3;
+}
+
+}  // namespace
+
+BENCHMARK(BM_TreeFill)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_BareQtTreeFill)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);

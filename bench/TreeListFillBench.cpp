@@ -1,0 +1,197 @@
+// Filling the unit tree's tree list from a database of 10,000 resources in 1,000 PSAPs (10 regions of 10 counties
+// of 10 PSAPs, 10 resources each, one unit per PSAP, every unit in the GU DB), against a bare QTreeWidget filled
+// with the same 11,110 rows (region, county, PSAP and resource rows, four columns, each below its parent).
+//   BM_TreeListFill:     CRoutingTblIterator::FillRegionTreeList into a CTreeMultiColumnCtrl with its four columns.
+//   BM_BareQtTreeListFill:   QTreeWidget, one QTreeWidgetItem per row made below its parent item, with the same texts.
+// Both windows are made and hidden (offscreen); the figure is the milliseconds of one fill.
+#include "BenchFigures.h"
+
+#include "baselib/config_helpers.h"
+#include "controls/TreeMultiColumnCtrl.h"
+#include "database/RoutingTblIterator.h"
+#include "platform/Format.h"
+#include "platform/Wnd.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTreeWidget>
+#include <QWidget>
+#include <arpa/inet.h>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRegions = 10;
+constexpr int kCountiesPerRegion = 10;
+constexpr int kPsapsPerCounty = 10;
+constexpr int kResourcesPerPsap = 10;
+constexpr int kColumns = 4;
+
+QApplication& Application()
+{
+    static int argc = 1;
+    static char name[] = "korla_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+sTerritoryHead Head(int idHost, const std::string& name, int parentHost)
+{
+    sTerritoryHead head;
+    std::memset(&head, 0, sizeof head);
+    head.idNet = htons(static_cast<WORD>(idHost));
+    CopyText(head.name, sizeof head.name, name.c_str());
+    head.parentIdNet = htons(static_cast<WORD>(parentHost));
+    head.latitude = 26.0;
+    head.longitude = -80.0;
+    return head;
+}
+
+// The database, made once: territory ids are 1-based per kind, resource ids 1 to 10,000, unit n (PSAP n) at
+// 127.7.<n / 256>.<n % 256>.
+CRoutingTblIterator& Database()
+{
+    static std::unique_ptr<CRoutingTblIterator> db = [] {
+        set_map_left_upper_latitude(30.0);
+        set_map_right_lower_latitude(20.0);
+        set_map_left_upper_longitude(-90.0);
+        set_map_right_lower_longitude(-70.0);
+        auto made = std::make_unique<CRoutingTblIterator>(nullptr);
+        int county = 0;
+        int psap = 0;
+        int resource = 0;
+        for (int region = 1; region <= kRegions; ++region) {
+            made->AddRegion(Head(region, Format("Region %d", region), 0));
+            for (int c = 0; c < kCountiesPerRegion; ++c) {
+                ++county;
+                made->AddCounty(Head(county, Format("County %d", county), region));
+                for (int p = 0; p < kPsapsPerCounty; ++p) {
+                    ++psap;
+                    made->AddPsap(Head(psap, Format("PSAP %d", psap), county));
+                    std::string ip = Format("127.7.%d.%d", psap / 256, psap % 256);
+                    sGuDbRecord unit;
+                    unit.head.guIdNet = htons(static_cast<WORD>(psap));
+                    inet_pton(AF_INET, ip.c_str(), &unit.head.guIpNet);
+                    made->InsertGuIntoGUDB(unit);
+                    for (int r = 0; r < kResourcesPerPsap; ++r) {
+                        ++resource;
+                        sRoutingTblBinRecord record;
+                        std::memset(&record, 0, sizeof record);
+                        record.resourceIdNet = htons(static_cast<WORD>(resource));
+                        record.guIdNet = unit.head.guIdNet;
+                        record.guIpNet = unit.head.guIpNet;
+                        CopyText(record.resourceName, sizeof record.resourceName, Format("res-%05d", resource).c_str());
+                        record.resourceType = r == 0 ? RESOURCE_TYPE_WS : RESOURCE_TYPE_RADIO;
+                        record.latitude = 26.5;
+                        record.longitude = -80.5;
+                        record.territory = {htons(static_cast<WORD>(psap)), htons(static_cast<WORD>(county)),
+                                            htons(static_cast<WORD>(region)), 0};
+                        record.radioSettings.radioType = RADIO_TYPE_NONE;
+                        made->InsertResourceRecord(record);
+                    }
+                }
+            }
+        }
+        return made;
+    }();
+    return *db;
+}
+
+struct BareRow {
+    int parent;  // index of the parent row, -1 at the top
+    QStringList texts;
+};
+
+// The rows the fill makes, in the same order and with the same texts, read once from a filled tree list.
+const std::vector<BareRow>& BareRows(CTreeMultiColumnCtrl& filled)
+{
+    static const std::vector<BareRow> rows = [&filled] {
+        std::vector<BareRow> made(static_cast<size_t>(filled.GetItemCount()));
+        filled.ExpandAllItems();
+        for (int row = 0; row < filled.GetVisibleItemCount(); ++row) {
+            int key = static_cast<int>(filled.GetItemData(row));
+            BareRow& bare = made[static_cast<size_t>(key)];
+            bare.parent = filled.GetParentItem(key);
+            for (int column = 0; column < kColumns; ++column)
+                bare.texts << QString::fromStdString(filled.GetItemText(row, column));
+        }
+        return made;
+    }();
+    return rows;
+}
+
+class PlainParent : public CWnd {};
+
+void MakeTreeList(PlainParent& parent, CTreeMultiColumnCtrl& treeList)
+{
+    parent.AttachWidget(new QWidget());
+    treeList.Create(WC_LISTVIEW, "", WS_CHILD | LVS_REPORT, RECT{0, 0, 600, 400}, &parent, 100);
+    const char* titles[kColumns] = {"GU", "ID", "Radio Type", "GU IP"};
+    for (int column = 0; column < kColumns; ++column)
+        treeList.InsertColumn(column, titles[column], LVCFMT_LEFT, 120);
+}
+
+void BM_TreeListFill(benchmark::State& state)
+{
+    Application();
+    CRoutingTblIterator& db = Database();
+    double total = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        PlainParent parent;
+        CTreeMultiColumnCtrl treeList;
+        MakeTreeList(parent, treeList);
+        bench::Stopwatch clock;
+        db.FillRegionTreeList(treeList, -1);
+        total += clock.Seconds();
+        rows = treeList.GetItemCount();
+        benchmark::DoNotOptimize(rows);
+        parent.DestroyWindow();
+    }
+    state.counters["rows"] = rows;
+    state.counters[bench::FIGURE_COUNTER] = total / static_cast<double>(state.iterations()) * 1e3;
+}
+
+void BM_BareQtTreeListFill(benchmark::State& state)
+{
+    Application();
+    PlainParent source;
+    CTreeMultiColumnCtrl filled;
+    MakeTreeList(source, filled);
+    Database().FillRegionTreeList(filled, -1);
+    const std::vector<BareRow>& rows = BareRows(filled);
+    source.DestroyWindow();
+    double total = 0;
+    for (auto _ : state) {
+        QWidget parent;
+        auto* tree = new QTreeWidget(&parent);
+        tree->setColumnCount(kColumns);
+        tree->setHeaderLabels({"GU", "ID", "Radio Type", "GU IP"});
+        bench::Stopwatch clock;
+        std::vector<QTreeWidgetItem*> items;
+        items.reserve(rows.size());
+        for (const BareRow& row : rows) {
+            QTreeWidgetItem* item = row.parent < 0
+                                        ? new QTreeWidgetItem(tree, row.texts)
+                                        : new QTreeWidgetItem(items[static_cast<size_t>(row.parent)], row.texts);
+            items.push_back(item);
+        }
+        total += clock.Seconds();
+        benchmark::DoNotOptimize(tree->topLevelItemCount());
+    }
+    state.counters["rows"] = static_cast<double>(rows.size());
+    state.counters[bench::FIGURE_COUNTER] = total / static_cast<double>(state.iterations()) * 1e3;
+}
+
+}  // namespace
+
+BENCHMARK(BM_TreeListFill)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_BareQtTreeListFill)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);

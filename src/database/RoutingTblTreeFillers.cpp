@@ -1,0 +1,480 @@
+// The territory tree and the groups tree of the views, their counters, and the counts behind them.
+#include "database/RoutingTblHooks.h"
+#include "database/RoutingTblIterator.h"
+
+#include "baselib/log_core.h"
+#include "platform/Format.h"
+#include "platform/TreeCtrl.h"
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Images of the territory and groups trees; the selected image is the next one.
+constexpr int REGION_IMAGE = 2;
+constexpr int COUNTY_IMAGE = 4;
+constexpr int PSAP_IMAGE = 6;
+constexpr int RADIO_IMAGE = 8;
+constexpr int RADIO_CONFIGURED_IMAGE = 10;
+constexpr int WS_IMAGE = 12;
+constexpr int WS_CONFIGURED_IMAGE = 14;
+constexpr int GROUP_IMAGE = 16;
+
+// A PSAP item has the root, its region and its county above it.
+constexpr int PSAP_ITEM_ANCESTORS = 3;
+
+constexpr const char* DEGREE_SIGN = "\xC2\xB0";
+constexpr UINT ITEM_FIELDS = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+
+std::string NameOf(const sTerritoryHead& head)
+{
+    return TextFromField(head.name, sizeof head.name);
+}
+
+std::string NameOf(const sGroupHead& head)
+{
+    return TextFromField(head.groupName, sizeof head.groupName);
+}
+
+std::string CounterText(const std::string& name, int n, int m)
+{
+    return Format("%s{%d/%d}", name.c_str(), n, m);
+}
+
+std::string PsapItemText(const sPsapRecord& psap, int n, int m)
+{
+    if (!GetShowInfoFlag())
+        return CounterText(NameOf(psap.head), n, m);
+    return Format("%s{%d/%d} - [Lat.=%.03f%s, Long.=%.03f%s, BW=%d]", NameOf(psap.head).c_str(), n, m,
+                  double{psap.head.latitude}, DEGREE_SIGN, double{psap.head.longitude}, DEGREE_SIGN,
+                  psap.head.bandwidth * 64);
+}
+
+HTREEITEM InsertSorted(CTreeCtrl& tree, const std::string& text, int image, LPARAM data, HTREEITEM parent)
+{
+    return tree.InsertItem(ITEM_FIELDS, text.c_str(), image, image + 1, 0, 0, data, parent, TVI_SORT);
+}
+
+// An item text split at its counters: the name before the last "{n/m}" and the two numbers.
+struct CounterParts {
+    std::string name;
+    int n = 0;
+    int m = 0;
+};
+
+// Reads an optionally signed number at position; false when there is none.
+bool ReadNumber(const std::string& text, std::size_t& position, int& value)
+{
+    std::size_t start = position;
+    bool negative = position < text.size() && text[position] == '-';
+    if (negative)
+        ++position;
+    long long number = 0;
+    std::size_t digits = position;
+    while (position < text.size() && std::isdigit(static_cast<unsigned char>(text[position])) &&
+           position - digits < 9) {
+        number = number * 10 + (text[position] - '0');
+        ++position;
+    }
+    if (position == digits) {
+        position = start;
+        return false;
+    }
+    value = static_cast<int>(negative ? -number : number);
+    return true;
+}
+
+// The counters are the last "{n/m}" of the text, so that a name holding braces or slashes keeps them; a text
+// without counters is all name, with both counters 0.
+CounterParts SplitCounters(const std::string& text)
+{
+    for (std::size_t open = text.rfind('{'); open != std::string::npos;
+         open = open == 0 ? std::string::npos : text.rfind('{', open - 1)) {
+        CounterParts parts;
+        std::size_t position = open + 1;
+        if (!ReadNumber(text, position, parts.n) || position >= text.size() || text[position] != '/')
+            continue;
+        ++position;
+        if (!ReadNumber(text, position, parts.m) || position >= text.size() || text[position] != '}')
+            continue;
+        parts.name = text.substr(0, open);
+        return parts;
+    }
+    return CounterParts{text, 0, 0};
+}
+
+int AncestorCount(const CTreeCtrl& tree, HTREEITEM item)
+{
+    int count = 0;
+    for (HTREEITEM parent = tree.GetParentItem(item); parent != nullptr; parent = tree.GetParentItem(parent))
+        ++count;
+    return count;
+}
+
+// The group item of a groups tree: a top-level item, or a child of the tree's root item.
+HTREEITEM FindGroupItem(const CTreeCtrl& tree, DWORD groupIdNet)
+{
+    HTREEITEM item = CRoutingTblIterator::FindTreeChildItemByGroupId(tree, TVI_ROOT, groupIdNet);
+    if (item == nullptr && tree.GetRootItem() != nullptr)
+        item = CRoutingTblIterator::FindTreeChildItemByGroupId(tree, tree.GetRootItem(), groupIdNet);
+    return item;
+}
+
+}  // namespace
+
+bool CRoutingTblIterator::HasConfigurationFile(ResourceDBIter resource)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (m_configurationFolder.empty() || !IsResourceIterValid(resource))
+        return false;
+    const sRoutingTblBinRecord& routing = resource->second.routing;
+    std::string fileName = Format("%d-%s.cfg", NetToHost16(routing.guIdNet), IpText(routing.guIpNet).c_str());
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::path(m_configurationFolder) / fileName, error);
+}
+
+bool CRoutingTblIterator::IsResourceOnLineInViews(ResourceDBIter resource)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (!IsResourceIterValid(resource) || !FindGUById(resource->second.routing.guIdNet).second)
+        return false;
+    DWORD ipNet = resource->second.routing.guIpNet;
+    return IsGUOnLineByIp(ipNet) == 1 && GetGUConnectedToOtherCTByIp(ipNet) == 0;
+}
+
+// ---- Territory tree ----
+
+int CRoutingTblIterator::CountPsapResourcesAndUnconfigured(const sPsapRecord& psap, int& total, int& unconfigured)
+{
+    CriticalSectionLock lock(m_dbLock);
+    int count = 0;
+    for (const auto& [resIdNet, position] : psap.resources) {
+        auto resource = FindResourceById(resIdNet);
+        if (!resource.second)
+            continue;
+        ++count;
+        if (!HasConfigurationFile(resource.first))
+            ++unconfigured;
+    }
+    total += count;
+    return count;
+}
+
+int CRoutingTblIterator::CountResourcesAndUnconfigured(int& unconfigured)
+{
+    CriticalSectionLock lock(m_dbLock);
+    int total = 0;
+    for (const auto& [psapIdNet, psap] : m_psapDB)
+        CountPsapResourcesAndUnconfigured(psap, total, unconfigured);
+    return total;
+}
+
+void CRoutingTblIterator::FillRegionTree(CTreeCtrl& tree, HTREEITEM parent)
+{
+    CriticalSectionLock lock(m_dbLock);
+    for (auto& [regionIdNet, region] : m_regionDB) {
+        int regionTotal = 0;
+        int regionUnconfigured = 0;
+        ForEachCountyOfRegion(
+            regionIdNet,
+            [&](CRoutingTblIterator& db, sCountyRecord& county, void*, void*) {
+                db.ForEachPsapOfCounty(
+                    county.head.idNet,
+                    [&](CRoutingTblIterator& inner, sPsapRecord& psap, void*, void*) {
+                        inner.CountPsapResourcesAndUnconfigured(psap, regionTotal, regionUnconfigured);
+                        return 0;
+                    },
+                    nullptr, nullptr);
+                return 0;
+            },
+            nullptr, nullptr);
+        HTREEITEM regionItem =
+            InsertSorted(tree, CounterText(NameOf(region.head), regionTotal, regionTotal - regionUnconfigured),
+                         REGION_IMAGE, regionIdNet, parent);
+        ForEachCountyOfRegion(
+            regionIdNet,
+            [&](CRoutingTblIterator& db, sCountyRecord& county, void*, void*) {
+                int total = 0;
+                int unconfigured = 0;
+                db.ForEachPsapOfCounty(
+                    county.head.idNet,
+                    [&](CRoutingTblIterator& inner, sPsapRecord& psap, void*, void*) {
+                        inner.CountPsapResourcesAndUnconfigured(psap, total, unconfigured);
+                        return 0;
+                    },
+                    nullptr, nullptr);
+                HTREEITEM countyItem = InsertSorted(tree, CounterText(NameOf(county.head), total, total - unconfigured),
+                                                    COUNTY_IMAGE, county.head.idNet, regionItem);
+                db.ForEachPsapOfCounty(
+                    county.head.idNet,
+                    [&](CRoutingTblIterator& inner, sPsapRecord& psap, void*, void*) {
+                        inner.InsertPsapTreeItem(psap, tree, countyItem);
+                        return 0;
+                    },
+                    nullptr, nullptr);
+                return 0;
+            },
+            nullptr, nullptr);
+    }
+}
+
+HTREEITEM CRoutingTblIterator::InsertPsapTreeItem(const sPsapRecord& psap, CTreeCtrl& tree, HTREEITEM countyItem)
+{
+    CriticalSectionLock lock(m_dbLock);
+    int total = 0;
+    int unconfigured = 0;
+    CountPsapResourcesAndUnconfigured(psap, total, unconfigured);
+    HTREEITEM psapItem =
+        InsertSorted(tree, PsapItemText(psap, total, total - unconfigured), PSAP_IMAGE, psap.head.idNet, countyItem);
+    for (const auto& [resIdNet, position] : psap.resources)
+        InsertResourceTreeItem(resIdNet, tree, psapItem);
+    return psapItem;
+}
+
+namespace {
+
+int ResourceTreeImage(BYTE type, bool configured)
+{
+    if (type == RESOURCE_TYPE_WS)
+        return configured ? WS_CONFIGURED_IMAGE : WS_IMAGE;
+    return configured ? RADIO_CONFIGURED_IMAGE : RADIO_IMAGE;
+}
+
+}  // namespace
+
+HTREEITEM CRoutingTblIterator::InsertResourceTreeItem(WORD resIdNet, CTreeCtrl& tree, HTREEITEM parent)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto resource = FindResourceById(resIdNet);
+    if (!resource.second)
+        return nullptr;
+    const sRoutingTblBinRecord& routing = resource.first->second.routing;
+    int image = ResourceTreeImage(routing.resourceType, HasConfigurationFile(resource.first));
+    std::string name = TextFromField(routing.resourceName, sizeof routing.resourceName);
+    return InsertSorted(tree, name, image, resIdNet, parent);
+}
+
+int CRoutingTblIterator::UpdateResourceTreeItemImage(WORD resIdNet, CTreeCtrl& tree, HTREEITEM parent)
+{
+    CriticalSectionLock lock(m_dbLock);
+    HTREEITEM item = FindTreeChildItemById(tree, parent, resIdNet);
+    if (item == nullptr)
+        return 0;
+    auto resource = FindResourceById(resIdNet);
+    if (resource.second) {
+        int image = ResourceTreeImage(GetResourceType(resource.first), HasConfigurationFile(resource.first));
+        tree.SetItemImage(item, image, image + 1);
+    }
+    return 1;
+}
+
+int CRoutingTblIterator::UpdateTreeItemCounters(CTreeCtrl& tree, HTREEITEM item, int dn, int dm)
+{
+    CriticalSectionLock lock(m_dbLock);
+    CounterParts parts = SplitCounters(tree.GetItemText(item));
+    if (AncestorCount(tree, item) == PSAP_ITEM_ANCESTORS) {
+        if (const sPsapRecord* psap = GetPsapById(static_cast<WORD>(tree.GetItemData(item)))) {
+            int total = 0;
+            int unconfigured = 0;
+            CountPsapResourcesAndUnconfigured(*psap, total, unconfigured);
+            int configured = total - unconfigured;
+            tree.SetItemText(item, PsapItemText(*psap, total, configured));
+            return configured - parts.m;
+        }
+    }
+    tree.SetItemText(item, CounterText(parts.name, parts.n + dn, parts.m + dm));
+    return dm;
+}
+
+void CRoutingTblIterator::UpdateTreeCountersUpToRoot(CTreeCtrl& tree, HTREEITEM item, int dn, int dm)
+{
+    CriticalSectionLock lock(m_dbLock);
+    for (HTREEITEM at = item; at != nullptr; at = tree.GetParentItem(at))
+        dm = UpdateTreeItemCounters(tree, at, dn, dm);
+}
+
+HTREEITEM CRoutingTblIterator::FindTreeChildItemById(const CTreeCtrl& tree, HTREEITEM parent, WORD idNet)
+{
+    for (HTREEITEM child = tree.GetChildItem(parent); child != nullptr; child = tree.GetNextSiblingItem(child)) {
+        if (tree.GetItemData(child) == idNet)
+            return child;
+    }
+    return nullptr;
+}
+
+HTREEITEM CRoutingTblIterator::FindTreeChildItemByGroupId(const CTreeCtrl& tree, HTREEITEM parent, DWORD groupIdNet)
+{
+    for (HTREEITEM child = tree.GetChildItem(parent); child != nullptr; child = tree.GetNextSiblingItem(child)) {
+        if (tree.GetItemData(child) == groupIdNet)
+            return child;
+    }
+    return nullptr;
+}
+
+BOOL CRoutingTblIterator::RegionHasCounties(WORD regionIdNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    const sRegionRecord* region = GetRegionById(regionIdNet);
+    return region != nullptr && !region->counties.empty() ? TRUE : FALSE;
+}
+
+BOOL CRoutingTblIterator::CountyHasPsaps(WORD countyIdNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    const sCountyRecord* county = GetCountyById(countyIdNet);
+    return county != nullptr && !county->psaps.empty() ? TRUE : FALSE;
+}
+
+BOOL CRoutingTblIterator::PsapHasResources(WORD psapIdNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    const sPsapRecord* psap = GetPsapById(psapIdNet);
+    return psap != nullptr && !psap->resources.empty() ? TRUE : FALSE;
+}
+
+// ---- Groups tree ----
+
+void CRoutingTblIterator::FillGroupsTree(CTreeCtrl& tree, HTREEITEM parent)
+{
+    CriticalSectionLock lock(m_dbLock);
+    for (const auto& [groupIdNet, group] : m_groupDB) {
+        int members = 0;
+        int online = 0;
+        for (const auto& [resIdNet, position] : group.members) {
+            auto resource = FindResourceById(resIdNet);
+            if (!resource.second)
+                continue;
+            ++members;
+            online += IsResourceOnLineInViews(resource.first) ? 1 : 0;
+        }
+        HTREEITEM groupItem =
+            InsertSorted(tree, CounterText(NameOf(group.head), members, online), GROUP_IMAGE, groupIdNet, parent);
+        for (const auto& [resIdNet, position] : group.members)
+            InsertResourceTreeItem(resIdNet, tree, groupItem);
+    }
+}
+
+void CRoutingTblIterator::AddResourceToGroupsTree(WORD resIdNet, CTreeCtrl& tree)
+{
+    CriticalSectionLock lock(m_dbLock);
+    int found = 0;
+    for (const auto& [groupIdNet, group] : m_groupDB) {
+        if (found == MAX_GROUPS_PER_RESOURCE)
+            break;
+        if (group.members.count(resIdNet) == 0)
+            continue;
+        ++found;
+        AddResIdToAGroup(resIdNet, group, tree);
+    }
+}
+
+void CRoutingTblIterator::RemoveResourceFromGroupsTree(WORD resIdNet, CTreeCtrl& tree)
+{
+    CriticalSectionLock lock(m_dbLock);
+    int found = 0;
+    for (const auto& [groupIdNet, group] : m_groupDB) {
+        if (found == MAX_GROUPS_PER_RESOURCE)
+            break;
+        if (group.members.count(resIdNet) == 0)
+            continue;
+        ++found;
+        RemoveResIdFromAGroup(resIdNet, group, tree);
+    }
+}
+
+void CRoutingTblIterator::AddResIdToAGroup(WORD resIdNet, const sGroupRecord& group, CTreeCtrl& tree)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (group.members.count(resIdNet) == 0)
+        return;
+    HTREEITEM groupItem = FindGroupItem(tree, group.head.groupIdNet);
+    if (groupItem == nullptr) {
+        log_error("AddResIdToAGroup: group of type %u wasn't found at group tree", group.head.groupIdNet);
+        return;
+    }
+    auto resource = FindResourceById(resIdNet);
+    bool online = resource.second && IsResourceOnLineInViews(resource.first);
+    if (UpdateResourceTreeItemImage(resIdNet, tree, groupItem) == 1) {
+        int members = 0;
+        int onlineMembers = 0;
+        for (const auto& [memberIdNet, position] : group.members) {
+            auto member = FindResourceById(memberIdNet);
+            if (!member.second)
+                continue;
+            ++members;
+            onlineMembers += IsResourceOnLineInViews(member.first) ? 1 : 0;
+        }
+        tree.SetItemText(groupItem, CounterText(NameOf(group.head), members, onlineMembers));
+        return;
+    }
+    InsertResourceTreeItem(resIdNet, tree, groupItem);
+    UpdateTreeItemCounters(tree, groupItem, 1, online ? 1 : 0);
+}
+
+void CRoutingTblIterator::RemoveResIdFromAGroup(WORD resIdNet, const sGroupRecord& group, CTreeCtrl& tree)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (group.members.count(resIdNet) == 0)
+        return;
+    HTREEITEM groupItem = FindGroupItem(tree, group.head.groupIdNet);
+    if (groupItem == nullptr) {
+        log_error("RemoveResIdFromAGroup: group of type %u wasn't found at group tree", group.head.groupIdNet);
+        return;
+    }
+    HTREEITEM resourceItem = FindTreeChildItemById(tree, groupItem, resIdNet);
+    if (resourceItem == nullptr) {
+        log_error("RemoveResIdFromAGroup: resource with id %d wasn't found at group type %u", resIdNet,
+                  group.head.groupIdNet);
+        return;
+    }
+    auto resource = FindResourceById(resIdNet);
+    bool online = resource.second && IsResourceOnLineInViews(resource.first);
+    tree.DeleteItem(resourceItem);
+    UpdateTreeItemCounters(tree, groupItem, -1, online ? -1 : 0);
+}
+
+int CRoutingTblIterator::GetResourceGroupNames(WORD resIdNet, char* names, std::size_t size)
+{
+    CriticalSectionLock lock(m_dbLock);
+    constexpr std::size_t NAME_SIZE = sizeof(sGroupHead::groupName);
+    int count = 0;
+    for (const auto& [groupIdNet, group] : m_groupDB) {
+        if (group.members.count(resIdNet) == 0)
+            continue;
+        if (names == nullptr || (static_cast<std::size_t>(count) + 1) * NAME_SIZE > size)
+            break;
+        std::memcpy(names + static_cast<std::size_t>(count) * NAME_SIZE, group.head.groupName, NAME_SIZE);
+        ++count;
+    }
+    return count;
+}
+
+// ---- Counts of the tree list ----
+
+int CRoutingTblIterator::CountPsapResourcesAndOffline(const sPsapRecord& psap, int& total, int& offline)
+{
+    CriticalSectionLock lock(m_dbLock);
+    int count = 0;
+    for (const auto& [resIdNet, position] : psap.resources) {
+        auto resource = FindResourceById(resIdNet);
+        if (!resource.second || !FindGUById(resource.first->second.routing.guIdNet).second)
+            continue;
+        ++count;
+        if (IsResourceOnLine(resource.first) == 0)
+            ++offline;
+    }
+    total += count;
+    return count;
+}
+
+int CRoutingTblIterator::CountResourcesAndOffline(int& offline)
+{
+    CriticalSectionLock lock(m_dbLock);
+    int total = 0;
+    for (const auto& [psapIdNet, psap] : m_psapDB)
+        CountPsapResourcesAndOffline(psap, total, offline);
+    return total;
+}
