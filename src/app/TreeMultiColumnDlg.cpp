@@ -1,7 +1,5 @@
 #include "app/TreeMultiColumnDlg.h"
 
-#include "app/UnitTreeRows.h"
-
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
 #include "comm/OmcMainWindow.h"
@@ -286,12 +284,12 @@ void CTreeMultiColumnDlg::FillTree()
     m_tree.ClearBoldItems();
     CRoutingTblIterator* db = GetRoutingTbl();
     int offline = 0;
-    int total = db != nullptr ? CountUnitResourcesAndOffline(*db, &offline) : 0;
+    int total = db != nullptr ? db->CountResourcesAndOffline(offline) : 0;
     std::string text = Format("%s{%d/%d}", ReadStateName().c_str(), total, total - offline);
     int root = m_tree.InsertItem(m_tree.GetItemCount(), (kRowPrefix + text).c_str());
     SetRowIcon(root, IDB_TREE_STATE);
     if (db != nullptr)
-        FillUnitTreeRows(*db, m_tree, root);
+        db->FillRegionTreeList(m_tree, root);
     PostToMainWindow(WM_REFRESH_RESOURCES_NUMBER, 0, 0);
     m_tree.ExpandAllItems();
     m_tree.AutoSizeColumns();
@@ -745,7 +743,7 @@ void CTreeMultiColumnDlg::RecalculateOneLevelOnlineOfflineResNum(int key, int le
     auto addPsap = [&](CRoutingTblIterator& tbl, sPsapRecord& psap, void*, void*) {
         int psapTotal = 0;
         int psapOffline = 0;
-        CountPsapUnitResourcesAndOffline(tbl, psap, psapTotal, psapOffline);
+        tbl.CountPsapResourcesAndOffline(psap, psapTotal, psapOffline);
         total += psapTotal;
         offline += psapOffline;
         return 0;
@@ -753,7 +751,7 @@ void CTreeMultiColumnDlg::RecalculateOneLevelOnlineOfflineResNum(int key, int le
     CriticalSectionLock lock(db->GetDBLock());
     switch (level) {
     case TREE_LEVEL_STATE:
-        total = CountUnitResourcesAndOffline(*db, &offline);
+        total = db->CountResourcesAndOffline(offline);
         break;
     case TREE_LEVEL_REGION:
         db->ForEachCountyOfRegion(
@@ -769,7 +767,7 @@ void CTreeMultiColumnDlg::RecalculateOneLevelOnlineOfflineResNum(int key, int le
         break;
     case TREE_LEVEL_PSAP:
         if (sPsapRecord* psap = db->GetPsapById(db->GetPsapIdByName(name.c_str())))
-            CountPsapUnitResourcesAndOffline(*db, *psap, total, offline);
+            db->CountPsapResourcesAndOffline(*psap, total, offline);
         break;
     default:
         log_error("CTreeMultiColumnDlg::RecalculateOneLevelOnlineOfflineResNum - unknown level - %d", level);

@@ -1,6 +1,7 @@
 #include "app/UnitViewLinks.h"
 
 #include "comm/UnitLinkState.h"
+#include "database/RoutingTblHooks.h"
 
 #include <atomic>
 #include <ctime>
@@ -75,8 +76,22 @@ DWORD InitGURequest(DWORD ipNet, int type)
 
 void SetRadioTypeTable(RadioTypeTable table)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_links.radioTypes = std::move(table);
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_links.radioTypes = table;
+    }
+    // The database's views name radio types through the same table.
+    if (!table.findRow || !table.rowName) {
+        SetRadioTypeNameReader(nullptr);
+        return;
+    }
+    SetRadioTypeNameReader([table](BYTE radioType, std::string& name) {
+        BYTE row = table.findRow(radioType);
+        if (row == 255)
+            return false;
+        name = table.rowName(row);
+        return true;
+    });
 }
 
 BYTE FindRadioTypeRow(BYTE radioType)
@@ -121,6 +136,7 @@ void ResetUnitViewLinks()
         std::lock_guard<std::mutex> guard(g_lock);
         g_links = Links{};
     }
+    SetRadioTypeNameReader(nullptr);
     g_removePending = 0;
     g_addFlag = 0;
 }
