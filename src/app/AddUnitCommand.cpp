@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr std::size_t kMaxGatewayUnits = 4;
 constexpr int kErrorUnitExists = -67;
 constexpr int kAddUnitRequest = 2;
 
@@ -26,7 +27,7 @@ BOOL RunAddGatewayUnitCommand(CAddNewResDlg& dialog, const AddUnitCommandContext
     CRoutingTblIterator* db = GetRoutingTbl();
     if (db == nullptr)
         return FALSE;
-    if (db->GetGUDBSize() >= MAX_GATEWAY_UNITS) {
+    if (db->GetGUDBSize() >= kMaxGatewayUnits) {
         show_message_box(context.owner, "Add Gateway Unit", MB_ICONSTOP,
                          "Maximum Gateway Units \nin VELDRAN Korla CT is reached!");
         return FALSE;

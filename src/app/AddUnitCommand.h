@@ -8,8 +8,6 @@
 
 #include <functional>
 
-constexpr std::size_t MAX_GATEWAY_UNITS = 4;
-
 struct AddUnitCommandContext {
     CWnd* owner = nullptr;
     // Greys (FALSE) or enables (TRUE) the command's menu item.

@@ -880,25 +880,13 @@ void CTreeMultiColumnDlg::OnGUConnected(DWORD ipNet, BOOL changed)
                              "established",
                              UnitIpText(ipNet).c_str(), UnitIpText(db->GetGUOtherCTIpByIp(ipNet)).c_str());
     }
-    if (!pending && db->GetGUMode(ipNet) == GU_MODE_FIRST_CONNECT && db->GetGUDBSize() == 1) {
-        ResetWaitTable();
-        m_waitTable[0].ipNet = ipNet;
-        m_unitCount = 1;
-        MarkUnitDone(ipNet, 1);
-        UpdateAreaModeButtons();
-        EnableAreaModeButtons(TRUE);
-    }
+    if (!pending && db->GetGUMode(ipNet) == GU_MODE_FIRST_CONNECT && db->GetGUDBSize() == 1)
+        TakeFirstUnit(ipNet);
     ShowUnitConnected(ipNet);
     if (pending || otherTool) {
         if (db->GetGUMode(ipNet) == GU_MODE_FIRST_CONNECT)
             db->SetGUMode(ipNet, GU_MODE_NORMAL);
-        MarkUnitDone(ipNet, 1);
-        db->SetGUConnectAllPendingByIp(ipNet, 0);
-        if (m_unitCount != 0 && m_doneCount == m_unitCount) {
-            KillWaitTimer();
-            m_progress->StopAndClose();
-            ReportConnectAllResult();
-        }
+        ConnectAllUnitDone(ipNet);
         return;
     }
     const BYTE localArea = db->GetGULocalAreaFlagByIp(ipNet);

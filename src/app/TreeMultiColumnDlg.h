@@ -120,6 +120,10 @@ public:
     // ---- Waits and the area mode ----
     void StartWait(const std::string& caption, const std::string& text, int mode);
     void MarkUnitDone(DWORD ipNet, BYTE value);
+    // The first unit added by address connected and is the only unit: a wait of one, done.
+    void TakeFirstUnit(DWORD ipNet);
+    // A unit of the connect-all wait connected (or is held by another tool); the last one ends the wait.
+    void ConnectAllUnitDone(DWORD ipNet);
     void ResetWaitTable();
     void ReportConnectAllResult();
     void UpdateAreaModeButtons();

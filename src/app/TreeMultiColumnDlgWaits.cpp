@@ -39,6 +39,28 @@ void CTreeMultiColumnDlg::MarkUnitDone(DWORD ipNet, BYTE value)
     }
 }
 
+void CTreeMultiColumnDlg::TakeFirstUnit(DWORD ipNet)
+{
+    ResetWaitTable();
+    m_waitTable[0].ipNet = ipNet;
+    m_unitCount = 1;
+    MarkUnitDone(ipNet, 1);
+    UpdateAreaModeButtons();
+    EnableAreaModeButtons(TRUE);
+}
+
+void CTreeMultiColumnDlg::ConnectAllUnitDone(DWORD ipNet)
+{
+    MarkUnitDone(ipNet, 1);
+    if (CRoutingTblIterator* db = GetRoutingTbl())
+        db->SetGUConnectAllPendingByIp(ipNet, 0);
+    if (m_unitCount != 0 && m_doneCount == m_unitCount) {
+        KillWaitTimer();
+        m_progress->StopAndClose();
+        ReportConnectAllResult();
+    }
+}
+
 void CTreeMultiColumnDlg::EnableAreaModeButtons(BOOL enable)
 {
     EnableControl(IDC_LOCAL_AREA_MODE, enable);
