@@ -593,7 +593,7 @@ void CTreeMultiColumnDlg::OnTreeRightClick(NMHDR*, LRESULT* result)
 {
     *result = 0;
     int resource = GetSelectedResource(FALSE);
-    if (m_tree.GetNextItem(-1, LVNI_SELECTED) < 0 || resource == -1)
+    if (m_selectedRow < 0 || resource == -1)
         return;
     CMenu menu;
     if (!menu.LoadMenu(IDR_UNIT_TREE_MENU))

@@ -5,6 +5,7 @@
 #include "platform/Menu.h"
 #include "support/DialogDriver.h"
 #include "support/LogCapture.h"
+#include "support/MouseDriver.h"
 #include "support/ScriptedMessageBoxes.h"
 
 namespace {
@@ -166,6 +167,49 @@ TEST_F(UnitTreeTest, SelectingRowsSetsTheCurrentUnitButtonsAndMenus)
     EXPECT_EQ(row, 1);
 }
 
+TEST_F(UnitTreeTest, MouseClicksOnTheTreeSelectAndCollapseRows)
+{
+    AddTwoUnits();
+    Open();
+    PumpEvents(20);
+    CTreeMultiColumnCtrl& list = tree->Tree();
+    CRect cell;
+    ASSERT_TRUE(list.GetCellRect(RowOf("Radio 400"), 1, &cell));
+    ASSERT_TRUE(ClickAt(list, POINT{cell.left + 4, (cell.top + cell.bottom) / 2}));
+    ASSERT_TRUE(PumpUntil([&] { return tree->GetSelectedRow() == RowOf("Radio 400"); }));
+    EXPECT_EQ(GetCurrentGUIp(), kIpB);
+    EXPECT_EQ(IconOf("Radio 400"), IDB_RADIO_NOT_CONNECTED + 1);
+
+    // A click on the box of a county collapses it; the county becomes the selected row.
+    int county = RowOf("Bay County");
+    ASSERT_TRUE(list.GetCellRect(county, 0, &cell));
+    int level = list.GetItemLevel(KeyOf("Bay County"));
+    POINT box{cell.left + 20 * level + 5 + 4 + 2, (cell.top + cell.bottom) / 2};
+    ASSERT_TRUE(ClickAt(list, box));
+    ASSERT_TRUE(PumpUntil([&] { return RowOf("Radio 400") == -1; }));
+    EXPECT_EQ(tree->GetSelectedRow(), county);
+    EXPECT_EQ(IconOf("Bay County"), IDB_TREE_COUNTY + 1);
+    EXPECT_EQ(GetCurrentGUIp(), 0u);
+
+    // Opened again (a while later, so the click is no double click): its PSAP comes back, closed, and the county
+    // stays selected; opening the PSAP brings its resources with their plain icons and selects the PSAP.
+    PumpEvents(700);
+    ASSERT_TRUE(ClickAt(list, box));
+    ASSERT_TRUE(PumpUntil([&] { return RowOf("Dock") != -1; }));
+    EXPECT_EQ(RowOf("Radio 400"), -1);
+    EXPECT_EQ(tree->GetSelectedRow(), county);
+    int psap = RowOf("Dock");
+    ASSERT_TRUE(list.GetCellRect(psap, 0, &cell));
+    level = list.GetItemLevel(KeyOf("Dock"));
+    PumpEvents(700);
+    ASSERT_TRUE(ClickAt(list, POINT{cell.left + 20 * level + 5 + 4 + 2, (cell.top + cell.bottom) / 2}));
+    ASSERT_TRUE(PumpUntil([&] { return RowOf("Radio 400") != -1; }));
+    EXPECT_EQ(IconOf("Radio 400"), IDB_RADIO_NOT_CONNECTED);
+    EXPECT_EQ(IconOf("Bay County"), IDB_TREE_COUNTY);
+    EXPECT_EQ(IconOf("Dock"), IDB_TREE_PSAP + 1);
+    EXPECT_EQ(tree->GetSelectedRow(), psap);
+}
+
 TEST_F(UnitTreeTest, AResourceIdWithoutDataLeavesNoCurrentUnit)
 {
     ScriptedMessageBoxes boxes;
@@ -206,7 +250,6 @@ TEST_F(UnitTreeTest, TheContextMenuOffersWhatTheResourceAllows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         Click(c.row);
-        tree->Tree().SetItemState(RowOf(c.row), LVIS_SELECTED, LVIS_SELECTED);
         std::vector<UINT> enabled;
         PopupMenuChooser previous = SetPopupMenuChooser([&](const CMenu& popup, int, int) -> UINT {
             for (UINT id : all)
