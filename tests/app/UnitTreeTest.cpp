@@ -227,6 +227,9 @@ TEST_F(UnitTreeTest, AResourceIdWithoutDataLeavesNoCurrentUnit)
     Click("Radio 300");
     EXPECT_EQ(GetCurrentGUIp(), 0u);
     EXPECT_EQ(boxes.Count(), 1u);
+    // Audio monitoring of such a resource takes it for a radio.
+    tree->OnAudioMonitoring();
+    EXPECT_TRUE(PumpUntil([&] { return window.Count(WM_OPEN_RADIO_AUDIO_MONITORING) == 1; }));
 }
 
 TEST_F(UnitTreeTest, TheContextMenuOffersWhatTheResourceAllows)
