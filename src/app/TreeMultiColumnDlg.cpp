@@ -488,7 +488,7 @@ WORD CTreeMultiColumnDlg::GetSelectedUnitId()
 void CTreeMultiColumnDlg::GetProgramButtonsTarget(int& ip, int& port, int& radioTypeRow)
 {
     int resource = GetSelectedResource(FALSE);
-    if (resource == -1 || resource == 0xFFFF) {
+    if (resource == 0xFFFF) {
         port = -1;
         radioTypeRow = -1;
         return;

@@ -196,6 +196,7 @@ private:
     DWORD m_modeChangeStamp = 0;
 };
 
-// Makes the dialog the unit tree that the configuration manager and the database hooks reach (NULL: none).
+// Makes the dialog, once its window exists, the unit tree that the configuration manager (its calls and lost-link
+// reports) and the database hooks (the selected unit) reach; NULL: none.
 void InstallUnitTree(CTreeMultiColumnDlg* dialog);
 CTreeMultiColumnDlg* GetUnitTree();
