@@ -4,10 +4,15 @@
 
 #include "app/AddNewResDlg.h"
 #include "app/AddUnitCommand.h"
+#include "baselib/install_folders.h"
 #include "baselib/omc_errors.h"
+#include "platform/ComboBox.h"
 #include "support/DialogDriver.h"
 #include "support/Screenshot.h"
 #include "support/ScriptedMessageBoxes.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -104,6 +109,47 @@ TEST_F(AddUnitTest, ThePresetAddressAndCaptionShowAndTheIpListStaysHidden)
         ClickButton(dialog, IDOK);
     });
     EXPECT_EQ(dialog.m_ipNet, HostToNet32(0x0A010203u));
+}
+
+TEST_F(AddUnitTest, TheIpListIsReadByFirstTokensAndWrittenBack)
+{
+    std::filesystem::path folder = std::filesystem::path(TestOutputDir()) / "add_unit_ip_list";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    SetProfileFolderReader([folder] { return folder.string(); });
+    {
+        std::ofstream file(GetGUIpListPath(folder.string()), std::ios::binary);
+        file << "10.0.0.5 north unit\r\n\n   10.0.0.6\n10.0.0.7\t# spare\n";
+    }
+    CAddNewResDlg dialog;
+    dialog.m_ipNet = HostToNet32(0x0A000006u);
+    RunModal(dialog, [&] {
+        dialog.LoadIpList();
+        CComboBox& list = *static_cast<CComboBox*>(dialog.GetDlgItem(IDC_GU_IP_LIST));
+        ASSERT_EQ(list.GetCount(), 3);
+        EXPECT_EQ(list.GetLBText(0), "10.0.0.5");
+        EXPECT_EQ(list.GetLBText(2), "10.0.0.7");
+        EXPECT_EQ(list.GetCurSel(), 1);  // the preset address
+        dialog.SaveIpList();
+        ClickButton(dialog, IDCANCEL);
+    });
+    std::ifstream written(GetGUIpListPath(folder.string()), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "10.0.0.5\n10.0.0.6\n10.0.0.7\n");
+
+    // Without a profile folder nothing is read or written; the box names the dialog's caption.
+    ScriptedMessageBoxes boxes;
+    SetProfileFolderReader([] { return std::string(); });
+    CAddNewResDlg second;
+    second.m_caption = "Add Gateway Unit";
+    RunModal(second, [&] {
+        second.LoadIpList();
+        ClickButton(second, IDCANCEL);
+    });
+    SetProfileFolderReader(nullptr);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().request.caption, "Profile Error");
+    EXPECT_EQ(boxes.Last().request.text, "Add Gateway Unit:\nCan't read profile path from registry");
 }
 
 TEST_F(AddUnitTest, AFifthUnitIsRefusedBeforeTheDialogOpens)
