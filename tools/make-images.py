@@ -15,6 +15,8 @@ CLEAR = (0, 0, 0, 0)
 BLACK = (0, 0, 0, 255)
 GREY = (128, 128, 128, 255)
 HIGHLIGHT = (0, 120, 215, 255)
+SELECTED = (0, 170, 0, 255)
+CONNECTED = (255, 225, 0, 255)
 
 
 class Image:
@@ -79,10 +81,11 @@ class Image:
 
 
 def territory(colour, kind, selected):
-    """An 18 x 18 territory mark: state (flag), region (large square), county (diamond), PSAP (house)."""
+    """An 18 x 18 territory mark: state (flag), region (large square), county (diamond), PSAP (house); a green
+    border when selected."""
     image = Image(18, 18, WHITE)
     if selected:
-        image.frame(0, 0, 18, 18, HIGHLIGHT)
+        image.frame(0, 0, 18, 18, SELECTED)
     if kind == "state":
         image.rect(4, 3, 5, 16, BLACK)
         image.rect(5, 3, 15, 10, colour)
@@ -100,23 +103,25 @@ def territory(colour, kind, selected):
 
 
 def radio(online, selected):
-    """An 18 x 18 radio port: a handset with an aerial, green when its unit is connected, grey when not."""
+    """An 18 x 18 radio port: a handset with an aerial, green on yellow when its unit is connected, grey on white
+    (transparent) when not; a green border when selected."""
     body = (0, 150, 0, 255) if online else GREY
-    image = Image(18, 18, WHITE)
+    image = Image(18, 18, CONNECTED if online else WHITE)
     if selected:
-        image.frame(0, 0, 18, 18, HIGHLIGHT)
+        image.frame(0, 0, 18, 18, SELECTED)
     image.rect(5, 6, 13, 16, body)
     image.rect(7, 8, 11, 11, (220, 220, 220, 255))
     image.rect(11, 2, 12, 6, BLACK)
     return image
 
 
-def workstation(online, selected):
-    """An 18 x 18 workstation: a screen on a foot, blue when its unit is connected, grey when not."""
+def workstation(online, selected, background=None):
+    """An 18 x 18 workstation: a screen on a foot, blue on yellow when its unit is connected, grey on white
+    (transparent) when not; a green border when selected. background overrides the yellow or white."""
     screen = (30, 90, 200, 255) if online else GREY
-    image = Image(18, 18, WHITE)
+    image = Image(18, 18, background or (CONNECTED if online else WHITE))
     if selected:
-        image.frame(0, 0, 18, 18, HIGHLIGHT)
+        image.frame(0, 0, 18, 18, SELECTED)
     image.rect(3, 3, 15, 12, BLACK)
     image.rect(4, 4, 14, 11, screen)
     image.rect(8, 12, 10, 14, BLACK)
@@ -194,7 +199,7 @@ def images():
     yield 376, sort_icon(True)
     yield 377, sort_icon(False)
     yield 378, workstation(False, False)
-    yield 379, workstation(True, False)
+    yield 379, workstation(True, False, WHITE)
     yield 382, unit_without_resource()
     yield 391, application_icon(32)
     yield 394, application_icon(32)

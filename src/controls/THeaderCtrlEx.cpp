@@ -183,15 +183,16 @@ void CTHeaderCtrlEx::DrawItem(LPDRAWITEMSTRUCT draw)
             moved.OffsetRect(-2, -1);
             DrawArrow(dc, moved, ascending);
             dc->SelectObject(oldPen);
-            // Order marks under the arrow: one bar per order, 2 pixels apart, while more than one column sorts.
+            // Order marks under the arrow: one bar per order, with 2 pixels between bars, while more than one
+            // column sorts.
             if (m_nSortCount > 1 && order <= 3) {
                 int bandWidth = 2 * x;
-                int marksWidth = order * 2 - 1;
+                int marksWidth = order * 3 - 2;
                 if (marksWidth <= bandWidth) {
                     int left = box.left + box.Width() / 2 - marksWidth / 2;
-                    int top = box.bottom + 2;
+                    int top = box.bottom + 1;
                     for (int mark = 0; mark < order; ++mark)
-                        dc->FillSolidRect(left + mark * 2, top, 1, 4, RGB(0, 0, 0));
+                        dc->FillSolidRect(left + mark * 3, top, 1, 4, RGB(0, 0, 0));
                 }
             }
         }

@@ -66,6 +66,20 @@ int CTreeMultiColumnCtrl::InsertItem(int key, const char* text, int image)
     return InsertItem(&item);
 }
 
+int CTreeMultiColumnCtrl::InsertItem(UINT mask, int key, const char* text, UINT state, UINT stateMask, int image,
+                                     LPARAM param)
+{
+    LVITEM item;
+    item.mask = mask;
+    item.iItem = key;
+    item.pszText = const_cast<char*>(text != nullptr ? text : "");
+    item.state = state;
+    item.stateMask = stateMask;
+    item.iImage = image;
+    item.lParam = param;
+    return InsertItem(&item);
+}
+
 BOOL CTreeMultiColumnCtrl::SetItem(const LVITEM* item)
 {
     if (item == nullptr || !ValidKey(item->iItem) || item->iSubItem < 0)
@@ -169,8 +183,9 @@ int CTreeMultiColumnCtrl::GetVisibleItemCount() const
 
 int CTreeMultiColumnCtrl::FindVisibleRow(int key) const
 {
-    auto found = std::find(m_visibleKeys.begin(), m_visibleKeys.end(), key);
-    return found == m_visibleKeys.end() ? -1 : static_cast<int>(found - m_visibleKeys.begin());
+    // From the end: the rows being filled in are the ones appended last.
+    auto found = std::find(m_visibleKeys.rbegin(), m_visibleKeys.rend(), key);
+    return found == m_visibleKeys.rend() ? -1 : static_cast<int>(m_visibleKeys.rend() - found) - 1;
 }
 
 void CTreeMultiColumnCtrl::DeleteVisibleRow(int row)
@@ -208,6 +223,9 @@ BOOL CTreeMultiColumnCtrl::SetItemParent(int childKey, int parentKey)
 {
     if (!ValidKey(childKey) || !ValidKey(parentKey) || childKey == parentKey || DescendsFrom(parentKey, childKey))
         return FALSE;
+    // A row that moves takes its shown descendants out of view with it.
+    if (IsItemExpanded(childKey))
+        Collapse(childKey);
     int row = FindVisibleRow(childKey);
     if (row >= 0)
         DeleteVisibleRow(row);

@@ -45,6 +45,7 @@ public:
     int InsertItem(int key, const char* text);
     int InsertItem(int key, const std::string& text) { return InsertItem(key, text.c_str()); }
     int InsertItem(int key, const char* text, int image);
+    int InsertItem(UINT mask, int key, const char* text, UINT state, UINT stateMask, int image, LPARAM param);
     BOOL SetItem(const LVITEM* item);
     BOOL SetItemText(int key, int subItem, const char* text);
     BOOL SetItemText(int key, int subItem, const std::string& text) { return SetItemText(key, subItem, text.c_str()); }

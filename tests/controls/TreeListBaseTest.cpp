@@ -29,6 +29,20 @@ public:
         m_height = height;
     }
     ~MemoryPicture() { dc.SelectObject(old); }
+    // The first and last column holding a pixel other than fill; {-1, -1} when there is none.
+    std::pair<int, int> InkColumns(COLORREF fill) const
+    {
+        std::pair<int, int> ink{-1, -1};
+        for (int x = 0; x < m_width; ++x)
+            for (int y = 0; y < m_height; ++y)
+                if (dc.GetPixel(x, y) != fill) {
+                    if (ink.first < 0)
+                        ink.first = x;
+                    ink.second = x;
+                    break;
+                }
+        return ink;
+    }
     int CountPixels(COLORREF colour) const
     {
         int count = 0;
@@ -270,6 +284,68 @@ INSTANTIATE_TEST_SUITE_P(Routines, RedRows,
                                            RedCase{"PlainBlack", false, false, false},
                                            RedCase{"GridIgnoresRed", true, true, false}),
                          [](const ::testing::TestParamInfo<RedCase>& info) { return std::string(info.param.name); });
+
+struct CellCase {
+    const char* name;
+    const char* text;
+    int format;
+    bool bitmap;
+    int inkFrom;  // the first and last column the drawing may reach, relative to the cell's left edge
+    int inkTo;
+};
+
+class CellDrawing : public ::testing::TestWithParam<CellCase> {};
+
+// The cell spans x 10 to 110 of a 140-pixel picture.
+TEST_P(CellDrawing, PlacesImageAndLabelInsideTheCell)
+{
+    const CellCase& c = GetParam();
+    ListTestWindow window;
+    CTsyslistviewex list;
+    ASSERT_TRUE(window.AddList(list));
+    list.InsertColumn(0, "Name", LVCFMT_LEFT, 200);
+    list.InsertItem(LVIF_TEXT | LVIF_PARAM, 0, c.text, 0, 0, 0, 5);
+    if (c.bitmap)
+        list.SetCellBitmap(5, 0, 269, 18, 18, 0);
+    MemoryPicture picture(140, 24, RGB(255, 255, 255));
+    picture.dc.SetTextColor(RGB(0, 0, 0));
+    picture.dc.SetBkMode(TRANSPARENT);
+    CRect cell(10, 2, 110, 22);
+    list.DrawSubItem(&picture.dc, cell, c.format, 0, 0);
+    auto [first, last] = picture.InkColumns(RGB(255, 255, 255));
+    ASSERT_GE(first, 0) << "something is drawn";
+    EXPECT_GE(first - cell.left, c.inkFrom);
+    EXPECT_LE(last - cell.left, c.inkTo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, CellDrawing,
+                         ::testing::Values(CellCase{"ShortLabelRightAligned", "ab", LVCFMT_RIGHT, false, 60, 99},
+                                           CellCase{"ShortLabelCentred", "ab", LVCFMT_CENTER, false, 30, 70},
+                                           CellCase{"CutLabelIsLeftAlignedEvenWhenRightAligned",
+                                                    "WWWWWWWWWWWWWWWWWWWWWWWW", LVCFMT_RIGHT, false, 0, 99},
+                                           CellCase{"TextWithoutColonShowsOnlyTheImage", "0", LVCFMT_LEFT, true, 0, 17},
+                                           CellCase{"ImageThenLabel", "0:label", LVCFMT_LEFT, true, 0, 80}),
+                         [](const ::testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
+
+TEST(CellDrawing, CutLabelEndsWithDotsAndStartsAtTheLeft)
+{
+    ListTestWindow window;
+    CTsyslistviewex list;
+    ASSERT_TRUE(window.AddList(list));
+    list.InsertColumn(0, "Name", LVCFMT_RIGHT, 200);
+    list.InsertItem(0, "WWWWWWWWWWWWWWWWWWWWWWWW");
+    MemoryPicture cut(140, 24, RGB(255, 255, 255));
+    cut.dc.SetTextColor(RGB(0, 0, 0));
+    CRect cell(10, 2, 110, 22);
+    list.DrawSubItem(&cut.dc, cell, LVCFMT_RIGHT, 0, 0);
+    auto [first, last] = cut.InkColumns(RGB(255, 255, 255));
+    EXPECT_LT(first - cell.left, 6) << "left-aligned";
+    // The last ink is the third dot: a column of at most a few pixels, unlike a W.
+    int inkInLastColumn = 0;
+    for (int y = 0; y < 24; ++y)
+        inkInLastColumn += cut.dc.GetPixel(last, y) != RGB(255, 255, 255) ? 1 : 0;
+    EXPECT_LE(inkInLastColumn, 3);
+}
 
 TEST(TreeListGeometry, HitTestsCellsAndAddsTheExtraRowHeight)
 {

@@ -131,6 +131,25 @@ INSTANTIATE_TEST_SUITE_P(
                       GrammarCase{"MissingAndSurplusColumnTexts", "A%1%x%y,B", {"A|-1|1", "B|-1|"}, 2}),
     [](const ::testing::TestParamInfo<GrammarCase>& info) { return std::string(info.param.name); });
 
+TEST(TreeMultiColumnCtrl, TakesOverAListOfADialogAndDrawsItsRows)
+{
+    TreeParent parent;
+    CListCtrl original;
+    RECT rect{10, 10, 630, 410};
+    ASSERT_TRUE(
+        original.Create(WC_LISTVIEW, "", WS_CHILD | WS_VISIBLE | LVS_LIST | LVS_SORTASCENDING, rect, &parent, 370));
+    CTreeMultiColumnCtrl tree;
+    ASSERT_TRUE(tree.SubclassDlgItem(370, &parent));
+    DWORD style = tree.GetStyle();
+    EXPECT_EQ(style & LVS_TYPEMASK, LVS_REPORT);
+    EXPECT_TRUE(style & LVS_OWNERDRAWFIXED);
+    EXPECT_FALSE(style & LVS_SORTASCENDING);
+    tree.InsertColumn(0, "GU", LVCFMT_LEFT, 200);
+    tree.FillFromText("A(B)");
+    tree.ExpandAllItems();
+    EXPECT_EQ(VisibleTexts(tree), (std::vector<std::string>{"A", "B"}));
+}
+
 TEST(TreeMultiColumnCtrl, CountsKeysAndShownRowsApart)
 {
     TreeParent parent;
@@ -175,8 +194,15 @@ TEST(TreeMultiColumnCtrl, NewRowsAppearAtTheEndOrBelowAnExpandedParent)
 
     // A child of a collapsed parent is hidden at once.
     int hidden = tree.InsertItem(tree.GetItemCount(), "hidden");
-    tree.SetItemParent(hidden, 2);
+    tree.SetItemParent(hidden, fresh);
     EXPECT_EQ(tree.GetVisibleItemCount(), 5);
+
+    // A row given another parent takes its shown children with it.
+    tree.Expand(fresh);
+    ASSERT_EQ(VisibleTexts(tree), (std::vector<std::string>{"P", "old", "new", "hidden", "Q", "loose"}));
+    tree.SetItemParent(fresh, loose);
+    EXPECT_EQ(VisibleTexts(tree), (std::vector<std::string>{"P", "old", "Q", "loose"}));
+    EXPECT_FALSE(tree.IsItemExpanded(fresh));
 }
 
 TEST(TreeMultiColumnCtrl, TextsWrittenByKeyReachTheShownRowAndSurviveHiding)
@@ -186,6 +212,8 @@ TEST(TreeMultiColumnCtrl, TextsWrittenByKeyReachTheShownRowAndSurviveHiding)
     ASSERT_TRUE(parent.AddTree(tree, 3));
     tree.FillFromText("A(B,C)");
     tree.Expand(0);
+    EXPECT_EQ(tree.InsertItem(LVIF_TEXT | LVIF_PARAM, 0, "appended", 0, 0, 0, 99), 3) << "an insert always appends";
+    EXPECT_EQ(tree.GetItemData(3), 3u) << "a shown row carries its key";
     EXPECT_TRUE(tree.SetItemText(2, 2, "shown"));
     EXPECT_EQ(tree.GetItemText(2, 2), "shown");
     tree.Collapse(0);
@@ -297,6 +325,29 @@ TEST(TreeMultiColumnCtrl, ClickOnTheBoxExpandsAndCollapsesAndAClickBesideItSelec
         parent.messages,
         (std::vector<TreeMessage>{{WM_USER + 2, 1, 0}, {WM_USER + 3, 0, 0}, {WM_USER + 4, 1, 0}, {WM_USER + 4, 1, 0}}));
     EXPECT_EQ(tree.GetNextItem(-1, LVNI_SELECTED), 1);
+}
+
+TEST(TreeMultiColumnCtrl, RightClicksAndAnotherTreeColumnWorkTheSameWay)
+{
+    TreeParent parent;
+    CTreeMultiColumnCtrl tree;
+    ASSERT_TRUE(parent.AddTree(tree, 3));
+    tree.FillFromText("A%a(B%b),C%c");
+    EXPECT_EQ(tree.SetTreeColumn(1), 0);
+    parent.messages.clear();
+
+    CPoint box = BoxCentre(tree, 0);
+    tree.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(box.x, box.y));
+    EXPECT_EQ(VisibleTexts(tree, 1), (std::vector<std::string>{"a", "b", "c"}));
+    CRect first;
+    tree.GetCellRect(0, 0, &first);
+    CPoint inFirstColumn(first.left + 15, box.y);
+    EXPECT_FALSE(tree.IsOnExpandBox(inFirstColumn)) << "column 0 no longer draws the tree";
+    tree.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(inFirstColumn.x, inFirstColumn.y));
+    tree.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(box.x, box.y));
+    EXPECT_EQ(VisibleTexts(tree, 1), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(parent.messages,
+              (std::vector<TreeMessage>{{WM_USER + 2, 0, 0}, {WM_USER + 4, 0, 0}, {WM_USER + 3, 0, 0}}));
 }
 
 TEST(TreeMultiColumnCtrl, KeysExpandAndCollapseTheSelectedRowsWithoutMessages)

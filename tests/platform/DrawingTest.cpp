@@ -427,7 +427,7 @@ TEST(DrawingFonts, AFontFromItsDescription)
 TEST(DrawingImageLists, ImagesFromTheProgramsBitmapsDrawWithTheirMask)
 {
     CBitmap radio;
-    ASSERT_TRUE(radio.LoadBitmap(277)) << "bitmap resource 277 is part of the program";
+    ASSERT_TRUE(radio.LoadBitmap(275)) << "bitmap resource 275 is part of the program";
     EXPECT_EQ(radio.GetSize(), CSize(18, 18));
     CBitmap missing;
     EXPECT_FALSE(missing.LoadBitmap(999999));
@@ -445,7 +445,7 @@ TEST(DrawingImageLists, ImagesFromTheProgramsBitmapsDrawWithTheirMask)
     MemoryCanvas target(18, 18, kRed);
     ASSERT_TRUE(images.Draw(&target.dc, 0, CPoint(0, 0), ILD_TRANSPARENT));
     EXPECT_EQ(target.dc.GetPixel(0, 17), kRed) << "white of the bitmap is transparent";
-    EXPECT_EQ(target.dc.GetPixel(6, 14), RGB(0, 150, 0)) << "the radio's body";
+    EXPECT_EQ(target.dc.GetPixel(6, 14), RGB(128, 128, 128)) << "the radio's body";
 
     images.SetBkColor(RGB(0, 0, 255));
     ASSERT_TRUE(images.Draw(&target.dc, 0, CPoint(0, 0), ILD_NORMAL));
