@@ -396,7 +396,9 @@ void CRoutingTblIterator::AddResIdToAGroup(WORD resIdNet, const sGroupRecord& gr
         return;
     }
     auto resource = FindResourceById(resIdNet);
-    bool online = resource.second && IsResourceOnLineInViews(resource.first);
+    if (!resource.second)
+        return;
+    bool online = IsResourceOnLineInViews(resource.first);
     if (UpdateResourceTreeItemImage(resIdNet, tree, groupItem) == 1) {
         int members = 0;
         int onlineMembers = 0;
