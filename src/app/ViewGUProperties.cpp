@@ -307,7 +307,14 @@ void CViewGUProperties::InitResourceColumns()
     m_resourcesList.InsertColumn(0, "Name", LVCFMT_LEFT, kResourceColumnWidth);
     m_resourcesList.InsertColumn(1, "Resource ID", LVCFMT_LEFT, kResourceColumnWidth);
     m_resourcesList.InsertColumn(2, "Type", LVCFMT_LEFT, kResourceColumnWidth);
+    SizeResourceColumns();
     m_resourcesList.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
+}
+
+void CViewGUProperties::SizeResourceColumns()
+{
+    for (int column = 0; column < 3; ++column)
+        m_resourcesList.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
 }
 
 void CViewGUProperties::FillLists()
@@ -368,6 +375,7 @@ void CViewGUProperties::FillResourceRows()
     }
     if (Byte(m_record, kWsPresent) == 1)
         addRow(Text(m_record, kWsName, kWsNameChars), WordNet(m_record, kWsResourceId), "workstation");
+    SizeResourceColumns();
     m_resourcesList.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
 }
 

@@ -141,6 +141,7 @@ private:
     void FillLists();
     void FillPropertyValues();
     void FillResourceRows();
+    void SizeResourceColumns();
     bool HasList(const CListCtrl& list) const;
 };
 
