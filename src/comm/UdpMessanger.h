@@ -54,6 +54,9 @@ public:
 
     static void NotifyAudioFileSaved();
 
+    // The unit whose audio settings are awaited (IPv4, 0 = none).
+    DWORD GetAudioSettingsUnitIp() const { return m_audioSettings.ipNet; }
+
 private:
     // The address and stamp of a reply the messenger awaits (0 = none).
     struct Awaited {

@@ -1,0 +1,202 @@
+// CTreeMultiColumnDlg: the unit tree, the main view. A child dialog under the main window's toolbar that shows
+// every gateway unit the system database knows as a multi-column tree: the state, its regions, counties and
+// PSAPs, and under each PSAP the resources (radio ports and workstations) of the units. Selecting a resource row
+// makes its unit the current unit; the main menu's unit commands, the context menu and the buttons act on it.
+// The dialog follows the units' links (connected, failed, lost) with icons, colours and counters, and holds the
+// waits for several units (all units connecting, area-mode changes). GUI thread only.
+#pragma once
+
+#include "app/ViewGUProperties.h"
+#include "controls/TreeMultiColumnCtrl.h"
+#include "platform/Button.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+class CProgressBarDlg;
+
+constexpr UINT IDD_UNIT_TREE = 369;
+constexpr int IDC_UNIT_TREE = 370;
+constexpr int IDC_LOCAL_AREA_MODE = 1001;
+constexpr int IDC_WIDE_AREA_MODE = 1002;
+
+// The context menu of a resource row and the main-menu commands whose state the dialog sets.
+constexpr UINT IDR_UNIT_TREE_MENU = 103;
+constexpr UINT ID_MODIFY_GU_CONFIGURATION = 42881;
+constexpr UINT ID_REMOVE_GU = 42995;
+constexpr UINT ID_REMOVE_GATEWAY_UNIT = 42885;
+constexpr UINT ID_RECONNECT_GU = 42936;
+constexpr UINT ID_RESET_GU = 42994;
+constexpr UINT ID_CONNECT_RESOURCE = 32791;
+constexpr UINT ID_DISCONNECT_RESOURCE = 32796;
+
+// Messages posted to the main window: a menu item's state (wParam command, lParam 0 enabled or 3 greyed) and the
+// resources-number pane.
+constexpr UINT WM_SET_MENU_ITEM_STATE = WM_USER + 41;
+constexpr UINT WM_REFRESH_RESOURCES_NUMBER = WM_USER + 68;
+constexpr LPARAM MENU_ITEM_ENABLED = 0;
+constexpr LPARAM MENU_ITEM_GRAYED = 3;
+
+// Row icons (18 x 18 bitmaps); the selected variant of each is the next id.
+constexpr UINT IDB_TREE_STATE = 267;
+constexpr UINT IDB_TREE_REGION = 269;
+constexpr UINT IDB_TREE_COUNTY = 271;
+constexpr UINT IDB_TREE_PSAP = 273;
+constexpr UINT IDB_RADIO_NOT_CONNECTED = 275;
+constexpr UINT IDB_RADIO_CONNECTED = 277;
+constexpr UINT IDB_WS_NOT_CONNECTED = 279;
+constexpr UINT IDB_WS_CONNECTED = 281;
+
+// Tree levels.
+constexpr int TREE_LEVEL_STATE = 0;
+constexpr int TREE_LEVEL_REGION = 1;
+constexpr int TREE_LEVEL_COUNTY = 2;
+constexpr int TREE_LEVEL_PSAP = 3;
+constexpr int TREE_LEVEL_RESOURCE = 4;
+
+// Wait timers; the id is also the kind of wait.
+constexpr UINT WAIT_CONNECT_ALL = 1;
+constexpr UINT WAIT_SYSTEM_AREA_MODE = 2;
+constexpr UINT WAIT_UNIT_AREA_MODE = 3;
+constexpr int WAIT_TABLE_SIZE = 4;
+
+// The owner unit and index of a radio port, by the port's resource id.
+struct ResourceTreeData {
+    WORD guIdNet = 0;
+    int portIndex = 0;
+};
+
+class CTreeMultiColumnDlg : public CViewGUProperties {
+public:
+    explicit CTreeMultiColumnDlg(CManageCardConfig* controller);
+    ~CTreeMultiColumnDlg() override;
+
+    // ---- The unit view's operations ----
+    int GetAddUpdateResourceFlag(DWORD ipNet) override;
+    void SetAddUpdateResourceFlag(int value, DWORD ipNet) override;
+    void SetRemoveCardConfigMsgFlag(int value, DWORD ipNet) override;
+    int GetRemoveCardConfigMsgFlag(DWORD ipNet) override;
+    int GetAudioMonitoringFlag(DWORD ipNet) override;
+    void SetAudioMonitoringFlag(int value, DWORD ipNet) override;
+    void ClearView() override {}
+    void RefreshUnit(WORD unitIdNet, const DBConfigUpdate* record) override;
+    void RebuildTree(WORD unitIdNet) override;
+    void MapUnitPorts(const DBConfigUpdate* record) override;
+    WORD GetSelectedUnitId() override;
+    void BeginConnectAllWait(std::string caption, std::string text) override;
+    void OnGUConnected(DWORD ipNet, BOOL changed) override;
+    int RemoveSelectedGU() override;
+    void FillTree() override;
+    void SendShortRoutingDataToStandAloneGUs() override;
+    void OnGUConnectFailed(DWORD ipNet) override;
+    int GetSelectedResource(BOOL first) override;
+    void GetProgramButtonsTarget(int& ip, int& port, int& radioTypeRow) override;
+    void UpdateProgramButtonsButton() override;
+    BYTE GetResourceType(WORD resIdNet) override;
+    virtual void OnTreeKeyDown(NMHDR* header, LRESULT* result);
+
+    BOOL OnInitDialog() override;
+
+    // ---- Link reports ----
+    void OnGUConnectionLost(DWORD ipNet);
+
+    // ---- Selection, buttons and menus ----
+    void OnTreeItemClicked(int row);
+    void OnTreeItemExpanded(int row);
+    void SelectRow(int row);
+    void ResetSelection();
+    void UpdateUnitButtons(int row);
+    void UpdateMainMenuState(int row);
+
+    // ---- Rows ----
+    void RecalculateOnlineOfflineResNum(int key);
+    void RefreshAllRowsColour();
+    void RefreshUnitRowsColour(DWORD ipNet);
+    void ShowUnitConnected(DWORD ipNet);
+    void SetRowAreaColour(DWORD ipNet, int key);
+
+    // ---- Waits and the area mode ----
+    void StartWait(const std::string& caption, const std::string& text, int mode);
+    void MarkUnitDone(DWORD ipNet, BYTE value);
+    // The first unit added by address connected and is the only unit: a wait of one, done.
+    void TakeFirstUnit(DWORD ipNet);
+    // A unit of the connect-all wait connected (or is held by another tool); the last one ends the wait.
+    void ConnectAllUnitDone(DWORD ipNet);
+    void ResetWaitTable();
+    void ReportConnectAllResult();
+    void UpdateAreaModeButtons();
+    void EnableAreaModeButtons(BOOL enable);
+    void SendUnitModeChange(DWORD ipNet, BYTE byte13, BYTE localAreaFlag);
+    void SendProfileToReportedUnits();
+    void ReportModeChangeResult();
+
+    // State for the main window and tests.
+    CTreeMultiColumnCtrl& Tree() { return m_tree; }
+    int GetSelectedRow() const { return m_selectedRow; }
+    int GetHighlightedRow() const { return m_highlightedRow; }
+    int GetAreaMode() const { return m_areaMode; }
+    void SetAreaMode(int mode) { m_areaMode = mode; }
+    UINT GetWaitTimer() const { return m_waitTimer; }
+    int GetWaitUnitCount() const { return m_unitCount; }
+    int GetWaitDoneCount() const { return m_doneCount; }
+    const ResourceTreeData* FindPortData(WORD resIdNet) const;
+
+    // The bitmap id on a row's column 0 (0 when none).
+    UINT GetRowIcon(int key);
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnTimer(UINT_PTR id);
+    void OnSize(UINT type, int cx, int cy);
+    LRESULT OnTreeRowExpandedMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTreeRowClickedMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGUConnectionLostMessage(WPARAM wParam, LPARAM lParam);
+    void OnTreeRightClick(NMHDR* header, LRESULT* result);
+    void OnTreeKeyDownNotify(NMHDR* header, LRESULT* result) { OnTreeKeyDown(header, result); }
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    int GetRowLevel(int row);
+    int RowKey(int row);
+    int LastRow();
+    void UnselectItem(int key);
+    void UnselectAll(int key);
+    void AttachBitmapCellForResource(int key, BOOL selected, DWORD ipNet);
+    void SetRowIcon(int key, UINT bitmapId);
+    void SetCurrentUnitFromRow(int row);
+    void UpdateProgramButtonsForRow(int row);
+    void RecalculateOneLevelOnlineOfflineResNum(int key, int level);
+    bool RowContainsUnit(int row, DWORD ipNet, int level);
+    void RemoveUnitPorts(WORD unitIdNet);
+    void Redraw();
+    void KillWaitTimer();
+    DWORD RowUnitIp(int row);
+    void PostMenuState(UINT command, LPARAM state);
+
+    struct WaitEntry {
+        DWORD ipNet = 0;
+        BYTE done = 0;
+    };
+
+    CTreeMultiColumnCtrl m_tree;
+    CButton m_localAreaMode;
+    CButton m_wideAreaMode;
+    std::unordered_map<WORD, ResourceTreeData> m_portMap;
+    int m_selectedRow = -1;
+    int m_highlightedRow = 0;
+    std::unique_ptr<CProgressBarDlg> m_progress;
+    std::array<WaitEntry, WAIT_TABLE_SIZE> m_waitTable{};
+    int m_doneCount = 0;
+    int m_unitCount = 0;
+    UINT m_waitTimer = 0;
+    int m_areaMode = 0;
+    DWORD m_modeChangeStamp = 0;
+};
+
+// Makes the dialog, once its window exists, the unit tree that the configuration manager (its calls and lost-link
+// reports) and the database hooks (the selected unit) reach; NULL: none.
+void InstallUnitTree(CTreeMultiColumnDlg* dialog);
+CTreeMultiColumnDlg* GetUnitTree();

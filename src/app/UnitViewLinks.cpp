@@ -1,0 +1,142 @@
+#include "app/UnitViewLinks.h"
+
+#include "comm/UnitLinkState.h"
+#include "database/RoutingTblHooks.h"
+
+#include <atomic>
+#include <ctime>
+#include <mutex>
+
+namespace {
+
+struct Links {
+    std::string currentGUIpText;
+    GURequestPreparer requestPreparer;
+    RadioTypeTable radioTypes;
+    ProgramButtonsDialogFactory programButtons;
+};
+
+std::mutex g_lock;
+Links g_links;
+std::atomic<int> g_removePending{0};
+std::atomic<DWORD> g_addFlag{0};
+
+}  // namespace
+
+void SetCurrentGUIpText(const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_links.currentGUIpText = text;
+}
+
+std::string GetCurrentGUIpText()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_links.currentGUIpText;
+}
+
+void SetRemoveCardConfigPending(int value)
+{
+    g_removePending = value;
+}
+
+int GetRemoveCardConfigPending()
+{
+    return g_removePending.load();
+}
+
+void SetGUConfigAddFlag(DWORD value)
+{
+    g_addFlag = value;
+}
+
+DWORD GetGUConfigAddFlag()
+{
+    return g_addFlag.load();
+}
+
+void SetGURequestPreparer(GURequestPreparer preparer)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_links.requestPreparer = std::move(preparer);
+}
+
+DWORD InitGURequest(DWORD ipNet, int type)
+{
+    GURequestPreparer preparer;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        preparer = g_links.requestPreparer;
+    }
+    if (preparer)
+        return preparer(ipNet, type);
+    SetConfiguredUnit(ipNet, UnitIpText(ipNet));
+    return static_cast<DWORD>(time(nullptr));
+}
+
+void SetRadioTypeTable(RadioTypeTable table)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_links.radioTypes = table;
+    }
+    // The database's views name radio types through the same table.
+    if (!table.findRow || !table.rowName) {
+        SetRadioTypeNameReader(nullptr);
+        return;
+    }
+    SetRadioTypeNameReader([table](BYTE radioType, std::string& name) {
+        BYTE row = table.findRow(radioType);
+        if (row == 255)
+            return false;
+        name = table.rowName(row);
+        return true;
+    });
+}
+
+BYTE FindRadioTypeRow(BYTE radioType)
+{
+    RadioTypeTable table;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        table = g_links.radioTypes;
+    }
+    return table.findRow ? table.findRow(radioType) : 255;
+}
+
+std::string GetRadioTypeRowName(int row)
+{
+    RadioTypeTable table;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        table = g_links.radioTypes;
+    }
+    return table.rowName ? table.rowName(row) : std::string();
+}
+
+void SetProgramButtonsDialogFactory(ProgramButtonsDialogFactory factory)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_links.programButtons = std::move(factory);
+}
+
+std::unique_ptr<ProgramButtonsDialog> MakeProgramButtonsDialog()
+{
+    ProgramButtonsDialogFactory factory;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        factory = g_links.programButtons;
+    }
+    return factory ? factory() : nullptr;
+}
+
+void ResetUnitViewLinks()
+{
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_links = Links{};
+    }
+    SetRadioTypeNameReader(nullptr);
+    g_removePending = 0;
+    g_addFlag = 0;
+}
