@@ -44,6 +44,13 @@ void COpenAppDlg::DoDataExchange(CDataExchange* pDX)
 BOOL COpenAppDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // The window takes the picture's size, centred on the screen.
+    if (m_bitmap.LoadBitmap(IDB_SPLASH)) {
+        CSize size = m_bitmap.GetSize();
+        SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+        m_picture.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER);
+        CenterWindow();
+    }
     return TRUE;
 }
 
