@@ -20,7 +20,7 @@ const DialogTemplateRegistration loggerTemplate{{
     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
     {
         dlg::EditText(IDC_LOGGER_TEXT, 5, 22, 315, 183,
-                      ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL |
+                      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL |
                           WS_TABSTOP),
     },
 }};
@@ -45,6 +45,7 @@ const MenuTemplateRegistration loggerMenu{{
 }};
 
 const char* const kLogFileFilter = "Log Files (*.log;*.txt)|*.log; *.txt|All Files (*.*)|*.*||";
+constexpr int kEndOfText = 0x7FFFFFFF;
 // The edit control's distance from the window's left, right and bottom edges.
 constexpr int kEditMargin = 5;
 
@@ -103,6 +104,7 @@ BOOL CLoggerDlg::OnInitDialog()
     if (m_menu.LoadMenu(IDR_LOGGER_MENU))
         SetMenu(&m_menu);
     m_text.clear();
+    m_edit.LimitText(0);  // lines are added at the end of the text: no limit below the kept text's
     SetTitleWithOMCIp(this, "Logger", GetCurrentOMCIp());
     if (m_fixedSize)
         ModifyStyle(WS_MAXIMIZEBOX, 0);
@@ -125,10 +127,17 @@ void CLoggerDlg::AddLine(const char* text)
 {
     std::string line = text != nullptr ? text : "";
     line += "\r\n";
-    if (m_text.size() >= kTrimAtChars)
+    if (m_text.size() >= kTrimAtChars) {
         m_text.erase(0, kTrimChars);
-    m_text += line;
-    UpdateData(FALSE);
+        m_text += line;
+        UpdateData(FALSE);
+    } else {
+        // The control holds the kept text (it is read-only): the line is added at its end, not the whole text
+        // written again, so a stream of lines does not slow the window down.
+        m_text += line;
+        m_edit.SetSel(kEndOfText, kEndOfText);
+        m_edit.ReplaceSel(line.c_str());
+    }
     m_edit.LineScroll(m_edit.GetLineCount());
 }
 

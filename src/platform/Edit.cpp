@@ -163,7 +163,12 @@ public:
         start = textCursor().selectionStart();
         end = textCursor().selectionEnd();
     }
-    void Replace(const QString& value) override { insertPlainText(value); }
+    void Replace(const QString& value) override
+    {
+        QString plain = value;
+        plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        insertPlainText(plain);
+    }
     void SetReadOnlyState(bool readOnly) override { setReadOnly(readOnly); }
     int LineCount() const override { return blockCount(); }
     int FirstVisibleLine() const override { return verticalScrollBar()->value(); }

@@ -110,7 +110,7 @@ TEST_F(LoggerWindow, KeepsTheLastHalfWhenTheTextReachesItsLimit)
             EXPECT_EQ(logger.GetText().size(), before + 10);
         }
         EXPECT_EQ(logger.GetText().substr(logger.GetText().size() - 10), "new line\r\n");
-        EXPECT_EQ(Shown(), logger.GetText());
+        EXPECT_TRUE(Shown() == logger.GetText());  // not printed: 100,000 characters and more
     }
 }
 
