@@ -6,12 +6,14 @@
 #include "baselib/config_helpers.h"
 #include "baselib/install_folders.h"
 #include "baselib/log_core.h"
+#include "platform/FileDialog.h"
 #include "platform/Format.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/Prompts.h"
 #include "platform/Registry.h"
 #include "platform/Wnd.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -80,6 +82,27 @@ BOOL ShowHelpFile()
         return FALSE;
     }
     return TRUE;
+}
+
+std::string SelectConfigurationFile()
+{
+    std::string path = AppGetProfileString("CfgInit", "InitFileNameOMC", "");
+    if (!path.empty()) {
+        if (std::FILE* file = std::fopen(path.c_str(), "r")) {
+            std::fclose(file);
+            return path;
+        }
+    }
+    CFileDialog dialog(TRUE, "cfg", nullptr, OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_SHAREAWARE,
+                       "Config File (*.cfg)|*.cfg| All Files (*.*)|*.*||");
+    if (dialog.DoModal() != IDOK) {
+        MessageBox(NULL_HWND, "If you don't know where is Configuration File, why you open this App!!!", "Error",
+                   MB_ICONERROR | MB_SYSTEMMODAL);
+        return std::string();
+    }
+    path = dialog.GetPathName();
+    AppWriteProfileString("CfgInit", "InitFileNameOMC", path);
+    return path;
 }
 
 CAdminpnlApp::CAdminpnlApp() : CWinApp("korla-ct") {}

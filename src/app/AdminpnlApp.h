@@ -24,6 +24,10 @@ std::string GetHelpFilePath();
 // viewer gives a message box; FALSE then.
 BOOL ShowHelpFile();
 
+// The configuration file named by the application profile (CfgInit/InitFileNameOMC) when it opens, else the one
+// the operator chooses (remembered there); empty, after an error box, when the operator cancels.
+std::string SelectConfigurationFile();
+
 class CAdminpnlApp : public CWinApp {
 public:
     CAdminpnlApp();

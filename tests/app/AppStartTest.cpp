@@ -108,6 +108,36 @@ TEST(AppStart, HelpWithoutAnInstallationFolderSaysSo)
     EXPECT_NE(boxes.Last().request.text.find("installation folder"), std::string::npos);
 }
 
+TEST(AppStart, ConfigurationFileComesFromTheProfileOrTheOperator)
+{
+    TempInstallation installation;
+    auto files = std::make_shared<ScriptedFileDialogs>();
+    ScopedService<IFileDialogService> scoped(files);
+    ScriptedMessageBoxes boxes;
+    const std::string chosen = (installation.Root() / "site.cfg").string();
+    std::ofstream(chosen) << "cfg";
+
+    // Nothing remembered: the operator chooses, and the choice is remembered.
+    files->answers = {chosen};
+    EXPECT_EQ(SelectConfigurationFile(), chosen);
+    ASSERT_EQ(files->requests.size(), 1u);
+    EXPECT_TRUE(files->requests[0].open);
+    EXPECT_EQ(files->requests[0].defaultExt, "cfg");
+    EXPECT_EQ(files->requests[0].filter, "Config File (*.cfg)|*.cfg| All Files (*.*)|*.*||");
+    EXPECT_EQ(AppGetProfileString("CfgInit", "InitFileNameOMC"), chosen);
+
+    // Remembered and present: no chooser.
+    EXPECT_EQ(SelectConfigurationFile(), chosen);
+    EXPECT_EQ(files->requests.size(), 1u);
+
+    // Remembered but gone, and the operator cancels.
+    std::filesystem::remove(chosen);
+    EXPECT_EQ(SelectConfigurationFile(), "");
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().request.text, "If you don't know where is Configuration File, why you open this App!!!");
+    EXPECT_EQ(boxes.Last().request.type & MB_SYSTEMMODAL, static_cast<UINT>(MB_SYSTEMMODAL));
+}
+
 // Starts the real program as run.sh does (offscreen here), with a fresh installation, and has it record the windows
 // it shows: the main window and the Connect to OMC dialog of the login.
 TEST(AppStart, TheProgramOpensItsMainWindowAndTheConnectDialog)
