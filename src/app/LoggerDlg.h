@@ -32,6 +32,7 @@ public:
 
     // Makes the modeless window (hidden until shown), owned by the parent given to the constructor.
     BOOL Create();
+    using CDialog::Create;
     BOOL OnInitDialog() override;
 
     // Appends a line (CR LF is added) and scrolls to it.
