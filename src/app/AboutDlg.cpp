@@ -30,7 +30,7 @@ constexpr int kMaxExecutionTimeChars = 256;
 constexpr long long kSecondsPerMinute = 60;
 constexpr long long kSecondsPerHour = 60 * kSecondsPerMinute;
 constexpr long long kSecondsPerDay = 24 * kSecondsPerHour;
-// When this edition was built.
+// When this version was built.
 const char* const kBuildTime = "11:04:43";
 
 }  // namespace
