@@ -58,6 +58,7 @@ cleanup() {
   rm -f "$vnc_log"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
