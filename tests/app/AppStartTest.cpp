@@ -188,7 +188,7 @@ TEST(AppStart, TheProgramOpensItsMainWindowAndTheConnectDialog)
     ASSERT_NE(mainLine, std::string::npos) << windows;
     ASSERT_NE(connectLine, std::string::npos) << windows;
     EXPECT_LT(mainLine, connectLine);
-    for (const std::string name : {"window-" + main + ".png", std::string("window-221.png")}) {
+    for (const std::string& name : {"window-" + main + ".png", std::string("window-221.png")}) {
         ASSERT_TRUE(std::filesystem::exists(probe / name)) << name;
         EXPECT_GT(std::filesystem::file_size(probe / name), 100u) << name;
         std::filesystem::create_directories(TestOutputDir());
