@@ -30,7 +30,7 @@ constexpr UINT kOperationsGroup[] = {43117, 43118, 42886, 42935, 42963, 42967, 4
                                      42987, 42998, 43104, 43111, 43103, 43100, 42999, 43119};
 
 constexpr UINT kMenuEnabled = MF_BYCOMMAND | MF_ENABLED;
-constexpr UINT kMenuGreyed = MF_BYCOMMAND | MF_GRAYED;
+constexpr UINT kMenuGreyed = MF_BYCOMMAND | MF_GRAYED | MF_DISABLED;
 
 UserTypePermissions g_permissions{};
 std::array<PermissionBinding, USER_RIGHT_COUNT> g_bindings{};

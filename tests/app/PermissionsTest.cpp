@@ -46,7 +46,11 @@ protected:
         for (UINT id : {42909u, 43123u, 32773u, 42888u, 43101u, 42952u, 42947u, 43117u, 43119u})
             menu.AppendMenu(MF_STRING, id, "item");
     }
-    static bool Greyed(CMenu& menu, UINT id) { return (menu.GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) != 0; }
+    // Greyed and disabled, as the permissions set them.
+    static bool Greyed(CMenu& menu, UINT id)
+    {
+        return (menu.GetMenuState(id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == (MF_GRAYED | MF_DISABLED);
+    }
 };
 
 TEST_F(Permissions, NothingLoadedPermitsEverything)
