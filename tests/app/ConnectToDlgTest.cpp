@@ -1,12 +1,18 @@
 #include "app/ConnectToDlg.h"
 #include "AppTestSupport.h"
+#include "comm/LoginData.h"
 #include "comm/OmcConnection.h"
+#include "comm/OmcGroups.h"
+#include "comm/OmcMainWindow.h"
+#include "comm/ProfileManager.h"
+#include "peers/SimulatedOmc.h"
 #include "platform/Registry.h"
 #include "support/DialogDriver.h"
 #include "support/MouseDriver.h"
 #include "support/Screenshot.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <arpa/inet.h>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -256,6 +262,40 @@ TEST(ConnectDialogs, TheOmcLinkLogsInThroughTheConnectDialog)
     EXPECT_EQ(ConnectToOMC(), 0);  // cancelled
     EXPECT_TRUE(shown);
     RemoveConnectToOMCDialog();
+}
+
+// The whole login as the operator does it: the dialog's values reach the simulated OMC's login frame.
+TEST(ConnectDialogs, LoggingInToTheSimulatedOmcSendsWhatWasTyped)
+{
+    TempInstallation installation;
+    const std::uint32_t omcNet = peers::LoopbackAddressFor("ConnectDialogs.LoggingIn");
+    peers::SimulatedOmc omc(omcNet);
+    ASSERT_TRUE(omc.Listening());
+    CProfileManager profiles;
+    SetProfileManager(&profiles);
+    InstallConnectToOMCDialog();
+    ScriptNextModal(IDD_CONNECT_TO, [&](CDialog& dialog) {
+        AddressOf(dialog).SetAddress(ntohl(omcNet));
+        TypeText(dialog, IDC_CONNECT_LOGIN_NAME, "administrator-of-the-state");  // kept to 15 characters
+        TypeText(dialog, IDC_CONNECT_PASSWORD, "p4ss-word-16chr!-and-more");     // kept to 16 characters
+        ClickButton(dialog, IDOK);
+    });
+    ASSERT_EQ(ConnectToOMC(), 1);
+    ASSERT_TRUE(omc.WaitForFrame(12, 0));
+    const std::string body = omc.Frames()[0].body;
+    ASSERT_GE(body.size(), 8u + 16 + 17);
+    EXPECT_EQ(body.substr(8, 16), std::string("administrator-o") + '\0');
+    EXPECT_EQ(body.substr(24, 17), std::string("p4ss-word-16chr!") + '\0');
+    EXPECT_TRUE(PumpUntil([] { return GetLoggedInUserData().userType == 6; }));
+    EXPECT_EQ(installation.ReadProfileFile("OMC_IP_comments.txt"), peers::AddressText(omcNet));
+    EXPECT_EQ(AppGetProfileString("Configuration", "LastOMCLoginName"), "administrator-o");
+
+    StopOMCLink(5000);
+    ResetOmcMainWindowLink();
+    ResetLoginData();
+    ResetOmcGroupsState();
+    RemoveConnectToOMCDialog();
+    SetProfileManager(nullptr);
 }
 
 }  // namespace
