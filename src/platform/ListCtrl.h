@@ -4,7 +4,8 @@
 // draws on the cell; CDRF_SKIPDEFAULT leaves the cell as the handler drew it.
 // Notifications to the parent: NM_CLICK, NM_DBLCLK, NM_RCLICK (NMITEMACTIVATE), LVN_COLUMNCLICK
 // (NMLISTVIEW, iSubItem the column), LVN_ITEMCHANGED (selection, focus and check changes),
-// LVN_BEGINLABELEDIT / LVN_ENDLABELEDIT (NMLVDISPINFO) and NM_CUSTOMDRAW (NMLVCUSTOMDRAW).
+// LVN_BEGINLABELEDIT / LVN_ENDLABELEDIT (NMLVDISPINFO), LVN_KEYDOWN (NMLVKEYDOWN, before the list moves its
+// selection) and NM_CUSTOMDRAW (NMLVCUSTOMDRAW).
 // Client coordinates include the header: row rectangles start below it.
 // An owner-drawn list (LVS_OWNERDRAWFIXED) has each visible row drawn by its object's DrawItem (the reflected
 // WM_DRAWITEM: ODT_LISTVIEW, itemID the row, itemData its item data, rcItem its bounds, hDC a CDC that draws on
