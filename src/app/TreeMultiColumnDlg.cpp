@@ -79,6 +79,22 @@ std::string RowName(const std::string& cut)
     return cut.rfind(kRowPrefix, 0) == 0 ? cut.substr(2) : cut;
 }
 
+// A flag word of a unit's record in the unit database, by the unit's address; 0 without a database.
+using UnitWordReader = DWORD (CBaseRoutingTbl::*)(DWORD ipNet);
+using UnitWordWriter = int (CBaseRoutingTbl::*)(DWORD ipNet, DWORD flag);
+
+int ReadUnitWord(UnitWordReader read, DWORD ipNet)
+{
+    CRoutingTblIterator* db = GetRoutingTbl();
+    return db != nullptr ? static_cast<int>((db->*read)(ipNet)) : 0;
+}
+
+void WriteUnitWord(UnitWordWriter write, DWORD ipNet, int value)
+{
+    if (CRoutingTblIterator* db = GetRoutingTbl())
+        (db->*write)(ipNet, static_cast<DWORD>(value));
+}
+
 }  // namespace
 
 void InstallUnitTree(CTreeMultiColumnDlg* dialog)
@@ -193,38 +209,32 @@ void CTreeMultiColumnDlg::OnSize(UINT, int cx, int cy)
 
 int CTreeMultiColumnDlg::GetAddUpdateResourceFlag(DWORD ipNet)
 {
-    CRoutingTblIterator* db = GetRoutingTbl();
-    return db != nullptr ? static_cast<int>(db->GetAddUpdateResourceFlag(ipNet)) : 0;
+    return ReadUnitWord(&CBaseRoutingTbl::GetAddUpdateResourceFlag, ipNet);
 }
 
 void CTreeMultiColumnDlg::SetAddUpdateResourceFlag(int value, DWORD ipNet)
 {
-    if (CRoutingTblIterator* db = GetRoutingTbl())
-        db->SetAddUpdateResourceFlag(ipNet, static_cast<DWORD>(value));
+    WriteUnitWord(&CBaseRoutingTbl::SetAddUpdateResourceFlag, ipNet, value);
 }
 
 void CTreeMultiColumnDlg::SetRemoveCardConfigMsgFlag(int value, DWORD ipNet)
 {
-    if (CRoutingTblIterator* db = GetRoutingTbl())
-        db->SetRemoveCardConfigMsgFlag(ipNet, static_cast<DWORD>(value));
+    WriteUnitWord(&CBaseRoutingTbl::SetRemoveCardConfigMsgFlag, ipNet, value);
 }
 
 int CTreeMultiColumnDlg::GetRemoveCardConfigMsgFlag(DWORD ipNet)
 {
-    CRoutingTblIterator* db = GetRoutingTbl();
-    return db != nullptr ? static_cast<int>(db->GetGURemoveCardConfigMsgFlag(ipNet)) : 0;
+    return ReadUnitWord(&CBaseRoutingTbl::GetGURemoveCardConfigMsgFlag, ipNet);
 }
 
 int CTreeMultiColumnDlg::GetAudioMonitoringFlag(DWORD ipNet)
 {
-    CRoutingTblIterator* db = GetRoutingTbl();
-    return db != nullptr ? static_cast<int>(db->GetAudioMonitoringFlag(ipNet)) : 0;
+    return ReadUnitWord(&CBaseRoutingTbl::GetAudioMonitoringFlag, ipNet);
 }
 
 void CTreeMultiColumnDlg::SetAudioMonitoringFlag(int value, DWORD ipNet)
 {
-    if (CRoutingTblIterator* db = GetRoutingTbl())
-        db->SetAudioMonitoringFlag(ipNet, static_cast<DWORD>(value));
+    WriteUnitWord(&CBaseRoutingTbl::SetAudioMonitoringFlag, ipNet, value);
 }
 
 // ---- Rows and levels ----

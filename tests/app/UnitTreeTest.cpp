@@ -11,6 +11,10 @@
 #include "support/MouseDriver.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <cstring>
+#include <functional>
+#include <vector>
+
 namespace {
 
 using namespace apptest;
@@ -503,6 +507,39 @@ TEST_F(UnitTreeFixture, TheAreaModeRadiosRepliesAndTimersOfTheTreeReachItsWaits)
     ASSERT_TRUE(PostMessageWithData(tree->GetSafeHwnd(), WM_LOW_TIER_NOTIFICATION, notice, ip));
     ASSERT_TRUE(PumpUntil([&] { return db->GetGUConnectedToOtherCTByIp(ip) == 1; }));
     EXPECT_EQ(db->GetGUOtherCTIpByIp(ip), otherNet);
+}
+
+TEST_F(UnitTreeFixture, EachUnitFlagOfTheViewIsItsOwnWordOfTheUnitsRecord)
+{
+    const DWORD ip = unittest::UnitAddress(0);
+    AddUnit(7, ip);
+    struct Flag {
+        const char* name;
+        std::function<void(int)> set;
+        std::function<int(DWORD)> get;
+        std::function<DWORD()> stored;
+    };
+    const std::vector<Flag> flags = {
+        {"add/update resource", [&](int v) { tree->SetAddUpdateResourceFlag(v, ip); },
+         [&](DWORD at) { return tree->GetAddUpdateResourceFlag(at); },
+         [&] { return db->GetAddUpdateResourceFlag(ip); }},
+        {"remove configuration", [&](int v) { tree->SetRemoveCardConfigMsgFlag(v, ip); },
+         [&](DWORD at) { return tree->GetRemoveCardConfigMsgFlag(at); },
+         [&] { return db->GetGURemoveCardConfigMsgFlag(ip); }},
+        {"audio monitoring", [&](int v) { tree->SetAudioMonitoringFlag(v, ip); },
+         [&](DWORD at) { return tree->GetAudioMonitoringFlag(at); }, [&] { return db->GetAudioMonitoringFlag(ip); }},
+    };
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        SCOPED_TRACE(flags[i].name);
+        flags[i].set(1);
+        EXPECT_EQ(flags[i].stored(), 1u);
+        EXPECT_EQ(flags[i].get(ip), 1);
+        EXPECT_EQ(flags[i].get(HostToNet32(0x0A0003FFu)), 0);  // no such unit
+        for (std::size_t other = i + 1; other < flags.size(); ++other)
+            EXPECT_EQ(flags[other].stored(), 0u) << flags[other].name;
+        flags[i].set(0);
+        EXPECT_EQ(flags[i].get(ip), 0);
+    }
 }
 
 TEST_F(UnitTreeFixture, AWaitTakesAtMostFourUnitsAndRunsItsTimer)
