@@ -6,7 +6,6 @@
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
 #include "config/ManageCardConfig.h"
-#include "controls/ProgressBarDlg.h"
 #include "controls/TColumnBitmap.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblHooks.h"
@@ -80,6 +79,22 @@ std::string RowName(const std::string& cut)
     return cut.rfind(kRowPrefix, 0) == 0 ? cut.substr(2) : cut;
 }
 
+// A flag word of a unit's record in the unit database, by the unit's address; 0 without a database.
+using UnitWordReader = DWORD (CBaseRoutingTbl::*)(DWORD ipNet);
+using UnitWordWriter = int (CBaseRoutingTbl::*)(DWORD ipNet, DWORD flag);
+
+int ReadUnitWord(UnitWordReader read, DWORD ipNet)
+{
+    CRoutingTblIterator* db = GetRoutingTbl();
+    return db != nullptr ? static_cast<int>((db->*read)(ipNet)) : 0;
+}
+
+void WriteUnitWord(UnitWordWriter write, DWORD ipNet, int value)
+{
+    if (CRoutingTblIterator* db = GetRoutingTbl())
+        (db->*write)(ipNet, static_cast<DWORD>(value));
+}
+
 }  // namespace
 
 void InstallUnitTree(CTreeMultiColumnDlg* dialog)
@@ -110,6 +125,9 @@ ON_MESSAGE(WM_TREE_ITEM_EXPANDED, OnTreeRowExpandedMessage)
 ON_MESSAGE(WM_TREE_ITEM_COLLAPSED, OnTreeRowClickedMessage)
 ON_MESSAGE(WM_TREE_ITEM_CLICKED, OnTreeRowClickedMessage)
 ON_MESSAGE(WM_TREE_GU_DISCONNECTED, OnGUConnectionLostMessage)
+ON_MESSAGE(WM_LF_SYSTEM_MODE, OnLFSystemModeMessage)
+ON_MESSAGE(WM_LOW_TIER_NOTIFICATION, OnLowTierNotificationMessage)
+ON_COMMAND_RANGE(IDC_LOCAL_AREA_MODE, IDC_WIDE_AREA_MODE, OnAreaModeButton)
 ON_NOTIFY(NM_RCLICK, IDC_UNIT_TREE, OnTreeRightClick)
 ON_NOTIFY(LVN_KEYDOWN, IDC_UNIT_TREE, OnTreeKeyDownNotify)
 ON_WM_TIMER()
@@ -117,15 +135,13 @@ ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CTreeMultiColumnDlg::CTreeMultiColumnDlg(CManageCardConfig* controller)
-    : CViewGUProperties(controller, IDD_UNIT_TREE), m_tree(4), m_progress(std::make_unique<CProgressBarDlg>())
+    : CViewGUProperties(controller, IDD_UNIT_TREE), m_tree(4), m_waits(*this)
 {
 }
 
 CTreeMultiColumnDlg::~CTreeMultiColumnDlg()
 {
     m_portMap.clear();
-    if (m_progress && m_progress->GetSafeHwnd() != NULL_HWND)
-        m_progress->EndDialog(0);
     if (g_unitTree == this)
         InstallUnitTree(nullptr);
 }
@@ -147,9 +163,8 @@ BOOL CTreeMultiColumnDlg::OnInitDialog()
     SetCurrentGUIp(0);
     SetCurrentGUIpText(UnitIpText(0));
     ResetSelection();
-    ResetWaitTable();
-    m_waitTimer = 0;
-    m_areaMode = 0;
+    m_waits.ResetWaitTable();
+    m_waits.SetAreaMode(0);
     FillTree();
     EnableAreaModeButtons(FALSE);
     return TRUE;
@@ -194,38 +209,32 @@ void CTreeMultiColumnDlg::OnSize(UINT, int cx, int cy)
 
 int CTreeMultiColumnDlg::GetAddUpdateResourceFlag(DWORD ipNet)
 {
-    CRoutingTblIterator* db = GetRoutingTbl();
-    return db != nullptr ? static_cast<int>(db->GetAddUpdateResourceFlag(ipNet)) : 0;
+    return ReadUnitWord(&CBaseRoutingTbl::GetAddUpdateResourceFlag, ipNet);
 }
 
 void CTreeMultiColumnDlg::SetAddUpdateResourceFlag(int value, DWORD ipNet)
 {
-    if (CRoutingTblIterator* db = GetRoutingTbl())
-        db->SetAddUpdateResourceFlag(ipNet, static_cast<DWORD>(value));
+    WriteUnitWord(&CBaseRoutingTbl::SetAddUpdateResourceFlag, ipNet, value);
 }
 
 void CTreeMultiColumnDlg::SetRemoveCardConfigMsgFlag(int value, DWORD ipNet)
 {
-    if (CRoutingTblIterator* db = GetRoutingTbl())
-        db->SetRemoveCardConfigMsgFlag(ipNet, static_cast<DWORD>(value));
+    WriteUnitWord(&CBaseRoutingTbl::SetRemoveCardConfigMsgFlag, ipNet, value);
 }
 
 int CTreeMultiColumnDlg::GetRemoveCardConfigMsgFlag(DWORD ipNet)
 {
-    CRoutingTblIterator* db = GetRoutingTbl();
-    return db != nullptr ? static_cast<int>(db->GetGURemoveCardConfigMsgFlag(ipNet)) : 0;
+    return ReadUnitWord(&CBaseRoutingTbl::GetGURemoveCardConfigMsgFlag, ipNet);
 }
 
 int CTreeMultiColumnDlg::GetAudioMonitoringFlag(DWORD ipNet)
 {
-    CRoutingTblIterator* db = GetRoutingTbl();
-    return db != nullptr ? static_cast<int>(db->GetAudioMonitoringFlag(ipNet)) : 0;
+    return ReadUnitWord(&CBaseRoutingTbl::GetAudioMonitoringFlag, ipNet);
 }
 
 void CTreeMultiColumnDlg::SetAudioMonitoringFlag(int value, DWORD ipNet)
 {
-    if (CRoutingTblIterator* db = GetRoutingTbl())
-        db->SetAudioMonitoringFlag(ipNet, static_cast<DWORD>(value));
+    WriteUnitWord(&CBaseRoutingTbl::SetAudioMonitoringFlag, ipNet, value);
 }
 
 // ---- Rows and levels ----
@@ -532,7 +541,8 @@ void CTreeMultiColumnDlg::UpdateUnitButtons(int row)
 {
     bool enable = false;
     CRoutingTblIterator* db = GetRoutingTbl();
-    if (m_waitTimer == 0 && row >= 0 && row <= LastRow() && GetRowLevel(row) == TREE_LEVEL_RESOURCE && db != nullptr) {
+    if (m_waits.WaitTimer() == 0 && row >= 0 && row <= LastRow() && GetRowLevel(row) == TREE_LEVEL_RESOURCE &&
+        db != nullptr) {
         WORD unitIdNet = GetSelectedUnitId();
         auto unit = db->FindGUByIdOrLog(unitIdNet);
         enable = unit.second && db->IsGUOnLineByIp(db->GetGUIp(unit.first)) == 1;
@@ -561,7 +571,7 @@ void CTreeMultiColumnDlg::UpdateProgramButtonsForRow(int row)
 
 void CTreeMultiColumnDlg::UpdateMainMenuState(int row)
 {
-    if (m_waitTimer != 0 || row == -1) {
+    if (m_waits.WaitTimer() != 0 || row == -1) {
         PostToMainWindow(WM_ENABLE_ACTIVITY_STAT, 0, 0);
         PostMenuState(ID_RESET_GU, MENU_ITEM_GRAYED);
         PostMenuState(ID_RECONNECT_GU, MENU_ITEM_GRAYED);
@@ -604,12 +614,12 @@ void CTreeMultiColumnDlg::OnTreeRightClick(NMHDR*, LRESULT* result)
     CRoutingTblIterator* db = GetRoutingTbl();
     WORD resIdNet = static_cast<WORD>(resource);
     bool online = db != nullptr && db->IsResourceOnLineById(resIdNet) == 1;
-    if (!online || m_waitTimer != 0) {
+    if (!online || m_waits.WaitTimer() != 0) {
         for (UINT position = 0; position < popup->GetMenuItemCount(); ++position) {
             UINT id = popup->GetMenuItemID(static_cast<int>(position));
             if (id == 0)
                 continue;
-            if (m_waitTimer == 0 && (id == ID_RECONNECT_GU || id == ID_REMOVE_GU))
+            if (m_waits.WaitTimer() == 0 && (id == ID_RECONNECT_GU || id == ID_REMOVE_GU))
                 continue;
             popup->EnableMenuItem(position, MF_BYPOSITION | MF_DISABLED | MF_GRAYED);
         }
@@ -707,6 +717,54 @@ LRESULT CTreeMultiColumnDlg::OnGUConnectionLostMessage(WPARAM wParam, LPARAM)
 {
     OnGUConnectionLost(static_cast<DWORD>(wParam));
     return 0;
+}
+
+// ---- Waits: the replies, timers and radio buttons go to the waits ----
+
+// wParam: the reply's 32-byte copy, valid while the message is handled; lParam: the unit's address.
+LRESULT CTreeMultiColumnDlg::OnLFSystemModeMessage(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam != 0)
+        m_waits.OnLFSystemModeMsg(reinterpret_cast<const BYTE*>(wParam), static_cast<DWORD>(lParam));
+    return 0;
+}
+
+LRESULT CTreeMultiColumnDlg::OnLowTierNotificationMessage(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam != 0)
+        m_waits.OnLowTierNotification(reinterpret_cast<const BYTE*>(wParam), static_cast<DWORD>(lParam));
+    return 0;
+}
+
+void CTreeMultiColumnDlg::OnTimer(UINT_PTR id)
+{
+    if (!m_waits.OnTimer(id))
+        CViewGUProperties::OnTimer(id);
+}
+
+void CTreeMultiColumnDlg::BeginConnectAllWait(std::string caption, std::string text)
+{
+    m_waits.BeginConnectAllWait(caption, text);
+}
+
+void CTreeMultiColumnDlg::EnableAreaModeButtons(BOOL enable)
+{
+    EnableControl(IDC_LOCAL_AREA_MODE, enable);
+    EnableControl(IDC_WIDE_AREA_MODE, enable);
+}
+
+void CTreeMultiColumnDlg::CheckAreaModeButton(int id)
+{
+    if (GetSafeHwnd() != NULL_HWND)
+        CheckRadioButton(IDC_LOCAL_AREA_MODE, IDC_WIDE_AREA_MODE, id);
+}
+
+// While a wait runs no unit command is offered; after it, those of the selected row.
+void CTreeMultiColumnDlg::UpdateUnitCommands(BOOL waitRunning)
+{
+    int row = waitRunning ? -1 : m_selectedRow;
+    UpdateUnitButtons(row);
+    UpdateMainMenuState(row);
 }
 
 // ---- Counters ----
@@ -814,7 +872,7 @@ void CTreeMultiColumnDlg::SetRowAreaColour(DWORD ipNet, int key)
 {
     CRoutingTblIterator* db = GetRoutingTbl();
     BYTE flag = db != nullptr ? db->GetGULocalAreaFlagByIp(ipNet) : 0;
-    bool red = (m_areaMode == 1 && flag == 0) || (m_areaMode == 0 && flag != 0);
+    bool red = (m_waits.AreaMode() == 1 && flag == 0) || (m_waits.AreaMode() == 0 && flag != 0);
     m_tree.SetItemRed(key, red ? TRUE : FALSE, FALSE);
 }
 
@@ -826,11 +884,23 @@ void CTreeMultiColumnDlg::RefreshAllRowsColour()
     Redraw();
 }
 
-void CTreeMultiColumnDlg::RefreshUnitRowsColour(DWORD ipNet)
+void CTreeMultiColumnDlg::SetUnitRowsAreaColour(DWORD ipNet)
 {
     for (int row = 0; row <= LastRow(); ++row)
         if (GetRowLevel(row) == TREE_LEVEL_RESOURCE && RowUnitIp(row) == ipNet)
             SetRowAreaColour(ipNet, RowKey(row));
+}
+
+void CTreeMultiColumnDlg::SetUnitRowsRed(DWORD ipNet, BOOL red)
+{
+    for (int row = 0; row <= LastRow(); ++row)
+        if (GetRowLevel(row) == TREE_LEVEL_RESOURCE && RowUnitIp(row) == ipNet)
+            m_tree.SetItemRed(RowKey(row), red, FALSE);
+}
+
+void CTreeMultiColumnDlg::RefreshUnitRowsColour(DWORD ipNet)
+{
+    SetUnitRowsAreaColour(ipNet);
     Redraw();
 }
 
@@ -881,12 +951,12 @@ void CTreeMultiColumnDlg::OnGUConnected(DWORD ipNet, BOOL changed)
                              UnitIpText(ipNet).c_str(), UnitIpText(db->GetGUOtherCTIpByIp(ipNet)).c_str());
     }
     if (!pending && db->GetGUMode(ipNet) == GU_MODE_FIRST_CONNECT && db->GetGUDBSize() == 1)
-        TakeFirstUnit(ipNet);
+        m_waits.TakeFirstUnit(ipNet);
     ShowUnitConnected(ipNet);
     if (pending || otherTool) {
         if (db->GetGUMode(ipNet) == GU_MODE_FIRST_CONNECT)
             db->SetGUMode(ipNet, GU_MODE_NORMAL);
-        ConnectAllUnitDone(ipNet);
+        m_waits.ConnectAllUnitDone(ipNet);
         return;
     }
     const BYTE localArea = db->GetGULocalAreaFlagByIp(ipNet);
@@ -898,13 +968,13 @@ void CTreeMultiColumnDlg::OnGUConnected(DWORD ipNet, BOOL changed)
         if (unit.second)
             db->SendProfileToGUs(1, unit.first);
     }
-    if (localArea == 0 && m_areaMode == 1) {
+    if (localArea == 0 && m_waits.AreaMode() == 1) {
         int answer = show_message_box(this, "Not Stand Alone GU connection", MB_YESNO | MB_ICONWARNING,
                                       "You are working in Local Area Mode. Non local area GU with ip %s was "
                                       "connected. \nWould you like to change its mode to Local Area?",
                                       UnitIpText(ipNet).c_str());
         if (answer == IDYES)
-            SendUnitModeChange(ipNet, 1, static_cast<BYTE>(m_areaMode));
+            m_waits.SendUnitModeChange(ipNet, 1, static_cast<BYTE>(m_waits.AreaMode()));
     }
     if (db->GetGUMode(ipNet) == GU_MODE_FIRST_CONNECT)
         db->SetGUMode(ipNet, GU_MODE_NORMAL);

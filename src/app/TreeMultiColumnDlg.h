@@ -2,25 +2,21 @@
 // every gateway unit the system database knows as a multi-column tree: the state, its regions, counties and
 // PSAPs, and under each PSAP the resources (radio ports and workstations) of the units. Selecting a resource row
 // makes its unit the current unit; the main menu's unit commands, the context menu and the buttons act on it.
-// The dialog follows the units' links (connected, failed, lost) with icons, colours and counters, and holds the
-// waits for several units (all units connecting, area-mode changes). GUI thread only.
+// The dialog follows the units' links (connected, failed, lost) with icons, colours and counters. It owns the
+// waits for several units (all units connecting, area-mode changes), a CUnitWaits whose view it is: it hands on
+// the wait timers, the units' mode replies and connection notices, and the area-mode radios. GUI thread only.
 #pragma once
 
+#include "app/UnitWaits.h"
 #include "app/ViewGUProperties.h"
 #include "controls/TreeMultiColumnCtrl.h"
 #include "platform/Button.h"
 
-#include <array>
-#include <memory>
 #include <string>
 #include <unordered_map>
 
-class CProgressBarDlg;
-
 constexpr UINT IDD_UNIT_TREE = 369;
 constexpr int IDC_UNIT_TREE = 370;
-constexpr int IDC_LOCAL_AREA_MODE = 1001;
-constexpr int IDC_WIDE_AREA_MODE = 1002;
 
 // The context menu of a resource row and the main-menu commands whose state the dialog sets.
 constexpr UINT IDR_UNIT_TREE_MENU = 103;
@@ -56,11 +52,10 @@ constexpr int TREE_LEVEL_COUNTY = 2;
 constexpr int TREE_LEVEL_PSAP = 3;
 constexpr int TREE_LEVEL_RESOURCE = 4;
 
-// Wait timers; the id is also the kind of wait.
-constexpr UINT WAIT_CONNECT_ALL = 1;
-constexpr UINT WAIT_SYSTEM_AREA_MODE = 2;
-constexpr UINT WAIT_UNIT_AREA_MODE = 3;
-constexpr int WAIT_TABLE_SIZE = 4;
+// Wait timers (the waits' own ids); the id is also the kind of wait.
+constexpr UINT WAIT_CONNECT_ALL = CUnitWaits::kConnectAllWait;
+constexpr UINT WAIT_SYSTEM_AREA_MODE = CUnitWaits::kSystemModeWait;
+constexpr UINT WAIT_UNIT_AREA_MODE = CUnitWaits::kUnitModeWait;
 
 // The owner unit and index of a radio port, by the port's resource id.
 struct ResourceTreeData {
@@ -68,7 +63,7 @@ struct ResourceTreeData {
     int portIndex = 0;
 };
 
-class CTreeMultiColumnDlg : public CViewGUProperties {
+class CTreeMultiColumnDlg : public CViewGUProperties, public IUnitWaitsView {
 public:
     explicit CTreeMultiColumnDlg(CManageCardConfig* controller);
     ~CTreeMultiColumnDlg() override;
@@ -113,34 +108,29 @@ public:
     // ---- Rows ----
     void RecalculateOnlineOfflineResNum(int key);
     void RefreshAllRowsColour();
-    void RefreshUnitRowsColour(DWORD ipNet);
     void ShowUnitConnected(DWORD ipNet);
     void SetRowAreaColour(DWORD ipNet, int key);
 
-    // ---- Waits and the area mode ----
-    void StartWait(const std::string& caption, const std::string& text, int mode);
-    void MarkUnitDone(DWORD ipNet, BYTE value);
-    // The first unit added by address connected and is the only unit: a wait of one, done.
-    void TakeFirstUnit(DWORD ipNet);
-    // A unit of the connect-all wait connected (or is held by another tool); the last one ends the wait.
-    void ConnectAllUnitDone(DWORD ipNet);
-    void ResetWaitTable();
-    void ReportConnectAllResult();
-    void UpdateAreaModeButtons();
-    void EnableAreaModeButtons(BOOL enable);
-    void SendUnitModeChange(DWORD ipNet, BYTE byte13, BYTE localAreaFlag);
-    void SendProfileToReportedUnits();
-    void ReportModeChangeResult();
+    // ---- Waits and the area mode: the dialog's CUnitWaits runs them, the dialog is its view ----
+    CUnitWaits& Waits() { return m_waits; }
+    CWnd& WaitWindow() override { return *this; }
+    void EnableAreaModeButtons(BOOL enable) override;
+    void CheckAreaModeButton(int id) override;
+    void SetUnitRowsAreaColour(DWORD ipNet) override;
+    void SetUnitRowsRed(DWORD ipNet, BOOL red) override;
+    void RefreshUnitRowsColour(DWORD ipNet) override;
+    void RedrawTree() override { Redraw(); }
+    void UpdateUnitCommands(BOOL waitRunning) override;
 
     // State for the main window and tests.
     CTreeMultiColumnCtrl& Tree() { return m_tree; }
     int GetSelectedRow() const { return m_selectedRow; }
     int GetHighlightedRow() const { return m_highlightedRow; }
-    int GetAreaMode() const { return m_areaMode; }
-    void SetAreaMode(int mode) { m_areaMode = mode; }
-    UINT GetWaitTimer() const { return m_waitTimer; }
-    int GetWaitUnitCount() const { return m_unitCount; }
-    int GetWaitDoneCount() const { return m_doneCount; }
+    int GetAreaMode() const { return m_waits.AreaMode(); }
+    void SetAreaMode(int mode) { m_waits.SetAreaMode(mode); }
+    UINT GetWaitTimer() const { return m_waits.WaitTimer(); }
+    int GetWaitUnitCount() const { return m_waits.UnitCount(); }
+    int GetWaitDoneCount() const { return m_waits.DoneCount(); }
     const ResourceTreeData* FindPortData(WORD resIdNet) const;
 
     // The bitmap id on a row's column 0 (0 when none).
@@ -153,6 +143,9 @@ protected:
     LRESULT OnTreeRowExpandedMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnTreeRowClickedMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnGUConnectionLostMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLFSystemModeMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLowTierNotificationMessage(WPARAM wParam, LPARAM lParam);
+    void OnAreaModeButton(UINT id) { m_waits.OnAreaModeButton(id); }
     void OnTreeRightClick(NMHDR* header, LRESULT* result);
     void OnTreeKeyDownNotify(NMHDR* header, LRESULT* result) { OnTreeKeyDown(header, result); }
 
@@ -172,14 +165,8 @@ private:
     bool RowContainsUnit(int row, DWORD ipNet, int level);
     void RemoveUnitPorts(WORD unitIdNet);
     void Redraw();
-    void KillWaitTimer();
     DWORD RowUnitIp(int row);
     void PostMenuState(UINT command, LPARAM state);
-
-    struct WaitEntry {
-        DWORD ipNet = 0;
-        BYTE done = 0;
-    };
 
     CTreeMultiColumnCtrl m_tree;
     CButton m_localAreaMode;
@@ -187,13 +174,7 @@ private:
     std::unordered_map<WORD, ResourceTreeData> m_portMap;
     int m_selectedRow = -1;
     int m_highlightedRow = 0;
-    std::unique_ptr<CProgressBarDlg> m_progress;
-    std::array<WaitEntry, WAIT_TABLE_SIZE> m_waitTable{};
-    int m_doneCount = 0;
-    int m_unitCount = 0;
-    UINT m_waitTimer = 0;
-    int m_areaMode = 0;
-    DWORD m_modeChangeStamp = 0;
+    CUnitWaits m_waits;
 };
 
 // Makes the dialog, once its window exists, the unit tree that the configuration manager (its calls and lost-link

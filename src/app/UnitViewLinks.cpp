@@ -12,7 +12,6 @@ namespace {
 struct Links {
     std::string currentGUIpText;
     GURequestPreparer requestPreparer;
-    RadioTypeTable radioTypes;
     ProgramButtonsDialogFactory programButtons;
 };
 
@@ -74,46 +73,6 @@ DWORD InitGURequest(DWORD ipNet, int type)
     return static_cast<DWORD>(time(nullptr));
 }
 
-void SetRadioTypeTable(RadioTypeTable table)
-{
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        g_links.radioTypes = table;
-    }
-    // The database's views name radio types through the same table.
-    if (!table.findRow || !table.rowName) {
-        SetRadioTypeNameReader(nullptr);
-        return;
-    }
-    SetRadioTypeNameReader([table](BYTE radioType, std::string& name) {
-        BYTE row = table.findRow(radioType);
-        if (row == 255)
-            return false;
-        name = table.rowName(row);
-        return true;
-    });
-}
-
-BYTE FindRadioTypeRow(BYTE radioType)
-{
-    RadioTypeTable table;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        table = g_links.radioTypes;
-    }
-    return table.findRow ? table.findRow(radioType) : 255;
-}
-
-std::string GetRadioTypeRowName(int row)
-{
-    RadioTypeTable table;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        table = g_links.radioTypes;
-    }
-    return table.rowName ? table.rowName(row) : std::string();
-}
-
 void SetProgramButtonsDialogFactory(ProgramButtonsDialogFactory factory)
 {
     std::lock_guard<std::mutex> guard(g_lock);
@@ -136,7 +95,7 @@ void ResetUnitViewLinks()
         std::lock_guard<std::mutex> guard(g_lock);
         g_links = Links{};
     }
-    SetRadioTypeNameReader(nullptr);
+    SetRadioTypeTable({});
     g_removePending = 0;
     g_addFlag = 0;
 }

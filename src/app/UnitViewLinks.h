@@ -4,6 +4,7 @@
 // configuration windows install their parts; until they do, each has a neutral answer.
 #pragma once
 
+#include "database/RoutingTblHooks.h"
 #include "platform/WinTypes.h"
 
 #include <functional>
@@ -28,14 +29,8 @@ using GURequestPreparer = std::function<DWORD(DWORD ipNet, int type)>;
 void SetGURequestPreparer(GURequestPreparer preparer);
 DWORD InitGURequest(DWORD ipNet, int type);
 
-// The radio-type table: the row of a radio-type id (255: no row) and the name of a row ("" when none).
-struct RadioTypeTable {
-    std::function<BYTE(BYTE radioType)> findRow;
-    std::function<std::string(int row)> rowName;
-};
-void SetRadioTypeTable(RadioTypeTable table);
-BYTE FindRadioTypeRow(BYTE radioType);
-std::string GetRadioTypeRowName(int row);
+// The radio-type table (SetRadioTypeTable, FindRadioTypeRow, GetRadioTypeRowName) is the database's hook, which
+// every view that names radio types reads.
 
 // The programmable-buttons dialog of a radio port, embedded in the unit view. Only the calls the view makes.
 class ProgramButtonsDialog {

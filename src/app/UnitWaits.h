@@ -93,6 +93,8 @@ public:
     void UpdateAreaModeButtons();
 
     int AreaMode() const { return m_areaMode; }
+    // The area mode as the tree shows it (0 wide, 1 local), without a change sent to the units.
+    void SetAreaMode(int mode) { m_areaMode = mode; }
     UINT WaitTimer() const { return m_waitTimer; }
     int UnitCount() const { return m_unitCount; }
     int DoneCount() const { return m_doneCount; }

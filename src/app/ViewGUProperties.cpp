@@ -514,7 +514,7 @@ void CViewGUProperties::OnProgramButtons()
         show_message_box(this, "Update GU Version", MB_ICONWARNING, "Please update GU software version.");
         return;
     }
-    if (port == -1 || row == 255)
+    if (port == -1 || row == RADIO_TYPE_NO_ROW)
         return;
     BYTE request[PROG_BUTTONS_REQUEST_SIZE] = {};
     WORD portNet = HostToNet16(static_cast<WORD>(port));

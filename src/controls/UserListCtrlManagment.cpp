@@ -1,6 +1,7 @@
 #include "controls/UserListCtrlManagment.h"
 
 #include "comm/UnitLinkState.h"
+#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
 #include "platform/GdiObjects.h"
@@ -21,22 +22,12 @@ constexpr int ITEM_TEXT_SIZE = 256;
 constexpr COLORREF IMAGE_MASK_COLOUR = RGB(255, 255, 255);
 constexpr BYTE CONNECTABLE_PRIVILEGE = 1;
 
-class NoRadioTypeNames : public IRadioTypeNames {
-public:
-    BOOL GetRadioTypeName(BYTE, std::string&) override { return FALSE; }
-};
-
 void CopyColumnText(char* text, const std::string& value)
 {
     CopyText(text, CUserListCtrlManagment::TEXT_SIZE, value.c_str());
 }
 
 }  // namespace
-
-std::shared_ptr<IRadioTypeNames> DefaultService<IRadioTypeNames>::Make()
-{
-    return std::make_shared<NoRadioTypeNames>();
-}
 
 CUserListCtrlManagment::CUserListCtrlManagment() = default;
 
@@ -100,8 +91,8 @@ void CUserListCtrlManagment::FormatResourceRow(RowTexts& texts, const sResourceR
     std::string radioType;
     if (routing.resourceType == RESOURCE_TYPE_WS)
         radioType = "N/A";
-    else if (!ServiceSlot<IRadioTypeNames>::Get()->GetRadioTypeName(routing.radioSettings.radioType, radioType))
-        radioType.clear();
+    else
+        ReadRadioTypeName(routing.radioSettings.radioType, radioType);
     CopyColumnText(texts[4], radioType);
 }
 

@@ -3,12 +3,11 @@
 // every operation takes the list it works on. A resource row's item data is the position it was inserted at,
 // which the fill operations make the resource id (network order); text rows have item data 0.
 //
-// The "Radio Type" column names a radio's type from the radio-type table, which the unit configuration owns; it
-// reaches this class through the IRadioTypeNames service (the default knows no type, so the column stays empty).
+// The "Radio Type" column names a radio's type from the radio-type table of the database's hooks (until the unit
+// views install the table no type is known, so the column stays empty).
 #pragma once
 
 #include "database/RoutingTblRecords.h"
-#include "platform/Services.h"
 
 #include <memory>
 #include <string>
@@ -27,17 +26,6 @@ constexpr UINT IDB_RADIO_OFF_LINE = 275;
 constexpr UINT IDB_RADIO_ON_LINE = 277;
 constexpr UINT IDB_WS_OFF_LINE = 279;
 constexpr UINT IDB_WS_ON_LINE = 281;
-
-class IRadioTypeNames {
-public:
-    virtual ~IRadioTypeNames() = default;
-    // The name of the radio-type table's row whose id is radioType; FALSE when the table has no such row.
-    virtual BOOL GetRadioTypeName(BYTE radioType, std::string& name) = 0;
-};
-
-template <> struct DefaultService<IRadioTypeNames> {
-    static std::shared_ptr<IRadioTypeNames> Make();
-};
 
 class CUserListCtrlManagment {
 public:

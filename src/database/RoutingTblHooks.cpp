@@ -192,7 +192,7 @@ BOOL StartGULink(DWORD ipNet)
 namespace {
 
 ShowInfoFlagReader g_showInfoFlagReader;
-RadioTypeNameReader g_radioTypeNameReader;
+RadioTypeTable g_radioTypeTable;
 
 }  // namespace
 
@@ -208,15 +208,33 @@ BOOL GetShowInfoFlag()
     return reader ? reader() : FALSE;
 }
 
-void SetRadioTypeNameReader(RadioTypeNameReader reader)
+void SetRadioTypeTable(RadioTypeTable table)
 {
     std::lock_guard<std::mutex> guard(g_hooksMutex);
-    g_radioTypeNameReader = std::move(reader);
+    g_radioTypeTable = std::move(table);
+}
+
+BYTE FindRadioTypeRow(BYTE radioType)
+{
+    RadioTypeTable table = CopyHook(g_radioTypeTable);
+    return table.findRow ? table.findRow(radioType) : RADIO_TYPE_NO_ROW;
+}
+
+std::string GetRadioTypeRowName(int row)
+{
+    RadioTypeTable table = CopyHook(g_radioTypeTable);
+    return table.rowName ? table.rowName(row) : std::string();
 }
 
 bool ReadRadioTypeName(BYTE radioType, std::string& name)
 {
     name.clear();
-    RadioTypeNameReader reader = CopyHook(g_radioTypeNameReader);
-    return reader ? reader(radioType, name) : false;
+    RadioTypeTable table = CopyHook(g_radioTypeTable);
+    if (!table.findRow || !table.rowName)
+        return false;
+    BYTE row = table.findRow(radioType);
+    if (row == RADIO_TYPE_NO_ROW)
+        return false;
+    name = table.rowName(row);
+    return true;
 }

@@ -87,8 +87,16 @@ using ShowInfoFlagReader = std::function<BOOL()>;
 void SetShowInfoFlagReader(ShowInfoFlagReader reader);
 BOOL GetShowInfoFlag();
 
-// The name of the radio-type table's row whose id is a resource's radio-type byte; false when no row has it. The
-// unit configuration, which holds the table, installs it; until then no row is found.
-using RadioTypeNameReader = std::function<bool(BYTE radioType, std::string& name)>;
-void SetRadioTypeNameReader(RadioTypeNameReader reader);
+// The radio-type table of the unit configuration: the row of a radio-type id (RADIO_TYPE_NO_ROW: none) and the
+// name of a row ("" when none). The unit views install it; the fillers, the resource lists and the unit views all
+// read it here. Until it is installed (or after an empty table) no row is found.
+constexpr BYTE RADIO_TYPE_NO_ROW = 255;
+struct RadioTypeTable {
+    std::function<BYTE(BYTE radioType)> findRow;
+    std::function<std::string(int row)> rowName;
+};
+void SetRadioTypeTable(RadioTypeTable table);
+BYTE FindRadioTypeRow(BYTE radioType);
+std::string GetRadioTypeRowName(int row);
+// The name of the row whose id is a resource's radio-type byte; false when no row has it.
 bool ReadRadioTypeName(BYTE radioType, std::string& name);

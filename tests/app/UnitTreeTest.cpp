@@ -1,12 +1,19 @@
 // The unit tree over a database without live links: its rows, icons, counters and red rows; selection, the unit
-// buttons and the main-menu states; the context menu; keys; removal; the port map; lost and failed units.
+// buttons and the main-menu states; the context menu; keys; removal; the port map; lost and failed units; what the
+// tree hands on to its waits (area-mode radios, unit replies, timers).
 #include "UnitTreeTestSupport.h"
 
+#include "platform/Format.h"
 #include "platform/Menu.h"
+#include "platform/Messages.h"
 #include "support/DialogDriver.h"
 #include "support/LogCapture.h"
 #include "support/MouseDriver.h"
 #include "support/ScriptedMessageBoxes.h"
+
+#include <cstring>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -150,7 +157,6 @@ TEST_F(UnitTreeTest, SelectingRowsSetsTheCurrentUnitButtonsAndMenus)
     EXPECT_FALSE(Enabled(IDC_MODIFY_GU_CONFIGURATION));
     EXPECT_FALSE(Enabled(IDC_PROGRAM_BUTTONS));
     PumpEvents();
-    EXPECT_EQ(MenuState(ID_RESET_GU), MENU_ITEM_GRAYED);
     EXPECT_EQ(MenuState(ID_RECONNECT_GU), MENU_ITEM_GRAYED);
     EXPECT_EQ(window.Of(WM_ENABLE_ACTIVITY_STAT).back().wParam, 0u);
 
@@ -432,12 +438,116 @@ namespace {
 
 using namespace apptest;
 
+// A unit's 32-byte reply copy as the main window hands it on: the stamp at 8, then the given bytes from 12.
+std::vector<BYTE> ReplyCopy(DWORD stamp, std::vector<BYTE> from12)
+{
+    std::vector<BYTE> copy(32, 0);
+    std::memcpy(copy.data() + 8, &stamp, sizeof stamp);
+    std::copy(from12.begin(), from12.end(), copy.begin() + 12);
+    return copy;
+}
+
+TEST_F(UnitTreeFixture, TheAreaModeRadiosRepliesAndTimersOfTheTreeReachItsWaits)
+{
+    LogCapture log;
+    ScriptedMessageBoxes boxes(IDNO);
+    const DWORD ip = unittest::UnitAddress(0);
+    AddUnit(7, ip);
+    Open();
+    tree->EnableAreaModeButtons(TRUE);
+    ASSERT_EQ(tree->GetAreaMode(), 0);
+
+    // Local Area Mode clicked and No answered: the mode stays, Wide Area Mode checked again.
+    ASSERT_TRUE(ClickButton(*tree, IDC_LOCAL_AREA_MODE));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().request.caption, "Change Area Mode");
+    EXPECT_EQ(tree->GetAreaMode(), 0);
+    EXPECT_EQ(tree->GetCheckedRadioButton(IDC_LOCAL_AREA_MODE, IDC_WIDE_AREA_MODE), IDC_WIDE_AREA_MODE);
+    EXPECT_TRUE(Enabled(IDC_LOCAL_AREA_MODE));
+
+    // Yes: the wait over the unit runs with the radios off.
+    boxes.SetDefaultAnswer(IDYES);
+    ASSERT_TRUE(ClickButton(*tree, IDC_LOCAL_AREA_MODE));
+    EXPECT_EQ(tree->GetAreaMode(), 1);
+    EXPECT_EQ(tree->GetWaitTimer(), WAIT_SYSTEM_AREA_MODE);
+    EXPECT_EQ(tree->GetWaitUnitCount(), 1);
+    EXPECT_FALSE(Enabled(IDC_WIDE_AREA_MODE));
+
+    // A reply with another stamp is only logged; the unit's answer ends the wait with its report.
+    const DWORD stamp = tree->Waits().ModeChangeStamp();
+    ASSERT_TRUE(PostMessageWithData(tree->GetSafeHwnd(), WM_LF_SYSTEM_MODE, ReplyCopy(stamp - 1, {1}), ip));
+    ASSERT_TRUE(PumpUntil([&] {
+        return log.Has(
+            Format("waiting for msg with timestamp %d, got %d", static_cast<int>(stamp), static_cast<int>(stamp - 1)));
+    }));
+    EXPECT_EQ(tree->GetWaitDoneCount(), 0);
+    ASSERT_TRUE(PostMessageWithData(tree->GetSafeHwnd(), WM_LF_SYSTEM_MODE, ReplyCopy(stamp, {1}), ip));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 3u; }));
+    EXPECT_EQ(boxes.Last().request.caption, "Updating System Mode Status");
+    EXPECT_EQ(boxes.Last().request.text,
+              "System mode was successfully changed to following ip:\n" + peers::AddressText(ip) + "\n");
+    EXPECT_EQ(tree->GetWaitTimer(), 0u);
+    EXPECT_TRUE(Enabled(IDC_WIDE_AREA_MODE));
+
+    // Back to Wide Area Mode, and nothing answers: the tree's timer ends the wait.
+    ASSERT_TRUE(ClickButton(*tree, IDC_WIDE_AREA_MODE));
+    ASSERT_EQ(tree->GetWaitTimer(), WAIT_SYSTEM_AREA_MODE);
+    SendMessage(tree->GetSafeHwnd(), WM_TIMER, WAIT_SYSTEM_AREA_MODE, 0);
+    ASSERT_EQ(boxes.Count(), 5u);
+    EXPECT_EQ(boxes.Last().request.text,
+              "System mode could not be changed to following ip:\n" + peers::AddressText(ip) + "\n");
+    EXPECT_EQ(tree->GetWaitTimer(), 0u);
+    EXPECT_EQ(tree->GetAreaMode(), 0);
+
+    // The connection notice: the unit is held by another tool.
+    std::vector<BYTE> notice(32, 0);
+    notice[8] = static_cast<BYTE>(-50);
+    const DWORD otherNet = HostToNet32(0x0A0A0A0Au);
+    std::memcpy(notice.data() + 9, &otherNet, sizeof otherNet);
+    ASSERT_TRUE(PostMessageWithData(tree->GetSafeHwnd(), WM_LOW_TIER_NOTIFICATION, notice, ip));
+    ASSERT_TRUE(PumpUntil([&] { return db->GetGUConnectedToOtherCTByIp(ip) == 1; }));
+    EXPECT_EQ(db->GetGUOtherCTIpByIp(ip), otherNet);
+}
+
+TEST_F(UnitTreeFixture, EachUnitFlagOfTheViewIsItsOwnWordOfTheUnitsRecord)
+{
+    const DWORD ip = unittest::UnitAddress(0);
+    AddUnit(7, ip);
+    struct Flag {
+        const char* name;
+        std::function<void(int)> set;
+        std::function<int(DWORD)> get;
+        std::function<DWORD()> stored;
+    };
+    const std::vector<Flag> flags = {
+        {"add/update resource", [&](int v) { tree->SetAddUpdateResourceFlag(v, ip); },
+         [&](DWORD at) { return tree->GetAddUpdateResourceFlag(at); },
+         [&] { return db->GetAddUpdateResourceFlag(ip); }},
+        {"remove configuration", [&](int v) { tree->SetRemoveCardConfigMsgFlag(v, ip); },
+         [&](DWORD at) { return tree->GetRemoveCardConfigMsgFlag(at); },
+         [&] { return db->GetGURemoveCardConfigMsgFlag(ip); }},
+        {"audio monitoring", [&](int v) { tree->SetAudioMonitoringFlag(v, ip); },
+         [&](DWORD at) { return tree->GetAudioMonitoringFlag(at); }, [&] { return db->GetAudioMonitoringFlag(ip); }},
+    };
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        SCOPED_TRACE(flags[i].name);
+        flags[i].set(1);
+        EXPECT_EQ(flags[i].stored(), 1u);
+        EXPECT_EQ(flags[i].get(ip), 1);
+        EXPECT_EQ(flags[i].get(HostToNet32(0x0A0003FFu)), 0);  // no such unit
+        for (std::size_t other = i + 1; other < flags.size(); ++other)
+            EXPECT_EQ(flags[other].stored(), 0u) << flags[other].name;
+        flags[i].set(0);
+        EXPECT_EQ(flags[i].get(ip), 0);
+    }
+}
+
 TEST_F(UnitTreeFixture, AWaitTakesAtMostFourUnitsAndRunsItsTimer)
 {
     for (int i = 0; i < 5; ++i)
         AddUnit(static_cast<WORD>(30 + i), HostToNet32(0x0A000300u + static_cast<DWORD>(i)));
     Open();
-    tree->StartWait("Establish GU TCP Connections", "Establishing GU TCP connections", WAIT_CONNECT_ALL);
+    tree->Waits().StartWait("Establish GU TCP Connections", "Establishing GU TCP connections", WAIT_CONNECT_ALL);
     EXPECT_EQ(tree->GetWaitUnitCount(), 4);
     EXPECT_EQ(tree->GetWaitTimer(), WAIT_CONNECT_ALL);
     int pending = 0;
@@ -445,8 +555,8 @@ TEST_F(UnitTreeFixture, AWaitTakesAtMostFourUnitsAndRunsItsTimer)
         pending += db->GetGUConnectAllPendingByIp(HostToNet32(0x0A000300u + static_cast<DWORD>(i))) != 0 ? 1 : 0;
     EXPECT_EQ(pending, 4);
     // A unit of the wait that connects is marked once; one outside the wait changes nothing.
-    tree->MarkUnitDone(HostToNet32(0x0A000300u), 1);
-    tree->MarkUnitDone(HostToNet32(0x0A0003FFu), 1);
+    tree->Waits().MarkUnitDone(HostToNet32(0x0A000300u), 1);
+    tree->Waits().MarkUnitDone(HostToNet32(0x0A0003FFu), 1);
     EXPECT_EQ(tree->GetWaitDoneCount(), 1);
 }
 

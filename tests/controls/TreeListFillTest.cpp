@@ -82,14 +82,10 @@ protected:
         AddResource(102, 10, "ws-b", "127.6.0.10", RESOURCE_TYPE_WS, 1, RADIO_TYPE_NONE);
         AddResource(103, 11, "radio-c", "127.6.0.11", RESOURCE_TYPE_RADIO, 7, RADIO_TYPE_NONE);
         AddResource(104, 12, "radio-x", "127.6.0.12", RESOURCE_TYPE_RADIO, 7, 5);
-        SetRadioTypeNameReader([](BYTE type, std::string& name) {
-            if (type != 5)
-                return false;
-            name = "Type five";
-            return true;
-        });
+        SetRadioTypeTable({[](BYTE type) -> BYTE { return type == 5 ? 0 : RADIO_TYPE_NO_ROW; },
+                           [](int row) { return row == 0 ? std::string("Type five") : std::string(); }});
     }
-    void TearDown() override { SetRadioTypeNameReader(nullptr); }
+    void TearDown() override { SetRadioTypeTable({}); }
 
     void AddResource(WORD idHost, WORD unitHost, const char* name, const char* ip, BYTE type, WORD psapHost,
                      BYTE radioType)

@@ -4,6 +4,7 @@
 #include "database/TerritoryFixture.h"
 
 #include "controls/UserListCtrlManagment.h"
+#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/ImageList.h"
 #include "platform/Notifications.h"
@@ -22,28 +23,21 @@ using namespace fixture;
 
 namespace {
 
-class OneRadioType : public IRadioTypeNames {
-public:
-    BOOL GetRadioTypeName(BYTE radioType, std::string& name) override
-    {
-        if (radioType != kRadio7Type)
-            return FALSE;
-        name = "Trunked-2";
-        return TRUE;
-    }
-};
-
 using Row = std::array<std::string, CUserListCtrlManagment::COLUMN_COUNT>;
 
 class UserListCtrlManagmentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A radio-type table of one row: radio 7's type.
+        SetRadioTypeTable({[](BYTE type) -> BYTE { return type == kRadio7Type ? 0 : RADIO_TYPE_NO_ROW; },
+                           [](int row) { return row == 0 ? std::string("Trunked-2") : std::string(); }});
         BuildTerritory(db);
         ASSERT_TRUE(window.AddList(list, LVS_SHOWSELALWAYS));
         manager.InitColumns(list);
         manager.InitImageList(list);
     }
+    void TearDown() override { SetRadioTypeTable({}); }
 
     Row RowTexts(int row) const
     {
@@ -63,7 +57,6 @@ protected:
     ResourceDBIter Find(WORD idHost) { return db.FindResourceById(Id(idHost)).first; }
     void Select(int row) { list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED); }
 
-    ScopedService<IRadioTypeNames> radioTypes{std::make_shared<OneRadioType>()};
     CRoutingTblIterator db{nullptr};
     ListTestWindow window;
     CListCtrl list;

@@ -133,7 +133,7 @@ protected:
         set_map_left_upper_longitude(savedMap[2]);
         set_map_right_lower_longitude(savedMap[3]);
         SetShowInfoFlagReader(nullptr);
-        SetRadioTypeNameReader(nullptr);
+        SetRadioTypeTable({});
         std::error_code error;
         fs::remove_all(configFolder, error);
     }
