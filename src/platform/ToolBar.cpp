@@ -1,6 +1,7 @@
 #include "platform/ToolBar.h"
 
 #include "platform/Messages.h"
+#include "platform/detail/DCInternal.h"
 #include "platform/detail/Frame.h"
 #include "platform/detail/WidgetBase.h"
 #include "platform/detail/WindowHandles.h"
@@ -63,6 +64,28 @@ public:
             item->show();  // counted by the layout also while the window is still hidden
             m_items.push_back(item);
             m_ids.push_back(button.id);
+        }
+    }
+
+    // Gives the buttons, in order and leaving out separators, the images of a strip of image-sized pictures;
+    // white is transparent. Buttons past the strip's end keep their placeholder.
+    void SetImages(const QImage& strip, const QSize& imageSize)
+    {
+        QImage source = strip.convertToFormat(QImage::Format_ARGB32);
+        int image = 0;
+        for (size_t i = 0; i < m_ids.size(); ++i) {
+            if (m_ids[i] == ID_SEPARATOR)
+                continue;
+            QRect part(image * imageSize.width(), 0, imageSize.width(), imageSize.height());
+            ++image;
+            if (part.right() >= source.width() || part.bottom() >= source.height())
+                break;
+            QImage picture = source.copy(part);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if ((picture.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu)
+                        picture.setPixel(x, y, 0);
+            static_cast<QToolButton*>(m_items[i])->setIcon(QIcon(QPixmap::fromImage(picture)));
         }
     }
 
@@ -184,7 +207,12 @@ BOOL CToolBar::LoadToolBar(UINT resourceId)
     if (toolBarTemplate == nullptr || bar == nullptr)
         return FALSE;
     KeepClientSize keep(bar);
-    bar->SetButtons(toolBarTemplate->buttons, QSize(toolBarTemplate->buttonWidth, toolBarTemplate->buttonHeight));
+    QSize imageSize(toolBarTemplate->buttonWidth, toolBarTemplate->buttonHeight);
+    bar->SetButtons(toolBarTemplate->buttons, imageSize);
+    // The bitmap of the same resource id, when there is one, holds the buttons' images side by side.
+    QImage strip = LoadResourceImage(resourceId);
+    if (!strip.isNull())
+        bar->SetImages(strip, imageSize);
     return TRUE;
 }
 
