@@ -296,6 +296,9 @@ BOOL CAdminpnlDlg::OnInitDialog()
     g_localConnectionUnitIp = 0;
     CreateStatusBar();
     SetOMCConnectionUI(OMC_STATE_DISCONNECTED);
+    // What the panes' update handlers show before anything happens.
+    SetStatusText("Disconnected from OMC", PANE_OMC);
+    UpdateResourcesNumberPane();
     m_omcServerMode = 1;
     PlaceUnitTree();
     std::string logFolder = m_profileManager->ProfileForLogFile();
