@@ -56,7 +56,7 @@ public:
 std::string TestName();
 
 class MainWindowFixture : public ::testing::Test {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 
