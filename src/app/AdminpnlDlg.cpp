@@ -529,7 +529,8 @@ BOOL CAdminpnlDlg::ShutDown()
         return TRUE;
     BOOL connected = IsConnectedToOMC() ? TRUE : FALSE;
     std::string path;
-    int result = m_profileManager->CreateTechnicianProfile(path, connected, 0);
+    // Connected, only the files the OMC does not provide are rewritten (the existing technician files are kept).
+    int result = m_profileManager->CreateTechnicianProfile(path, FALSE, connected);
     log_message(2, "CreateTechnicianProfile finished with result %d, bLT_only = %d", result, connected);
     if (!DisconnectFromOMC())
         return FALSE;

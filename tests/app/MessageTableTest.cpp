@@ -82,7 +82,10 @@ public:
     {
         return window->SendMessage(message, wParam, lParam);
     }
-    bool Logged(const std::string& piece) { return PumpUntil([&] { return log->Has(piece); }, 2000); }
+    bool Logged(const std::string& piece)
+    {
+        return PumpUntil([&] { return log->Has(piece); }, 2000);
+    }
     bool BoxSaid(const std::string& text)
     {
         return PumpUntil([&] { return boxes->Count() > 0 && boxes->Last().request.text == text; }, 2000);
@@ -120,8 +123,7 @@ TEST_F(MessageTableTest, WindowStateMessagesReachTheirHandlers)
         {"WM_USER+138 greys radio activity statistics",
          [](MessageTableTest& t) { t.PostPlain(WM_ENABLE_RADIO_ACTIVITY_STAT, 0, 0); },
          [](MessageTableTest& t) { return t.MenuState(cmd::RadioActivityStat) == kGreyed; }},
-        {"WM_USER+142 greys remove and reset",
-         [](MessageTableTest& t) { t.PostPlain(WM_ENABLE_REMOVE_RESET, 0, 0); },
+        {"WM_USER+142 greys remove and reset", [](MessageTableTest& t) { t.PostPlain(WM_ENABLE_REMOVE_RESET, 0, 0); },
          [](MessageTableTest& t) {
              return t.MenuState(cmd::RemoveGU) == kGreyed && t.MenuState(cmd::ResetGU) == kGreyed;
          }},
@@ -146,8 +148,7 @@ TEST_F(MessageTableTest, WindowStateMessagesReachTheirHandlers)
              t.Command(cmd::StopReloadTimer);
          },
          [](MessageTableTest& t) { return GetWindowTimerElapse(t.Hwnd(), TIMER_RELOAD) == 0; }},
-        {"WM_USER+5 answers 0, WM_USER+97 answers 1",
-         [](MessageTableTest& t) { EXPECT_EQ(t.Send(WM_USER + 5), 0); },
+        {"WM_USER+5 answers 0, WM_USER+97 answers 1", [](MessageTableTest& t) { EXPECT_EQ(t.Send(WM_USER + 5), 0); },
          [](MessageTableTest& t) { return t.Send(WM_USER + 97) == 1; }},
     };
     for (const Row& row : rows) {
@@ -205,7 +206,9 @@ TEST_F(MessageTableTest, OmcMessagesReachTheirHandlers)
          [](MessageTableTest& t) { return t.Logged("2 entries do not fit a message of 79 bytes"); }},
         {"WM_USER+24 shorter than 2256 bytes",
          [](MessageTableTest& t) { t.Post(WM_GET_SYSTEM_PARAMETERS, Message(100), 100); },
-         [](MessageTableTest& t) { return t.Logged("HandleSystemParamsMsg: message of 100 bytes is shorter than 2256"); }},
+         [](MessageTableTest& t) {
+             return t.Logged("HandleSystemParamsMsg: message of 100 bytes is shorter than 2256");
+         }},
         {"WM_USER+24 after login (requester 3)",
          [](MessageTableTest& t) {
              Bytes data = Message(SYSTEM_PARAMS_MESSAGE_SIZE);
@@ -226,11 +229,11 @@ TEST_F(MessageTableTest, OmcMessagesReachTheirHandlers)
              return g_stateId.load() == 17 && GetIniParser()->GetStateName() == "Nevada" &&
                     GetIniParser()->GetDouble(IniVar::MAP_VIEW_LEFT_UPPER_LATTITUDE) == 41.5;
          }},
-        {"WM_USER+67 standby mode tells the operator",
-         [](MessageTableTest& t) { t.PostPlain(WM_OMC_MODE_INFO, 0); },
+        {"WM_USER+67 standby mode tells the operator", [](MessageTableTest& t) { t.PostPlain(WM_OMC_MODE_INFO, 0); },
          [](MessageTableTest& t) {
              return PumpUntil([&] {
-                 return t.boxes->Count() > 0 && t.boxes->Last().request.caption == "Standby OMC Server Limited operation";
+                 return t.boxes->Count() > 0 &&
+                        t.boxes->Last().request.caption == "Standby OMC Server Limited operation";
              });
          }},
         {"WM_USER+125 ends the connection: connected, poll timer running",
@@ -298,7 +301,8 @@ TEST_F(MessageTableTest, UnitMessagesReachTheirHandlers)
              t.Post(WM_RADIO_ACTIVITY_STAT, reply, 10);
          },
          [](MessageTableTest& t) { return t.Logged("HandleRadioActivityStat: 9 port entries, at most 8"); }},
-        {"WM_USER+139 shorter than 966 bytes", [](MessageTableTest& t) { t.Post(WM_RADIO_ACTIVITY_STAT, Message(500), 10); },
+        {"WM_USER+139 shorter than 966 bytes",
+         [](MessageTableTest& t) { t.Post(WM_RADIO_ACTIVITY_STAT, Message(500), 10); },
          [](MessageTableTest& t) { return t.Logged("message of 500 bytes is shorter than 966"); }},
         {"WM_USER+139 with 8 ports goes to the statistics window",
          [](MessageTableTest& t) {
@@ -338,10 +342,14 @@ TEST_F(MessageTableTest, UnitMessagesReachTheirHandlers)
          [](MessageTableTest& t) { return t.MenuState(cmd::AddGU) == 0; }},
         {"WM_USER+169 without a message is the wait's time-out",
          [](MessageTableTest& t) { t.Send(WM_PROG_BUTTONS_REPORT, 0, 0); },
-         [](MessageTableTest& t) { return t.Logged("CManageCardConfig::HandleProgButtonsFailure is not available yet"); }},
+         [](MessageTableTest& t) {
+             return t.Logged("CManageCardConfig::HandleProgButtonsFailure is not available yet");
+         }},
         {"WM_ADD_RESOURCE shorter than its configuration record",
          [](MessageTableTest& t) { t.Post(WM_APP_CONFIG_ADD_DEVICE, Message(200), 200); },
-         [](MessageTableTest& t) { return t.Logged("HandleConfigRecordReply: message of 200 bytes is shorter than 3981"); }},
+         [](MessageTableTest& t) {
+             return t.Logged("HandleConfigRecordReply: message of 200 bytes is shorter than 3981");
+         }},
         {"WM_UPDATE_RESOURCE configures the unit",
          [](MessageTableTest& t) {
              t.Post(WM_APP_CONFIG_UPDATE_DEVICE, Message(GU_DEVICE_RECORD_COPY_SIZE), GU_DEVICE_RECORD_COPY_SIZE);
@@ -424,9 +432,8 @@ TEST_F(MessageTableTest, RemoveAddAndModifyRepliesMatchTheAwaitedRequest)
 TEST_F(MessageTableTest, IgnoredMessagesFreeTheirCopies)
 {
     const std::pair<UINT, std::size_t> copies[] = {
-        {WM_USER + 6, 20},    {WM_USER + 23, 54},    {WM_USER + 52, 222}, {WM_USER + 60, 20},
-        {WM_USER + 87, 100},  {WM_USER + 88, 100},   {WM_USER + 133, 64}, {WM_USER + 149, 30},
-        {WM_USER + 152, 4829}, {WM_USER + 161, 0},
+        {WM_USER + 6, 20},   {WM_USER + 23, 54},  {WM_USER + 52, 222}, {WM_USER + 60, 20},    {WM_USER + 87, 100},
+        {WM_USER + 88, 100}, {WM_USER + 133, 64}, {WM_USER + 149, 30}, {WM_USER + 152, 4829}, {WM_USER + 161, 0},
     };
     for (const auto& [message, size] : copies)
         Post(message, Message(size), static_cast<LPARAM>(size));
