@@ -29,6 +29,7 @@ set(KORLA_IMAGES
   images/391.png
   images/394.png
   images/349.png
+  images/396.png
 )
 # The resource file is compiled into a source of the platform library itself, so that no Qt target reaches the
 # libraries that link the platform (Qt stays private to it).

@@ -1,31 +1,32 @@
-// korla-ct start-up. Until the main window exists the program reads its installation folders, opens its log and
-// ends.
-#include "baselib/file_slot.h"
-#include "baselib/log_core.h"
-#include "platform/Registry.h"
+// korla-ct start-up: the application object runs the main window (CAdminpnlApp::InitInstance).
+#include "app/AdminpnlApp.h"
 
-#include <QApplication>
-#include <filesystem>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-const char* const kConfigurationKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDRAN_TRESK\\Configuration";
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Without a display and without a chosen platform the toolkit would abort with a hint about its plugins.
+bool HasDisplay()
+{
+    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-
-    std::string installDir;
-    if (RegistryReadString(kConfigurationKey, "InstallDir", installDir) && !installDir.empty()) {
-        std::filesystem::path logs = std::filesystem::path(installDir) / "Logs";
-        std::error_code error;
-        std::filesystem::create_directories(logs, error);
-        set_log_dir(logs.string());
-        InitLogFiles();
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "korla-ct: there is no display (DISPLAY is not set). Start it with ./run.sh, which "
+                             "serves the window over VNC on this machine only.\n");
+        return 1;
     }
-    log_message(2, "korla-ct: the main window is not built yet, ending");
-    CloseFileSlot(get_log_file_slot());
-    return 0;
+    CAdminpnlApp application;
+    return AfxWinMain(argc, argv);
 }

@@ -217,6 +217,34 @@ def toolbar_strip():
     return image
 
 
+def splash():
+    """The start-up picture: a mast sending waves over a row of linked units, on a blue ground."""
+    width, height = 475, 371
+    image = Image(width, height, WHITE)
+    for y in range(height):
+        shade = (0, 40 + 60 * y // height, 90 + 90 * y // height, 255)
+        for x in range(width):
+            image.pixels[y][x] = shade
+    mast_x, mast_top = 110, 90
+    image.triangle(((mast_x, mast_top), (mast_x - 28, 250), (mast_x + 28, 250)), (200, 210, 225, 255))
+    image.triangle(((mast_x, mast_top + 30), (mast_x - 16, 250), (mast_x + 16, 250)), (0, 60, 120, 255))
+    for radius in (40, 75, 110, 145):
+        for y in range(max(0, mast_top - radius), min(height, mast_top + radius + 1)):
+            for x in range(mast_x, min(width, mast_x + radius + 1)):
+                d = ((x - mast_x) ** 2 + (y - mast_top) ** 2) ** 0.5
+                if abs(d - radius) < 2.5 and abs(y - mast_top) < 0.7 * (x - mast_x) + 1:
+                    image.put(x, y, WHITE)
+    boxes = [(60 + i * 95, 290) for i in range(4)]
+    for (x, y), (next_x, _) in zip(boxes, boxes[1:]):
+        image.line(x + 20, y + 12, next_x, y + 12, (255, 200, 0, 255), 3)
+    for x, y in boxes:
+        image.rect(x, y, x + 40, y + 24, (230, 235, 245, 255))
+        image.frame(x, y, x + 40, y + 24, BLACK)
+        image.rect(x + 6, y + 8, x + 12, y + 14, (0, 170, 60, 255))
+    image.frame(0, 0, width, height, BLACK)
+    return image
+
+
 def images():
     yield 267, territory((160, 0, 160, 255), "state", False)
     yield 268, territory((160, 0, 160, 255), "state", True)
@@ -245,6 +273,7 @@ def images():
     yield 391, application_icon(32)
     yield 394, application_icon(32)
     yield 349, toolbar_strip()
+    yield 396, splash()
 
 
 def main():

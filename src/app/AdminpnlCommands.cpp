@@ -1,6 +1,10 @@
 // The main window's menus, toolbar and status bar states, its timers and its commands.
 #include "app/AdminpnlDlg.h"
 
+#include "app/AboutDlg.h"
+#include "app/AdminpnlApp.h"
+#include "app/LoggerDlg.h"
+#include "app/OMCListManagementDlg.h"
 #include "app/PendingWindows.h"
 #include "baselib/config_helpers.h"
 #include "baselib/install_folders.h"
@@ -25,7 +29,7 @@
 #include "platform/FileDialog.h"
 #include "platform/Format.h"
 #include "platform/Messages.h"
-#include "platform/Process.h"
+#include "platform/ProcessLauncher.h"
 #include "platform/Prompts.h"
 
 #include <algorithm>
@@ -41,7 +45,6 @@ constexpr UINT kGreyed = MF_GRAYED | MF_DISABLED;
 constexpr UINT kButtonReloadWithQuestion = 42926;
 constexpr UINT kButton42944 = 42944;
 constexpr UINT kButton42969 = 42969;
-constexpr const char* kHelpFileName = "VELDRAN-Korla-CT.chm";
 constexpr const char* kReconnectSound = "Ding.wav";
 
 std::string LocalTimeText()
@@ -364,7 +367,21 @@ void CAdminpnlDlg::Reload(BOOL ask, BOOL changesOnly)
 
 void CAdminpnlDlg::OnOpenLogger()
 {
-    OpenLoggerWindow();
+    if (!m_logger) {
+        MessageBox("Error Creating Dialog Object");
+        return;
+    }
+    if (m_logger->GetSafeHwnd() != NULL_HWND) {
+        m_logger->ShowWindow(SW_RESTORE);
+        IsLoggerWindowVisible();
+        return;
+    }
+    if (!m_logger->Create()) {
+        MessageBox("Error creating Dialog");
+        return;
+    }
+    m_logger->ShowWindow(SW_SHOW);
+    IsLoggerWindowVisible();
 }
 
 void CAdminpnlDlg::OnOpenReports()
@@ -382,24 +399,14 @@ void CAdminpnlDlg::OnOpenReports()
                         "Worksheet Files (*.xlsx)|*.xlsx||", this);
     if (chooser.DoModal() != IDOK)
         return;
-    if (!StartProgram(FILE_OPENER_PROGRAM, {chooser.GetPathName()}))
+    if (!LaunchProgram(DOCUMENT_VIEWER_PROGRAM, {chooser.GetPathName()}))
         MessageBox(Format("The report %s cannot be opened.", chooser.GetPathName().c_str()).c_str(), "Open Reports",
                    MB_ICONEXCLAMATION);
 }
 
 void CAdminpnlDlg::OnHelpIndex()
 {
-    std::string installDir = GetInstallDirFromReg();
-    std::filesystem::path helpFile = std::filesystem::path(installDir) / kHelpFileName;
-    std::error_code error;
-    if (installDir.empty() || !std::filesystem::is_regular_file(helpFile, error)) {
-        MessageBox(Format("The help file %s cannot be found in the installation folder.", kHelpFileName).c_str(),
-                   "Help", MB_ICONEXCLAMATION);
-        return;
-    }
-    if (!StartProgram(FILE_OPENER_PROGRAM, {helpFile.string()}))
-        MessageBox(Format("The help file %s cannot be opened.", helpFile.string().c_str()).c_str(), "Help",
-                   MB_ICONEXCLAMATION);
+    ShowHelpFile();
 }
 
 void CAdminpnlDlg::OnReconnectGU()
@@ -586,7 +593,7 @@ void CAdminpnlDlg::OnSettings()
 
 void CAdminpnlDlg::OnOMCList()
 {
-    RunOMCListManagement();
+    COMCListManagementDlg(this).DoModal();
 }
 
 void CAdminpnlDlg::OnDebugDump(UINT id)
@@ -600,7 +607,7 @@ void CAdminpnlDlg::OnDebugDump(UINT id)
 
 void CAdminpnlDlg::OnAbout()
 {
-    ShowAboutBox();
+    CAboutDlg(m_startTime, this).DoModal();
 }
 
 void CAdminpnlDlg::OnModifyGU()

@@ -3,7 +3,10 @@
 // states in AdminpnlCommands.cpp.
 #include "app/AdminpnlDlg.h"
 
+#include "app/AboutDlg.h"
 #include "app/AdminpnlResources.h"
+#include "app/LoggerDlg.h"
+#include "app/OMCListManagementDlg.h"
 #include "app/PendingWindows.h"
 #include "baselib/config_helpers.h"
 #include "baselib/install_folders.h"
@@ -46,6 +49,8 @@ std::atomic<bool> g_resourcesChanged{false};
 std::atomic<bool> g_connectionCompleted{false};
 std::atomic<DWORD> g_removeRequestTime{0};
 std::atomic<DWORD> g_localConnectionUnitIp{0};
+// The logger window's state for other threads: set on the GUI thread when it is shown or hidden.
+std::atomic<bool> g_loggerVisible{false};
 
 // The log lock: serialises the copies of log text posted to the main window. It lives as long as the program, so
 // every thread that may still log finds it valid.
@@ -118,9 +123,23 @@ Udp_messanger* GetLocalUdpMessanger()
 
 BOOL IsLoggerWindowVisible()
 {
-    // The logger window is not built yet: there is none to show lines in.
-    return FALSE;
+    CAdminpnlDlg* main = g_mainDlg.load();
+    if (main == nullptr)
+        return FALSE;
+    if (!IsGuiThread())
+        return g_loggerVisible.load() ? TRUE : FALSE;
+    CLoggerDlg* logger = main->GetLoggerDlg();
+    bool visible = logger != nullptr && logger->GetSafeHwnd() != NULL_HWND && logger->IsWindowVisible();
+    g_loggerVisible = visible;
+    return visible ? TRUE : FALSE;
 }
+
+namespace {
+bool LoggerRelayVisible()
+{
+    return IsLoggerWindowVisible() != FALSE;
+}
+}  // namespace
 
 void PostLogTextToMainWindow(const char* text, int length)
 {
@@ -204,6 +223,7 @@ CAdminpnlDlg::CAdminpnlDlg(CWnd* parent)
     m_localMessanger = std::make_unique<Udp_messanger>(UDP_MESSANGER_LOCAL);
     g_localMessanger = m_localMessanger.get();
     g_resourcesChanged = false;
+    m_logger = std::make_unique<CLoggerDlg>(this, FALSE);
     g_connectionCompleted = false;
     SetCurrentGUIp(GuDirectLocalIpNet());
     m_manageCardConfig = std::make_unique<CManageCardConfig>();
@@ -251,6 +271,10 @@ void CAdminpnlDlg::RemoveSeams()
     CAdminpnlDlg* self = this;
     if (!g_mainDlg.compare_exchange_strong(self, nullptr))
         return;
+    if (m_logger) {
+        SetLoggerWindowRelay(nullptr, nullptr);
+        g_loggerVisible = false;
+    }
     if (GetOmcMainWindow() == GetSafeHwnd())
         SetOmcMainWindow(NULL_HWND);
     SetShowConnectingToOMCHandler(nullptr);
@@ -301,6 +325,8 @@ BOOL CAdminpnlDlg::OnInitDialog()
     UpdateResourcesNumberPane();
     m_omcServerMode = 1;
     PlaceUnitTree();
+    // The log lines reach the logger window from here on; the relay's lock lives as long as the program.
+    SetLoggerWindowRelay(&LoggerRelayVisible, &PostLogTextToMainWindow);
     std::string logFolder = m_profileManager->ProfileForLogFile();
     if (!logFolder.empty()) {
         set_log_dir(logFolder);
@@ -309,7 +335,8 @@ BOOL CAdminpnlDlg::OnInitDialog()
     if (std::string error = m_iniParser->GetIniErrorText(); !error.empty())
         log_error("%s", error.c_str());
     PostMessage(WM_START_SPLASH_TIMER, 0, 0);
-    // The splash window belongs to the start-up; timer 105 closes it when it is there.
+    // Timer 105 ends the splash window.
+    m_splash.DoModal();
     m_manageCardConfig->InitGUTcpConnections();
     return TRUE;
 }
@@ -503,7 +530,7 @@ LRESULT CAdminpnlDlg::OnMenuSelect(WPARAM wParam, LPARAM)
 void CAdminpnlDlg::OnLButtonDblClk(UINT flags, CPoint)
 {
     if (flags & MK_SHIFT)
-        RunOMCListManagement();
+        COMCListManagementDlg(this).DoModal();
     else if (flags & MK_CONTROL)
         RunSettingsSheet("ACP Settings");
     Default();
@@ -542,7 +569,13 @@ BOOL CAdminpnlDlg::ShutDown()
     for (UINT_PTR timer : {TIMER_CONNECT_POLL, TIMER_RELOAD, TIMER_OMC_RECONNECT, TIMER_SPLASH})
         KillTimer(timer);
     m_conferenceList->ClearConferences();
-    log_message(2, "Korla CT is shutting down");
+    SetLoggerWindowRelay(nullptr, nullptr);
+    g_loggerVisible = false;
+    if (m_logger) {
+        if (m_logger->GetSafeHwnd() != NULL_HWND)
+            m_logger->DestroyWindow();
+        m_logger.reset();
+    }
     DeleteOwnedObjects();
     CloseFileSlot(get_log_file_slot());
     m_shutDown = true;

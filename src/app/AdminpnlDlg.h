@@ -8,6 +8,7 @@
 // Workers reach the window by its handle only (the seams of the OMC link and the unit links).
 #pragma once
 
+#include "app/OpenAppDlg.h"
 #include "controls/MyProgressCtrl.h"
 #include "database/RoutingTblRecords.h"
 #include "platform/ComboBox.h"
@@ -37,6 +38,7 @@ class CSystemTreeDlg;
 class CTerritoryView;
 class CAddModifyTerr;
 class CConnectionDlg;
+class CLoggerDlg;
 class IniParser;
 class Udp_messanger;
 
@@ -224,6 +226,7 @@ public:
     CToolBar& GetToolBar() { return m_toolBar; }
     CStatusBar& GetStatusBar() { return m_statusBar; }
     CMyProgressCtrl& GetProgressCtrl() { return m_progress; }
+    CLoggerDlg* GetLoggerDlg() const { return m_logger.get(); }
     CManageCardConfig* GetManageCardConfigObject() const { return m_manageCardConfig.get(); }
     CProfileManager& GetProfileManagerObject() { return *m_profileManager; }
 
@@ -411,10 +414,12 @@ private:
     RECT m_clientRect{};
     CMenu m_mainMenu;
     std::unique_ptr<CScopeFunctionalDlg> m_scopeDlg;
+    COpenAppDlg m_splash;
 
     // Objects the constructor creates, in this order.
     std::unique_ptr<Udp_messanger> m_unitMessanger;
     std::unique_ptr<Udp_messanger> m_localMessanger;
+    std::unique_ptr<CLoggerDlg> m_logger;
     std::unique_ptr<CManageCardConfig> m_manageCardConfig;
     std::unique_ptr<CSystemParams> m_systemParams;
     std::unique_ptr<CRoutingTblIterator> m_routingTbl;
@@ -449,7 +454,7 @@ private:
 // Accessors of the long-lived objects (any thread; null before construction and after the shutdown).
 CAdminpnlDlg* GetAdminpnlDlg();
 Udp_messanger* GetLocalUdpMessanger();
-// TRUE when the main window's logger window exists and is visible (any thread).
+// TRUE when the main window's logger window exists, has a window and is visible (any thread).
 BOOL IsLoggerWindowVisible();
 // Any thread: posts a copy of the text to the main window, which appends it to the logger window.
 void PostLogTextToMainWindow(const char* text, int length);

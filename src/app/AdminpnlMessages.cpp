@@ -7,6 +7,7 @@
 // treated as a failure; nothing is read from beyond it.
 #include "app/AdminpnlDlg.h"
 
+#include "app/LoggerDlg.h"
 #include "app/PendingWindows.h"
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
@@ -135,9 +136,11 @@ LRESULT CAdminpnlDlg::OnNothing(WPARAM, LPARAM)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnLogText(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnLogText(WPARAM wParam, LPARAM)
 {
-    // The logger window is not built yet; the text goes with the message.
+    // The copy (with its terminating zero) goes with the message.
+    if (wParam != 0 && IsLoggerWindowVisible())
+        m_logger->AddLine(reinterpret_cast<const char*>(wParam));
     return 1;
 }
 
@@ -688,7 +691,8 @@ LRESULT CAdminpnlDlg::OnTimerWork(WPARAM wParam, LPARAM)
         ReconnectAttemptWork();
         break;
     case TIMER_SPLASH:
-        // The splash window belongs to the start-up; nothing of it is open here.
+        if (m_splash.GetSafeHwnd() != NULL_HWND)
+            m_splash.EndDialog(IDOK);
         KillTimer(TIMER_SPLASH);
         m_timer105 = 0;
         break;

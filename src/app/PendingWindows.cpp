@@ -113,18 +113,3 @@ void RunSettingsSheet(const char*)
 {
     ReportNotAvailableYet("The settings sheet", TRUE);
 }
-
-void RunOMCListManagement()
-{
-    ReportNotAvailableYet("The OMC address list", TRUE);
-}
-
-void ShowAboutBox()
-{
-    ReportNotAvailableYet("The about box", TRUE);
-}
-
-void OpenLoggerWindow()
-{
-    ReportNotAvailableYet("The logger window", TRUE);
-}

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QValidator>
@@ -25,6 +26,9 @@ public:
     virtual void Selection(int& start, int& end) const = 0;
     virtual void Replace(const QString& text) = 0;
     virtual void SetReadOnlyState(bool readOnly) = 0;
+    virtual int LineCount() const { return 1; }
+    virtual int FirstVisibleLine() const { return 0; }
+    virtual void ScrollLines(int) {}
 };
 
 // Checks what the user types: the limit, digits only (ES_NUMBER), forced case.
@@ -159,8 +163,20 @@ public:
         start = textCursor().selectionStart();
         end = textCursor().selectionEnd();
     }
-    void Replace(const QString& value) override { insertPlainText(value); }
+    void Replace(const QString& value) override
+    {
+        QString plain = value;
+        plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        insertPlainText(plain);
+    }
     void SetReadOnlyState(bool readOnly) override { setReadOnly(readOnly); }
+    int LineCount() const override { return blockCount(); }
+    int FirstVisibleLine() const override { return verticalScrollBar()->value(); }
+    void ScrollLines(int lines) override
+    {
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(std::clamp(bar->value() + lines, bar->minimum(), bar->maximum()));
+    }
 
 protected:
     void focusInEvent(QFocusEvent* event) override
@@ -260,5 +276,26 @@ BOOL CEdit::SetReadOnly(BOOL readOnly)
     if (edit == nullptr)
         return FALSE;
     edit->SetReadOnlyState(readOnly != FALSE);
+    return TRUE;
+}
+
+int CEdit::GetLineCount() const
+{
+    EditControl* edit = AsEdit(GetWidget());
+    return edit ? edit->LineCount() : 0;
+}
+
+int CEdit::GetFirstVisibleLine() const
+{
+    EditControl* edit = AsEdit(GetWidget());
+    return edit ? edit->FirstVisibleLine() : 0;
+}
+
+BOOL CEdit::LineScroll(int lines, int)
+{
+    EditControl* edit = AsEdit(GetWidget());
+    if (edit == nullptr)
+        return FALSE;
+    edit->ScrollLines(lines);
     return TRUE;
 }

@@ -17,4 +17,8 @@ public:
     void GetSel(int& start, int& end) const;
     void ReplaceSel(const char* text, BOOL canUndo = FALSE);
     BOOL SetReadOnly(BOOL readOnly = TRUE);
+    // Lines of a multi-line box (1 for a single-line one), the first line shown, and scrolling by lines.
+    int GetLineCount() const;
+    int GetFirstVisibleLine() const;
+    BOOL LineScroll(int lines, int chars = 0);
 };

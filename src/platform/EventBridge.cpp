@@ -88,6 +88,8 @@ const KeyPair kKeys[] = {
     {Qt::Key_QuoteDbl, VK_OEM_7},
 };
 
+}  // namespace
+
 // The virtual key of a toolkit key; 0 when there is none.
 UINT VirtualKeyOf(int key, Qt::KeyboardModifiers modifiers)
 {
@@ -122,6 +124,8 @@ UINT VirtualKeyOf(int key, Qt::KeyboardModifiers modifiers)
             return pair.vk;
     return 0;
 }
+
+namespace {
 
 // The toolkit key and modifiers of a virtual key (for key messages the program sends itself).
 int ToolkitKeyOf(UINT vk, Qt::KeyboardModifiers& modifiers)

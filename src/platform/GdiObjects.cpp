@@ -2,10 +2,12 @@
 
 #include "platform/detail/DCInternal.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <cstring>
 #include <map>
 
@@ -392,6 +394,37 @@ HICON LoadIconResource(UINT resourceId)
             return nullptr;
         it = icons.emplace(resourceId, IconResource{image.convertToFormat(QImage::Format_ARGB32)}).first;
     }
+    return &it->second;
+}
+
+HICON LoadStandardIcon(UINT iconId)
+{
+    static std::map<UINT, IconResource> icons;  // GUI thread; kept for the whole program
+    auto it = icons.find(iconId);
+    if (it != icons.end())
+        return &it->second;
+    QStyle::StandardPixmap pixmap = QStyle::SP_MessageBoxInformation;
+    switch (iconId) {
+    case IDI_APPLICATION:
+        pixmap = QStyle::SP_DesktopIcon;
+        break;
+    case IDI_HAND:
+        pixmap = QStyle::SP_MessageBoxCritical;
+        break;
+    case IDI_QUESTION:
+        pixmap = QStyle::SP_MessageBoxQuestion;
+        break;
+    case IDI_EXCLAMATION:
+        pixmap = QStyle::SP_MessageBoxWarning;
+        break;
+    case IDI_ASTERISK:
+        pixmap = QStyle::SP_MessageBoxInformation;
+        break;
+    default:
+        return nullptr;
+    }
+    QImage image = QApplication::style()->standardIcon(pixmap).pixmap(32, 32).toImage();
+    it = icons.emplace(iconId, IconResource{image.convertToFormat(QImage::Format_ARGB32)}).first;
     return &it->second;
 }
 

@@ -107,3 +107,15 @@ private:
 
 // An icon resource by id (null when the program has none); the same id gives the same handle.
 HICON LoadIconResource(UINT resourceId);
+
+// The system's own icons (LoadIcon with no module): drawn from the toolkit's standard message icons, 32 x 32.
+constexpr UINT IDI_APPLICATION = 32512;
+constexpr UINT IDI_HAND = 32513;
+constexpr UINT IDI_QUESTION = 32514;
+constexpr UINT IDI_EXCLAMATION = 32515;
+constexpr UINT IDI_ASTERISK = 32516;
+constexpr UINT IDI_ERROR = IDI_HAND;
+constexpr UINT IDI_WARNING = IDI_EXCLAMATION;
+constexpr UINT IDI_INFORMATION = IDI_ASTERISK;
+// Null for an id that is not a system icon; the same id gives the same handle.
+HICON LoadStandardIcon(UINT iconId);

@@ -3,11 +3,14 @@
 #include "platform/DC.h"
 #include "platform/ImageList.h"
 #include "platform/detail/DCInternal.h"
+#include "platform/detail/EventBridge.h"
 #include "platform/detail/WidgetBase.h"
 #include "platform/detail/WindowHandles.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -409,6 +412,17 @@ protected:
         m_itemAnswers.clear();
         if (alive)
             QTreeView::paintEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // The parent hears of the key before the list moves its selection.
+        QPointer<ListView> alive(this);
+        NMLVKEYDOWN notify;
+        notify.hdr.code = LVN_KEYDOWN;
+        notify.wVKey = static_cast<WORD>(VirtualKeyOf(event->key(), event->modifiers()));
+        NotifyParent(this, notify.hdr);
+        if (alive)
+            QTreeView::keyPressEvent(event);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -814,7 +828,23 @@ int CListCtrl::GetColumnWidth(int column) const
 BOOL CListCtrl::SetColumnWidth(int column, int width)
 {
     ListView* list = AsList(GetWidget());
-    if (list == nullptr || column < 0 || column >= ToInt(list->Model()->columns.size()) || width < 0)
+    if (list == nullptr || column < 0 || column >= ToInt(list->Model()->columns.size()))
+        return FALSE;
+    if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
+        // The widest text of the column (and of its heading), with the cell's margins.
+        constexpr int kTextMargin = 12;
+        QFontMetrics metrics(list->font());
+        int widest = 0;
+        for (const ListRow& row : list->Model()->rows)
+            if (static_cast<size_t>(column) < row.texts.size())
+                widest = std::max(widest, metrics.horizontalAdvance(ToQString(row.texts[static_cast<size_t>(column)])));
+        if (width == LVSCW_AUTOSIZE_USEHEADER)
+            widest = std::max(
+                widest, QFontMetrics(list->header()->font())
+                            .horizontalAdvance(ToQString(list->Model()->columns[static_cast<size_t>(column)].text)));
+        width = widest + kTextMargin;
+    }
+    if (width < 0)
         return FALSE;
     list->header()->resizeSection(column, width);
     return TRUE;

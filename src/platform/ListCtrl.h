@@ -4,7 +4,8 @@
 // draws on the cell; CDRF_SKIPDEFAULT leaves the cell as the handler drew it.
 // Notifications to the parent: NM_CLICK, NM_DBLCLK, NM_RCLICK (NMITEMACTIVATE), LVN_COLUMNCLICK
 // (NMLISTVIEW, iSubItem the column), LVN_ITEMCHANGED (selection, focus and check changes),
-// LVN_BEGINLABELEDIT / LVN_ENDLABELEDIT (NMLVDISPINFO) and NM_CUSTOMDRAW (NMLVCUSTOMDRAW).
+// LVN_BEGINLABELEDIT / LVN_ENDLABELEDIT (NMLVDISPINFO), LVN_KEYDOWN (NMLVKEYDOWN, before the list moves its
+// selection) and NM_CUSTOMDRAW (NMLVCUSTOMDRAW).
 // Client coordinates include the header: row rectangles start below it.
 #pragma once
 
@@ -24,6 +25,10 @@ constexpr UINT INDEXTOSTATEIMAGEMASK(UINT index)
 {
     return index << 12;
 }
+// SetColumnWidth's widths that size a column to its texts (and its heading).
+constexpr int LVSCW_AUTOSIZE = -1;
+constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
+
 inline constexpr const char* WC_LISTVIEW = "SysListView32";
 inline constexpr const char* WC_HEADER = "SysHeader32";
 

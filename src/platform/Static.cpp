@@ -1,8 +1,10 @@
 #include "platform/Static.h"
 
+#include "platform/detail/DCInternal.h"
 #include "platform/detail/WidgetBase.h"
 
 #include <QLabel>
+#include <QPixmap>
 
 namespace {
 
@@ -57,6 +59,7 @@ public:
     }
 
     std::string WindowText() const override { return m_text; }
+    DWORD Style() const { return m_style; }
 
     void SetWindowText(const std::string& text) override
     {
@@ -81,4 +84,46 @@ QWidget* CStatic::CreateControlWidget(QWidget* parent, DWORD style, const std::s
     widget->SetWindowText(text);
     SetWidgetStyle(widget, style);
     return widget;
+}
+
+namespace {
+
+void ShowPicture(QWidget* widget, const QImage& image)
+{
+    auto* label = dynamic_cast<QLabel*>(widget);
+    if (label == nullptr)
+        return;
+    if (image.isNull()) {
+        label->clear();
+        return;
+    }
+    label->setPixmap(QPixmap::fromImage(image));
+    DWORD style = 0;
+    if (auto* base = dynamic_cast<StaticWidget*>(widget))
+        style = base->Style();
+    if (style & SS_CENTERIMAGE)
+        label->setAlignment(Qt::AlignCenter);
+    else
+        label->resize(image.size());
+}
+
+}  // namespace
+
+HBITMAP CStatic::SetBitmap(HBITMAP bitmap)
+{
+    HBITMAP previous = m_bitmap;
+    m_bitmap = bitmap;
+    QImage image;
+    if (bitmap != nullptr && bitmap->Data())
+        image = bitmap->Data()->image;
+    ShowPicture(GetWidget(), image);
+    return previous;
+}
+
+HICON CStatic::SetIcon(HICON icon)
+{
+    HICON previous = m_icon;
+    m_icon = icon;
+    ShowPicture(GetWidget(), icon != nullptr ? IconImage(icon) : QImage());
+    return previous;
 }

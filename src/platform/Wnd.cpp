@@ -436,6 +436,33 @@ DWORD CWnd::GetStyle() const
     return style;
 }
 
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT)
+{
+    QWidget* widget = GetWidget();
+    if (widget == nullptr)
+        return FALSE;
+    DWORD before = WidgetStyle(widget);
+    DWORD after = (before & ~remove) | add;
+    if (after == before)
+        return FALSE;
+    SetWidgetStyle(widget, after);
+    if (!widget->isWindow())
+        return TRUE;
+    if ((after & WS_THICKFRAME) && !(before & WS_THICKFRAME)) {
+        widget->setMinimumSize(0, 0);
+        widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else if (!(after & WS_THICKFRAME) && (before & WS_THICKFRAME)) {
+        widget->setFixedSize(widget->size());
+    }
+    if ((after ^ before) & WS_MAXIMIZEBOX) {
+        bool shown = widget->isVisible();
+        widget->setWindowFlag(Qt::WindowMaximizeButtonHint, (after & WS_MAXIMIZEBOX) != 0);
+        if (shown)
+            widget->show();  // changing a window flag hides the window
+    }
+    return TRUE;
+}
+
 void CWnd::SetWindowText(const char* text)
 {
     QWidget* widget = GetWidget();

@@ -78,6 +78,8 @@ public:
     BOOL ShowWindow(int showCommand);
     BOOL IsWindowVisible() const;
     DWORD GetStyle() const;
+    // Changes the style bits; a top-level window follows WS_THICKFRAME (sizing) and WS_MAXIMIZEBOX.
+    BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
     void SetWindowText(const char* text);
     void SetWindowText(const std::string& text) { SetWindowText(text.c_str()); }
     void GetWindowText(std::string& text) const;

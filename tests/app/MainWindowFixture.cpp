@@ -31,7 +31,7 @@ void MainWindowFixture::SetUp()
     SetInstallFolderReader([dir = installDir.string()] { return dir; });
     boxes = std::make_unique<ScriptedMessageBoxes>(IDOK);
     SetSoundService(sound);
-    SetProgramLauncher(launcher);
+    SetProgramLauncherService(launcher);
 }
 
 void MainWindowFixture::TearDown()
@@ -40,7 +40,7 @@ void MainWindowFixture::TearDown()
     SetMainWindowViews(MainWindowViews{});
     SetConnectDialogRunner(nullptr);
     SetSoundService(nullptr);
-    SetProgramLauncher(nullptr);
+    SetProgramLauncherService(nullptr);
     boxes.reset();
     ResetOmcMainWindowLink();
     ResetUnitLinkState();
@@ -60,6 +60,8 @@ void MainWindowFixture::MakeWindow(bool withProfile)
 
 void MainWindowFixture::OpenWindow()
 {
+    // The splash window runs modally in the start-up until timer 105 ends it; here it ends at once.
+    ScriptNextModal(IDD_OPEN_APP, [](CDialog& splash) { splash.EndDialog(IDOK); });
     ASSERT_TRUE(window->Create(IDD_ADMINPNL_DIALOG));
     window->ShowWindow(SW_SHOW);
     PumpEvents(10);

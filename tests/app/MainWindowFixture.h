@@ -6,7 +6,7 @@
 #include "baselib/install_folders.h"
 #include "comm/OmcMainWindow.h"
 #include "database/RoutingTblIterator.h"
-#include "platform/Process.h"
+#include "platform/ProcessLauncher.h"
 #include "platform/Sound.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessageBoxes.h"
@@ -39,14 +39,14 @@ private:
     std::vector<std::string> m_played;
 };
 
-class RecordingLauncher : public IProgramLauncher {
+class RecordingLauncher : public IProgramLauncherService {
 public:
-    BOOL Start(const std::string& program, const std::vector<std::string>& arguments) override
+    bool Launch(const LaunchRequest& request) override
     {
-        this->program = program;
-        this->arguments = arguments;
+        program = request.program;
+        arguments = request.arguments;
         ++starts;
-        return TRUE;
+        return true;
     }
     std::string program;
     std::vector<std::string> arguments;

@@ -275,11 +275,11 @@ TEST_F(MainWindowTest, HelpAndReportsOpenFromTheInstallationFolderWithoutAShell)
     Command(cmd::HelpIndex);
     EXPECT_EQ(launcher->starts, 0);
     EXPECT_EQ(boxes->Last().request.text,
-              "The help file VELDRAN-Korla-CT.chm cannot be found in the installation folder.");
+              "The help file " + (installDir / "VELDRAN-Korla-CT.chm").string() + " does not exist.");
 
     std::ofstream(installDir / "VELDRAN-Korla-CT.chm") << "help";
     Command(cmd::HelpIndex);
-    EXPECT_EQ(launcher->program, FILE_OPENER_PROGRAM);
+    EXPECT_EQ(launcher->program, DOCUMENT_VIEWER_PROGRAM);
     EXPECT_EQ(launcher->arguments, (std::vector<std::string>{(installDir / "VELDRAN-Korla-CT.chm").string()}));
 
     struct Chooser : IFileDialogService {

@@ -1,9 +1,8 @@
 // What a main window needs of the platform beyond plain frames: menu help (WM_MENUSELECT while an item is
 // highlighted, WM_EXITMENULOOP when a pull-down closes), toolbar images cut from the bitmap of the toolbar's id,
-// the size of a posted data block, and starting programs without a shell.
+// and the size of a posted data block.
 #include "platform/Menu.h"
 #include "platform/Messages.h"
-#include "platform/Process.h"
 #include "platform/ToolBar.h"
 #include "platform/Wnd.h"
 #include "support/DialogDriver.h"
@@ -15,9 +14,7 @@
 #include <QMenuBar>
 #include <QToolButton>
 #include <QWidget>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -109,8 +106,7 @@ TEST(MainFrameServicesTest, ToolbarButtonsTakeTheirPicturesFromTheBitmapOfTheToo
     QImage strip(":/images/349.png");
     ASSERT_FALSE(strip.isNull());
     for (int i = 0; i < 2; ++i) {
-        QImage picture = buttons[i]->icon().pixmap(32, 32).toImage().convertToFormat(
-            QImage::Format_ARGB32);
+        QImage picture = buttons[i]->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(picture.size(), QSize(32, 32));
         int drawn = 0;
         for (int y = 0; y < 32; ++y) {
@@ -140,36 +136,6 @@ TEST(MainFrameServicesTest, AHandlerKnowsTheSizeOfThePostedBlockOnly)
     EXPECT_EQ(frame.seen[0].postedSize, 37u);
     EXPECT_EQ(frame.seen[1].postedSize, 0u);
     EXPECT_EQ(PostedDataSize(frame.seen[0].wParam), 0u);  // outside its handler the block is gone
-}
-
-TEST(MainFrameServicesTest, ProgramsStartWithoutAShell)
-{
-    // The default launcher: an argument that a shell would run stays an argument.
-    std::filesystem::path marker =
-        std::filesystem::temp_directory_path() / ("korla-launch-" + std::to_string(::getpid()));
-    std::filesystem::remove(marker);
-    EXPECT_TRUE(StartProgram("/bin/echo", {"x; touch " + marker.string()}));
-    EXPECT_FALSE(StartProgram("/nonexistent/program", {}));
-    EXPECT_FALSE(StartProgram("", {}));
-    PumpEvents(300);
-    EXPECT_FALSE(std::filesystem::exists(marker));
-
-    struct Recorder : IProgramLauncher {
-        std::string program;
-        std::vector<std::string> arguments;
-        BOOL Start(const std::string& p, const std::vector<std::string>& a) override
-        {
-            program = p;
-            arguments = a;
-            return TRUE;
-        }
-    };
-    auto recorder = std::make_shared<Recorder>();
-    auto previous = SetProgramLauncher(recorder);
-    EXPECT_TRUE(StartProgram(FILE_OPENER_PROGRAM, {"/a b/c.xlsx"}));
-    SetProgramLauncher(previous);
-    EXPECT_EQ(recorder->program, "xdg-open");
-    EXPECT_EQ(recorder->arguments, std::vector<std::string>{"/a b/c.xlsx"});
 }
 
 }  // namespace

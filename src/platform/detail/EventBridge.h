@@ -4,7 +4,12 @@
 
 #include "platform/WinTypes.h"
 
+#include <Qt>
+
 class QWidget;
+
+// The virtual key (VK_) of a toolkit key; 0 when there is none.
+UINT VirtualKeyOf(int key, Qt::KeyboardModifiers modifiers);
 
 // Watches the widget of a newly registered window (called by RegisterWindowHandle).
 void InstallEventBridge(QWidget* widget);
