@@ -3,6 +3,8 @@
 // folder, and a screenshot.
 #include "MainWindowFixture.h"
 
+#include "app/LoggerDlg.h"
+#include "baselib/log_core.h"
 #include "baselib/omc_errors.h"
 #include "comm/ChangeableSettings.h"
 #include "comm/IniParser.h"
@@ -337,6 +339,38 @@ TEST_F(MainWindowTest, CloseButtonLeavesTheWindowOpenAndLogTextStillFlows)
     });
     EXPECT_TRUE(JoinThread(worker, 5000));
     PumpEvents(20);
+}
+
+TEST_F(MainWindowTest, OpenLoggerShowsTheLoggerWindowWithTheLinesLoggedFromAnyThread)
+{
+    MakeWindow();
+    OpenWindow();
+    EXPECT_FALSE(IsLoggerWindowVisible());
+    Command(cmd::OpenLogger);
+    CLoggerDlg* logger = window->GetLoggerDlg();
+    ASSERT_NE(logger, nullptr);
+    ASSERT_NE(logger->GetSafeHwnd(), NULL_HWND);
+    EXPECT_TRUE(logger->IsWindowVisible());
+    EXPECT_TRUE(IsLoggerWindowVisible());
+
+    log_message(1, "line from the GUI thread");
+    HANDLE worker = CreateThread([] {
+        log_message(1, "line from a worker");
+        return DWORD{0};
+    });
+    EXPECT_TRUE(JoinThread(worker, 5000));
+    EXPECT_TRUE(PumpUntil([&] {
+        return logger->GetText().find("line from the GUI thread") != std::string::npos &&
+               logger->GetText().find("line from a worker") != std::string::npos;
+    }));
+
+    // Hidden, it shows no new lines; the command restores it.
+    logger->ShowWindow(SW_HIDE);
+    log_message(1, "line while hidden");
+    PumpEvents(20);
+    EXPECT_EQ(logger->GetText().find("line while hidden"), std::string::npos);
+    Command(cmd::OpenLogger);
+    EXPECT_TRUE(logger->IsWindowVisible());
 }
 
 TEST_F(MainWindowTest, ClosingWhileConnectedRewritesTheProfileThenAsks)
