@@ -67,7 +67,13 @@ MainWindowViews g_views;
 class MainWindowBusyField : public IMainWindowBusy {
 public:
     explicit MainWindowBusyField(CAdminpnlDlg* dialog) : m_dialog(dialog) {}
-    void SetBusy(int value) override { m_dialog->SetBusy(value); }
+    void SetBusy(int value) override
+    {
+        m_dialog->SetBusy(value);
+        // The wait cursor shown while busy stays until the arrow is set again.
+        if (value == 0 && IsGuiThread())
+            SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    }
     int GetBusy() const override { return m_dialog->GetBusy(); }
 
 private:

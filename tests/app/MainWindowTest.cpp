@@ -15,6 +15,7 @@
 #include "comm/OmcMessages.h"
 #include "comm/UdpMessanger.h"
 #include "config/ManageCardConfig.h"
+#include "platform/Cursor.h"
 #include "platform/FileDialog.h"
 #include "platform/GuiWait.h"
 #include "platform/Menu.h"
@@ -371,6 +372,23 @@ TEST_F(MainWindowTest, OpenLoggerShowsTheLoggerWindowWithTheLinesLoggedFromAnyTh
     EXPECT_EQ(logger->GetText().find("line while hidden"), std::string::npos);
     Command(cmd::OpenLogger);
     EXPECT_TRUE(logger->IsWindowVisible());
+}
+
+TEST_F(MainWindowTest, WhileTheProgressBarRunsEveryMessageShowsTheWaitCursor)
+{
+    MakeWindow();
+    OpenWindow();
+    MSG mouse;
+    mouse.hwnd = Hwnd();
+    mouse.message = WM_MOUSEMOVE;
+    window->PostMessage(WM_PROGRESS_START, 5000, 0);
+    ASSERT_TRUE(PumpUntil([&] { return window->IsBusy() != FALSE; }));
+    window->PreTranslateMessage(&mouse);
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
+    window->PostMessage(WM_PROGRESS_STOP, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return window->IsBusy() == FALSE; }));
+    window->PreTranslateMessage(&mouse);
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
 }
 
 TEST_F(MainWindowTest, ClosingWhileConnectedRewritesTheProfileThenAsks)
