@@ -56,6 +56,8 @@ const FigureLine kFigures[] = {
     {"median wait of a logging thread while another switches files (us)", "BM_LogWaitDuringSwitch", "BM_BareFileSwitch",
      0, GoalKind::None, 0},
     {"fill 10,000 rows x 6 columns and sort them (ms)", "BM_ListFillSort", "BM_BareQtFillSort", 0, GoalKind::None, 0},
+    {"main window start-up, 10,000 resources vs an empty profile (ms)", "BM_MainWindowStart/10000",
+     "BM_MainWindowStart/0", 0, GoalKind::None, 0},
 };
 
 // Keeps the console output and collects each benchmark's figure: the median over repetitions, so that a run

@@ -476,7 +476,7 @@ void CAdminpnlDlg::OnSize(UINT type, int cx, int cy)
         int width = rect.right - rect.left;
         int height = rect.bottom - rect.top;
         if (control.id == IDC_VIEW_GROUP)
-            width = std::max(cx - rect.left - 10, 10);
+            width = std::max(cx - (m_clientRect.right - rect.right) - rect.left, 10);
         int left = rect.left;
         if (control.id == static_cast<int>(IDOK))
             left = std::max(cx - (m_clientRect.right - rect.left), labelsRight + 20);

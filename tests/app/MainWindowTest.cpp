@@ -391,6 +391,37 @@ TEST_F(MainWindowTest, WhileTheProgressBarRunsEveryMessageShowsTheWaitCursor)
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
 }
 
+TEST_F(MainWindowTest, ResizingKeepsTheBottomControlsAtTheirDistanceToTheBottomEdge)
+{
+    MakeWindow();
+    OpenWindow();
+    auto clientRectOf = [&](int id) {
+        RECT rect{};
+        window->GetDlgItem(id)->GetWindowRect(&rect);
+        window->ScreenToClient(&rect);
+        return rect;
+    };
+    RECT client{};
+    window->GetClientRect(&client);
+    const RECT closeBefore = clientRectOf(IDOK);
+    const RECT groupBefore = clientRectOf(IDC_VIEW_GROUP);
+    RECT frame{};
+    window->GetWindowRect(&frame);
+    window->MoveWindow(frame.left, frame.top, frame.right - frame.left + 60, frame.bottom - frame.top + 80);
+    PumpEvents(30);
+    RECT clientAfter{};
+    window->GetClientRect(&clientAfter);
+    const int grownY = clientAfter.bottom - client.bottom;
+    const int grownX = clientAfter.right - client.right;
+    ASSERT_GT(grownY, 0);
+    const RECT closeAfter = clientRectOf(IDOK);
+    const RECT groupAfter = clientRectOf(IDC_VIEW_GROUP);
+    EXPECT_EQ(closeAfter.top - closeBefore.top, grownY);
+    EXPECT_EQ(closeAfter.left - closeBefore.left, grownX);
+    EXPECT_EQ(groupAfter.top - groupBefore.top, grownY);
+    EXPECT_EQ(groupAfter.right - groupBefore.right, grownX);  // the group stretches to the right edge
+}
+
 TEST_F(MainWindowTest, ClosingWhileConnectedRewritesTheProfileThenAsks)
 {
     MakeWindow();
