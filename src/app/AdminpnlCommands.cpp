@@ -19,6 +19,7 @@
 #include "comm/OmcMainWindow.h"
 #include "comm/OmcThreads.h"
 #include "comm/ProfileManager.h"
+#include "comm/ReplyEvents.h"
 #include "comm/UdpMessanger.h"
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
@@ -28,6 +29,7 @@
 #include "database/RoutingTblIterator.h"
 #include "platform/FileDialog.h"
 #include "platform/Format.h"
+#include "platform/GuiWait.h"
 #include "platform/Messages.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/Prompts.h"
@@ -295,8 +297,9 @@ void CAdminpnlDlg::ConnectionCompletionWork()
         SetConnectedToOMC(TRUE);
         SetACPLoop(1);
         m_toolBar.GetToolBarCtrl().EnableButton(kButtonReloadWithQuestion, FALSE);
-        HANDLE waiter = StartOmcWorker([]() { return WaitForOMCSystemParams(); });
-        CloseHandle(waiter);
+        if (m_systemParamsWaiter)
+            JoinThread(m_systemParamsWaiter, 10000);
+        m_systemParamsWaiter = StartOmcWorker([]() { return WaitForOMCSystemParams(); });
         SendGetSystemParametersMsg(3);
     }
     StartConnectPollTimer();

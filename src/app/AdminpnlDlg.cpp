@@ -20,6 +20,7 @@
 #include "comm/OmcMainWindow.h"
 #include "comm/OmcMessages.h"
 #include "comm/ProfileManager.h"
+#include "comm/ReplyEvents.h"
 #include "comm/ReplyWaits.h"
 #include "comm/RoutingDataMessages.h"
 #include "comm/UdpMessanger.h"
@@ -604,6 +605,11 @@ void CAdminpnlDlg::DeleteOwnedObjects()
     StopReplyWaits(10000);
     StopAllGULinks(10000);
     StopSoundThreads();
+    if (m_systemParamsWaiter) {
+        SetEvent(g_hOMCSystemParamsEvent);  // ends the wait at once
+        JoinThread(m_systemParamsWaiter, 10000);
+        m_systemParamsWaiter.reset();
+    }
     if (m_unitMessanger || m_localMessanger) {
         if (m_unitMessanger)
             m_unitMessanger->CloseSocket();

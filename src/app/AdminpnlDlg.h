@@ -443,6 +443,7 @@ private:
     bool m_toolBarCreated = false;
     std::string m_titleSuffix;
     std::vector<HANDLE> m_soundThreads;
+    HANDLE m_systemParamsWaiter;  // the wait for the system parameters asked for after a login
     // Bottom distances of the controls the resize handler moves (no unit tree dialog).
     struct BottomControl {
         int id;

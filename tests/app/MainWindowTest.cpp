@@ -3,6 +3,7 @@
 // folder, and a screenshot.
 #include "MainWindowFixture.h"
 
+#include "app/ConnectToDlg.h"
 #include "app/LoggerDlg.h"
 #include "baselib/log_core.h"
 #include "baselib/omc_errors.h"
@@ -15,9 +16,11 @@
 #include "comm/OmcMessages.h"
 #include "comm/UdpMessanger.h"
 #include "config/ManageCardConfig.h"
+#include "peers/SimulatedOmc.h"
 #include "platform/Cursor.h"
 #include "platform/FileDialog.h"
 #include "platform/GuiWait.h"
+#include "platform/IPAddressCtrl.h"
 #include "platform/Menu.h"
 #include "platform/Messages.h"
 #include "platform/WindowTimers.h"
@@ -420,6 +423,42 @@ TEST_F(MainWindowTest, ResizingKeepsTheBottomControlsAtTheirDistanceToTheBottomE
     EXPECT_EQ(closeAfter.left - closeBefore.left, grownX);
     EXPECT_EQ(groupAfter.top - groupBefore.top, grownY);
     EXPECT_EQ(groupAfter.right - groupBefore.right, grownX);  // the group stretches to the right edge
+}
+
+// Login from the menu through the connect dialog, to the simulated OMC; its end of the data completes the
+// connection (timer-100 work): the window shows the user connected and offers Logout.
+TEST_F(MainWindowTest, LoginThroughTheConnectDialogEndsConnectedToTheSimulatedOmc)
+{
+    const std::uint32_t omcNet = peers::LoopbackAddressFor(TestName());
+    peers::SimulatedOmc omc(omcNet);
+    ASSERT_TRUE(omc.Listening());
+    MakeWindow();
+    OpenWindow();
+    InstallConnectToOMCDialog();
+    ScriptNextModal(IDD_CONNECT_TO, [&](CDialog& dialog) {
+        dynamic_cast<CIPAddressCtrl*>(dialog.GetDlgItem(IDC_CONNECT_ADDRESS))->SetAddress(ntohl(omcNet));
+        TypeText(dialog, IDC_CONNECT_LOGIN_NAME, "alice");
+        TypeText(dialog, IDC_CONNECT_PASSWORD, "secret");
+        ClickButton(dialog, IDOK);
+    });
+    Command(cmd::Login);
+    ASSERT_TRUE(omc.WaitForFrame(12, 0));
+    ASSERT_TRUE(PumpUntil([] { return GetLoggedInUserData().userType == 6; }));
+    // After the login the OMC sends the data the signature asks for; here there is nothing new: end of data.
+    ASSERT_TRUE(omc.SendRaw(peers::Frame(std::string("\x03\x16\x03\x00\x00\x00\x00\x00", 8))));
+    EXPECT_TRUE(PumpUntil([&] { return window->GetStatusText(PANE_OMC) == "User alice connected to OMC"; }));
+    EXPECT_EQ(GetOMCConnectionState(), OMC_STATE_CONNECTED);
+    EXPECT_EQ(GetACPLoop(), 1);
+    EXPECT_EQ(MenuState(cmd::Login), kGreyed);
+    EXPECT_EQ(MenuState(cmd::Logout), 0u);
+    EXPECT_EQ(MenuState(cmd::Reload), 0u);
+    EXPECT_EQ(GetWindowTimerElapse(Hwnd(), TIMER_CONNECT_POLL), CONNECT_POLL_MS);
+    std::string caption;
+    window->GetWindowText(caption);
+    EXPECT_NE(caption.find(peers::AddressText(omcNet)), std::string::npos) << caption;
+    // The system parameters are asked for after the login.
+    EXPECT_TRUE(omc.WaitForFrames(2));
+    RemoveConnectToOMCDialog();
 }
 
 TEST_F(MainWindowTest, ClosingWhileConnectedRewritesTheProfileThenAsks)
