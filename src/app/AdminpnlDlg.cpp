@@ -33,6 +33,7 @@
 #include "database/RoutingTblIterator.h"
 #include "platform/Cursor.h"
 #include "platform/DataExchange.h"
+#include "platform/GdiObjects.h"
 #include "platform/GuiWait.h"
 #include "platform/Messages.h"
 #include "platform/Prompts.h"
@@ -327,6 +328,9 @@ BOOL CAdminpnlDlg::OnInitDialog()
     g_localConnectionUnitIp = 0;
     CreateStatusBar();
     SetOMCConnectionUI(OMC_STATE_DISCONNECTED);
+    HICON icon = LoadIconResource(IDR_MAINFRAME_ICON);
+    SetIcon(icon, TRUE);
+    SetIcon(icon, FALSE);
     // What the panes' update handlers show before anything happens.
     SetStatusText("Disconnected from OMC", PANE_OMC);
     UpdateResourcesNumberPane();

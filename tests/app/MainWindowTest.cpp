@@ -19,6 +19,7 @@
 #include "peers/SimulatedOmc.h"
 #include "platform/Cursor.h"
 #include "platform/FileDialog.h"
+#include "platform/GdiObjects.h"
 #include "platform/GuiWait.h"
 #include "platform/IPAddressCtrl.h"
 #include "platform/Menu.h"
@@ -72,6 +73,8 @@ TEST_F(MainWindowTest, StartUpShowsCaptionPanesMenuAndToolbar)
     EXPECT_EQ(bar.GetToolBarCtrl().GetButtonCount(), 9);
     EXPECT_FALSE(bar.GetToolBarCtrl().IsButtonHidden(cmd::Login));
     EXPECT_TRUE(bar.GetToolBarCtrl().IsButtonHidden(cmd::Logout));
+    EXPECT_EQ(window->GetIcon(TRUE), LoadIconResource(IDR_MAINFRAME_ICON));
+    EXPECT_NE(window->GetIcon(FALSE), nullptr);
     // The default territory entities are there after the start.
     EXPECT_TRUE(Db().DefaultEntitiesExist());
     // Timer 105 (the splash window's) runs for 2 seconds.

@@ -1,6 +1,7 @@
 // What a main window needs of the platform beyond plain frames: menu help (WM_MENUSELECT while an item is
 // highlighted, WM_EXITMENULOOP when a pull-down closes), toolbar images cut from the bitmap of the toolbar's id,
 // and the size of a posted data block.
+#include "platform/GdiObjects.h"
 #include "platform/Menu.h"
 #include "platform/Messages.h"
 #include "platform/ToolBar.h"
@@ -123,6 +124,21 @@ TEST(MainFrameServicesTest, ToolbarButtonsTakeTheirPicturesFromTheBitmapOfTheToo
         }
         EXPECT_GT(drawn, 30) << i;
     }
+}
+
+TEST(MainFrameServicesTest, AWindowShowsTheIconItWasGiven)
+{
+    RecordingFrame frame;
+    HICON icon = LoadIconResource(391);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(frame.GetWidget()->windowIcon().isNull());
+    EXPECT_EQ(frame.SetIcon(icon, FALSE), nullptr);
+    EXPECT_EQ(frame.SetIcon(icon, TRUE), nullptr);
+    EXPECT_EQ(frame.GetIcon(TRUE), icon);
+    EXPECT_EQ(frame.SetIcon(nullptr, TRUE), icon);
+    EXPECT_FALSE(frame.GetWidget()->windowIcon().isNull());  // the small one still shows
+    frame.SetIcon(nullptr, FALSE);
+    EXPECT_TRUE(frame.GetWidget()->windowIcon().isNull());
 }
 
 TEST(MainFrameServicesTest, AHandlerKnowsTheSizeOfThePostedBlockOnly)
