@@ -36,9 +36,11 @@
 #include "platform/GdiObjects.h"
 #include "platform/GuiWait.h"
 #include "platform/Messages.h"
+#include "platform/Notifications.h"
 #include "platform/Prompts.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -538,6 +540,18 @@ LRESULT CAdminpnlDlg::OnMenuSelect(WPARAM wParam, LPARAM)
     return 0;
 }
 
+void CAdminpnlDlg::OnToolTipText(UINT id, NMHDR* header, LRESULT* result)
+{
+    // The tip is the command's string (at most 79 characters and the end); status pane 0 shows it too.
+    const char* text = FindCommandString(id);
+    if (text == nullptr || header == nullptr)
+        return;
+    auto* info = reinterpret_cast<NMTTDISPINFO*>(header);
+    std::snprintf(info->szText, sizeof info->szText, "%s", text);
+    SetStatusText(info->szText, PANE_MAIN);
+    *result = 0;
+}
+
 void CAdminpnlDlg::OnLButtonDblClk(UINT flags, CPoint)
 {
     if (flags & MK_SHIFT)
@@ -657,6 +671,7 @@ ON_WM_SIZE()
 ON_WM_LBUTTONDBLCLK()
 ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
 ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
+ON_NOTIFY_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, OnToolTipText)
 ON_MESSAGE(WM_USER + 5, OnReturnZero)
 ON_MESSAGE(WM_LOG_TEXT, OnLogText)
 ON_MESSAGE(WM_CONFIG_DELETE_DEVICE, OnRemoveUnitReply)

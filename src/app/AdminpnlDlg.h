@@ -245,6 +245,7 @@ protected:
     void OnLButtonDblClk(UINT flags, CPoint point);
     LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam);
     LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
+    void OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
 
     // Messages of threads and views.
     LRESULT OnLogText(WPARAM wParam, LPARAM lParam);

@@ -1,16 +1,21 @@
 #include "platform/ToolBar.h"
 
 #include "platform/Messages.h"
+#include "platform/Notifications.h"
 #include "platform/detail/DCInternal.h"
 #include "platform/detail/Frame.h"
 #include "platform/detail/WidgetBase.h"
 #include "platform/detail/WindowHandles.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVariant>
 #include <map>
 #include <mutex>
@@ -39,6 +44,41 @@ QIcon PlaceholderIcon(const QSize& size)
     painter.drawRect(0, 0, size.width() - 1, size.height() - 1);
     return QIcon(pixmap);
 }
+
+// A button's tool tip: the window that carries the bar is asked for the text (WM_NOTIFY TTN_NEEDTEXT, idFrom the
+// button's command id); without an answer the tip of the bar's table shows.
+class ButtonTipFilter : public QObject {
+public:
+    ButtonTipFilter(QObject* parent, UINT id) : QObject(parent), m_id(id) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        auto* button = qobject_cast<QWidget*>(watched);
+        QWidget* bar = button != nullptr ? button->parentWidget() : nullptr;
+        HWND owner = bar != nullptr ? ParentHandleOfWidget(bar) : NULL_HWND;
+        if (owner == NULL_HWND)
+            return false;
+        NMTTDISPINFO info;
+        info.hdr.hwndFrom = HandleOfWidget(bar);
+        info.hdr.idFrom = m_id;
+        info.hdr.code = TTN_NEEDTEXT;
+        QPointer<QWidget> alive(button);
+        SendMessage(owner, WM_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&info));
+        if (!alive)
+            return true;
+        std::string text = info.lpszText != nullptr ? std::string(info.lpszText) : std::string(info.szText);
+        if (text.empty())
+            return false;
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), QString::fromStdString(text), button);
+        return true;
+    }
+
+private:
+    UINT m_id;
+};
 
 class ToolBarWidget : public QFrame {
 public:
@@ -139,6 +179,7 @@ private:
         tool->setFocusPolicy(Qt::NoFocus);
         if (button.tip != nullptr)
             tool->setToolTip(QString::fromUtf8(button.tip));
+        tool->installEventFilter(new ButtonTipFilter(tool, button.id));
         UINT id = button.id;
         connect(tool, &QToolButton::clicked, this, [this, id]() {
             HWND bar = HandleOfWidget(this);

@@ -24,6 +24,7 @@
 #include "platform/IPAddressCtrl.h"
 #include "platform/Menu.h"
 #include "platform/Messages.h"
+#include "platform/Notifications.h"
 #include "platform/WindowTimers.h"
 #include "support/LogCapture.h"
 #include "support/Screenshot.h"
@@ -169,7 +170,7 @@ TEST_F(MainWindowTest, PanesShowConnectionAndResourceCounts)
     EXPECT_EQ(window->GetStatusText(PANE_RESOURCES), "Total resources number 1");
 }
 
-TEST_F(MainWindowTest, MenuHelpShowsInPaneZeroUntilTheMenuCloses)
+TEST_F(MainWindowTest, MenuAndToolTipHelpShowInPaneZero)
 {
     MakeWindow();
     OpenWindow();
@@ -179,6 +180,14 @@ TEST_F(MainWindowTest, MenuHelpShowsInPaneZeroUntilTheMenuCloses)
     EXPECT_EQ(window->GetStatusText(PANE_MAIN), "Send Profile To GUs");
     window->SendMessage(WM_EXITMENULOOP, 0, 0);
     EXPECT_EQ(window->GetStatusText(PANE_MAIN), "Korla CT Application is running");
+
+    // A toolbar button's tip is the command's string, shown in pane 0 too.
+    NMTTDISPINFO tip;
+    tip.hdr.idFrom = cmd::Login;
+    tip.hdr.code = TTN_NEEDTEXT;
+    window->SendMessage(WM_NOTIFY, cmd::Login, reinterpret_cast<LPARAM>(&tip));
+    EXPECT_STREQ(tip.szText, "Login to OMC server");
+    EXPECT_EQ(window->GetStatusText(PANE_MAIN), "Login to OMC server");
 }
 
 TEST_F(MainWindowTest, AddUnitRefusesAFifthUnitAndKnownAddresses)

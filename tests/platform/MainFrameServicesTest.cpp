@@ -4,18 +4,24 @@
 #include "platform/GdiObjects.h"
 #include "platform/Menu.h"
 #include "platform/Messages.h"
+#include "platform/Notifications.h"
 #include "platform/ToolBar.h"
 #include "platform/Wnd.h"
 #include "support/DialogDriver.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWidget>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -50,12 +56,21 @@ public:
     RecordingFrame() { AttachWidget(new QWidget()); }
     ~RecordingFrame() override { DestroyWindow(); }
     std::vector<Seen> seen;
+    std::vector<UINT> tipsAsked;
+    std::string tipAnswer;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_MENUSELECT || message == WM_EXITMENULOOP || message >= WM_USER)
             seen.push_back({message, wParam, lParam, PostedDataSize(wParam)});
+        if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == TTN_NEEDTEXT) {
+            auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
+            tipsAsked.push_back(static_cast<UINT>(info->hdr.idFrom));
+            if (!tipAnswer.empty())
+                std::snprintf(info->szText, sizeof info->szText, "%s", tipAnswer.c_str());
+            return 0;
+        }
         return CWnd::WindowProc(message, wParam, lParam);
     }
 };
@@ -139,6 +154,32 @@ TEST(MainFrameServicesTest, AWindowShowsTheIconItWasGiven)
     EXPECT_FALSE(frame.GetWidget()->windowIcon().isNull());  // the small one still shows
     frame.SetIcon(nullptr, FALSE);
     EXPECT_TRUE(frame.GetWidget()->windowIcon().isNull());
+}
+
+TEST(MainFrameServicesTest, AToolbarButtonAsksItsWindowForTheTipText)
+{
+    RecordingFrame frame;
+    CToolBar bar;
+    ASSERT_TRUE(bar.CreateEx(&frame));
+    ASSERT_TRUE(bar.LoadToolBar(IDR_STRIP_TOOLBAR));
+    frame.ShowWindow(SW_SHOW);
+    PumpEvents(10);
+    QList<QToolButton*> buttons = bar.GetWidget()->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    auto hover = [&](QToolButton* button) {
+        QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), button->mapToGlobal(QPoint(4, 4)));
+        QCoreApplication::sendEvent(button, &help);
+    };
+    frame.tipAnswer = "asked text";
+    hover(buttons[1]);
+    ASSERT_EQ(frame.tipsAsked, std::vector<UINT>{9321});
+    EXPECT_EQ(QToolTip::text(), "asked text");
+    // Without an answer the table's tip stays.
+    frame.tipAnswer.clear();
+    hover(buttons[0]);
+    EXPECT_EQ(frame.tipsAsked.back(), 9320u);
+    EXPECT_EQ(buttons[0]->toolTip(), "one");
+    QToolTip::hideText();
 }
 
 TEST(MainFrameServicesTest, AHandlerKnowsTheSizeOfThePostedBlockOnly)
