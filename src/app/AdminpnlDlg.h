@@ -89,7 +89,7 @@ constexpr UINT ModifyGU = 42881;
 constexpr UINT AudioMonitoring = 42871;
 constexpr UINT ConnectResource = 32791;
 constexpr UINT DisconnectResource = 32796;
-// Not on the menus of this edition.
+// On no menu: reached through the message map only.
 constexpr UINT CreateRoutingFile = 32776;
 constexpr UINT CreateGroupFile = 32784;
 constexpr UINT CreatePsapFile = 32785;

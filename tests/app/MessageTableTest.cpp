@@ -428,7 +428,7 @@ TEST_F(MessageTableTest, RemoveAddAndModifyRepliesMatchTheAwaitedRequest)
     EXPECT_NE(boxes->Last().request.text.find(ports), std::string::npos) << boxes->Last().request.text;
 }
 
-// Messages this edition does not act on: their heap copies go with them.
+// Messages the main window does not act on: their heap copies go with them.
 TEST_F(MessageTableTest, IgnoredMessagesFreeTheirCopies)
 {
     const std::pair<UINT, std::size_t> copies[] = {
