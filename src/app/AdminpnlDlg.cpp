@@ -5,6 +5,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/AdminpnlResources.h"
+#include "app/CommonMessageBox.h"
 #include "app/LoggerDlg.h"
 #include "app/OMCListManagementDlg.h"
 #include "app/PendingWindows.h"

@@ -37,6 +37,7 @@ class CUploadGUConfFiles;
 class CSystemTreeDlg;
 class CTerritoryView;
 class CAddModifyTerr;
+class CCommonMessageBox;
 class CConnectionDlg;
 class CLoggerDlg;
 class IniParser;
@@ -440,6 +441,7 @@ private:
     int m_marginY = 120;
     std::atomic<int> m_busy{0};
     bool m_standbyNoticeOpen = false;
+    std::unique_ptr<CCommonMessageBox> m_standbyNotice;  // made the first time a standby server is reported
     bool m_shutDown = false;
     bool m_toolBarCreated = false;
     std::string m_titleSuffix;

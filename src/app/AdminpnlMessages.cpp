@@ -7,6 +7,7 @@
 // treated as a failure; nothing is read from beyond it.
 #include "app/AdminpnlDlg.h"
 
+#include "app/CommonMessageBox.h"
 #include "app/LoggerDlg.h"
 #include "app/PendingWindows.h"
 #include "baselib/config_helpers.h"
@@ -33,6 +34,7 @@
 #include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
+#include "platform/GdiObjects.h"
 #include "platform/GuiWait.h"
 #include "platform/Messages.h"
 #include "platform/Prompts.h"
@@ -428,6 +430,13 @@ LRESULT CAdminpnlDlg::OnConnectionTable(WPARAM wParam, LPARAM lParam)
 LRESULT CAdminpnlDlg::OnOMCModeInfo(WPARAM wParam, LPARAM)
 {
     m_omcServerMode = static_cast<int>(wParam);
+    if (!m_standbyNotice)
+        m_standbyNotice = std::make_unique<CCommonMessageBox>(this);
+    if (m_standbyNoticeOpen) {
+        if (m_standbyNotice->GetSafeHwnd() != NULL_HWND)
+            m_standbyNotice->EndDialog(IDOK);
+        m_standbyNoticeOpen = false;
+    }
     if (IsConnectedToOMC()) {
         if (GetOMCServerVersion() >= 4.3)
             EnableMenuItem(cmd::Reload, m_omcServerMode == 0 ? (MF_GRAYED | MF_DISABLED) : MF_ENABLED);
@@ -441,7 +450,10 @@ LRESULT CAdminpnlDlg::OnOMCModeInfo(WPARAM wParam, LPARAM)
                                   "OMC Server\r\nyou are connected to. Only \"OMC Change Mode\" can be performed.\r\n"
                                   "Current Administrator PC Time is %s.",
                                   IpToString(GetCurrentOMCIp()).c_str(), now);
-        MessageBox(text.c_str(), "Standby OMC Server Limited operation", MB_ICONINFORMATION);
+        if (m_standbyNotice->GetSafeHwnd() == NULL_HWND) {
+            m_standbyNotice->SetMessage("Standby OMC Server Limited operation", text.c_str(), IDI_INFORMATION);
+            m_standbyNotice->DoModal();
+        }
         m_standbyNoticeOpen = false;
     }
     return 1;

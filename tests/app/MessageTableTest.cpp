@@ -4,6 +4,7 @@
 // the messages: this suite runs under AddressSanitizer, whose leak and overflow checks cover every path.
 #include "MainWindowFixture.h"
 
+#include "app/CommonMessageBox.h"
 #include "baselib/omc_errors.h"
 #include "comm/IniParser.h"
 #include "comm/LoginData.h"
@@ -102,6 +103,7 @@ public:
     }
 
     std::unique_ptr<LogCapture> log;
+    std::string noticeCaption;
 };
 
 struct Row {
@@ -229,12 +231,17 @@ TEST_F(MessageTableTest, OmcMessagesReachTheirHandlers)
              return g_stateId.load() == 17 && GetIniParser()->GetStateName() == "Nevada" &&
                     GetIniParser()->GetDouble(IniVar::MAP_VIEW_LEFT_UPPER_LATTITUDE) == 41.5;
          }},
-        {"WM_USER+67 standby mode tells the operator", [](MessageTableTest& t) { t.PostPlain(WM_OMC_MODE_INFO, 0); },
+        {"WM_USER+67 standby mode tells the operator; the active mode ends the notice",
          [](MessageTableTest& t) {
-             return PumpUntil([&] {
-                 return t.boxes->Count() > 0 &&
-                        t.boxes->Last().request.caption == "Standby OMC Server Limited operation";
+             t.noticeCaption.clear();
+             ScriptNextModal(IDD_COMMON_MESSAGE_BOX, [&t](CDialog& notice) {
+                 notice.GetWindowText(t.noticeCaption);
+                 t.PostPlain(WM_OMC_MODE_INFO, 1);  // the server became active while the notice is open
              });
+             t.PostPlain(WM_OMC_MODE_INFO, 0);
+         },
+         [](MessageTableTest& t) {
+             return t.noticeCaption == "Standby OMC Server Limited operation" && t.window->GetOMCServerMode() == 1;
          }},
         {"WM_USER+125 ends the connection: connected, poll timer running",
          [](MessageTableTest& t) { t.PostPlain(WM_END_UPDATE_DATA); },
