@@ -60,6 +60,8 @@ const FigureLine kFigures[] = {
      GoalKind::None, 0},
     {"fill the unit tree list from 10,000 resources in 1,000 PSAPs (ms)", "BM_TreeListFill", "BM_BareQtTreeListFill", 0,
      GoalKind::None, 0},
+    {"main window start-up, 10,000 resources vs an empty profile (ms)", "BM_MainWindowStart/10000",
+     "BM_MainWindowStart/0", 0, GoalKind::None, 0},
 };
 
 // Keeps the console output and collects each benchmark's figure: the median over repetitions, so that a run

@@ -28,6 +28,7 @@ set(KORLA_IMAGES
   images/382.png
   images/391.png
   images/394.png
+  images/349.png
   images/396.png
 )
 # The resource file is compiled into a source of the platform library itself, so that no Qt target reaches the

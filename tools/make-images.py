@@ -176,6 +176,52 @@ def application_icon(size):
     return image
 
 
+def toolbar_strip():
+    """Toolbar 349: six 32 x 32 buttons side by side on white (the transparent colour): reconnect unit, login,
+    logout, connection list, send profile, help."""
+    size = 32
+    image = Image(size * 6, size, WHITE)
+    blue = (0, 84, 166, 255)
+    green = (0, 140, 60, 255)
+    red = (190, 30, 30, 255)
+    grey = (90, 90, 90, 255)
+    # Reconnect unit: a unit box with a circular arrow.
+    image.rect(6, 14, 26, 26, grey)
+    image.frame(6, 14, 26, 26, (0, 0, 0, 255))
+    image.line(10, 9, 22, 9, blue, 2)
+    image.triangle([(22, 5), (27, 9), (22, 13)], blue)
+    # Login: a door with an arrow going in.
+    x = size
+    image.frame(x + 16, 4, x + 28, 28, grey)
+    image.line(x + 3, 16, x + 18, 16, green, 3)
+    image.triangle([(x + 16, 10), (x + 23, 16), (x + 16, 22)], green)
+    # Logout: a door with an arrow going out.
+    x = 2 * size
+    image.frame(x + 4, 4, x + 16, 28, grey)
+    image.line(x + 12, 16, x + 25, 16, red, 3)
+    image.triangle([(x + 24, 10), (x + 30, 16), (x + 24, 22)], red)
+    # Connection list: three rows with connecting lines.
+    x = 3 * size
+    for row in (6, 14, 22):
+        image.rect(x + 4, row, x + 10, row + 5, blue)
+        image.line(x + 12, row + 2, x + 28, row + 2, grey)
+    # Send profile: a sheet with an arrow.
+    x = 4 * size
+    image.rect(x + 5, 4, x + 19, 24, (240, 240, 200, 255))
+    image.frame(x + 5, 4, x + 19, 24, grey)
+    image.line(x + 14, 20, x + 26, 20, green, 3)
+    image.triangle([(x + 24, 14), (x + 30, 20), (x + 24, 26)], green)
+    # Help: a question mark in a disc.
+    x = 5 * size
+    image.disc(x + 16, 16, 13, blue)
+    image.line(x + 12, 10, x + 20, 10, WHITE, 2)
+    image.line(x + 20, 10, x + 20, 15, WHITE, 2)
+    image.line(x + 16, 15, x + 20, 15, WHITE, 2)
+    image.line(x + 16, 15, x + 16, 19, WHITE, 2)
+    image.rect(x + 15, 22, x + 18, 25, WHITE)
+    return image
+
+
 def splash():
     """The start-up picture: a mast sending waves over a row of linked units, on a blue ground."""
     width, height = 475, 371
@@ -231,6 +277,7 @@ def images():
     yield 382, unit_without_resource()
     yield 391, application_icon(32)
     yield 394, application_icon(32)
+    yield 349, toolbar_strip()
     yield 396, splash()
 
 

@@ -1,7 +1,7 @@
 #include "app/AdminpnlApp.h"
 
+#include "app/AdminpnlDlg.h"
 #include "app/ConnectToDlg.h"
-#include "app/MainDialogStandIn.h"
 #include "app/StartProbe.h"
 #include "baselib/config_helpers.h"
 #include "baselib/install_folders.h"
@@ -138,8 +138,7 @@ BOOL CAdminpnlApp::InitInstance()
     }
     std::unique_ptr<CStartProbe> probe = CStartProbe::FromEnvironment();
 
-    // The main window until the main dialog is merged.
-    CMainDialogStandIn dialog;
+    CAdminpnlDlg dialog;
     m_pMainWnd = &dialog;
     // Keep-alive is set per socket; the machine-wide setting is never written.
     SetTcpKeepAliveTime();

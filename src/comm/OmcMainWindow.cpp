@@ -110,9 +110,21 @@ void SetACPLoop(int on)
     g_acpLoop = on;
 }
 
+namespace {
+std::function<void()> g_showConnecting;
+}
+
+void SetShowConnectingToOMCHandler(std::function<void()> handler)
+{
+    g_showConnecting = std::move(handler);
+}
+
 void ShowConnectingToOMC()
 {
-    log_message(2, "ShowConnectingToOMC: main window is not available");
+    if (g_showConnecting)
+        g_showConnecting();
+    else
+        log_message(2, "ShowConnectingToOMC: main window is not available");
 }
 
 UINT GetSetConnectedToOMCMessage()
@@ -207,6 +219,7 @@ void ResetOmcMainWindowLink()
     g_connectionState = OMC_STATE_DISCONNECTED;
     g_acpLoop = 0;
     g_connectionsChanged = false;
+    g_showConnecting = nullptr;
     for (auto& dialog : g_dialogs)
         dialog = NULL_HWND;
 }

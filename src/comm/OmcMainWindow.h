@@ -9,6 +9,7 @@
 #include "platform/WinTypes.h"
 
 #include <cstddef>
+#include <functional>
 
 // The main window's handle (NULL_HWND: none). Any thread reads it.
 void SetOmcMainWindow(HWND hwnd);
@@ -41,8 +42,10 @@ void SetACPLoop(int on);
 
 // ---- Calls into the main window ----
 
-// On the GUI thread: the main window shows that it is connecting. Logs that the window is not available.
+// On the GUI thread: the main window shows that it is connecting. Logs that the window is not available while
+// the main window has not installed its handler.
 void ShowConnectingToOMC();
+void SetShowConnectingToOMCHandler(std::function<void()> handler);
 // From any thread: asks the main window to show itself connected or not, and to set its menus and toolbar to a
 // connection state; carried out on the GUI thread by the main window's handlers of the registered messages.
 void RequestSetConnectedToOMC(BOOL connected);

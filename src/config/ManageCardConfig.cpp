@@ -41,6 +41,11 @@ void SetUnitTreeCalls(UnitTreeCalls calls)
     g_tree = std::move(calls);
 }
 
+HWND CManageCardConfig::GetUnitTreeWindow() const
+{
+    return TreeCalls().window;
+}
+
 void SetCurrentGUIp(DWORD ipNet)
 {
     g_currentGUIpNet = ipNet;

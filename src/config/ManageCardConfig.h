@@ -9,6 +9,8 @@
 #include "platform/WinTypes.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 // What the manager asks of the unit tree (the unit tree dialog). Until the tree installs its calls, each logs
 // that the window is not available.
@@ -38,6 +40,55 @@ public:
 
     CDeviceTCPClient& TcpClient() { return m_tcpClient; }
 
+    // Operations of the configuration sheets and unit commands that the main window calls. Their windows are
+    // not built yet: each logs that it is not available yet and fails safely (-1, FALSE, 0 or nothing); the
+    // unit commands also tell the operator. Data handed over is copied or dropped, never kept.
+    void RequestRadioActivityStat();
+    void ResetGU();
+    int RemoveGU();
+    void ResetGUConfigExtras();
+    void InitGURequest(DWORD ipNet, int kind);
+    DWORD GetRemoveCardConfigMsgFlag() const { return m_removeRequestId; }
+    void SetRemoveCardConfigMsgFlag(DWORD requestId, DWORD ipNet);
+    void RemoveGUFromTree(WORD guIdNet);
+    void HandleOMCAck(const BYTE* record, std::size_t length);
+    BOOL HasGUSystemParams() const { return FALSE; }
+    void UpdateSheetSystemParams(const BYTE* record, std::size_t length);
+    void StoreReplyBytes(const char* what, const BYTE* data, std::size_t length);
+    void HandleGetRadioCmdBtnDef();
+    void HandleDetectZQ4471RadioCmdModeMsg();
+    void HandleUpdateDisplayRadio();
+    void EnableProgButtons();
+    void RestoreTRCConfig();
+    void RestoreProgButtons();
+    void ShowRadioActivityDlg(std::vector<BYTE> reply, LPARAM messageId);
+    void HandleActivityStatNoReply();
+    void ConfigCard(int mode, WORD psapIdNet, WORD countyIdNet, WORD regionIdNet);
+    void ValidateReceivedConfig();
+    int CheckValidity(const BYTE* message, std::size_t length);
+    void UpdateGUFromDBInfo(const BYTE* message, std::size_t length, DWORD ipNet, BOOL changed);
+    void HandleInitRadioProgButtons();
+    void HandleProgButtonsFailure(int reason);
+    void HandleSetDynamicButtonsInactive();
+    void SaveSuccessfulConf();
+    void UpdateGUDataAfterConfig();
+    void SendProgButtonsToGU();
+    void SendDBConfigUpdateToGU();
+    // The current unit request (12 bytes), zero while none was made.
+    BYTE* GetGURequest() { return m_guRequest; }
+    void SetTRCConfigReceived();
+    void ResetTRCConfigFlag();
+    void SetProgButtonsReceived();
+    void ResetProgButtonsFlag();
+    BOOL IsCloningOrCopying() const { return FALSE; }
+    // The unit whose audio settings are awaited (0: none).
+    DWORD GetAudioSettingsPendingIp() const { return 0; }
+    // The resource that the unit view chose for audio monitoring; found FALSE when none.
+    std::pair<ResourceDBIter, bool> GetAudioMonitoringTarget();
+    // The unit tree dialog's window; NULL_HWND while the tree is not installed.
+    HWND GetUnitTreeWindow() const;
+    void CreateUnitTreeDialog();
+
     // The reconnect interval (20000 ms; tests shorten it).
     static void SetReconnectInterval(UINT milliseconds);
 
@@ -46,6 +97,8 @@ private:
 
     CDeviceTCPClient m_tcpClient;
     BYTE m_defaultProfileFlag = 0;
+    DWORD m_removeRequestId = 0;
+    BYTE m_guRequest[12] = {};
 };
 
 // The manager created with the main window; null when none exists.

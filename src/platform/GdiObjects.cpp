@@ -2,6 +2,8 @@
 
 #include "platform/detail/DCInternal.h"
 
+#include "platform/Wnd.h"
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -431,4 +433,32 @@ HICON LoadStandardIcon(UINT iconId)
 const QImage& IconImage(HICON icon)
 {
     return icon->image;
+}
+
+namespace {
+const char* IconProperty(BOOL bigIcon)
+{
+    return bigIcon ? "korlaBigIcon" : "korlaSmallIcon";
+}
+}  // namespace
+
+HICON CWnd::SetIcon(HICON icon, BOOL bigIcon)
+{
+    QWidget* widget = GetWidget();
+    if (widget == nullptr)
+        return nullptr;
+    HICON previous = GetIcon(bigIcon);
+    widget->setProperty(IconProperty(bigIcon), QVariant::fromValue(reinterpret_cast<quintptr>(icon)));
+    // The toolkit keeps one icon per window: the big one, or the small one while there is no big one.
+    HICON shown = GetIcon(TRUE) != nullptr ? GetIcon(TRUE) : GetIcon(FALSE);
+    widget->setWindowIcon(shown != nullptr ? QIcon(QPixmap::fromImage(shown->image)) : QIcon());
+    return previous;
+}
+
+HICON CWnd::GetIcon(BOOL bigIcon) const
+{
+    QWidget* widget = GetWidget();
+    if (widget == nullptr)
+        return nullptr;
+    return reinterpret_cast<HICON>(widget->property(IconProperty(bigIcon)).value<quintptr>());
 }

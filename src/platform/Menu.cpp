@@ -120,6 +120,10 @@ void FillQtMenu(QWidget* target, const MenuData& data, HWND owner)
             auto* sub = new QMenu(text, target);
             sub->setEnabled(IsEnabled(item));
             FillQtMenu(sub, *item.popup, owner);
+            // A pull-down of the menu bar closing ends the window's menu loop.
+            if (menu == nullptr && owner != NULL_HWND)
+                QObject::connect(sub, &QMenu::aboutToHide, sub,
+                                 [owner]() { PostMessage(owner, WM_EXITMENULOOP, FALSE, 0); });
             target->addAction(sub->menuAction());
             continue;
         }
@@ -129,10 +133,17 @@ void FillQtMenu(QWidget* target, const MenuData& data, HWND owner)
         action->setCheckable((item.flags & MF_CHECKED) != 0);
         action->setChecked((item.flags & MF_CHECKED) != 0);
         UINT id = item.id;
-        if (owner != NULL_HWND)
+        if (owner != NULL_HWND) {
             QObject::connect(action, &QAction::triggered, action, [owner, id]() {
                 PostMessage(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), CN_COMMAND), 0);
             });
+            // The item under the mouse or the keyboard: the owner hears of it (menu help texts).
+            UINT state = item.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+            QObject::connect(action, &QAction::hovered, action, [owner, id, state]() {
+                SendMessage(owner, WM_MENUSELECT,
+                            MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(state | MF_HILITE)), 0);
+            });
+        }
         target->addAction(action);
     }
 }

@@ -19,6 +19,11 @@
 
 class CWnd;
 
+// Menu messages to the window whose menu bar it is: WM_MENUSELECT (item id, MF_* state with MF_HILITE; 0) when
+// an item is highlighted, WM_EXITMENULOOP (FALSE, 0) when a pull-down of the bar closes.
+constexpr UINT WM_MENUSELECT = 0x011F;
+constexpr UINT WM_EXITMENULOOP = 0x0212;
+
 // Item flags and the ways items are named.
 constexpr UINT MF_BYCOMMAND = 0x0000;
 constexpr UINT MF_BYPOSITION = 0x0400;
@@ -28,6 +33,7 @@ constexpr UINT MF_GRAYED = 0x0001;
 constexpr UINT MF_DISABLED = 0x0002;
 constexpr UINT MF_UNCHECKED = 0x0000;
 constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MF_HILITE = 0x0080;
 constexpr UINT MF_POPUP = 0x0010;
 constexpr UINT MF_SEPARATOR = 0x0800;
 constexpr UINT MF_HELP = 0x4000;  // right-aligned on a menu bar

@@ -252,6 +252,19 @@ BOOL PostWindowCall(HWND hwnd, std::function<void(CWnd&)> call)
     return queued ? TRUE : FALSE;
 }
 
+namespace {
+// The data blocks of the posted messages being handled on the GUI thread, innermost last.
+std::vector<const std::vector<BYTE>*> g_blocksInHandling;
+}  // namespace
+
+std::size_t PostedDataSize(WPARAM wParam)
+{
+    for (auto it = g_blocksInHandling.rbegin(); it != g_blocksInHandling.rend(); ++it)
+        if (!(*it)->empty() && reinterpret_cast<WPARAM>((*it)->data()) == wParam)
+            return (*it)->size();
+    return 0;
+}
+
 BOOL PostMessageWithData(HWND hwnd, UINT message, std::vector<BYTE> data, LPARAM lParam)
 {
     if (!WindowHandleExists(hwnd))
@@ -260,7 +273,9 @@ BOOL PostMessageWithData(HWND hwnd, UINT message, std::vector<BYTE> data, LPARAM
     auto block = std::make_shared<std::vector<BYTE>>(std::move(data));
     bool queued = QueueOnGuiThread([hwnd, message, block, lParam]() {
         PostedMessageScope scope;
+        g_blocksInHandling.push_back(block.get());
         DispatchToWindow(hwnd, message, reinterpret_cast<WPARAM>(block->data()), lParam);
+        g_blocksInHandling.pop_back();
     });
     return queued ? TRUE : FALSE;
 }

@@ -5,6 +5,7 @@
 #include "platform/Sync.h"
 #include "platform/WinTypes.h"
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -22,6 +23,9 @@ BOOL PostWindowCall(HWND hwnd, std::function<void(CWnd&)> call);
 // the bytes (the caller may pass their length in lParam); the block is freed after the handler returns,
 // or when the message is dropped because the window is gone. Any thread.
 BOOL PostMessageWithData(HWND hwnd, UINT message, std::vector<BYTE> data, LPARAM lParam);
+// GUI thread, in a handler: the size of the data block wParam points at when it is the block of a posted message
+// being handled (so a handler can check a block against the record it expects); 0 for anything else.
+std::size_t PostedDataSize(WPARAM wParam);
 
 // On the GUI thread: calls the window's handler directly. On another thread: waits until the GUI thread
 // has handled the message (or the handler called ReplyMessage) and returns the result.

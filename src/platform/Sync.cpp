@@ -258,6 +258,11 @@ int JoinAllThreads(DWORD milliseconds)
     return running;
 }
 
+int RunningThreadCount()
+{
+    return ReapFinishedThreads();
+}
+
 int LiveThreadCount()
 {
     ThreadRegistry& registry = Registry();

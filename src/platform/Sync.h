@@ -41,6 +41,9 @@ HANDLE CreateThread(ThreadProc proc, DWORD* threadId = nullptr);
 int JoinAllThreads(DWORD milliseconds);
 // How many threads started with CreateThread have not been joined yet (for tests and diagnostics).
 int LiveThreadCount();
+// Joins the threads started with CreateThread that have ended and gives how many still run (the caller not
+// counted). For tests and diagnostics.
+int RunningThreadCount();
 BOOL GetExitCodeThread(const HANDLE& thread, DWORD* exitCode);
 constexpr DWORD STILL_ACTIVE = 259;
 DWORD GetCurrentThreadId();

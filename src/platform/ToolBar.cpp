@@ -1,15 +1,21 @@
 #include "platform/ToolBar.h"
 
 #include "platform/Messages.h"
+#include "platform/Notifications.h"
+#include "platform/detail/DCInternal.h"
 #include "platform/detail/Frame.h"
 #include "platform/detail/WidgetBase.h"
 #include "platform/detail/WindowHandles.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVariant>
 #include <map>
 #include <mutex>
@@ -39,6 +45,41 @@ QIcon PlaceholderIcon(const QSize& size)
     return QIcon(pixmap);
 }
 
+// A button's tool tip: the window that carries the bar is asked for the text (WM_NOTIFY TTN_NEEDTEXT, idFrom the
+// button's command id); without an answer the tip of the bar's table shows.
+class ButtonTipFilter : public QObject {
+public:
+    ButtonTipFilter(QObject* parent, UINT id) : QObject(parent), m_id(id) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        auto* button = qobject_cast<QWidget*>(watched);
+        QWidget* bar = button != nullptr ? button->parentWidget() : nullptr;
+        HWND owner = bar != nullptr ? ParentHandleOfWidget(bar) : NULL_HWND;
+        if (owner == NULL_HWND)
+            return false;
+        NMTTDISPINFO info;
+        info.hdr.hwndFrom = HandleOfWidget(bar);
+        info.hdr.idFrom = m_id;
+        info.hdr.code = TTN_NEEDTEXT;
+        QPointer<QWidget> alive(button);
+        SendMessage(owner, WM_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&info));
+        if (!alive)
+            return true;
+        std::string text = info.lpszText != nullptr ? std::string(info.lpszText) : std::string(info.szText);
+        if (text.empty())
+            return false;
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), QString::fromStdString(text), button);
+        return true;
+    }
+
+private:
+    UINT m_id;
+};
+
 class ToolBarWidget : public QFrame {
 public:
     ToolBarWidget(QWidget* parent, bool flat) : QFrame(parent), m_flat(flat)
@@ -63,6 +104,28 @@ public:
             item->show();  // counted by the layout also while the window is still hidden
             m_items.push_back(item);
             m_ids.push_back(button.id);
+        }
+    }
+
+    // Gives the buttons, in order and leaving out separators, the images of a strip of image-sized pictures;
+    // white is transparent. Buttons past the strip's end keep their placeholder.
+    void SetImages(const QImage& strip, const QSize& imageSize)
+    {
+        QImage source = strip.convertToFormat(QImage::Format_ARGB32);
+        int image = 0;
+        for (size_t i = 0; i < m_ids.size(); ++i) {
+            if (m_ids[i] == ID_SEPARATOR)
+                continue;
+            QRect part(image * imageSize.width(), 0, imageSize.width(), imageSize.height());
+            ++image;
+            if (part.right() >= source.width() || part.bottom() >= source.height())
+                break;
+            QImage picture = source.copy(part);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if ((picture.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu)
+                        picture.setPixel(x, y, 0);
+            static_cast<QToolButton*>(m_items[i])->setIcon(QIcon(QPixmap::fromImage(picture)));
         }
     }
 
@@ -116,6 +179,7 @@ private:
         tool->setFocusPolicy(Qt::NoFocus);
         if (button.tip != nullptr)
             tool->setToolTip(QString::fromUtf8(button.tip));
+        tool->installEventFilter(new ButtonTipFilter(tool, button.id));
         UINT id = button.id;
         connect(tool, &QToolButton::clicked, this, [this, id]() {
             HWND bar = HandleOfWidget(this);
@@ -184,7 +248,12 @@ BOOL CToolBar::LoadToolBar(UINT resourceId)
     if (toolBarTemplate == nullptr || bar == nullptr)
         return FALSE;
     KeepClientSize keep(bar);
-    bar->SetButtons(toolBarTemplate->buttons, QSize(toolBarTemplate->buttonWidth, toolBarTemplate->buttonHeight));
+    QSize imageSize(toolBarTemplate->buttonWidth, toolBarTemplate->buttonHeight);
+    bar->SetButtons(toolBarTemplate->buttons, imageSize);
+    // The bitmap of the same resource id, when there is one, holds the buttons' images side by side.
+    QImage strip = LoadResourceImage(resourceId);
+    if (!strip.isNull())
+        bar->SetImages(strip, imageSize);
     return TRUE;
 }
 

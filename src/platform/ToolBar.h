@@ -1,6 +1,9 @@
 // Toolbars: a row of command buttons registered as a table under the toolbar's resource id. A click sends
 // WM_COMMAND (button id, BN_CLICKED) to the window that carries the bar. The bar sits in the window's
 // frame above the client area (or under it with CBRS_ALIGN_BOTTOM), so client coordinates do not move.
+// The bitmap of the toolbar's resource id, when there is one, holds the buttons' images side by side (white is
+// transparent); without it the buttons show a neutral square. A button's tool tip asks the carrying window for its
+// text first (WM_NOTIFY TTN_NEEDTEXT with the button's id in idFrom); without an answer the table's tip shows.
 //
 //   static const ToolBarTemplateRegistration reg{{349, 32, 32, {{42936, "Reconnect GU"}, {0, nullptr}, ...}}};
 #pragma once

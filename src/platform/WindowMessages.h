@@ -43,6 +43,12 @@ constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_MEASUREITEM = 0x002C;
+// Notices of system-wide changes; the toolkit never sends them, a window may still handle them.
+constexpr UINT WM_WININICHANGE = 0x001A;
+constexpr UINT WM_DEVMODECHANGE = 0x001B;
+constexpr UINT WM_DISPLAYCHANGE = 0x007E;
+constexpr UINT WM_DEVICECHANGE = 0x0219;
+constexpr UINT WM_QUERYDRAGICON = 0x0037;
 
 // WM_SIZE types.
 constexpr UINT SIZE_RESTORED = 0;

@@ -20,6 +20,8 @@ class CFont;
 class CScrollBar;
 struct MSG;
 struct CREATESTRUCT;
+struct IconResource;
+using HICON = const IconResource*;
 
 // SetWindowPos flags.
 constexpr UINT SWP_NOSIZE = 0x0001;
@@ -78,6 +80,10 @@ public:
     BOOL ShowWindow(int showCommand);
     BOOL IsWindowVisible() const;
     DWORD GetStyle() const;
+    // The window's big (TRUE) or small icon; a top-level window shows the icon in its title bar. Returns the icon
+    // set before (null: none).
+    HICON SetIcon(HICON icon, BOOL bigIcon);
+    HICON GetIcon(BOOL bigIcon) const;
     // Changes the style bits; a top-level window follows WS_THICKFRAME (sizing) and WS_MAXIMIZEBOX.
     BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
     void SetWindowText(const char* text);

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "app/AdminpnlApp.h"
-#include "app/MainDialogStandIn.h"
+#include "app/AdminpnlDlg.h"
+#include "app/OpenAppDlg.h"
 #include "platform/ProcessLauncher.h"
 #include "support/DialogDriver.h"
 #include "support/LogCapture.h"
@@ -19,7 +20,7 @@ extern char** environ;
 namespace {
 
 // The main window's template.
-constexpr UINT kMainWindowTemplate = IDD_MAIN_STAND_IN;
+constexpr UINT kMainWindowTemplate = IDD_ADMINPNL_DIALOG;
 
 class RecordingLauncher : public IProgramLauncherService {
 public:
@@ -49,17 +50,23 @@ TEST(AppStart, WithoutTheIconsFolderShowsOneBoxAndOpensNoWindow)
 TEST(AppStart, RunsTheMainWindowAlsoWithoutAProfileFolder)
 {
     TempInstallation installation(InstallationValues{false, true, true});
+    ScriptedMessageBoxes boxes(IDOK);
     bool shown = false;
+    ScriptNextModal(IDD_OPEN_APP, [](CDialog& splash) { splash.EndDialog(IDOK); });
     ScriptNextModal(kMainWindowTemplate, [&](CDialog& main) {
         shown = true;
         EXPECT_EQ(main.GetWindowText(), "VELDRAN Korla CT");
         EXPECT_EQ(static_cast<CWnd*>(AfxGetMainWnd()), &main);
         SaveScreenshot(main, "main_window");
-        ClickButton(main, IDCANCEL);
+        main.SendMessage(WM_COMMAND, IDCANCEL, 0);  // Escape and the close box
     });
     CAdminpnlApp app;
     EXPECT_FALSE(app.InitInstance());
     EXPECT_TRUE(shown);
+    bool told = false;
+    for (const RecordedMessageBox& box : boxes.Requests())
+        told = told || box.request.text == "LoadProfile:\nCan't read profile path from registry";
+    EXPECT_TRUE(told);
     EXPECT_EQ(app.GetMainDialogResult(), IDCANCEL);
     EXPECT_EQ(static_cast<CWnd*>(app.m_pMainWnd), nullptr);
 }

@@ -1,0 +1,482 @@
+// CAdminpnlDlg: the program's main window. A modal dialog (template 102) that owns the long-lived objects (system
+// database, conference list, settings table, UDP messengers, configuration manager, system parameters), carries
+// menu 390, toolbar 349 and a four-pane status bar with a progress bar in pane 2, receives what the OMC link, the
+// unit links, the reply waits and the views hand over as window messages, and runs the timers that finish an OMC
+// connection (100), reload (103), reconnect to a lost OMC (104) and close the splash window (105).
+//
+// Threads: every member runs on the GUI thread, except PostLogTextToMainWindow and IsLoggerWindowVisible.
+// Workers reach the window by its handle only (the seams of the OMC link and the unit links).
+#pragma once
+
+#include "app/OpenAppDlg.h"
+#include "controls/MyProgressCtrl.h"
+#include "database/RoutingTblRecords.h"
+#include "platform/ComboBox.h"
+#include "platform/Dialog.h"
+#include "platform/Menu.h"
+#include "platform/StatusBar.h"
+#include "platform/Sync.h"
+#include "platform/ToolBar.h"
+#include "platform/WindowMessages.h"
+
+#include <atomic>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CConferenceList;
+class CManageCardConfig;
+class CProfileManager;
+class CRoutingTblIterator;
+class CSystemParams;
+class CScopeFunctionalDlg;
+class CWSRecordDialog;
+class CUploadGUConfFiles;
+class CSystemTreeDlg;
+class CTerritoryView;
+class CAddModifyTerr;
+class CCommonMessageBox;
+class CConnectionDlg;
+class CLoggerDlg;
+class IniParser;
+class Udp_messanger;
+
+constexpr UINT IDD_ADMINPNL_DIALOG = 102;
+constexpr UINT IDR_MAINFRAME_ICON = 391;
+constexpr UINT IDR_MAIN_MENU = 390;
+constexpr UINT IDR_RESOURCE_CONTEXT_MENU = 103;
+constexpr UINT IDR_MAIN_TOOLBAR = 349;
+constexpr int IDC_OBJECTS_COMBO = 1010;
+constexpr int IDC_RESOLUTION_COMBO = 1011;
+constexpr int IDC_VIEW_GROUP = 2085;
+constexpr int IDC_OBJECTS_LABEL = 2087;
+constexpr int IDC_RESOLUTION_LABEL = 2093;
+
+// Commands of menu 390, toolbar 349 and context menu 103, and the commands only the message map knows.
+namespace cmd {
+constexpr UINT OpenLogger = 32774;
+constexpr UINT OpenReports = 42993;
+constexpr UINT ReconnectGU = 42936;
+constexpr UINT RadioActivityStat = 42990;
+constexpr UINT Login = 32846;
+constexpr UINT Logout = 32847;
+constexpr UINT Reload = 32871;
+constexpr UINT CreateTechnicianProfile = 42933;
+constexpr UINT SWLoad = 42953;
+constexpr UINT AudioKeyLoad = 42939;
+constexpr UINT AddGU = 42872;
+constexpr UINT ResetGU = 42994;
+constexpr UINT RemoveGU = 42995;
+constexpr UINT ConnectionList = 42963;
+constexpr UINT SendProfile = 43002;
+constexpr UINT Settings = 43113;
+constexpr UINT OMCList = 43115;
+constexpr UINT FilterPreferences = 43117;
+constexpr UINT FilterDefaults = 43118;
+constexpr UINT ShowGUs = 42927;
+constexpr UINT ShowLocalGUs = 43001;
+constexpr UINT ShowResources = 32779;
+constexpr UINT ShowGroups = 32783;
+constexpr UINT ShowPsaps = 32780;
+constexpr UINT ShowCounties = 32781;
+constexpr UINT ShowRegions = 32782;
+constexpr UINT ShowAgencies = 42882;
+constexpr UINT ShowDownloadDates = 42970;
+constexpr UINT About = 42914;
+constexpr UINT HelpIndex = 57670;
+constexpr UINT ModifyGU = 42881;
+constexpr UINT AudioMonitoring = 42871;
+constexpr UINT ConnectResource = 32791;
+constexpr UINT DisconnectResource = 32796;
+// On no menu: reached through the message map only.
+constexpr UINT CreateRoutingFile = 32776;
+constexpr UINT CreateGroupFile = 32784;
+constexpr UINT CreatePsapFile = 32785;
+constexpr UINT CreateCountyFile = 32787;
+constexpr UINT CreateRegionFile = 32786;
+constexpr UINT CreateAllFiles = 32788;
+constexpr UINT ReloadAllUserProfile = 32777;
+constexpr UINT ReconnectOMC = 32868;
+constexpr UINT EnterGUIp = 42943;
+constexpr UINT LoadSystemParams = 42915;
+constexpr UINT WSAudioMonitoring = 42916;
+constexpr UINT RadioAudioMonitoring = 42984;
+constexpr UINT ReloadWithQuestion = 42926;
+constexpr UINT SystemReboot = 42964;
+constexpr UINT WSTerminalService = 42974;
+constexpr UINT AudioMonitoringSheet = 42975;
+constexpr UINT LogReconnectCounters = 42996;
+constexpr UINT ZeroReconnectCounters = 42997;
+constexpr UINT RGUActivityStatistics = 42998;
+constexpr UINT StartReloadTimer = 45575;
+constexpr UINT StopReloadTimer = 42940;
+constexpr UINT SystemMenuAbout = 16;
+}  // namespace cmd
+
+// Status-bar panes.
+constexpr int PANE_MAIN = 0;
+constexpr int PANE_OMC = 1;
+constexpr int PANE_PROGRESS = 2;
+constexpr int PANE_RESOURCES = 3;
+constexpr UINT ID_PANE_OMC = 32872;
+constexpr UINT ID_PANE_PROGRESS = 32876;
+constexpr UINT ID_PANE_RESOURCES = 32874;
+
+// Timers.
+constexpr UINT_PTR TIMER_CONNECT_POLL = 100;
+constexpr UINT_PTR TIMER_101 = 101;
+constexpr UINT_PTR TIMER_RELOAD = 103;
+constexpr UINT_PTR TIMER_OMC_RECONNECT = 104;
+constexpr UINT_PTR TIMER_SPLASH = 105;
+constexpr UINT CONNECT_POLL_MS = 5000;
+constexpr UINT RELOAD_PERIOD_MS = 120000;
+constexpr UINT OMC_RECONNECT_MS = 5000;
+constexpr UINT SPLASH_MS = 2000;
+
+constexpr const char* MAIN_CAPTION = "VELDRAN Korla CT";
+constexpr const char* APP_RUNNING_TEXT = "Korla CT Application is running";
+constexpr int MAX_GATEWAY_UNITS = 4;
+
+// The main window's messages (Part of the one table of messages to the main window).
+constexpr UINT WM_LOG_TEXT = WM_USER + 6;
+constexpr UINT WM_SYSTEM_PARAMS_TO_SHEET = WM_USER + 65;
+constexpr UINT WM_RESOURCES_PANE = WM_USER + 68;
+constexpr UINT WM_SET_CURRENT_RESOURCE = WM_USER + 50;
+constexpr UINT WM_LOAD_TECHNICIAN_PROFILE = WM_USER + 46;
+constexpr UINT WM_END_TECHNICIAN_SESSION = WM_USER + 47;
+constexpr UINT WM_DB_CONFIG_UPDATE_REPLY = WM_USER + 49;
+constexpr UINT WM_REQUEST_SYSTEM_PARAMS_AGAIN = WM_USER + 26;
+constexpr UINT WM_UPDATE_RESOURCE_CONTEXT_MENU = WM_USER + 81;
+constexpr UINT WM_RUN_CONF_FILES_TRANSFER = WM_USER + 84;
+constexpr UINT WM_TIMER_WORK = WM_USER + 85;
+constexpr UINT WM_REOPEN_UNIT_MESSENGER = WM_USER + 100;
+constexpr UINT WM_CLOSE_UNIT_MESSENGER = WM_USER + 122;
+constexpr UINT WM_START_SPLASH_TIMER = WM_USER + 127;
+constexpr UINT WM_AUDIO_MONITORING_RADIO = WM_USER + 128;
+constexpr UINT WM_AUDIO_MONITORING_WS = WM_USER + 129;
+constexpr UINT WM_ENABLE_RADIO_ACTIVITY_STAT = WM_USER + 138;
+constexpr UINT WM_ENABLE_REMOVE_RESET = WM_USER + 142;
+constexpr UINT WM_APP_RELOAD = WM_APP + 103;
+
+// Record sizes of the replies handled here.
+constexpr std::size_t MODIFY_REPLY_FIXED_SIZE = 407;
+constexpr std::size_t MODIFY_REPLY_PORT_SIZE = 144;
+constexpr int MODIFY_REPLY_MAX_PORTS = 9;
+constexpr std::size_t CONNECTION_REPORT_SIZE = 67;
+constexpr std::size_t ADDITIONAL_DATA_ENTRY_SIZE = 33;
+constexpr std::size_t ADDITIONAL_DATA_FIRST_ENTRY = 46;
+constexpr int ADDITIONAL_DATA_MAX_ENTRIES = 140;
+constexpr std::size_t SYSTEM_PARAMS_MESSAGE_SIZE = 2256;
+constexpr std::size_t RADIO_ACTIVITY_REPLY_SIZE = 966;
+constexpr int RADIO_ACTIVITY_MAX_PORTS = 8;
+constexpr std::size_t DB_INFO_MESSAGE_SIZE = 3981;
+constexpr std::size_t STATE_RECORD_SIZE = 62;
+constexpr std::size_t SIP_REPORT_SIZE = 4829;
+constexpr std::size_t SIP_REPORT_ENTRY_SIZE = 116;
+
+// What the main window asks of windows that other developers build; each stands in until its window installs
+// itself. Without one the call logs that the window is not available yet and counts as cancelled or not found.
+struct MainWindowViews {
+    // The unit tree's selected resource id (host order), -1 when none is selected.
+    std::function<int()> selectedResource;
+    // Runs the add-unit dialog; true with the entered address (network order) on OK.
+    std::function<bool(DWORD* ipNet)> runAddUnitDialog;
+    // The unit tree dialog's window (NULL_HWND when none): unit reports are passed on to it.
+    std::function<HWND()> unitTreeWindow;
+    // The unit tree's report of a unit whose first connection failed.
+    std::function<void(DWORD ipNet)> unitConnectFailed;
+};
+void SetMainWindowViews(MainWindowViews views);
+
+class CAdminpnlDlg : public CDialog {
+public:
+    explicit CAdminpnlDlg(CWnd* parent = nullptr);
+    ~CAdminpnlDlg() override;
+
+    INT_PTR DoModal() override;
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Tool states and status texts (Part of the menus and commands).
+    void SetStatusText(const char* text, int pane);
+    std::string GetStatusText(int pane) const;
+    void SetOMCConnectionUI(int state);
+    void ShowConnectingToOMC();
+    void SetConnectedToOMC(BOOL connected);
+    void UpdateResourcesNumberPane();
+    void UpdateResourceContextMenu(ResourceDBIter resource, CMenu* menu);
+    void StartConnectPollTimer();
+    BOOL SelectedGUCheck(int* resourceId = nullptr);
+    void SetCurrentResource(ResourceDBIter resource, BOOL found);
+    BOOL CloseOpenDialogs();
+    void CreateDefaultProfile(BOOL createTechnicianProfile);
+    // The shutdown routine: TRUE when everything was stopped and deleted, FALSE when the operator kept the
+    // window open.
+    BOOL ShutDown();
+
+    // The reconnect counters and the attempts since the last drop.
+    int GetReconnectTrials() const { return m_reconnectTrials; }
+    int GetOMCDrops() const { return m_omcDrops; }
+    int GetAttemptsSinceDrop() const { return m_attemptsSinceDrop; }
+    int GetOMCServerMode() const { return m_omcServerMode; }
+    BOOL IsBusy() const { return m_busy.load() != 0 ? TRUE : FALSE; }
+    std::time_t GetStartTime() const { return m_startTime; }
+    CToolBar& GetToolBar() { return m_toolBar; }
+    CStatusBar& GetStatusBar() { return m_statusBar; }
+    CMyProgressCtrl& GetProgressCtrl() { return m_progress; }
+    CLoggerDlg* GetLoggerDlg() const { return m_logger.get(); }
+    CManageCardConfig* GetManageCardConfigObject() const { return m_manageCardConfig.get(); }
+    CProfileManager& GetProfileManagerObject() { return *m_profileManager; }
+
+    // The busy field the status bar's progress bar writes.
+    void SetBusy(int value) { m_busy = value; }
+    int GetBusy() const { return m_busy.load(); }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    // Framework messages.
+    void OnTimer(UINT_PTR id);
+    void OnSize(UINT type, int cx, int cy);
+    void OnLButtonDblClk(UINT flags, CPoint point);
+    LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
+    void OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
+
+    // Messages of threads and views.
+    LRESULT OnLogText(WPARAM wParam, LPARAM lParam);
+    LRESULT OnReturnZero(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNothing(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRemoveUnitReply(WPARAM wParam, LPARAM lParam);
+    LRESULT OnModifyDeviceReply(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAddDeviceReply(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConfigurationStepReply(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTcpTaskExit(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSystemParamsMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRequestSystemParamsAgain(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAudioFileTimeout(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoutingResources(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoutingRemoveResources(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAudioSettings(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAudioMsg4(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAudioFileSaved(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEnableCommand(WPARAM wParam, LPARAM lParam);
+    LRESULT OnProgressStop(WPARAM wParam, LPARAM lParam);
+    LRESULT OnProgressStart(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLoadTechnicianProfile(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEndTechnicianSession(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDBConfigUpdateReply(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetCurrentResource(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGUDBUpdated(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConnectionTable(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSystemParamsToSheet(WPARAM wParam, LPARAM lParam);
+    LRESULT OnOMCModeInfo(WPARAM wParam, LPARAM lParam);
+    LRESULT OnResourcesPane(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConnectionReport(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDisconnectionReport(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRadioButtonReply(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDetectRadioCmdMode(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUpdateDisplayRadio(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGUReplyOrTimeout(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUpdateResourceContextMenu(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRunConfFilesTransfer(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTimerWork(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConfigurationSequenceReply(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTRCConfigNotReceived(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCloneDataNotReceived(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSeq2Reply(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSeq2NotReceived(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRedirectAudioStream(WPARAM wParam, LPARAM lParam);
+    LRESULT OnReopenUnitMessenger(WPARAM wParam, LPARAM lParam);
+    LRESULT OnScopeTestResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCloseUnitMessenger(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEndUpdateData(WPARAM wParam, LPARAM lParam);
+    LRESULT OnStateData(WPARAM wParam, LPARAM lParam);
+    LRESULT OnStartSplashTimer(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAudioMonitoringRadio(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAudioMonitoringWS(WPARAM wParam, LPARAM lParam);
+    LRESULT OnChangeableSettings(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEnableRadioActivityStat(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRadioActivityStat(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEnableRemoveReset(WPARAM wParam, LPARAM lParam);
+    LRESULT OnActivityStatNoReply(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGUDBInfo(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGUFirstConnectFailed(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGULinkLost(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRebuildDefaultProfile(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConnectionTableAdditionalData(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLFSystemMode(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLowTierNotification(WPARAM wParam, LPARAM lParam);
+    LRESULT OnOMCReloadTimeout(WPARAM wParam, LPARAM lParam);
+    LRESULT OnProgButtonsReport(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetDynamicButtonsInactive(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAppReload(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConfigRecordAdd(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConfigRecordUpdate(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetConnectedRequest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetConnectionUIRequest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnStartConnectPollRequest(WPARAM wParam, LPARAM lParam);
+
+    // Commands.
+    void OnOpenLogger();
+    void OnOpenReports();
+    void OnReconnectGU();
+    void OnRadioActivityStat();
+    void OnLogin();
+    void OnLogout();
+    void OnReload();
+    void OnReloadWithQuestion();
+    void OnCreateTechnicianProfile();
+    void OnSWLoad();
+    void OnAudioKeyLoad();
+    void OnAddGU();
+    void OnResetGU();
+    void OnRemoveGU();
+    void OnConnectionList();
+    void OnSendProfile();
+    void OnSettings();
+    void OnOMCList();
+    void OnDebugDump(UINT id);
+    void OnAbout();
+    void OnHelpIndex();
+    void OnModifyGU();
+    void OnAudioMonitoring();
+    void OnConnectResource();
+    void OnDisconnectResource();
+    void OnCreateFile(UINT id);
+    void OnReloadAllUserProfile();
+    void OnReconnectOMC();
+    void OnEnterGUIp();
+    void OnLoadSystemParams();
+    void OnWSAudioMonitoring();
+    void OnRadioAudioMonitoring();
+    void OnSystemReboot();
+    void OnWSTerminalService();
+    void OnAudioMonitoringSheet();
+    void OnLogReconnectCounters();
+    void OnZeroReconnectCounters();
+    void OnRGUActivityStatistics();
+    void OnStartReloadTimer();
+    void OnStopReloadTimer();
+    void OnNoCommand(UINT id);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ApplyIniSettings();
+    void LoadProfile();
+    BOOL CreateToolBarAndMenu();
+    void CreateStatusBar();
+    void PlaceUnitTree();
+    void InstallSeams();
+    void RemoveSeams();
+    void EnableMenuItem(UINT id, UINT flags);
+    void SetReconnectingToolState();
+    void SetTitleSuffix();
+    void ConnectionCompletionWork();
+    void ReconnectAttemptWork();
+    void Reload(BOOL ask, BOOL changesOnly);
+    void OpenConnectionDialog(BOOL connect);
+    void RunAudioMonitoring(BOOL workstation);
+    void RewriteTechnicianProfile();
+    void PlayProfileSound(const char* fileName);
+    void StopSoundThreads();
+    int HandleAddDeviceReplyFromOMC(const BYTE* record, std::size_t length);
+    int HandleUpdateDeviceReplyFromOMC(const BYTE* record, std::size_t length);
+    std::string PortErrorList(const BYTE* record, std::size_t length);
+    int HandleOMCConnReport(const BYTE* message, std::size_t length);
+    int CheckReportedUnitId(const BYTE* message, DWORD ipNet);
+    int CheckUnitConflicts(const BYTE* message, DWORD ipNet);
+    void CheckUnitTerritory(const BYTE* message, DWORD ipNet);
+    LRESULT HandleConfigRecordReply(WPARAM wParam, LPARAM lParam, BOOL addMode);
+    void AnswerSentMessage(LRESULT result = 1);
+    void DeleteOwnedObjects();
+    void ApplyChangeableSettingsToModules(BOOL applyToTable, const void* record);
+
+    // Embedded members.
+    std::unique_ptr<CUploadGUConfFiles> m_uploadGUConfFiles;
+    std::unique_ptr<CSystemTreeDlg> m_systemTreeDlg;
+    std::unique_ptr<CProfileManager> m_profileManager;
+    std::unique_ptr<CAddModifyTerr> m_addModifyTerr;
+    std::unique_ptr<CTerritoryView> m_territoryView;
+    CComboBox m_resolutionCombo;
+    CComboBox m_objectsCombo;
+    ResourceDBIter m_currentResource{};
+    BOOL m_currentResourceFound = FALSE;
+    std::time_t m_startTime = 0;
+    CToolBar m_toolBar;
+    CStatusBar m_statusBar;
+    std::unique_ptr<CWSRecordDialog> m_wsRecordDialog;
+    CMyProgressCtrl m_progress;
+    RECT m_clientRect{};
+    CMenu m_mainMenu;
+    std::unique_ptr<CScopeFunctionalDlg> m_scopeDlg;
+    COpenAppDlg m_splash;
+
+    // Objects the constructor creates, in this order.
+    std::unique_ptr<Udp_messanger> m_unitMessanger;
+    std::unique_ptr<Udp_messanger> m_localMessanger;
+    std::unique_ptr<CLoggerDlg> m_logger;
+    std::unique_ptr<CManageCardConfig> m_manageCardConfig;
+    std::unique_ptr<CSystemParams> m_systemParams;
+    std::unique_ptr<CRoutingTblIterator> m_routingTbl;
+    std::unique_ptr<CConferenceList> m_conferenceList;
+    std::unique_ptr<IniParser> m_iniParser;
+    std::unique_ptr<CConnectionDlg> m_connectionDlg;
+
+    int m_reconnectTrials = 0;
+    int m_omcDrops = 0;
+    int m_attemptsSinceDrop = 0;
+    int m_omcServerMode = 1;
+    UINT_PTR m_timer101 = 0;
+    UINT_PTR m_timer105 = 0;
+    UINT_PTR m_timer100 = 0;
+    UINT_PTR m_timer103 = 0;
+    int m_marginX = 10;
+    int m_marginY = 120;
+    std::atomic<int> m_busy{0};
+    bool m_standbyNoticeOpen = false;
+    std::unique_ptr<CCommonMessageBox> m_standbyNotice;  // made the first time a standby server is reported
+    bool m_shutDown = false;
+    bool m_toolBarCreated = false;
+    std::string m_titleSuffix;
+    std::vector<HANDLE> m_soundThreads;
+    HANDLE m_systemParamsWaiter;  // the wait for the system parameters asked for after a login
+    // Bottom distances of the controls the resize handler moves (no unit tree dialog).
+    struct BottomControl {
+        int id;
+        RECT rect;
+    };
+    std::vector<BottomControl> m_bottomControls;
+};
+
+// Accessors of the long-lived objects (any thread; null before construction and after the shutdown).
+CAdminpnlDlg* GetAdminpnlDlg();
+Udp_messanger* GetLocalUdpMessanger();
+// TRUE when the main window's logger window exists, has a window and is visible (any thread).
+BOOL IsLoggerWindowVisible();
+// Any thread: posts a copy of the text to the main window, which appends it to the logger window.
+void PostLogTextToMainWindow(const char* text, int length);
+// The program-wide flags of Part of the main window's state.
+void SetResourcesChangedFlag();
+void ClearResourcesChangedFlag();
+BOOL GetResourcesChangedFlag();
+void SetOMCConnectionCompletedFlag();
+void ClearOMCConnectionCompletedFlag();
+BOOL GetOMCConnectionCompletedFlag();
+// The configuration request sent to a unit and not yet answered: GetPendingGUConfigRequestTime and
+// SetPendingGUConfigRequestTime of the unit links (comm/UnitLinkState.h).
+// The OMC removal request's time (0 for none).
+DWORD GetRemoveRequestTime();
+void SetRemoveRequestTime(DWORD time);
+// EnableMenuItem on the main window's menu, with the flags as they are (0 enables, 3 greys and disables).
+void EnableMainMenuItem(UINT id, UINT flags);
+// The colour of a talk-path line by connection type (red in the low byte).
+DWORD GetConLineColorAsConnType(int connectionType);
+// The local-connection unit's network address (0: none).
+DWORD GetLocalConnectionUnitIp();

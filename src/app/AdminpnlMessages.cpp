@@ -1,0 +1,1297 @@
+// The main window's handlers of the messages that the OMC link, the unit links, the reply waits and the views
+// hand over. A posted message's data block is freed by the platform when its handler returns, on every path; a
+// sent message's buffer is the sender's and is copied before the answer.
+//
+// Every record is read within the bytes that came: a posted block by its size, a sent buffer by the length the
+// sender gives. A reply shorter than its record, or with a count over its limit or past its end, is logged and
+// treated as a failure; nothing is read from beyond it.
+#include "app/AdminpnlDlg.h"
+
+#include "app/CommonMessageBox.h"
+#include "app/LoggerDlg.h"
+#include "app/PendingWindows.h"
+#include "baselib/config_helpers.h"
+#include "baselib/log_core.h"
+#include "baselib/omc_errors.h"
+#include "comm/ChangeableSettings.h"
+#include "comm/DeviceTCPClient.h"
+#include "comm/IniParser.h"
+#include "comm/OmcClient.h"
+#include "comm/OmcConnection.h"
+#include "comm/OmcGroups.h"
+#include "comm/OmcMainWindow.h"
+#include "comm/OmcMessages.h"
+#include "comm/ProfileManager.h"
+#include "comm/ReplyEvents.h"
+#include "comm/RoutingDataMessages.h"
+#include "comm/UdpMessanger.h"
+#include "comm/UnitLinkState.h"
+#include "comm/UnitMessages.h"
+#include "config/ManageCardConfig.h"
+#include "database/ConferenceList.h"
+#include "database/DBConfigUpdate.h"
+#include "database/DataFileNotices.h"
+#include "database/RoutingTblHooks.h"
+#include "database/RoutingTblIterator.h"
+#include "platform/Format.h"
+#include "platform/GdiObjects.h"
+#include "platform/GuiWait.h"
+#include "platform/Messages.h"
+#include "platform/Prompts.h"
+
+#include <algorithm>
+#include <cstring>
+
+MainWindowViews GetMainWindowViews();
+
+namespace {
+
+// The bytes a message carries: a posted block by its size; a sent buffer by the sender's length (lengthParam,
+// 0 when the message gives none, then the record size the sender guarantees).
+std::size_t CarriedSize(WPARAM wParam, LPARAM lengthParam, std::size_t guaranteed)
+{
+    if (wParam == 0)
+        return 0;
+    if (std::size_t posted = PostedDataSize(wParam); posted != 0)
+        return lengthParam > 0 ? std::min(posted, static_cast<std::size_t>(lengthParam)) : posted;
+    return lengthParam > 0 ? static_cast<std::size_t>(lengthParam) : guaranteed;
+}
+
+const BYTE* Bytes(WPARAM wParam)
+{
+    return reinterpret_cast<const BYTE*>(wParam);
+}
+
+bool LongEnough(std::size_t size, std::size_t needed, const char* who)
+{
+    if (size >= needed)
+        return true;
+    log_error("%s: message of %d bytes is shorter than %d", who, static_cast<int>(size), static_cast<int>(needed));
+    return false;
+}
+
+WORD Raw16(const BYTE* data, std::size_t offset)
+{
+    WORD value = 0;
+    std::memcpy(&value, data + offset, sizeof value);
+    return value;
+}
+
+DWORD Raw32(const BYTE* data, std::size_t offset)
+{
+    DWORD value = 0;
+    std::memcpy(&value, data + offset, sizeof value);
+    return value;
+}
+
+double RawDouble(const BYTE* data, std::size_t offset)
+{
+    double value = 0;
+    std::memcpy(&value, data + offset, sizeof value);
+    return value;
+}
+
+// A text field of at most size bytes, ending at its first zero or at its end.
+std::string FieldText(const BYTE* data, std::size_t offset, std::size_t size)
+{
+    const char* text = reinterpret_cast<const char*>(data + offset);
+    return std::string(text, strnlen(text, size));
+}
+
+// A wait of the GUI thread in which messages keep flowing.
+void PauseWithMessages(DWORD milliseconds)
+{
+    HANDLE never = CreateEvent(TRUE, FALSE);
+    WaitWithMessages(never, milliseconds);
+    CloseHandle(never);
+}
+
+constexpr std::size_t kDeviceRequestIdOffset = 1;
+constexpr BYTE kPlainDataRequestId = 22;
+constexpr std::size_t kDBConfigUpdateOffset = 12;
+constexpr std::size_t kDBConfigUpdateSize = 3969;
+constexpr std::size_t kTRCConfigSize = 4556;
+constexpr std::size_t kSeq2Offset = 116;
+constexpr std::size_t kSeq2Size = 2754;
+constexpr std::size_t kProgButtonsSize = 737;
+constexpr std::size_t kRadioCmdSize = 33;
+constexpr std::size_t kDisplayRadioSize = 77;
+constexpr std::size_t kRemoveReplySize = 14;
+constexpr std::size_t kAudioSettingsCopySize = 24;
+constexpr std::size_t kLowTierSize = 32;
+
+}  // namespace
+
+void CAdminpnlDlg::AnswerSentMessage(LRESULT result)
+{
+    if (InSendMessage())
+        ReplyMessage(result);
+}
+
+LRESULT CAdminpnlDlg::OnReturnZero(WPARAM, LPARAM)
+{
+    return 0;
+}
+
+LRESULT CAdminpnlDlg::OnNothing(WPARAM, LPARAM)
+{
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnLogText(WPARAM wParam, LPARAM)
+{
+    // The copy (with its terminating zero) goes with the message.
+    if (wParam != 0 && IsLoggerWindowVisible())
+        m_logger->AddLine(reinterpret_cast<const char*>(wParam));
+    return 1;
+}
+
+// ---- Unit removal, addition and modification replies ----
+
+LRESULT CAdminpnlDlg::OnRemoveUnitReply(WPARAM wParam, LPARAM)
+{
+    std::size_t size = CarriedSize(wParam, 0, kRemoveReplySize);
+    if (!LongEnough(size, kRemoveReplySize, "HandleRemoveGUReply") || !m_manageCardConfig)
+        return 1;
+    const BYTE* message = Bytes(wParam);
+    DWORD requestId = Raw32(message, 8);
+    DWORD awaited = m_manageCardConfig->GetRemoveCardConfigMsgFlag();
+    if (awaited == 0 || requestId != awaited)
+        return 1;
+    SetEvent(g_hGURemovedEvent);
+    m_manageCardConfig->SetRemoveCardConfigMsgFlag(0, 0);
+    WORD guIdNet = Raw16(message, 12);
+    if (m_routingTbl->RemoveGUWithResources(guIdNet) == 0) {
+        m_manageCardConfig->RemoveGUFromTree(guIdNet);
+        log_message(2, "Gateway Unit was removed successfully");
+    }
+    EnableMenuItem(cmd::RemoveGU, MF_ENABLED);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnAddDeviceReply(WPARAM wParam, LPARAM)
+{
+    std::size_t size = CarriedSize(wParam, 0, 0);
+    if (!LongEnough(size, 13, "HandleAddDeviceReplyFromOMC"))
+        return 1;
+    const BYTE* record = Bytes(wParam);
+    DWORD pending = GetPendingGUConfigRequestTime();
+    if (pending == 0 || Raw32(record, 9) != pending)
+        return 1;
+    SetEvent(g_hGUAddModifyReplyEvent);
+    if (HandleAddDeviceReplyFromOMC(record, size) != 0) {
+        SetPendingGUConfigRequestTime(0);
+        EnableMenuItem(cmd::AddGU, MF_ENABLED);
+    } else if (m_manageCardConfig) {
+        m_manageCardConfig->HandleOMCAck(record, size);
+    }
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnModifyDeviceReply(WPARAM wParam, LPARAM)
+{
+    std::size_t size = CarriedSize(wParam, 0, 0);
+    if (!LongEnough(size, 13, "HandleUpdateDeviceReplyFromOMC"))
+        return 1;
+    const BYTE* record = Bytes(wParam);
+    DWORD pending = GetPendingGUConfigRequestTime();
+    if (pending == 0 || Raw32(record, 9) != pending)
+        return 1;
+    SetEvent(g_hGUAddModifyReplyEvent);
+    if (HandleUpdateDeviceReplyFromOMC(record, size) != 0) {
+        SetPendingGUConfigRequestTime(0);
+        EnableMenuItem(cmd::AddGU, MF_ENABLED);
+    } else if (m_manageCardConfig) {
+        m_manageCardConfig->HandleOMCAck(record, size);
+    }
+    return 1;
+}
+
+std::string CAdminpnlDlg::PortErrorList(const BYTE* record, std::size_t length)
+{
+    std::string list;
+    int count = record[MODIFY_REPLY_FIXED_SIZE - 1];
+    for (int i = 0; i < count; ++i) {
+        const BYTE* port = record + MODIFY_REPLY_FIXED_SIZE + MODIFY_REPLY_PORT_SIZE * static_cast<std::size_t>(i);
+        list += "\n\t";
+        list += Format("%d ", NetToHost16(Raw16(port, 1)));
+        list += FieldText(port, 3, MODIFY_REPLY_PORT_SIZE - 4);
+        list += " ";
+        list += GetOMCErrorString(static_cast<signed char>(port[143]));
+    }
+    (void)length;
+    return list;
+}
+
+// A modify reply's ports: the count at most 9 and every port within the record.
+static bool PortsFit(const BYTE* record, std::size_t length, const char* who)
+{
+    if (!LongEnough(length, MODIFY_REPLY_FIXED_SIZE, who))
+        return false;
+    int count = record[MODIFY_REPLY_FIXED_SIZE - 1];
+    if (count > MODIFY_REPLY_MAX_PORTS ||
+        MODIFY_REPLY_FIXED_SIZE + MODIFY_REPLY_PORT_SIZE * static_cast<std::size_t>(count) > length) {
+        log_error("%s: %d radio ports do not fit a record of %d bytes", who, count, static_cast<int>(length));
+        return false;
+    }
+    return true;
+}
+
+int CAdminpnlDlg::HandleAddDeviceReplyFromOMC(const BYTE* record, std::size_t length)
+{
+    if (!LongEnough(length, ADD_DEVICE_RECORD_SIZE, "HandleAddDeviceReplyFromOMC"))
+        return -1;
+    signed char status = static_cast<signed char>(record[8]);
+    if (status == 0) {
+        sAddDeviceRecord device{};
+        std::memcpy(&device, record, std::min(sizeof device, length));
+        WORD guIdNet = 0;
+        m_routingTbl->AddNewDevice(device, length, guIdNet);
+        return 0;
+    }
+    std::string errorText = GetOMCErrorString(status);
+    std::string ipText = IpToString(Raw32(record, 131));
+    std::string text;
+    if (status == -66) {
+        std::string resources;
+        m_routingTbl->GetGUResourcesText(resources, Raw16(record, 13));
+        text = Format("OMC does not give the permission to add Gateway Unit [%s]. %s \n Existing resources:\n%s",
+                      ipText.c_str(), errorText.c_str(), resources.c_str());
+    } else if (status == -85 && PortsFit(record, length, "HandleAddDeviceReplyFromOMC")) {
+        text = Format("OMC does not give the permission to add Gateway Unit [%s]. %s \n Following errors occured:%s",
+                      ipText.c_str(), errorText.c_str(), PortErrorList(record, length).c_str());
+    } else {
+        text =
+            Format("OMC does not give the permission to add Gateway Unit [%s]. %s.", ipText.c_str(), errorText.c_str());
+    }
+    MessageBox(text.c_str(), "Add Gateway Unit error", MB_ICONSTOP);
+    log_message(4, "Add Gateway Unit message received from OMC, status %d", status);
+    return -1;
+}
+
+int CAdminpnlDlg::HandleUpdateDeviceReplyFromOMC(const BYTE* record, std::size_t length)
+{
+    if (!PortsFit(record, length, "HandleUpdateDeviceReplyFromOMC"))
+        return -1;
+    signed char status = static_cast<signed char>(record[8]);
+    if (status == 0) {
+        sAddDeviceRecord device{};
+        std::memcpy(&device, record, std::min(sizeof device, length));
+        WORD guIdNet = 0;
+        m_routingTbl->AddNewDevice(device, length, guIdNet);
+        return 0;
+    }
+    std::string errorText = GetOMCErrorString(status);
+    std::string ipText = IpToString(Raw32(record, 131));
+    std::string text;
+    if (status == -85)
+        text = Format("OMC does not give the permission to add Gateway Unit [%s]. %s \n Following errors occured:%s",
+                      ipText.c_str(), errorText.c_str(), PortErrorList(record, length).c_str());
+    else
+        text = Format("OMC does not give the permission to modify Gateway Unit [%s]. %s.", ipText.c_str(),
+                      errorText.c_str());
+    MessageBox(text.c_str(), "Modify Gateway Unit error", MB_ICONSTOP);
+    return -1;
+}
+
+LRESULT CAdminpnlDlg::OnConfigurationStepReply(WPARAM wParam, LPARAM lParam)
+{
+    AnswerSentMessage();
+    SetEvent(GetUnitReplyEvent());
+    if (!m_manageCardConfig)
+        return 1;
+    DWORD ipNet = static_cast<DWORD>(lParam);
+    if (wParam == 4) {
+        m_manageCardConfig->SaveSuccessfulConf();
+        m_manageCardConfig->UpdateGUDataAfterConfig();
+        m_routingTbl->SetAddUpdateResourceFlag(ipNet, 0);
+        if (!IsConnectedToOMC())
+            RewriteTechnicianProfile();
+        EnableMenuItem(cmd::AddGU, MF_ENABLED);
+        return 1;
+    }
+    PauseWithMessages(100);
+    if (wParam == 25)
+        m_manageCardConfig->SendProgButtonsToGU();
+    else
+        m_manageCardConfig->SendDBConfigUpdateToGU();
+    return 1;
+}
+
+// ---- OMC link ----
+
+LRESULT CAdminpnlDlg::OnTcpTaskExit(WPARAM wParam, LPARAM)
+{
+    KillTimer(TIMER_CONNECT_POLL);
+    m_timer100 = 0;
+    SetEvent(GetOMCFailedEvent());
+    const bool loop = GetACPLoop() != 0;
+    if (loop) {
+        if (GetOMCConnectionState() != OMC_STATE_RECONNECTING) {
+            ++m_omcDrops;
+            m_attemptsSinceDrop = 0;
+        }
+        SetOMCConnectionState(OMC_STATE_RECONNECTING);
+    } else {
+        SetOMCConnectionState(OMC_STATE_DISCONNECTED);
+    }
+    if (wParam != 0 && loop)
+        log_message(2, "Connection to OMC lost");
+    if (wParam == 0 && !loop) {
+        m_profileManager->SaveProfile(this);
+        KillTimer(TIMER_OMC_RECONNECT);
+        m_conferenceList->ClearConferences();
+        m_routingTbl->ClearAllDBs();
+        SetACPLoop(0);
+        m_profileManager->LoadTechnicianCDROMProfile(0);
+    }
+    CloseOpenDialogs();
+    if (loop) {
+        SetTimer(TIMER_OMC_RECONNECT, OMC_RECONNECT_MS);
+        log_message(2, "Trying to reconnect to OMC Server . . .");
+        SetStatusText("Trying to reconnect to OMC . . .", PANE_OMC);
+        SetReconnectingToolState();
+        return 0;
+    }
+    ResetOMCConnectionState();
+    SetConnectedToOMC(FALSE);
+    if (wParam != 0 && !m_profileManager->IsTechnicianProfileLoaded())
+        m_profileManager->LoadTechnicianCDROMProfile(0);
+    AnswerSentMessage(1);
+    return 0;
+}
+
+LRESULT CAdminpnlDlg::OnSystemParamsMessage(WPARAM wParam, LPARAM lParam)
+{
+    std::size_t size = CarriedSize(wParam, 0, SYSTEM_PARAMS_MESSAGE_SIZE);
+    if (!LongEnough(size, SYSTEM_PARAMS_MESSAGE_SIZE, "HandleSystemParamsMsg"))
+        return 1;
+    std::vector<BYTE> copy(Bytes(wParam), Bytes(wParam) + SYSTEM_PARAMS_MESSAGE_SIZE);
+    BYTE requester = copy[9];
+    switch (requester) {
+    case 0:
+        m_systemParams->HandleSystemParamsMsg(copy.data(), lParam, 1);
+        break;
+    case 1:
+    case 4:
+        if (requester == 4)
+            log_message(4, "Received GetSystemParameters() for GU, type is %d ", requester);
+        if (m_manageCardConfig && m_manageCardConfig->HasGUSystemParams())
+            m_manageCardConfig->UpdateSheetSystemParams(copy.data(), copy.size());
+        break;
+    case 3:
+        SetEvent(g_hOMCSystemParamsEvent);
+        m_systemParams->HandleSystemParamsOnConnect(copy.data(), lParam);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnRequestSystemParamsAgain(WPARAM, LPARAM)
+{
+    if (m_manageCardConfig && m_manageCardConfig->HasGUSystemParams())
+        m_systemParams->RequestSystemParams(1);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnSystemParamsToSheet(WPARAM wParam, LPARAM)
+{
+    if (wParam != 0 && m_manageCardConfig && m_manageCardConfig->HasGUSystemParams())
+        m_manageCardConfig->UpdateSheetSystemParams(Bytes(wParam) + 10, SYSTEM_PARAMS_MESSAGE_SIZE - 10);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnRoutingResources(WPARAM wParam, LPARAM)
+{
+    std::size_t size = CarriedSize(wParam, 0, 0);
+    if (IsResourceMessageValid(Bytes(wParam), static_cast<int>(size), "UpdateResourcesFromOMC"))
+        m_routingTbl->UpdateResourcesFromOMC(Bytes(wParam));
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnRoutingRemoveResources(WPARAM wParam, LPARAM)
+{
+    std::size_t size = CarriedSize(wParam, 0, 0);
+    if (IsResourceDeleteMessageValid(Bytes(wParam), static_cast<int>(size), "DeleteResrcRecord"))
+        m_routingTbl->DeleteResrcRecord(Bytes(wParam));
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnConnectionTable(WPARAM wParam, LPARAM lParam)
+{
+    std::size_t size = CarriedSize(wParam, lParam, 0);
+    if (size != 0)
+        m_routingTbl->UpdateConnectionTableMsg(Bytes(wParam), static_cast<int>(size));
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnOMCModeInfo(WPARAM wParam, LPARAM)
+{
+    m_omcServerMode = static_cast<int>(wParam);
+    if (!m_standbyNotice)
+        m_standbyNotice = std::make_unique<CCommonMessageBox>(this);
+    if (m_standbyNoticeOpen) {
+        if (m_standbyNotice->GetSafeHwnd() != NULL_HWND)
+            m_standbyNotice->EndDialog(IDOK);
+        m_standbyNoticeOpen = false;
+    }
+    if (IsConnectedToOMC()) {
+        if (GetOMCServerVersion() >= 4.3)
+            EnableMenuItem(cmd::Reload, m_omcServerMode == 0 ? (MF_GRAYED | MF_DISABLED) : MF_ENABLED);
+        SetTitleSuffix();
+    }
+    if (m_omcServerMode == 0 && !m_standbyNoticeOpen) {
+        m_standbyNoticeOpen = true;
+        char now[TIMESTAMP_BUFFER_SIZE] = {};
+        format_timestamp(now, sizeof now);
+        std::string text = Format("Current OMC server (OMC Ip: %s) is standby.\r\nYou can't perform any operations on "
+                                  "OMC Server\r\nyou are connected to. Only \"OMC Change Mode\" can be performed.\r\n"
+                                  "Current Administrator PC Time is %s.",
+                                  IpToString(GetCurrentOMCIp()).c_str(), now);
+        if (m_standbyNotice->GetSafeHwnd() == NULL_HWND) {
+            m_standbyNotice->SetMessage("Standby OMC Server Limited operation", text.c_str(), IDI_INFORMATION);
+            m_standbyNotice->DoModal();
+        }
+        m_standbyNoticeOpen = false;
+    }
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnConnectionReport(WPARAM wParam, LPARAM lParam)
+{
+    HandleOMCConnReport(Bytes(wParam), CarriedSize(wParam, lParam, 0));
+    return 1;
+}
+
+int CAdminpnlDlg::HandleOMCConnReport(const BYTE* message, std::size_t length)
+{
+    // The report's record holds 67 bytes: a longer report is cut, a shorter one leaves zeros, and the name ends
+    // within the record.
+    constexpr std::size_t nameOffset = 19;
+    if (!LongEnough(length, nameOffset, "HandleOMCConnReport"))
+        return -1;
+    BYTE record[CONNECTION_REPORT_SIZE] = {};
+    std::memcpy(record, message, std::min(length, CONNECTION_REPORT_SIZE));
+    record[CONNECTION_REPORT_SIZE - 1] = 0;
+    WORD resIdNet = Raw16(record, 8);
+    std::pair<ResourceDBIter, bool> resource = m_routingTbl->FindResourceById(resIdNet);
+    if (!resource.second) {
+        log_message(2, "HandleOMCConnReport: Resource %d doesn't exist", NetToHost16(resIdNet));
+        return -3;
+    }
+    sTalkPathRecord connection;
+    connection.connType = record[12];
+    connection.connTime = NetToHost32(Raw32(record, 13));
+    std::string name = FieldText(record, nameOffset, CONNECTION_REPORT_SIZE - nameOffset);
+    std::strncpy(connection.name, name.c_str(), sizeof connection.name - 1);
+    m_routingTbl->SetConnBetweenTwoResources(resource.first, Raw16(record, 10), connection);
+    if (IsConnectionsViewVisible())
+        RefreshConnectionsView();
+    SetConnectionsChangedFlag();
+    return 0;
+}
+
+LRESULT CAdminpnlDlg::OnDisconnectionReport(WPARAM wParam, LPARAM lParam)
+{
+    if (m_routingTbl->RemoveConnBetweenTwoResIds(static_cast<WORD>(wParam), static_cast<WORD>(lParam)) == 0) {
+        if (IsConnectionsViewVisible())
+            RefreshConnectionsView();
+        SetConnectionsChangedFlag();
+    }
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnConnectionTableAdditionalData(WPARAM wParam, LPARAM lParam)
+{
+    std::size_t size = CarriedSize(wParam, lParam, 0);
+    if (!LongEnough(size, ADDITIONAL_DATA_FIRST_ENTRY, "HandleConnectionTableAdditionalData"))
+        return 1;
+    const BYTE* message = Bytes(wParam);
+    int count = Raw16(message, 44);  // host order, as the link hands it over
+    if (count > ADDITIONAL_DATA_MAX_ENTRIES ||
+        ADDITIONAL_DATA_FIRST_ENTRY + ADDITIONAL_DATA_ENTRY_SIZE * static_cast<std::size_t>(count) > size) {
+        log_error("HandleConnectionTableAdditionalData: %d entries do not fit a message of %d bytes", count,
+                  static_cast<int>(size));
+        return 1;
+    }
+    bool changed = false;
+    for (int i = 0; i < count; ++i) {
+        const BYTE* entry =
+            message + ADDITIONAL_DATA_FIRST_ENTRY + ADDITIONAL_DATA_ENTRY_SIZE * static_cast<std::size_t>(i);
+        WORD first = Raw16(entry, 0);
+        WORD second = Raw16(entry, 2);
+        DWORD value = NetToHost32(Raw32(entry, 5));
+        std::string text = FieldText(entry, 9, ADDITIONAL_DATA_ENTRY_SIZE - 9);
+        if (entry[4] == 0)
+            changed = m_routingTbl->UpdateConnectionInfo(first, second, text.c_str(), value) || changed;
+        else if (entry[4] == 1)
+            m_conferenceList->UpdateConfMemberInConfRecord(first, text.c_str(), value);
+    }
+    if (changed && IsConnectionsViewVisible())
+        RefreshConnectionsView();
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnEndUpdateData(WPARAM, LPARAM)
+{
+    SetOMCConnectionCompletedFlag();
+    SetResourcesChangedFlag();
+    SetConnectionsChangedFlag();
+    ConnectionCompletionWork();
+    m_routingTbl->ReadTempMiniRoutingTblBinFile();
+    if (m_manageCardConfig)
+        m_manageCardConfig->RefreshConnectedGUs();
+    m_profileManager->SaveProfile(this);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnStateData(WPARAM wParam, LPARAM)
+{
+    if (wParam == 0)
+        return 1;
+    const BYTE* record = Bytes(wParam);
+    m_iniParser->SetStateName(FieldText(record, 10, 20).c_str());
+    g_stateId = NetToHost16(Raw16(record, 8));
+    const IniVar bounds[] = {IniVar::MAP_VIEW_LEFT_UPPER_LATTITUDE, IniVar::MAP_VIEW_LEFT_UPPER_LONGITUDE,
+                             IniVar::MAP_VIEW_RIGHT_LOWER_LATTITUDE, IniVar::MAP_VIEW_RIGHT_LOWER_LONGITUDE};
+    for (int i = 0; i < 4; ++i)
+        m_iniParser->SetDoubleValue(bounds[i], RawDouble(record, 30 + 8 * static_cast<std::size_t>(i)));
+    set_map_left_upper_latitude(RawDouble(record, 30));
+    set_map_left_upper_longitude(RawDouble(record, 38));
+    set_map_right_lower_latitude(RawDouble(record, 46));
+    set_map_right_lower_longitude(RawDouble(record, 54));
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnChangeableSettings(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam != 0)
+        ApplyChangeableSettingsToModules(lParam != 0, reinterpret_cast<const void*>(wParam));
+    return 1;
+}
+
+void CAdminpnlDlg::ApplyChangeableSettingsToModules(BOOL applyToTable, const void* recordPointer)
+{
+    ChangeableSettings record{};
+    std::memcpy(&record, recordPointer, sizeof record);
+    if (applyToTable) {
+        m_iniParser->ApplyChangeableSettings(record);
+        std::string path;
+        m_routingTbl->GetChangeableIniPath(path);
+        if (path.empty())
+            MessageBox("The changeable settings cannot be saved: the profile folder is not known.", "Profile Error",
+                       MB_ICONEXCLAMATION);
+        else
+            m_iniParser->WriteChangeableIniFile(path);
+    }
+    set_file_debug_level(static_cast<SHORT>(m_iniParser->GetInt(IniVar::LOGGER_FILE_DEBUG_LEVEL)));
+    set_window_debug_level(static_cast<SHORT>(m_iniParser->GetInt(IniVar::LOGGER_WINDOW_DEBUG_LEVEL)));
+    SetGULoadActivateTimeout(m_iniParser->GetInt(IniVar::GU_GENERAL_LOAD_ACTIVATE_TIMEOUT));
+    SetGUTcpReceiveTimeout(m_iniParser->GetInt(IniVar::GU_TCP_RECEIVE_TIMEOUT));
+    set_max_log_file_size(m_iniParser->GetInt(IniVar::MAX_LOG_FILE_SIZE));
+    set_max_log_files_num(m_iniParser->GetInt(IniVar::MAX_FILES_NUM_IN_SYSTEM));
+    DWORD omcIp = GetCurrentOMCIp();
+    SetFtpSiteCredentials(omcIp, m_iniParser->GetText(IniVar::PRIMARY_OMC_FTP_USERNAME).c_str(),
+                          m_iniParser->GetText(IniVar::PRIMARY_OMC_FTP_PASSWORD).c_str(), 0);
+    SetFtpSiteCredentials(omcIp, m_iniParser->GetText(IniVar::GU_FTP_USERNAME).c_str(),
+                          m_iniParser->GetText(IniVar::GU_FTP_PASSWORD).c_str(), 1);
+}
+
+LRESULT CAdminpnlDlg::OnOMCReloadTimeout(WPARAM, LPARAM)
+{
+    if (m_manageCardConfig)
+        m_manageCardConfig->RefreshConnectedGUs();
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnAppReload(WPARAM, LPARAM)
+{
+    m_currentResourceFound = FALSE;
+    if (IsConnectedToOMC() && GetOMCConnectionState() != OMC_STATE_RECONNECTING)
+        Reload(FALSE, FALSE);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnSetConnectedRequest(WPARAM wParam, LPARAM)
+{
+    SetConnectedToOMC(wParam != 0 ? TRUE : FALSE);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnSetConnectionUIRequest(WPARAM wParam, LPARAM)
+{
+    SetOMCConnectionUI(static_cast<int>(wParam));
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnStartConnectPollRequest(WPARAM, LPARAM)
+{
+    StartConnectPollTimer();
+    return 1;
+}
+
+// ---- Menus, panes and the progress bar ----
+
+LRESULT CAdminpnlDlg::OnEnableCommand(WPARAM wParam, LPARAM lParam)
+{
+    EnableMenuItem(static_cast<UINT>(wParam), static_cast<UINT>(lParam));
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnEnableRadioActivityStat(WPARAM wParam, LPARAM)
+{
+    EnableMenuItem(cmd::RadioActivityStat, wParam != 0 ? MF_ENABLED : (MF_GRAYED | MF_DISABLED));
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnEnableRemoveReset(WPARAM wParam, LPARAM)
+{
+    UINT flags = wParam != 0 ? MF_ENABLED : (MF_GRAYED | MF_DISABLED);
+    EnableMenuItem(cmd::RemoveGU, flags);
+    EnableMenuItem(cmd::ResetGU, flags);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnProgressStop(WPARAM, LPARAM)
+{
+    if (m_progress.GetSafeHwnd() != NULL_HWND)
+        m_progress.Stop();
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnProgressStart(WPARAM wParam, LPARAM)
+{
+    if (m_progress.GetSafeHwnd() != NULL_HWND)
+        m_progress.Start(static_cast<int>(wParam));
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnResourcesPane(WPARAM, LPARAM)
+{
+    UpdateResourcesNumberPane();
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnSetCurrentResource(WPARAM wParam, LPARAM)
+{
+    if (wParam == 0)
+        return 1;
+    const auto* resource = reinterpret_cast<const std::pair<ResourceDBIter, bool>*>(wParam);
+    SetCurrentResource(resource->first, resource->second ? TRUE : FALSE);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnUpdateResourceContextMenu(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam != 0 && lParam != 0)
+        UpdateResourceContextMenu(*reinterpret_cast<const ResourceDBIter*>(wParam), reinterpret_cast<CMenu*>(lParam));
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnTimerWork(WPARAM wParam, LPARAM)
+{
+    switch (wParam) {
+    case TIMER_CONNECT_POLL:
+        ConnectionCompletionWork();
+        break;
+    case TIMER_RELOAD:
+        Reload(TRUE, FALSE);
+        break;
+    case TIMER_OMC_RECONNECT:
+        ReconnectAttemptWork();
+        break;
+    case TIMER_SPLASH:
+        if (m_splash.GetSafeHwnd() != NULL_HWND)
+            m_splash.EndDialog(IDOK);
+        KillTimer(TIMER_SPLASH);
+        m_timer105 = 0;
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnStartSplashTimer(WPARAM, LPARAM)
+{
+    m_timer105 = SetTimer(TIMER_SPLASH, SPLASH_MS);
+    return 1;
+}
+
+// ---- Unit links ----
+
+LRESULT CAdminpnlDlg::OnGUDBUpdated(WPARAM wParam, LPARAM)
+{
+    std::string extra;
+    if (wParam & 0x02)
+        extra += "\nAll GU resources connections will be cleared.";
+    if (wParam & 0x01)
+        extra += "\nGU will restart now!";
+    std::string text = Format("GU [%s] data was modified.%s ", IpToString(GetCurrentGUIp()).c_str(), extra.c_str());
+    MessageBox(text.c_str(), "GU Notification", MB_ICONINFORMATION);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnLoadTechnicianProfile(WPARAM wParam, LPARAM)
+{
+    m_profileManager->LoadTechnicianCDROMProfile(static_cast<int>(wParam));
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnEndTechnicianSession(WPARAM, LPARAM)
+{
+    if (GetOMCConnectionState() == OMC_STATE_RECONNECTING)
+        return 1;
+    SetACPLoop(0);
+    TCP_ClientTaskExit(0);
+    if (m_manageCardConfig)
+        m_manageCardConfig->RefreshConnectedGUs();
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnDBConfigUpdateReply(WPARAM wParam, LPARAM)
+{
+    SetEvent(GetUnitReplyEvent());
+    if (!m_manageCardConfig)
+        return 1;
+    if (InSendMessage() && wParam != 0) {
+        m_manageCardConfig->StoreReplyBytes("DBConfigUpdate", Bytes(wParam) + kDBConfigUpdateOffset,
+                                            kDBConfigUpdateSize);
+        ReplyMessage(1);
+    }
+    SetPendingGUConfigRequestTime(0);
+    m_manageCardConfig->ValidateReceivedConfig();
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnRadioButtonReply(WPARAM wParam, LPARAM)
+{
+    SetEvent(GetUnitReplyEvent());
+    if (wParam == 0 || !m_manageCardConfig)
+        return 1;
+    if (InSendMessage()) {
+        m_manageCardConfig->StoreReplyBytes("radio command", Bytes(wParam), kRadioCmdSize);
+        ReplyMessage(1);
+        // The posted second delivery works on the copy; its wParam only marks that a reply came.
+        PostMessage(WM_GET_RADIO_CMD_BTN_DEF, 1, 0);
+        return 1;
+    }
+    m_manageCardConfig->HandleGetRadioCmdBtnDef();
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnDetectRadioCmdMode(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == 0 || lParam == 0 || !m_manageCardConfig)
+        return 1;
+    m_manageCardConfig->StoreReplyBytes("detect radio command mode", Bytes(wParam) + 8, kRadioCmdSize);
+    m_manageCardConfig->HandleDetectZQ4471RadioCmdModeMsg();
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnUpdateDisplayRadio(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == 0 || lParam == 0 || !m_manageCardConfig)
+        return 1;
+    m_manageCardConfig->StoreReplyBytes("display radio", Bytes(wParam), kDisplayRadioSize);
+    m_manageCardConfig->HandleUpdateDisplayRadio();
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnGUReplyOrTimeout(WPARAM, LPARAM)
+{
+    if (m_manageCardConfig)
+        m_manageCardConfig->EnableProgButtons();
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnRunConfFilesTransfer(WPARAM, LPARAM)
+{
+    if (m_uploadGUConfFiles->IsWindowVisible())
+        return 1;
+    m_uploadGUConfFiles->SetTransferMode(1, 1);
+    if (m_uploadGUConfFiles->DoModal() != IDOK)
+        PostMessage(WM_END_TECHNICIAN_SESSION, 0, 0);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnConfigurationSequenceReply(WPARAM wParam, LPARAM)
+{
+    SetEvent(GetUnitReplyEvent());
+    if (!m_manageCardConfig)
+        return 1;
+    if (InSendMessage()) {
+        if (wParam != 0)
+            m_manageCardConfig->StoreReplyBytes("tone-remote configuration", Bytes(wParam) + 12, kTRCConfigSize);
+        ReplyMessage(1);
+    }
+    BYTE* request = m_manageCardConfig->GetGURequest();
+    if (request[kDeviceRequestIdOffset] != kPlainDataRequestId)
+        m_manageCardConfig->SetTRCConfigReceived();
+    PauseWithMessages(100);
+    if (m_manageCardConfig->IsCloningOrCopying()) {
+        m_manageCardConfig->TcpClient().SendGetDBConfigMsgSeq2(Raw32(request, 8));
+        return 1;
+    }
+    if (request[kDeviceRequestIdOffset] != kPlainDataRequestId)
+        m_manageCardConfig->ResetProgButtonsFlag();
+    PauseWithMessages(100);
+    m_manageCardConfig->TcpClient().SendDeviceTCPDataRequest(request);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnTRCConfigNotReceived(WPARAM, LPARAM)
+{
+    AnswerSentMessage();
+    if (!m_manageCardConfig)
+        return 1;
+    KillDeviceTCPClientTask(0);
+    m_manageCardConfig->ResetTRCConfigFlag();
+    PauseWithMessages(100);
+    m_manageCardConfig->TcpClient().SendGetDBConfigMsgSeq2(Raw32(m_manageCardConfig->GetGURequest(), 8));
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnCloneDataNotReceived(WPARAM, LPARAM)
+{
+    AnswerSentMessage();
+    if (m_manageCardConfig) {
+        m_manageCardConfig->RestoreTRCConfig();
+        m_manageCardConfig->RestoreProgButtons();
+    }
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnSeq2Reply(WPARAM wParam, LPARAM)
+{
+    SetEvent(GetUnitReplyEvent());
+    if (!m_manageCardConfig)
+        return 1;
+    if (InSendMessage()) {
+        if (wParam != 0)
+            m_manageCardConfig->StoreReplyBytes("second configuration part", Bytes(wParam) + kSeq2Offset, kSeq2Size);
+        ReplyMessage(1);
+    }
+    BYTE* request = m_manageCardConfig->GetGURequest();
+    if (request[kDeviceRequestIdOffset] != kPlainDataRequestId)
+        m_manageCardConfig->SetProgButtonsReceived();
+    PauseWithMessages(100);
+    m_manageCardConfig->TcpClient().SendDeviceTCPDataRequest(request);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnSeq2NotReceived(WPARAM, LPARAM)
+{
+    AnswerSentMessage();
+    if (!m_manageCardConfig)
+        return 1;
+    KillDeviceTCPClientTask(0);
+    m_manageCardConfig->ResetProgButtonsFlag();
+    PauseWithMessages(100);
+    m_manageCardConfig->TcpClient().SendDeviceTCPDataRequest(m_manageCardConfig->GetGURequest());
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnProgButtonsReport(WPARAM wParam, LPARAM lParam)
+{
+    SetEvent(GetUnitReplyEvent());
+    if (!m_manageCardConfig)
+        return 1;
+    if (wParam == 0) {
+        m_manageCardConfig->HandleProgButtonsFailure(1);
+        return 1;
+    }
+    if (!InSendMessage()) {
+        m_manageCardConfig->HandleInitRadioProgButtons();
+        return 1;
+    }
+    std::size_t size = CarriedSize(wParam, lParam, kProgButtonsSize);
+    if (!LongEnough(size, 17, "HandleProgButtonsReport")) {
+        ReplyMessage(1);
+        m_manageCardConfig->HandleProgButtonsFailure(0);
+        return 1;
+    }
+    signed char status = static_cast<signed char>(Bytes(wParam)[16]);
+    if (status >= 0) {
+        m_manageCardConfig->StoreReplyBytes("programmable buttons", Bytes(wParam), std::min(size, kProgButtonsSize));
+        ReplyMessage(1);
+        PostMessage(WM_PROG_BUTTONS_REPORT, 1, 0);
+        return 1;
+    }
+    ReplyMessage(1);
+    std::string text = Format("%s.\nUse Modify GU Configuration, Radio Resource Properties tab to change Port "
+                              "configuration\nand press Apply",
+                              GetOMCErrorString(status).c_str());
+    MessageBox(text.c_str(), "Programmable Buttons", MB_ICONSTOP);
+    m_manageCardConfig->HandleProgButtonsFailure(0);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnSetDynamicButtonsInactive(WPARAM wParam, LPARAM)
+{
+    SetEvent(GetUnitReplyEvent());
+    if (!m_manageCardConfig)
+        return 1;
+    if (InSendMessage()) {
+        if (wParam != 0)
+            m_manageCardConfig->StoreReplyBytes("dynamic buttons", Bytes(wParam), kProgButtonsSize);
+        ReplyMessage(1);
+        PostMessage(WM_SET_DYNAMIC_BUTTONS_INACTIVE, 1, 0);
+        return 1;
+    }
+    m_manageCardConfig->HandleSetDynamicButtonsInactive();
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnRadioActivityStat(WPARAM wParam, LPARAM lParam)
+{
+    std::size_t size = CarriedSize(wParam, 0, 0);
+    if (!LongEnough(size, RADIO_ACTIVITY_REPLY_SIZE, "HandleRadioActivityStat") || !m_manageCardConfig)
+        return 1;
+    const BYTE* reply = Bytes(wParam);
+    int ports = NetToHost16(Raw16(reply, 28));
+    if (ports > RADIO_ACTIVITY_MAX_PORTS) {
+        log_error("HandleRadioActivityStat: %d port entries, at most %d", ports, RADIO_ACTIVITY_MAX_PORTS);
+        return 1;
+    }
+    m_manageCardConfig->ShowRadioActivityDlg(std::vector<BYTE>(reply, reply + RADIO_ACTIVITY_REPLY_SIZE), lParam);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnActivityStatNoReply(WPARAM, LPARAM)
+{
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleActivityStatNoReply();
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnGUFirstConnectFailed(WPARAM wParam, LPARAM)
+{
+    MainWindowViews views = GetMainWindowViews();
+    if (views.unitConnectFailed)
+        views.unitConnectFailed(static_cast<DWORD>(wParam));
+    else
+        log_message(2, "Unit tree is not available: connection to GU %s failed",
+                    IpToString(static_cast<DWORD>(wParam)).c_str());
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnGULinkLost(WPARAM wParam, LPARAM)
+{
+    DWORD ipNet = static_cast<DWORD>(wParam);
+    if (!m_routingTbl->FindGUByIp(ipNet).second) {
+        log_message(2, "HandleStartGUTimer: gu with ip %s is not in GU DB", IpToString(ipNet).c_str());
+        return 1;
+    }
+    if (m_manageCardConfig)
+        m_manageCardConfig->StartGUTimerByIp(ipNet);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnRebuildDefaultProfile(WPARAM, LPARAM)
+{
+    CreateDefaultProfile(FALSE);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnLFSystemMode(WPARAM wParam, LPARAM lParam)
+{
+    std::size_t size = CarriedSize(wParam, 0, kLowTierSize);
+    HWND tree = m_manageCardConfig ? m_manageCardConfig->GetUnitTreeWindow() : NULL_HWND;
+    if (tree == NULL_HWND || size == 0) {
+        log_message(2, "Unit tree is not available: system mode report dropped");
+        return 1;
+    }
+    // The unit tree owns its own copy from here on.
+    ::PostMessageWithData(tree, WM_LF_SYSTEM_MODE, std::vector<BYTE>(Bytes(wParam), Bytes(wParam) + size), lParam);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnLowTierNotification(WPARAM wParam, LPARAM lParam)
+{
+    HWND tree = m_manageCardConfig ? m_manageCardConfig->GetUnitTreeWindow() : NULL_HWND;
+    if (tree == NULL_HWND) {
+        log_message(2, "Unit tree is not available: low tier notification dropped");
+        return 1;
+    }
+    ::SendMessage(tree, WM_LOW_TIER_NOTIFICATION, wParam, lParam);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnGUDBInfo(WPARAM wParam, LPARAM lParam)
+{
+    std::size_t size = CarriedSize(wParam, 0, 0);
+    if (!LongEnough(size, DB_INFO_MESSAGE_SIZE, "HandleGUDBInfo"))
+        return 1;
+    const BYTE* message = Bytes(wParam);
+    DWORD ipNet = static_cast<DWORD>(lParam);
+    if (m_routingTbl->SetAddUpdateResourceFlag(ipNet, 0) == -1 || CheckReportedUnitId(message, ipNet) == -1 ||
+        CheckUnitConflicts(message, ipNet) == -1)
+        return 1;
+    if (m_manageCardConfig)
+        m_manageCardConfig->CheckValidity(message, size);
+    if (m_routingTbl->GetGUMode(ipNet) == 5) {
+        std::vector<GuDBIter> others;
+        {
+            RoutingTblLock lock(*m_routingTbl);
+            for (auto unit = m_routingTbl->GetGUDBBegin(); unit != m_routingTbl->GetGUDBEnd(); ++unit)
+                if (m_routingTbl->GetGUIp(unit) != ipNet)
+                    others.push_back(unit);
+        }
+        for (GuDBIter unit : others)
+            sendTreskUpdateConnectionTableRequest(unit);
+    }
+    DBConfigUpdate config{};
+    std::memcpy(&config, message + kDBConfigUpdateOffset, std::min(sizeof config, size - kDBConfigUpdateOffset));
+    BOOL changed = m_routingTbl->IsGUDBConfigChanged(config) ? TRUE : FALSE;
+    if (m_manageCardConfig)
+        m_manageCardConfig->UpdateGUFromDBInfo(message, size, ipNet, changed);
+    if (!IsConnectedToOMC())
+        RewriteTechnicianProfile();
+    CheckUnitTerritory(message, ipNet);
+    PostMessage(WM_ENABLE_COMMAND, cmd::AddGU, 0);
+    return 1;
+}
+
+int CAdminpnlDlg::CheckReportedUnitId(const BYTE* message, DWORD ipNet)
+{
+    if (Raw16(message, 13) != 0xFFFF)
+        return 0;
+    WORD guIdNet = 0xFFFF;
+    {
+        RoutingTblLock lock(*m_routingTbl);
+        auto unit = m_routingTbl->FindGUByIp(ipNet);
+        if (unit.second)
+            guIdNet = m_routingTbl->GetGUId(unit.first);
+    }
+    m_routingTbl->RemoveGUWithResources(guIdNet);
+    if (m_manageCardConfig)
+        m_manageCardConfig->RefreshConnectedGUs();
+    std::string text = Format("ID of GU (%s) is illegal. GU cannot be added. \nPlease return the GU to the factory (GU "
+                              "ID should be reburn).",
+                              IpToString(ipNet).c_str());
+    MessageBox(text.c_str(), "GU Connection Establishment", MB_ICONSTOP);
+    return -1;
+}
+
+int CAdminpnlDlg::CheckUnitConflicts(const BYTE* message, DWORD ipNet)
+{
+    WORD reportedIdNet = Raw16(message, 13);
+    std::string ipText = IpToString(ipNet);
+    if (ipNet == GuDirectLocalIpNet()) {
+        DWORD networkIp = Raw32(message, 15);
+        if (networkIp != 0 && m_routingTbl->FindGUByIp(networkIp).second) {
+            m_routingTbl->RemoveGUFromGUDBByIp(ipNet);
+            std::string text = Format("This GU cannot be added using local connection (10.0.0.1). \n It is already "
+                                      "connected by network ip (%s).\nIn order to connect the GU by local "
+                                      "connection,\nplease remove its network connection.",
+                                      IpToString(networkIp).c_str());
+            MessageBox(text.c_str(), "GU Connection Establishment", MB_ICONSTOP);
+            PostMessage(WM_ENABLE_COMMAND, cmd::AddGU, 0);
+            m_routingTbl->SetGUMode(networkIp, 1);
+            return -1;
+        }
+        StoreLocalConnectionUnitIp(networkIp);
+    }
+    std::string conflictText;
+    std::string secondText;
+    bool doubleConflict = false;
+    DWORD otherIp = 0;
+    {
+        RoutingTblLock lock(*m_routingTbl);
+        auto sameId = m_routingTbl->FindGUById(reportedIdNet);
+        if (sameId.second && m_routingTbl->GetGUIp(sameId.first) != ipNet) {
+            otherIp = m_routingTbl->GetGUIp(sameId.first);
+            conflictText = Format("\nThe conflict is between %s and %s.", ipText.c_str(), IpToString(otherIp).c_str());
+            secondText = Format(" and GU with IP %s ", IpToString(otherIp).c_str());
+            doubleConflict = true;
+        }
+    }
+    bool unitConflict = false;
+    {
+        RoutingTblLock lock(*m_routingTbl);
+        for (auto unit = m_routingTbl->GetGUDBBegin(); unit != m_routingTbl->GetGUDBEnd(); ++unit) {
+            WORD id = m_routingTbl->GetGUId(unit);
+            if (m_routingTbl->GetGUIp(unit) == ipNet && id != 0 && id != reportedIdNet) {
+                m_routingTbl->SetGULinkState(unit, 2);
+                m_routingTbl->CloseGUConnection(unit);
+                unitConflict = true;
+                break;
+            }
+        }
+    }
+    bool resourceConflict = false;
+    if (!unitConflict) {
+        RoutingTblLock lock(*m_routingTbl);
+        for (auto resource = m_routingTbl->GetResourceDBBegin(); resource != m_routingTbl->GetResourceDBEnd();
+             ++resource) {
+            if (m_routingTbl->GetResourceIp(resource) == ipNet &&
+                m_routingTbl->GetResourceGUId(resource) != reportedIdNet) {
+                resourceConflict = true;
+                break;
+            }
+        }
+    }
+    if (!unitConflict && !resourceConflict)
+        return 0;
+    std::string advice;
+    if (resourceConflict)
+        advice = "\n1. Change the existent GU IP to another IP.";
+    else if (doubleConflict)
+        advice = Format("\n1. Remove  the existent GUs with IP (%s) and IP (%s) from the Korla.", ipText.c_str(),
+                        IpToString(otherIp).c_str());
+    else
+        advice = Format("\n1. If the found in main tree GU is currently unneeded,\n    remove the existent GU with IP "
+                        "(%s) from the Korla.",
+                        ipText.c_str());
+    std::string text = Format("A conflict was detected while establishing connection to IP (%s).%s\nIn order to "
+                              "resolve the conflict, find GU with IP %s %sin the main tree and%s\n2. Add the GU with "
+                              "IP (%s) to Korla.",
+                              ipText.c_str(), conflictText.c_str(), ipText.c_str(), secondText.c_str(), advice.c_str(),
+                              ipText.c_str());
+    MessageBox(text.c_str(), "GU Connection Establishment", MB_ICONSTOP);
+    return unitConflict ? -1 : 0;
+}
+
+void CAdminpnlDlg::CheckUnitTerritory(const BYTE* message, DWORD ipNet)
+{
+    std::string psapName = FieldText(message, 48, 20);
+    WORD psapIdNet = m_routingTbl->GetPsapIdByName(psapName.c_str());
+    bool consistent = psapIdNet != NO_TERRITORY_ID_RAW;
+    if (consistent) {
+        WORD countyIdNet = m_routingTbl->GetTerritoryParentId(psapIdNet, 0);
+        WORD regionIdNet = m_routingTbl->GetTerritoryParentId(countyIdNet, 1);
+        consistent = countyIdNet == Raw16(message, 68) && regionIdNet == Raw16(message, 70);
+    }
+    if (consistent)
+        return;
+    std::string text =
+        Format("Territory data (Region/ County/ PSAP) for GU ip %s is inconsistent! \nIn order to update "
+               "its territory data: \n1. Cancel \"Stand Alone\" option for this GU \n2. Login to OMC "
+               "\n3. Reload data and \n4. Create new technician profile",
+               IpToString(ipNet).c_str());
+    MessageBox(text.c_str(), "Territory Data Inconsistency", MB_ICONWARNING);
+}
+
+LRESULT CAdminpnlDlg::OnConfigRecordAdd(WPARAM wParam, LPARAM lParam)
+{
+    return HandleConfigRecordReply(wParam, lParam, TRUE);
+}
+
+LRESULT CAdminpnlDlg::OnConfigRecordUpdate(WPARAM wParam, LPARAM lParam)
+{
+    return HandleConfigRecordReply(wParam, lParam, FALSE);
+}
+
+LRESULT CAdminpnlDlg::HandleConfigRecordReply(WPARAM wParam, LPARAM lParam, BOOL addMode)
+{
+    SetEvent(GetUnitReplyEvent());
+    if (wParam == 0)
+        return 0;
+    std::size_t size = CarriedSize(wParam, lParam, 0);
+    if (!LongEnough(size, kDBConfigUpdateOffset + kDBConfigUpdateSize, "HandleConfigRecordReply") ||
+        !m_manageCardConfig)
+        return 1;
+    m_manageCardConfig->StoreReplyBytes("DBConfigUpdate", Bytes(wParam) + kDBConfigUpdateOffset, kDBConfigUpdateSize);
+    if (!addMode) {
+        m_manageCardConfig->ConfigCard(1, 0, 0, 0);
+        return 1;
+    }
+    SelectedPsap psap = m_systemTreeDlg->GetTerritoryView().GetSelectedPsap();
+    if (!psap.found)
+        psap = m_territoryView->GetSelectedPsap();
+    m_manageCardConfig->ConfigCard(0, psap.psapIdNet, psap.countyIdNet, psap.regionIdNet);
+    return 1;
+}
+
+// ---- Audio and the unit messenger ----
+
+LRESULT CAdminpnlDlg::OnAudioFileTimeout(WPARAM, LPARAM)
+{
+    if (HWND dialog = m_wsRecordDialog->GetSafeHwnd(); dialog != NULL_HWND)
+        ::PostMessage(dialog, WM_AUDIO_FILE_TIMEOUT, 0, 0);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnAudioFileSaved(WPARAM, LPARAM)
+{
+    if (HWND dialog = m_wsRecordDialog->GetSafeHwnd(); dialog != NULL_HWND)
+        ::PostMessage(dialog, WM_AUDIO_FILE_SAVED, 0, 0);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnAudioSettings(WPARAM wParam, LPARAM lParam)
+{
+    if (HWND dialog = m_wsRecordDialog->GetSafeHwnd(); dialog != NULL_HWND)
+        ::SendMessage(dialog, WM_GU_AUDIO_SETTINGS, wParam, lParam);
+    if (HWND sheet = m_scopeDlg->GetSafeHwnd(); sheet != NULL_HWND && wParam != 0)
+        ::PostMessageWithData(sheet, WM_GU_AUDIO_SETTINGS,
+                              std::vector<BYTE>(Bytes(wParam), Bytes(wParam) + kAudioSettingsCopySize), lParam);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnAudioMsg4(WPARAM wParam, LPARAM lParam)
+{
+    if (HWND dialog = m_wsRecordDialog->GetSafeHwnd(); dialog != NULL_HWND)
+        ::SendMessage(dialog, WM_GU_AUDIO_MSG4, wParam, lParam);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnRedirectAudioStream(WPARAM wParam, LPARAM)
+{
+    if (!InSendMessage())
+        return 1;
+    if (HWND sheet = m_scopeDlg->GetSafeHwnd(); sheet != NULL_HWND && wParam != 0)
+        ::PostMessageWithData(sheet, WM_REDIRECT_AUDIO_STREAM, std::vector<BYTE>(Bytes(wParam), Bytes(wParam) + 38), 0);
+    ReplyMessage(1);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnScopeTestResult(WPARAM wParam, LPARAM)
+{
+    if (HWND sheet = m_scopeDlg->GetSafeHwnd(); sheet != NULL_HWND && wParam != 0)
+        ::PostMessageWithData(sheet, WM_SCOPE_TEST_RESULT, std::vector<BYTE>(Bytes(wParam), Bytes(wParam) + 326), 0);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnReopenUnitMessenger(WPARAM, LPARAM)
+{
+    if (m_unitMessanger)
+        m_unitMessanger->CloseSocket();
+    m_unitMessanger.reset();
+    m_unitMessanger = std::make_unique<Udp_messanger>(UDP_MESSANGER_UNITS);
+    if (!m_unitMessanger->OpenSocket(0))
+        log_message(1, "Open UDP Socket Failed. Error: %d.", WSAGetLastError());
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnCloseUnitMessenger(WPARAM, LPARAM)
+{
+    if (m_unitMessanger)
+        m_unitMessanger->CloseSocket();
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnAudioMonitoringRadio(WPARAM, LPARAM)
+{
+    if (!m_manageCardConfig)
+        return 1;
+    std::pair<ResourceDBIter, bool> target = m_manageCardConfig->GetAudioMonitoringTarget();
+    if (target.second)
+        SetCurrentResource(target.first, TRUE);
+    RunAudioMonitoring(FALSE);
+    return 1;
+}
+
+LRESULT CAdminpnlDlg::OnAudioMonitoringWS(WPARAM, LPARAM)
+{
+    if (!m_manageCardConfig)
+        return 1;
+    std::pair<ResourceDBIter, bool> target = m_manageCardConfig->GetAudioMonitoringTarget();
+    if (target.second)
+        SetCurrentResource(target.first, TRUE);
+    RunAudioMonitoring(TRUE);
+    return 1;
+}

@@ -1,0 +1,98 @@
+// Stand-ins for the windows the main window owns or opens whose building is still to come: the system-parameters
+// holder and sheet, the audio monitoring sheet and the workstation audio dialog, the configuration-file transfer
+// dialog, the system-tree dialog and territory views, the territory editing dialog, the connection dialog, the
+// connections view, the settings sheet and the system-load dialogs. None of them has a window: "has a window" and "is
+// visible" are FALSE, look-ups find nothing. An operation that would open or change one logs that it is not available
+// yet; the ones the operator starts also say so in a box. Data handed over is dropped.
+#pragma once
+
+#include "database/RoutingTblRecords.h"
+#include "platform/WinTypes.h"
+
+#include <string>
+
+// Logs "<operation> is not available yet"; with tell, also shows it in an information box.
+void ReportNotAvailableYet(const char* operation, BOOL tell);
+
+class CSystemParams {
+public:
+    BOOL HasVisibleDialog() const { return FALSE; }
+    void RequestSystemParams(int requester);
+    void HandleSystemParamsMsg(const BYTE* message, LPARAM length, int show);
+    void HandleSystemParamsOnConnect(const BYTE* message, LPARAM length);
+    void LoadFromOMC();
+    void CloseDialog();
+};
+
+class CScopeFunctionalDlg {
+public:
+    HWND GetSafeHwnd() const { return NULL_HWND; }
+    void CloseChildDialogs();
+    void SetPreselectedResource(int resourceId, const std::string& name);
+    INT_PTR DoModal();
+};
+
+class CWSRecordDialog {
+public:
+    HWND GetSafeHwnd() const { return NULL_HWND; }
+    void SetTarget(DWORD ipNet, const std::string& name, WORD resIdNet);
+    INT_PTR DoModal();
+};
+
+class CUploadGUConfFiles {
+public:
+    HWND GetSafeHwnd() const { return NULL_HWND; }
+    BOOL IsWindowVisible() const { return FALSE; }
+    void SetTransferMode(int mode, int step);
+    INT_PTR DoModal();
+    void CloseDialog();
+};
+
+// A PSAP selected in a territory view, with its county and region (ids in network order).
+struct SelectedPsap {
+    BOOL found = FALSE;
+    WORD psapIdNet = 0;
+    WORD countyIdNet = 0;
+    WORD regionIdNet = 0;
+};
+
+class CTerritoryView {
+public:
+    SelectedPsap GetSelectedPsap() const { return SelectedPsap{}; }
+};
+
+class CSystemTreeDlg {
+public:
+    HWND GetSafeHwnd() const { return NULL_HWND; }
+    // The tree control's window (NULL_HWND: none).
+    HWND GetTreeWindow() const { return NULL_HWND; }
+    CTerritoryView& GetTerritoryView() { return m_view; }
+
+private:
+    CTerritoryView m_view;
+};
+
+class CAddModifyTerr {};
+
+class CConnectionDlg {
+public:
+    HWND GetSafeHwnd() const { return NULL_HWND; }
+    void SetResource(ResourceDBIter resource);
+    BOOL Open(BOOL connect);
+    void Hide() {}
+    void DestroyWindow() {}
+};
+
+// The connections view (command 42963).
+BOOL IsConnectionsViewVisible();
+void RunConnectionsView();
+void RefreshConnectionsView();
+// The system-load dialogs.
+void OpenSWLoadDBDlg(const ResourceDBIter* resource, int flag);
+void CloseSWLoadDBDlg();
+void OpenAudioKeyDlg();
+void OpenSystemRebootDlg();
+void OpenWSTerminalServiceDlg();
+void OpenRGUActivityStatisticsDlg();
+// The settings sheet.
+void RunSettingsSheet(const char* caption);

@@ -1,0 +1,103 @@
+#include "MainWindowFixture.h"
+
+#include "comm/DeviceTCPClient.h"
+#include "comm/LoginData.h"
+#include "comm/OmcConnection.h"
+#include "comm/OmcGroups.h"
+#include "comm/ReplyWaits.h"
+#include "comm/UnitLinkState.h"
+#include "platform/Menu.h"
+#include "platform/Messages.h"
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+namespace mainwindowtest {
+
+std::string TestName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+void MainWindowFixture::SetUp()
+{
+    root = std::filesystem::temp_directory_path() / ("korla-mainwin-" + std::to_string(::getpid()) + "-" + TestName());
+    profileDir = root / "profile";
+    installDir = root / "install";
+    std::filesystem::create_directories(profileDir);
+    std::filesystem::create_directories(installDir / "Sounds");
+    std::filesystem::create_directories(installDir / "Logs");
+    SetInstallFolderReader([dir = installDir.string()] { return dir; });
+    boxes = std::make_unique<ScriptedMessageBoxes>(IDOK);
+    SetSoundService(sound);
+    SetProgramLauncherService(launcher);
+}
+
+void MainWindowFixture::TearDown()
+{
+    CloseWindow();
+    SetMainWindowViews(MainWindowViews{});
+    SetConnectDialogRunner(nullptr);
+    SetSoundService(nullptr);
+    SetProgramLauncherService(nullptr);
+    boxes.reset();
+    ResetOmcMainWindowLink();
+    ResetUnitLinkState();
+    ResetLoginData();
+    ResetOmcGroupsState();
+    SetProfileFolderReader(nullptr);
+    SetInstallFolderReader(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
+void MainWindowFixture::MakeWindow(bool withProfile)
+{
+    SetProfileFolderReader([dir = withProfile ? profileDir.string() : std::string()] { return dir; });
+    window = std::make_unique<CAdminpnlDlg>();
+}
+
+void MainWindowFixture::OpenWindow()
+{
+    // The splash window runs modally in the start-up until timer 105 ends it; here it ends at once.
+    ScriptNextModal(IDD_OPEN_APP, [](CDialog& splash) { splash.EndDialog(IDOK); });
+    ASSERT_TRUE(window->Create(IDD_ADMINPNL_DIALOG));
+    window->ShowWindow(SW_SHOW);
+    PumpEvents(10);
+}
+
+void MainWindowFixture::CloseWindow()
+{
+    if (!window)
+        return;
+    if (window->GetSafeHwnd() != NULL_HWND) {
+        boxes->SetDefaultAnswer(IDYES);
+        window->ShutDown();
+        window->DestroyWindow();
+    }
+    window.reset();
+    PumpEvents(10);
+}
+
+void MainWindowFixture::AddUnit(WORD id, DWORD ipNet)
+{
+    sGuDbRecord record;
+    record.head.guIdNet = htons(id);
+    record.head.guIpNet = ipNet;
+    record.connection.socket = INVALID_SOCKET;
+    ASSERT_TRUE(Db().InsertGuIntoGUDB(record).second);
+}
+
+UINT MainWindowFixture::MenuState(UINT id)
+{
+    CMenu* menu = window->GetMenu();
+    return menu != nullptr ? menu->GetMenuState(id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED) : MENU_ITEM_NOT_FOUND;
+}
+
+LRESULT MainWindowFixture::Command(UINT id)
+{
+    return window->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+}
+
+}  // namespace mainwindowtest

@@ -1,0 +1,85 @@
+// Test support for the main window: temporary profile and installation folders, scripted boxes, a recording sound
+// service and program launcher, and the window made modeless (its template and OnInitDialog as in the program).
+#pragma once
+
+#include "app/AdminpnlDlg.h"
+#include "baselib/install_folders.h"
+#include "comm/OmcMainWindow.h"
+#include "database/RoutingTblIterator.h"
+#include "platform/ProcessLauncher.h"
+#include "platform/Sound.h"
+#include "support/DialogDriver.h"
+#include "support/ScriptedMessageBoxes.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace mainwindowtest {
+
+class RecordingSound : public ISoundService {
+public:
+    BOOL Play(const std::string& path, UINT) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_played.push_back(path);
+        return TRUE;
+    }
+    std::vector<std::string> Played() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_played;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_played;
+};
+
+class RecordingLauncher : public IProgramLauncherService {
+public:
+    bool Launch(const LaunchRequest& request) override
+    {
+        program = request.program;
+        arguments = request.arguments;
+        ++starts;
+        return true;
+    }
+    std::string program;
+    std::vector<std::string> arguments;
+    int starts = 0;
+};
+
+std::string TestName();
+
+class MainWindowFixture : public ::testing::Test {
+public:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the window object (its objects, no window yet). withProfile false: the profile folder is not known.
+    void MakeWindow(bool withProfile = true);
+    // Makes its window: the template, OnInitDialog, the bars and the unit links of the unit table.
+    void OpenWindow();
+    // Runs the shutdown routine (answering its questions with Yes) and destroys the window.
+    void CloseWindow();
+    CRoutingTblIterator& Db() { return *GetRoutingTblIterator(); }
+    // Adds a unit with the id (host order) and address (network order) to the unit table.
+    void AddUnit(WORD id, DWORD ipNet);
+    UINT MenuState(UINT id);
+    LRESULT Command(UINT id);
+    HWND Hwnd() { return window->GetSafeHwnd(); }
+
+    std::filesystem::path root;
+    std::filesystem::path profileDir;
+    std::filesystem::path installDir;
+    std::unique_ptr<ScriptedMessageBoxes> boxes;
+    std::shared_ptr<RecordingSound> sound = std::make_shared<RecordingSound>();
+    std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
+    std::unique_ptr<CAdminpnlDlg> window;
+};
+
+}  // namespace mainwindowtest
