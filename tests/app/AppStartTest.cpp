@@ -4,6 +4,7 @@
 #include "platform/ProcessLauncher.h"
 #include "support/DialogDriver.h"
 #include "support/LogCapture.h"
+#include "support/RecordingLauncher.h"
 #include "support/Screenshot.h"
 #include "support/ScriptedMessageBoxes.h"
 
@@ -20,16 +21,6 @@ namespace {
 
 // The main window's template.
 constexpr UINT kMainWindowTemplate = IDD_MAIN_STAND_IN;
-
-class RecordingLauncher : public IProgramLauncherService {
-public:
-    bool Launch(const LaunchRequest& request) override
-    {
-        requests.push_back(request);
-        return true;
-    }
-    std::vector<LaunchRequest> requests;
-};
 
 TEST(AppStart, WithoutTheIconsFolderShowsOneBoxAndOpensNoWindow)
 {
