@@ -169,11 +169,9 @@ BOOL CConnectToDlg::OnInitDialog()
         m_loginNameEdit.SetWindowText(loginName);
 
     LoadAddresses();
-    if (GetSafeHwnd() != NULL_HWND) {
-        SetDlgItemText(IDC_CONNECT_LIST_LABEL, m_kind.listLabel);
-        SetDlgItemText(IDC_CONNECT_ADDRESS_LABEL, m_kind.addressLabel);
-        SetDlgItemText(IDOK, m_kind.okText);
-    }
+    SetDlgItemText(IDC_CONNECT_LIST_LABEL, m_kind.listLabel);
+    SetDlgItemText(IDC_CONNECT_ADDRESS_LABEL, m_kind.addressLabel);
+    SetDlgItemText(IDOK, m_kind.okText);
     return TRUE;
 }
 

@@ -80,7 +80,7 @@ protected:
     CEdit m_passwordEdit;
     CStatic m_icon;
 
-    const ConnectDialogKind& m_kind;
+    const ConnectDialogKind& m_kind;  // the subclass's, alive as long as the program
 
     DECLARE_MESSAGE_MAP()
 
