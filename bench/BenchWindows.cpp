@@ -1,5 +1,7 @@
 #include "BenchWindows.h"
 
+#include "platform/ListCtrl.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -22,7 +24,7 @@ HiddenParent::HiddenParent()
     AttachWidget(new QWidget());
 }
 
-BOOL HiddenParent::CreateReportList(CWnd& list, UINT id)
+BOOL HiddenParent::CreateReportList(CListCtrl& list, UINT id)
 {
     return list.Create(WC_LISTVIEW, "", WS_CHILD | LVS_REPORT, RECT{0, 0, 600, 400}, this, id);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/Wnd.h"
 
+class CListCtrl;
 class QApplication;
 
 namespace bench {
@@ -17,7 +18,7 @@ public:
     HiddenParent();
 
     // Makes list a report-style list view child (600 x 400) with the given id.
-    BOOL CreateReportList(CWnd& list, UINT id);
+    BOOL CreateReportList(CListCtrl& list, UINT id);
 };
 
 }  // namespace bench
