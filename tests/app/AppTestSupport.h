@@ -148,6 +148,7 @@ protected:
     }
 };
 
+// The application tests call it as apptest::RunPython.
 using ::RunPython;
 
 }  // namespace apptest
