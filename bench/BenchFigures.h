@@ -3,6 +3,8 @@
 // baseline so that the run ends with one line per figure.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -23,6 +25,12 @@ struct FigureLine {
     GoalKind goalKind;
     double goal;
 };
+
+// Stores the figure of a timed benchmark: the milliseconds of one iteration, from the seconds of all of them.
+inline void SetMillisecondsFigure(benchmark::State& state, double totalSeconds)
+{
+    state.counters[FIGURE_COUNTER] = totalSeconds / static_cast<double>(state.iterations()) * 1e3;
+}
 
 // Seconds since a start point, on the steady clock.
 class Stopwatch {

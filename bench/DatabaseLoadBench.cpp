@@ -223,7 +223,7 @@ void BM_LoadDatabase(benchmark::State& state)
             break;
         }
     }
-    state.counters[bench::FIGURE_COUNTER] = total / static_cast<double>(state.iterations()) * 1e3;
+    bench::SetMillisecondsFigure(state, total);
     state.counters["us_per_resource"] = total / static_cast<double>(state.iterations()) * 1e6 / kResources;
 }
 
@@ -310,7 +310,7 @@ void BM_LoadBaseline(benchmark::State& state)
             break;
         }
     }
-    state.counters[bench::FIGURE_COUNTER] = total / static_cast<double>(state.iterations()) * 1e3;
+    bench::SetMillisecondsFigure(state, total);
 }
 
 void BM_LoadBaselineMemory(benchmark::State& state)

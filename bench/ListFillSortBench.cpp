@@ -6,6 +6,7 @@
 // Both windows are made and hidden (offscreen), as a list that is filled before it is shown. The figure is the
 // milliseconds of one fill and sort.
 #include "BenchFigures.h"
+#include "BenchWindows.h"
 
 #include "controls/ListCtrlManager.h"
 #include "controls/SortListCtrl.h"
@@ -13,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QWidget>
@@ -25,18 +25,6 @@ namespace {
 
 constexpr int kRows = 10000;
 constexpr int kColumns = 6;
-
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "korla_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // The same texts for both: a pseudo-random key in column 0, then fixed-width cells.
 const std::vector<std::vector<std::string>>& Rows()
@@ -56,19 +44,15 @@ const std::vector<std::vector<std::string>>& Rows()
     return rows;
 }
 
-class PlainParent : public CWnd {};
-
 void BM_ListFillSort(benchmark::State& state)
 {
-    Application();
+    bench::Application();
     const auto& rows = Rows();
     double total = 0;
     for (auto _ : state) {
-        PlainParent parent;
-        parent.AttachWidget(new QWidget());
+        bench::HiddenParent parent;
         CListCtrlManager list;
-        RECT rect{0, 0, 600, 400};
-        list.Create(WC_LISTVIEW, "", WS_CHILD | LVS_REPORT, rect, &parent, 100);
+        parent.CreateReportList(list, 100);
         bench::Stopwatch clock;
         for (int column = 0; column < kColumns; ++column)
             list.InsertColumn(column, ("Column " + std::to_string(column)).c_str(), LVCFMT_LEFT, 90);
@@ -84,12 +68,12 @@ void BM_ListFillSort(benchmark::State& state)
         benchmark::DoNotOptimize(list.GetItemText(0, 0));
         parent.DestroyWindow();
     }
-    state.counters[bench::FIGURE_COUNTER] = total / static_cast<double>(state.iterations()) * 1e3;
+    bench::SetMillisecondsFigure(state, total);
 }
 
 void BM_BareQtFillSort(benchmark::State& state)
 {
-    Application();
+    bench::Application();
     const auto& rows = Rows();
     double total = 0;
     for (auto _ : state) {
@@ -112,7 +96,7 @@ void BM_BareQtFillSort(benchmark::State& state)
         total += clock.Seconds();
         benchmark::DoNotOptimize(model->item(0, 0));
     }
-    state.counters[bench::FIGURE_COUNTER] = total / static_cast<double>(state.iterations()) * 1e3;
+    bench::SetMillisecondsFigure(state, total);
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 // Both windows are made and hidden (offscreen), as a tree that is filled before it is shown. The figure is the
 // milliseconds of one fill.
 #include "BenchFigures.h"
+#include "BenchWindows.h"
 
 #include "controls/TreeMultiColumnCtrl.h"
 #include "platform/Wnd.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QTreeWidget>
 #include <QWidget>
 #include <string>
@@ -23,18 +23,6 @@ namespace {
 constexpr int kParents = 1000;
 constexpr int kChildrenPerParent = 10;
 constexpr int kColumns = 4;
-
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "korla_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 struct TreeRows {
     std::vector<std::string> parents;
@@ -58,19 +46,15 @@ const TreeRows& Rows()
     return rows;
 }
 
-class PlainParent : public CWnd {};
-
 void BM_TreeFill(benchmark::State& state)
 {
-    Application();
+    bench::Application();
     const TreeRows& rows = Rows();
     double total = 0;
     for (auto _ : state) {
-        PlainParent parent;
-        parent.AttachWidget(new QWidget());
+        bench::HiddenParent parent;
         CTreeMultiColumnCtrl tree;
-        RECT rect{0, 0, 600, 400};
-        tree.Create(WC_LISTVIEW, "", WS_CHILD | LVS_REPORT, rect, &parent, 370);
+        parent.CreateReportList(tree, 370);
         bench::Stopwatch clock;
         for (int column = 0; column < kColumns; ++column)
             tree.InsertColumn(column, ("Column " + std::to_string(column)).c_str(), LVCFMT_LEFT, 100);
@@ -92,12 +76,12 @@ void BM_TreeFill(benchmark::State& state)
         benchmark::DoNotOptimize(tree.GetVisibleItemCount());
         parent.DestroyWindow();
     }
-    state.counters[bench::FIGURE_COUNTER] = total / static_cast<double>(state.iterations()) * 1e3;
+    bench::SetMillisecondsFigure(state, total);
 }
 
 void BM_BareQtTreeFill(benchmark::State& state)
 {
-    Application();
+    bench::Application();
     const TreeRows& rows = Rows();
     double total = 0;
     for (auto _ : state) {
@@ -119,7 +103,7 @@ void BM_BareQtTreeFill(benchmark::State& state)
         total += clock.Seconds();
         benchmark::DoNotOptimize(tree->topLevelItemCount());
     }
-    state.counters[bench::FIGURE_COUNTER] = total / static_cast<double>(state.iterations()) * 1e3;
+    bench::SetMillisecondsFigure(state, total);
 }
 
 }  // namespace

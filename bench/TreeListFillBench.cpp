@@ -5,6 +5,7 @@
 //   BM_BareQtTreeListFill:   QTreeWidget, one QTreeWidgetItem per row made below its parent item, with the same texts.
 // Both windows are made and hidden (offscreen); the figure is the milliseconds of one fill.
 #include "BenchFigures.h"
+#include "BenchWindows.h"
 
 #include "baselib/config_helpers.h"
 #include "controls/TreeMultiColumnCtrl.h"
@@ -14,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QTreeWidget>
 #include <QWidget>
 #include <arpa/inet.h>
@@ -30,18 +30,6 @@ constexpr int kCountiesPerRegion = 10;
 constexpr int kPsapsPerCounty = 10;
 constexpr int kResourcesPerPsap = 10;
 constexpr int kColumns = 4;
-
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "korla_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 sTerritoryHead Head(int idHost, const std::string& name, int parentHost)
 {
@@ -128,12 +116,9 @@ const std::vector<BareRow>& BareRows(CTreeMultiColumnCtrl& filled)
     return rows;
 }
 
-class PlainParent : public CWnd {};
-
-void MakeTreeList(PlainParent& parent, CTreeMultiColumnCtrl& treeList)
+void MakeTreeList(bench::HiddenParent& parent, CTreeMultiColumnCtrl& treeList)
 {
-    parent.AttachWidget(new QWidget());
-    treeList.Create(WC_LISTVIEW, "", WS_CHILD | LVS_REPORT, RECT{0, 0, 600, 400}, &parent, 100);
+    parent.CreateReportList(treeList, 100);
     const char* titles[kColumns] = {"GU", "ID", "Radio Type", "GU IP"};
     for (int column = 0; column < kColumns; ++column)
         treeList.InsertColumn(column, titles[column], LVCFMT_LEFT, 120);
@@ -141,12 +126,12 @@ void MakeTreeList(PlainParent& parent, CTreeMultiColumnCtrl& treeList)
 
 void BM_TreeListFill(benchmark::State& state)
 {
-    Application();
+    bench::Application();
     CRoutingTblIterator& db = Database();
     double total = 0;
     int rows = 0;
     for (auto _ : state) {
-        PlainParent parent;
+        bench::HiddenParent parent;
         CTreeMultiColumnCtrl treeList;
         MakeTreeList(parent, treeList);
         bench::Stopwatch clock;
@@ -157,13 +142,13 @@ void BM_TreeListFill(benchmark::State& state)
         parent.DestroyWindow();
     }
     state.counters["rows"] = rows;
-    state.counters[bench::FIGURE_COUNTER] = total / static_cast<double>(state.iterations()) * 1e3;
+    bench::SetMillisecondsFigure(state, total);
 }
 
 void BM_BareQtTreeListFill(benchmark::State& state)
 {
-    Application();
-    PlainParent source;
+    bench::Application();
+    bench::HiddenParent source;
     CTreeMultiColumnCtrl filled;
     MakeTreeList(source, filled);
     Database().FillRegionTreeList(filled, -1);
@@ -188,7 +173,7 @@ void BM_BareQtTreeListFill(benchmark::State& state)
         benchmark::DoNotOptimize(tree->topLevelItemCount());
     }
     state.counters["rows"] = static_cast<double>(rows.size());
-    state.counters[bench::FIGURE_COUNTER] = total / static_cast<double>(state.iterations()) * 1e3;
+    bench::SetMillisecondsFigure(state, total);
 }
 
 }  // namespace

@@ -133,7 +133,10 @@ ON_CBN_SELCHANGE(IDC_CONNECT_ADDRESS_LIST, OnSelchangeAddressList)
 ON_WM_SHOWWINDOW()
 END_MESSAGE_MAP()
 
-CConnectToDlg::CConnectToDlg(CWnd* parent) : CDialog(IDD_CONNECT_TO, parent) {}
+CConnectToDlg::CConnectToDlg(CWnd* parent, const ConnectDialogKind& kind)
+    : CDialog(IDD_CONNECT_TO, parent), m_kind(kind)
+{
+}
 
 void CConnectToDlg::DoDataExchange(CDataExchange* pDX)
 {
@@ -152,9 +155,9 @@ std::string CConnectToDlg::GetAddressText() const
 
 BOOL CConnectToDlg::OnInitDialog()
 {
-    SetWindowText(m_caption);
-    m_lastAddress = ProfileValue(m_addressKey);
-    std::string loginName = ProfileValue(m_loginNameKey);
+    SetWindowText(m_kind.caption);
+    m_lastAddress = ProfileValue(m_kind.addressKey);
+    std::string loginName = ProfileValue(m_kind.loginNameKey);
 
     // The controls are bound (and limited) in every case; only the list depends on the profile folder.
     CDialog::OnInitDialog();
@@ -165,11 +168,20 @@ BOOL CConnectToDlg::OnInitDialog()
     if (!loginName.empty())
         m_loginNameEdit.SetWindowText(loginName);
 
+    LoadAddresses();
+    SetDlgItemText(IDC_CONNECT_LIST_LABEL, m_kind.listLabel);
+    SetDlgItemText(IDC_CONNECT_ADDRESS_LABEL, m_kind.addressLabel);
+    SetDlgItemText(IDOK, m_kind.okText);
+    return TRUE;
+}
+
+void CConnectToDlg::LoadAddresses()
+{
     std::string profileDir = GetProfilePathFromReg();
     if (profileDir.empty()) {
-        std::string text = Format("%s:\nCan't read profile path from registry", m_caption.c_str());
+        std::string text = Format("%s:\nCan't read profile path from registry", m_kind.caption);
         MessageBox(text.c_str(), "Profile Error", MB_ICONEXCLAMATION);
-        return TRUE;
+        return;
     }
     FillAddressList(profileDir);
     for (int index = 0; index < m_addressList.GetCount(); ++index) {
@@ -182,12 +194,11 @@ BOOL CConnectToDlg::OnInitDialog()
             m_addressCtrl.SetAddress(address);
         break;
     }
-    return TRUE;
 }
 
 void CConnectToDlg::FillAddressList(const std::string& profileDir)
 {
-    std::FILE* file = OpenAddressList(profileDir, m_listFileName, "r");
+    std::FILE* file = OpenAddressList(profileDir, m_kind.listFileName, "r");
     if (file == nullptr)
         return;
     for (const std::string& line : ReadLines(file)) {
@@ -215,15 +226,6 @@ void CConnectToDlg::OnShowWindow(BOOL show, UINT status)
         m_passwordEdit.SetFocus();
     else
         m_loginNameEdit.SetFocus();
-}
-
-void CConnectToDlg::SetDialogTexts(const char* listLabel, const char* addressLabel, const char* okText)
-{
-    if (GetSafeHwnd() == NULL_HWND)
-        return;
-    SetDlgItemText(IDC_CONNECT_LIST_LABEL, listLabel);
-    SetDlgItemText(IDC_CONNECT_ADDRESS_LABEL, addressLabel);
-    SetDlgItemText(IDOK, okText);
 }
 
 void CConnectToDlg::OnOK()
@@ -255,12 +257,12 @@ void CConnectToDlg::OnOK()
 
 void CConnectToDlg::RememberAddress(const std::string& profileDir, const std::string& addressText)
 {
-    std::FILE* file = OpenAddressList(profileDir, m_listFileName, "a+");
+    std::FILE* file = OpenAddressList(profileDir, m_kind.listFileName, "a+");
     if (file == nullptr)
         return;
-    WriteProfileValue(m_addressKey, addressText);
+    WriteProfileValue(m_kind.addressKey, addressText);
     if (!m_loginName.empty())
-        WriteProfileValue(m_loginNameKey, m_loginName);
+        WriteProfileValue(m_kind.loginNameKey, m_loginName);
     std::rewind(file);
     bool listed = false;
     bool hasAddress = false;
@@ -279,35 +281,28 @@ void CConnectToDlg::RememberAddress(const std::string& profileDir, const std::st
     std::fclose(file);
 }
 
-CConnectToOMCDlg::CConnectToOMCDlg(CWnd* parent) : CConnectToDlg(parent)
-{
-    m_caption = "Connect to OMC";
-    m_listFileName = "/OMC_IP.txt";
-    m_addressKey = "LastOMCIP";
-    m_loginNameKey = "LastOMCLoginName";
-}
+namespace {
 
-BOOL CConnectToOMCDlg::OnInitDialog()
-{
-    BOOL result = CConnectToDlg::OnInitDialog();
-    SetDialogTexts("Choose from OMC list:", "OMC IP address:", "Connect");
-    return result;
-}
+const ConnectDialogKind kOmcDialog = {.caption = "Connect to OMC",
+                                      .listFileName = "/OMC_IP.txt",
+                                      .addressKey = "LastOMCIP",
+                                      .loginNameKey = "LastOMCLoginName",
+                                      .listLabel = "Choose from OMC list:",
+                                      .addressLabel = "OMC IP address:",
+                                      .okText = "Connect"};
+const ConnectDialogKind kFtpDialog = {.caption = "VELDRAN FTP Parameters",
+                                      .listFileName = "/FTP_IP.txt",
+                                      .addressKey = "LastFTPIP",
+                                      .loginNameKey = "LastFTPLoginName",
+                                      .listLabel = "Choose from FTP list:",
+                                      .addressLabel = "FTP IP address:",
+                                      .okText = "OK"};
 
-CConnectToFTPDlg::CConnectToFTPDlg(CWnd* parent) : CConnectToDlg(parent)
-{
-    m_caption = "VELDRAN FTP Parameters";
-    m_listFileName = "/FTP_IP.txt";
-    m_addressKey = "LastFTPIP";
-    m_loginNameKey = "LastFTPLoginName";
-}
+}  // namespace
 
-BOOL CConnectToFTPDlg::OnInitDialog()
-{
-    BOOL result = CConnectToDlg::OnInitDialog();
-    SetDialogTexts("Choose from FTP list:", "FTP IP address:", "OK");
-    return result;
-}
+CConnectToOMCDlg::CConnectToOMCDlg(CWnd* parent) : CConnectToDlg(parent, kOmcDialog) {}
+
+CConnectToFTPDlg::CConnectToFTPDlg(CWnd* parent) : CConnectToDlg(parent, kFtpDialog) {}
 
 void InstallConnectToOMCDialog()
 {

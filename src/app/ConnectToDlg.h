@@ -34,11 +34,23 @@ constexpr int ADDRESS_LIST_LINE_CHARS = 399;
 // "No Comment". Both buffers hold ADDRESS_LIST_TEXT_SIZE bytes. False when the line has no first token.
 bool ParseAddressListLine(const char* line, char* address, char* comment);
 
+// What a subclass configures: the caption, its own list file ("/OMC_IP.txt" or "/FTP_IP.txt"), the profile keys of
+// the last address and login name, and the texts of label 2181, label 2182 and button 1.
+struct ConnectDialogKind {
+    const char* caption;
+    const char* listFileName;
+    const char* addressKey;
+    const char* loginNameKey;
+    const char* listLabel;
+    const char* addressLabel;
+    const char* okText;
+};
+
 class CConnectToDlg : public CDialog {
 public:
     static constexpr UINT IDD = IDD_CONNECT_TO;
 
-    explicit CConnectToDlg(CWnd* parent = nullptr);
+    CConnectToDlg(CWnd* parent, const ConnectDialogKind& kind);
 
     BOOL OnInitDialog() override;
 
@@ -58,8 +70,6 @@ protected:
     void OnSelchangeAddressList();
     void OnShowWindow(BOOL show, UINT status);
 
-    // The subclass's texts: label 2181, label 2182 and button 1.
-    void SetDialogTexts(const char* listLabel, const char* addressLabel, const char* okText);
     // The longest login name and password the caller's record takes.
     virtual int MaxLoginNameChars() const { return 15; }
     virtual int MaxPasswordChars() const { return 16; }
@@ -70,14 +80,13 @@ protected:
     CEdit m_passwordEdit;
     CStatic m_icon;
 
-    std::string m_caption;
-    std::string m_listFileName;  // the subclass's own list file, "/OMC_IP.txt" or "/FTP_IP.txt"
-    std::string m_addressKey;
-    std::string m_loginNameKey;
+    const ConnectDialogKind& m_kind;  // the subclass's, alive as long as the program
 
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Offers the addresses of the list file and selects the last one; a message when there is no profile folder.
+    void LoadAddresses();
     void FillAddressList(const std::string& profileDir);
     void RememberAddress(const std::string& profileDir, const std::string& addressText);
 };
@@ -85,13 +94,11 @@ private:
 class CConnectToOMCDlg : public CConnectToDlg {
 public:
     explicit CConnectToOMCDlg(CWnd* parent = nullptr);
-    BOOL OnInitDialog() override;
 };
 
 class CConnectToFTPDlg : public CConnectToDlg {
 public:
     explicit CConnectToFTPDlg(CWnd* parent = nullptr);
-    BOOL OnInitDialog() override;
 
 protected:
     // The FTP site record holds 16-byte name and password fields with their terminating zero.

@@ -1,6 +1,7 @@
 // The tree list of the unit tree filled from the system database. A member of the database object, defined here
 // beside the tree-list control it fills, so that the database library does not reach up to the controls.
 #include "controls/TreeMultiColumnCtrl.h"
+#include "database/RoutingTblFillerTexts.h"
 #include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
@@ -28,11 +29,6 @@ struct Counts {
     int offline = 0;
 };
 
-std::string NameOf(const sTerritoryHead& head)
-{
-    return TextFromField(head.name, sizeof head.name);
-}
-
 // Appends a row below parentRow with its column-0 text and bitmap; its item data is its row plus one.
 int AppendRow(CTreeMultiColumnCtrl& treeList, int parentRow, const std::string& text, UINT bitmap)
 {
@@ -48,7 +44,7 @@ int AppendRow(CTreeMultiColumnCtrl& treeList, int parentRow, const std::string& 
 
 std::string CountedText(const sTerritoryHead& head, const Counts& counts)
 {
-    return Format("%s{%d/%d}", NameOf(head).c_str(), counts.total, counts.total - counts.offline);
+    return CounterText(TerritoryName(head), counts.total, counts.total - counts.offline);
 }
 
 // One fill's view of the database. A unit's link state is looked up once per unit address (the GU DB is walked to

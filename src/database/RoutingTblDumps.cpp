@@ -1,4 +1,5 @@
 // Dumps of the system database into the log (the debug menu's commands) and two small look-ups.
+#include "database/RoutingTblFillerTexts.h"
 #include "database/RoutingTblIterator.h"
 
 #include "baselib/log_core.h"
@@ -33,11 +34,6 @@ void AppendToList(std::string& list, const std::string& piece, std::size_t buffe
                 list.resize(start - 1);
         }
     }
-}
-
-std::string NameOf(const sTerritoryHead& head)
-{
-    return TextFromField(head.name, sizeof head.name);
 }
 
 std::string ResourceNameOf(const sResourceRecord& resource)
@@ -85,7 +81,7 @@ void CRoutingTblIterator::PrintPsapsDB()
     CriticalSectionLock lock(m_dbLock);
     for (const auto& [psapIdNet, psap] : m_psapDB) {
         log_message(2, "PSAP=[%d - %s]. bandwidth=%d, latitude=%.04f, longitude=%.04f, Resources in Psap:",
-                    NetToHost16(psapIdNet), NameOf(psap.head).c_str(), psap.head.bandwidth * 64,
+                    NetToHost16(psapIdNet), TerritoryName(psap.head).c_str(), psap.head.bandwidth * 64,
                     double{psap.head.latitude}, double{psap.head.longitude});
         std::string list;
         for (const auto& [resIdNet, position] : psap.resources) {
@@ -101,11 +97,12 @@ void CRoutingTblIterator::PrintCountiesDB()
 {
     CriticalSectionLock lock(m_dbLock);
     for (const auto& [countyIdNet, county] : m_countyDB) {
-        log_message(2, "COUNTY=[%d - %s]. Psaps in County:", NetToHost16(countyIdNet), NameOf(county.head).c_str());
+        log_message(2, "COUNTY=[%d - %s]. Psaps in County:", NetToHost16(countyIdNet),
+                    TerritoryName(county.head).c_str());
         std::string list;
         for (const auto& [psapIdNet, position] : county.psaps) {
             const sPsapRecord* psap = GetPsapById(psapIdNet);
-            std::string name = psap != nullptr ? NameOf(psap->head) : std::string();
+            std::string name = psap != nullptr ? TerritoryName(psap->head) : std::string();
             AppendToList(list, Format("[%d - %s] ", NetToHost16(psapIdNet), name.c_str()), TERRITORY_MEMBERS_LIST_SIZE);
         }
         log_message(2, "%s", list.c_str());
@@ -116,11 +113,12 @@ void CRoutingTblIterator::PrintRegionsDB()
 {
     CriticalSectionLock lock(m_dbLock);
     for (const auto& [regionIdNet, region] : m_regionDB) {
-        log_message(2, "REGION=[%d- %s]. Counties in Region:", NetToHost16(regionIdNet), NameOf(region.head).c_str());
+        log_message(2, "REGION=[%d- %s]. Counties in Region:", NetToHost16(regionIdNet),
+                    TerritoryName(region.head).c_str());
         std::string list;
         for (const auto& [countyIdNet, position] : region.counties) {
             const sCountyRecord* county = GetCountyById(countyIdNet);
-            std::string name = county != nullptr ? NameOf(county->head) : std::string();
+            std::string name = county != nullptr ? TerritoryName(county->head) : std::string();
             AppendToList(list, Format("[%d - %s] ", NetToHost16(countyIdNet), name.c_str()),
                          TERRITORY_MEMBERS_LIST_SIZE);
         }
@@ -132,7 +130,7 @@ void CRoutingTblIterator::PrintAgenciesDB()
 {
     CriticalSectionLock lock(m_dbLock);
     for (const auto& [agencyIdNet, agency] : m_agencyDB)
-        log_message(2, "AGENCY=[%d- %s] ", NetToHost16(agencyIdNet), NameOf(agency.head).c_str());
+        log_message(2, "AGENCY=[%d- %s] ", NetToHost16(agencyIdNet), TerritoryName(agency.head).c_str());
 }
 
 void CRoutingTblIterator::PrintResourcesDB()
@@ -208,7 +206,7 @@ int CRoutingTblIterator::FindPsapIdByName(const char* name)
     if (name == nullptr)
         return -1;
     for (const auto& [psapIdNet, psap] : m_psapDB) {
-        if (NameOf(psap.head) == name)
+        if (TerritoryName(psap.head) == name)
             return psapIdNet;
     }
     return -1;

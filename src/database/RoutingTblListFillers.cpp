@@ -1,4 +1,5 @@
 // The fillers of combo boxes, list boxes and list controls with territories, groups and resources.
+#include "database/RoutingTblFillerTexts.h"
 #include "database/RoutingTblIterator.h"
 
 #include "platform/ComboBox.h"
@@ -12,11 +13,6 @@ namespace {
 
 // Further than any list is wide: a horizontal scroll by it ends at the left edge.
 constexpr int SCROLL_TO_LEFT_EDGE = -1000000;
-
-std::string HeadName(const sTerritoryHead& head)
-{
-    return TextFromField(head.name, sizeof head.name);
-}
 
 void AddComboItem(CComboBox& combo, const std::string& text, WORD idNet)
 {
@@ -43,7 +39,7 @@ void CRoutingTblIterator::FillPsapCombo(CComboBox& combo)
     CriticalSectionLock lock(m_dbLock);
     combo.ResetContent();
     for (const auto& [idNet, psap] : m_psapDB)
-        AddComboItem(combo, HeadName(psap.head), idNet);
+        AddComboItem(combo, TerritoryName(psap.head), idNet);
 }
 
 void CRoutingTblIterator::FillPsapComboOfCounty(CComboBox& combo, WORD countyIdNet)
@@ -52,7 +48,7 @@ void CRoutingTblIterator::FillPsapComboOfCounty(CComboBox& combo, WORD countyIdN
     combo.ResetContent();
     if (const sCountyRecord* county = GetCountyById(countyIdNet)) {
         for (const auto& [idNet, psap] : county->psaps)
-            AddComboItem(combo, HeadName(psap->second.head), idNet);
+            AddComboItem(combo, TerritoryName(psap->second.head), idNet);
     }
     EnableAndSelectFirst(combo);
 }
@@ -62,7 +58,7 @@ void CRoutingTblIterator::FillCountyCombo(CComboBox& combo)
     CriticalSectionLock lock(m_dbLock);
     combo.ResetContent();
     for (const auto& [idNet, county] : m_countyDB)
-        AddComboItem(combo, HeadName(county.head), idNet);
+        AddComboItem(combo, TerritoryName(county.head), idNet);
 }
 
 void CRoutingTblIterator::FillCountyComboOfRegion(CComboBox& combo, WORD regionIdNet)
@@ -71,7 +67,7 @@ void CRoutingTblIterator::FillCountyComboOfRegion(CComboBox& combo, WORD regionI
     combo.ResetContent();
     if (const sRegionRecord* region = GetRegionById(regionIdNet)) {
         for (const auto& [idNet, county] : region->counties)
-            AddComboItem(combo, HeadName(county->second.head), idNet);
+            AddComboItem(combo, TerritoryName(county->second.head), idNet);
     }
     EnableAndSelectFirst(combo);
 }
@@ -81,7 +77,7 @@ void CRoutingTblIterator::FillRegionCombo(CComboBox& combo)
     CriticalSectionLock lock(m_dbLock);
     combo.ResetContent();
     for (const auto& [idNet, region] : m_regionDB)
-        AddComboItem(combo, HeadName(region.head), idNet);
+        AddComboItem(combo, TerritoryName(region.head), idNet);
 }
 
 void CRoutingTblIterator::FillAgencyCombo(CComboBox& combo)
@@ -89,7 +85,7 @@ void CRoutingTblIterator::FillAgencyCombo(CComboBox& combo)
     CriticalSectionLock lock(m_dbLock);
     combo.ResetContent();
     for (const auto& [idNet, agency] : m_agencyDB)
-        AddComboItem(combo, HeadName(agency.head), idNet);
+        AddComboItem(combo, TerritoryName(agency.head), idNet);
 }
 
 void CRoutingTblIterator::FillAgencyComboAndSelect(CComboBox& combo)

@@ -1,4 +1,5 @@
 // The territory tree and the groups tree of the views, their counters, and the counts behind them.
+#include "database/RoutingTblFillerTexts.h"
 #include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 
@@ -29,26 +30,16 @@ constexpr int PSAP_ITEM_ANCESTORS = 3;
 constexpr const char* DEGREE_SIGN = "\xC2\xB0";
 constexpr UINT ITEM_FIELDS = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
 
-std::string NameOf(const sTerritoryHead& head)
-{
-    return TextFromField(head.name, sizeof head.name);
-}
-
-std::string NameOf(const sGroupHead& head)
+std::string GroupName(const sGroupHead& head)
 {
     return TextFromField(head.groupName, sizeof head.groupName);
-}
-
-std::string CounterText(const std::string& name, int n, int m)
-{
-    return Format("%s{%d/%d}", name.c_str(), n, m);
 }
 
 std::string PsapItemText(const sPsapRecord& psap, int n, int m)
 {
     if (!GetShowInfoFlag())
-        return CounterText(NameOf(psap.head), n, m);
-    return Format("%s{%d/%d} - [Lat.=%.03f%s, Long.=%.03f%s, BW=%d]", NameOf(psap.head).c_str(), n, m,
+        return CounterText(TerritoryName(psap.head), n, m);
+    return Format("%s{%d/%d} - [Lat.=%.03f%s, Long.=%.03f%s, BW=%d]", TerritoryName(psap.head).c_str(), n, m,
                   double{psap.head.latitude}, DEGREE_SIGN, double{psap.head.longitude}, DEGREE_SIGN,
                   psap.head.bandwidth * 64);
 }
@@ -112,6 +103,59 @@ int AncestorCount(const CTreeCtrl& tree, HTREEITEM item)
     for (HTREEITEM parent = tree.GetParentItem(item); parent != nullptr; parent = tree.GetParentItem(parent))
         ++count;
     return count;
+}
+
+// The first child of parent whose item data is data.
+HTREEITEM FindChildByData(const CTreeCtrl& tree, HTREEITEM parent, DWORD_PTR data)
+{
+    for (HTREEITEM child = tree.GetChildItem(parent); child != nullptr; child = tree.GetNextSiblingItem(child)) {
+        if (tree.GetItemData(child) == data)
+            return child;
+    }
+    return nullptr;
+}
+
+// Adds the resources of the county's PSAPs to total and their unconfigured ones to unconfigured.
+void CountCountyResourcesAndUnconfigured(CRoutingTblIterator& db, const sCountyRecord& county, int& total,
+                                         int& unconfigured)
+{
+    db.ForEachPsapOfCounty(
+        county.head.idNet,
+        [&](CRoutingTblIterator& inner, sPsapRecord& psap, void*, void*) {
+            inner.CountPsapResourcesAndUnconfigured(psap, total, unconfigured);
+            return 0;
+        },
+        nullptr, nullptr);
+}
+
+// The counters of a group item: its members in the resource DB and those of them on line.
+std::string GroupItemText(CRoutingTblIterator& db, const sGroupRecord& group)
+{
+    int members = 0;
+    int online = 0;
+    for (const auto& [resIdNet, position] : group.members) {
+        auto resource = db.FindResourceById(resIdNet);
+        if (!resource.second)
+            continue;
+        ++members;
+        online += db.IsResourceOnLineInViews(resource.first) ? 1 : 0;
+    }
+    return CounterText(GroupName(group.head), members, online);
+}
+
+// Calls apply(group) for each group the resource is a member of, at most MAX_GROUPS_PER_RESOURCE of them.
+template <typename GroupDB, typename Apply>
+void ForEachGroupOfResource(const GroupDB& groups, WORD resIdNet, Apply apply)
+{
+    int found = 0;
+    for (const auto& [groupIdNet, group] : groups) {
+        if (found == MAX_GROUPS_PER_RESOURCE)
+            break;
+        if (group.members.count(resIdNet) == 0)
+            continue;
+        ++found;
+        apply(group);
+    }
 }
 
 // The group item of a groups tree: a top-level item, or a child of the tree's root item.
@@ -181,33 +225,22 @@ void CRoutingTblIterator::FillRegionTree(CTreeCtrl& tree, HTREEITEM parent)
         ForEachCountyOfRegion(
             regionIdNet,
             [&](CRoutingTblIterator& db, sCountyRecord& county, void*, void*) {
-                db.ForEachPsapOfCounty(
-                    county.head.idNet,
-                    [&](CRoutingTblIterator& inner, sPsapRecord& psap, void*, void*) {
-                        inner.CountPsapResourcesAndUnconfigured(psap, regionTotal, regionUnconfigured);
-                        return 0;
-                    },
-                    nullptr, nullptr);
+                CountCountyResourcesAndUnconfigured(db, county, regionTotal, regionUnconfigured);
                 return 0;
             },
             nullptr, nullptr);
         HTREEITEM regionItem =
-            InsertSorted(tree, CounterText(NameOf(region.head), regionTotal, regionTotal - regionUnconfigured),
+            InsertSorted(tree, CounterText(TerritoryName(region.head), regionTotal, regionTotal - regionUnconfigured),
                          REGION_IMAGE, regionIdNet, parent);
         ForEachCountyOfRegion(
             regionIdNet,
             [&](CRoutingTblIterator& db, sCountyRecord& county, void*, void*) {
                 int total = 0;
                 int unconfigured = 0;
-                db.ForEachPsapOfCounty(
-                    county.head.idNet,
-                    [&](CRoutingTblIterator& inner, sPsapRecord& psap, void*, void*) {
-                        inner.CountPsapResourcesAndUnconfigured(psap, total, unconfigured);
-                        return 0;
-                    },
-                    nullptr, nullptr);
-                HTREEITEM countyItem = InsertSorted(tree, CounterText(NameOf(county.head), total, total - unconfigured),
-                                                    COUNTY_IMAGE, county.head.idNet, regionItem);
+                CountCountyResourcesAndUnconfigured(db, county, total, unconfigured);
+                HTREEITEM countyItem =
+                    InsertSorted(tree, CounterText(TerritoryName(county.head), total, total - unconfigured),
+                                 COUNTY_IMAGE, county.head.idNet, regionItem);
                 db.ForEachPsapOfCounty(
                     county.head.idNet,
                     [&](CRoutingTblIterator& inner, sPsapRecord& psap, void*, void*) {
@@ -298,20 +331,12 @@ void CRoutingTblIterator::UpdateTreeCountersUpToRoot(CTreeCtrl& tree, HTREEITEM 
 
 HTREEITEM CRoutingTblIterator::FindTreeChildItemById(const CTreeCtrl& tree, HTREEITEM parent, WORD idNet)
 {
-    for (HTREEITEM child = tree.GetChildItem(parent); child != nullptr; child = tree.GetNextSiblingItem(child)) {
-        if (tree.GetItemData(child) == idNet)
-            return child;
-    }
-    return nullptr;
+    return FindChildByData(tree, parent, idNet);
 }
 
 HTREEITEM CRoutingTblIterator::FindTreeChildItemByGroupId(const CTreeCtrl& tree, HTREEITEM parent, DWORD groupIdNet)
 {
-    for (HTREEITEM child = tree.GetChildItem(parent); child != nullptr; child = tree.GetNextSiblingItem(child)) {
-        if (tree.GetItemData(child) == groupIdNet)
-            return child;
-    }
-    return nullptr;
+    return FindChildByData(tree, parent, groupIdNet);
 }
 
 BOOL CRoutingTblIterator::RegionHasCounties(WORD regionIdNet)
@@ -341,17 +366,7 @@ void CRoutingTblIterator::FillGroupsTree(CTreeCtrl& tree, HTREEITEM parent)
 {
     CriticalSectionLock lock(m_dbLock);
     for (const auto& [groupIdNet, group] : m_groupDB) {
-        int members = 0;
-        int online = 0;
-        for (const auto& [resIdNet, position] : group.members) {
-            auto resource = FindResourceById(resIdNet);
-            if (!resource.second)
-                continue;
-            ++members;
-            online += IsResourceOnLineInViews(resource.first) ? 1 : 0;
-        }
-        HTREEITEM groupItem =
-            InsertSorted(tree, CounterText(NameOf(group.head), members, online), GROUP_IMAGE, groupIdNet, parent);
+        HTREEITEM groupItem = InsertSorted(tree, GroupItemText(*this, group), GROUP_IMAGE, groupIdNet, parent);
         for (const auto& [resIdNet, position] : group.members)
             InsertResourceTreeItem(resIdNet, tree, groupItem);
     }
@@ -360,29 +375,15 @@ void CRoutingTblIterator::FillGroupsTree(CTreeCtrl& tree, HTREEITEM parent)
 void CRoutingTblIterator::AddResourceToGroupsTree(WORD resIdNet, CTreeCtrl& tree)
 {
     CriticalSectionLock lock(m_dbLock);
-    int found = 0;
-    for (const auto& [groupIdNet, group] : m_groupDB) {
-        if (found == MAX_GROUPS_PER_RESOURCE)
-            break;
-        if (group.members.count(resIdNet) == 0)
-            continue;
-        ++found;
-        AddResIdToAGroup(resIdNet, group, tree);
-    }
+    ForEachGroupOfResource(m_groupDB, resIdNet,
+                           [&](const sGroupRecord& group) { AddResIdToAGroup(resIdNet, group, tree); });
 }
 
 void CRoutingTblIterator::RemoveResourceFromGroupsTree(WORD resIdNet, CTreeCtrl& tree)
 {
     CriticalSectionLock lock(m_dbLock);
-    int found = 0;
-    for (const auto& [groupIdNet, group] : m_groupDB) {
-        if (found == MAX_GROUPS_PER_RESOURCE)
-            break;
-        if (group.members.count(resIdNet) == 0)
-            continue;
-        ++found;
-        RemoveResIdFromAGroup(resIdNet, group, tree);
-    }
+    ForEachGroupOfResource(m_groupDB, resIdNet,
+                           [&](const sGroupRecord& group) { RemoveResIdFromAGroup(resIdNet, group, tree); });
 }
 
 void CRoutingTblIterator::AddResIdToAGroup(WORD resIdNet, const sGroupRecord& group, CTreeCtrl& tree)
@@ -400,16 +401,7 @@ void CRoutingTblIterator::AddResIdToAGroup(WORD resIdNet, const sGroupRecord& gr
         return;
     bool online = IsResourceOnLineInViews(resource.first);
     if (UpdateResourceTreeItemImage(resIdNet, tree, groupItem) == 1) {
-        int members = 0;
-        int onlineMembers = 0;
-        for (const auto& [memberIdNet, position] : group.members) {
-            auto member = FindResourceById(memberIdNet);
-            if (!member.second)
-                continue;
-            ++members;
-            onlineMembers += IsResourceOnLineInViews(member.first) ? 1 : 0;
-        }
-        tree.SetItemText(groupItem, CounterText(NameOf(group.head), members, onlineMembers));
+        tree.SetItemText(groupItem, GroupItemText(*this, group));
         return;
     }
     InsertResourceTreeItem(resIdNet, tree, groupItem);

@@ -5,6 +5,7 @@
 #include "platform/WindowMessages.h"
 #include "platform/detail/DCInternal.h"
 #include "platform/detail/EventBridge.h"
+#include "platform/detail/ImageListPicture.h"
 #include "platform/detail/WidgetBase.h"
 #include "platform/detail/WindowHandles.h"
 
@@ -159,24 +160,6 @@ public:
         endRemoveRows();
     }
 };
-
-// The pixels of one image of an image list, drawn through a context onto a transparent picture.
-QImage ImageOfList(CImageList* images, int index)
-{
-    int cx = 0;
-    int cy = 0;
-    if (images == nullptr || index < 0 || index >= images->GetImageCount() || !images->GetIconSize(&cx, &cy))
-        return {};
-    auto picture = std::make_shared<QImage>(cx, cy, QImage::Format_ARGB32);
-    picture->fill(Qt::transparent);
-    WindowDrawTarget target;
-    target.picture = picture;
-    {
-        std::unique_ptr<CDC> dc = OpenWindowDC(target);
-        images->Draw(dc.get(), index, POINT{0, 0}, ILD_TRANSPARENT);
-    }
-    return *picture;
-}
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {

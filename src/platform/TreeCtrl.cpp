@@ -3,6 +3,8 @@
 #include "platform/DC.h"
 #include "platform/ImageList.h"
 #include "platform/detail/DCInternal.h"
+#include "platform/detail/EventBridge.h"
+#include "platform/detail/ImageListPicture.h"
 #include "platform/detail/WidgetBase.h"
 
 #include <QAbstractItemModel>
@@ -196,24 +198,6 @@ private:
     std::unordered_map<std::uint64_t, TreeNode*> m_byId;
 };
 
-// The pixels of one image of an image list, drawn through a context onto a transparent picture.
-QImage ImageOfList(CImageList* images, int index)
-{
-    int cx = 0;
-    int cy = 0;
-    if (images == nullptr || index < 0 || index >= images->GetImageCount() || !images->GetIconSize(&cx, &cy))
-        return {};
-    auto picture = std::make_shared<QImage>(cx, cy, QImage::Format_ARGB32);
-    picture->fill(Qt::transparent);
-    WindowDrawTarget target;
-    target.picture = picture;
-    {
-        std::unique_ptr<CDC> dc = OpenWindowDC(target);
-        images->Draw(dc.get(), index, POINT{0, 0}, ILD_TRANSPARENT);
-    }
-    return *picture;
-}
-
 class TreeView;
 
 // Draws an item with its image, or its selected image while it is selected.
@@ -259,7 +243,6 @@ public:
     void SetWindowText(const std::string&) override {}
 
     QPoint ToViewport(QPoint clientPoint) const { return clientPoint - viewport()->pos(); }
-    QPoint ToClient(QPoint viewportPoint) const { return viewportPoint + viewport()->pos(); }
 
     int ImageWidth() const
     {
@@ -341,7 +324,7 @@ protected:
     {
         NMTVKEYDOWN notify;
         notify.hdr.code = TVN_KEYDOWN;
-        notify.wVKey = static_cast<WORD>(VirtualKeyOf(event));
+        notify.wVKey = static_cast<WORD>(VirtualKeyOfToolkitKey(event->key(), static_cast<int>(event->modifiers())));
         QPointer<TreeView> alive(this);
         NotifyParent(this, notify.hdr);
         if (!alive)
@@ -353,28 +336,6 @@ protected:
     }
 
 private:
-    static int VirtualKeyOf(const QKeyEvent* event)
-    {
-        switch (event->key()) {
-        case Qt::Key_Delete:
-            return VK_DELETE;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return VK_RETURN;
-        case Qt::Key_Up:
-            return VK_UP;
-        case Qt::Key_Down:
-            return VK_DOWN;
-        case Qt::Key_Left:
-            return VK_LEFT;
-        case Qt::Key_Right:
-            return VK_RIGHT;
-        default:
-            if (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F12)
-                return static_cast<int>(VK_F1) + (event->key() - Qt::Key_F1);
-            return (event->key() >= 0x20 && event->key() < 0x80) ? event->key() : 0;
-        }
-    }
     void FillItem(TVITEM& item, const QModelIndex& index) const
     {
         item.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;

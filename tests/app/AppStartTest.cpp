@@ -5,6 +5,7 @@
 #include "platform/ProcessLauncher.h"
 #include "support/DialogDriver.h"
 #include "support/LogCapture.h"
+#include "support/RecordingLauncher.h"
 #include "support/Screenshot.h"
 #include "support/ScriptedMessageBoxes.h"
 
@@ -21,16 +22,6 @@ namespace {
 
 // The main window's template.
 constexpr UINT kMainWindowTemplate = IDD_ADMINPNL_DIALOG;
-
-class RecordingLauncher : public IProgramLauncherService {
-public:
-    bool Launch(const LaunchRequest& request) override
-    {
-        requests.push_back(request);
-        return true;
-    }
-    std::vector<LaunchRequest> requests;
-};
 
 TEST(AppStart, WithoutTheIconsFolderShowsOneBoxAndOpensNoWindow)
 {

@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "platform/Wnd.h"
 #include "support/PlainWindow.h"
+#include "support/RunPython.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -147,7 +148,7 @@ protected:
     }
 };
 
-// Runs /usr/bin/python3 -c script argument (an argument vector, no shell); its standard output.
-std::string RunPython(const char* script, const std::string& argument);
+// The application tests call it as apptest::RunPython.
+using ::RunPython;
 
 }  // namespace apptest

@@ -5,6 +5,7 @@
 #include "platform/Static.h"
 #include "platform/WindowPicture.h"
 #include "support/DialogDriver.h"
+#include "support/RecordingLauncher.h"
 
 #include <QApplication>
 #include <QImage>
@@ -68,16 +69,6 @@ TEST(ProgramLauncher, PassesEachArgumentAsItIsWithoutAShell)
     EXPECT_FALSE(LaunchProgram("", {}));
     std::filesystem::remove_all(folder);
 }
-
-class RecordingLauncher : public IProgramLauncherService {
-public:
-    bool Launch(const LaunchRequest& request) override
-    {
-        requests.push_back(request);
-        return true;
-    }
-    std::vector<LaunchRequest> requests;
-};
 
 TEST(ProgramLauncher, OpensOnlyAnExistingDocumentInTheViewer)
 {

@@ -252,3 +252,31 @@ TEST(TreeCtrl, TellsItsParentOfSelectionClicksKeysAndTheUsersExpansion)
     EXPECT_EQ(host.received[1].action, TVC_BYKEYBOARD);
     EXPECT_EQ(host.received[1].newItem, first);
 }
+
+TEST(TreeCtrl, AKeyDownCarriesTheVirtualKeyOfTheKey)
+{
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        WORD vk;
+    };
+    const Case cases[] = {
+        {Qt::Key_Delete, Qt::NoModifier, VK_DELETE},
+        {Qt::Key_F5, Qt::NoModifier, VK_F1 + 4},
+        {Qt::Key_A, Qt::NoModifier, 'A'},
+        {Qt::Key_Home, Qt::NoModifier, VK_HOME},
+        {Qt::Key_Escape, Qt::NoModifier, VK_ESCAPE},
+        {Qt::Key_Semicolon, Qt::NoModifier, VK_OEM_1},
+        {Qt::Key_5, Qt::KeypadModifier, VK_NUMPAD0 + 5},
+    };
+    TreeHost host;
+    host.tree.InsertItem("only");
+    for (const Case& c : cases) {
+        host.received.clear();
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        QApplication::sendEvent(host.tree.GetWidget(), &press);
+        ASSERT_FALSE(host.received.empty()) << c.key;
+        EXPECT_EQ(host.received[0].code, static_cast<UINT>(TVN_KEYDOWN)) << c.key;
+        EXPECT_EQ(host.received[0].key, c.vk) << "the same key codes as a list's key-down, key " << c.key;
+    }
+}

@@ -1,12 +1,11 @@
-#include "AppTestSupport.h"
+#include "support/RunPython.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
-
-namespace apptest {
 
 std::string RunPython(const char* script, const std::string& argument)
 {
@@ -36,5 +35,3 @@ std::string RunPython(const char* script, const std::string& argument)
         waitpid(pid, &status, 0);
     return output;
 }
-
-}  // namespace apptest
