@@ -54,7 +54,8 @@ x_display_answers() {
   fi
 }
 
-if [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
+# The program draws through X: a Wayland session without an X display (Xwayland) is served over VNC too.
+if [ -n "${QT_QPA_PLATFORM:-}" ]; then
   exec build/release/src/korla-ct
 fi
 if [ -n "${DISPLAY:-}" ]; then
