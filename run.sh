@@ -68,12 +68,29 @@ fi
 # No display: a virtual X server (no TCP) and a VNC server that listens on 127.0.0.1 only. Whatever ends
 # run.sh (the window closed, Ctrl-C, SIGTERM, SIGHUP) stops the program and both servers.
 work_dir="$(mktemp -d)"
+# True while the child process runs (an ended child that is not yet reaped does not count).
+is_running() {
+  local state=""
+  if [ -r "/proc/$1/stat" ]; then
+    read -r _ _ state _ <"/proc/$1/stat" 2>/dev/null || true
+  fi
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+# Asks a child to end and kills it after 3 s: the VNC server can hang in its own SIGTERM handler.
+stop_child() {
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 30); do
+    is_running "$1" || break
+    sleep 0.1
+  done
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
 cleanup() {
   local pid
   for pid in "${app_pid:-}" "${vnc_pid:-}" "${xvfb_pid:-}"; do
     if [ -n "$pid" ]; then
-      kill "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
+      stop_child "$pid"
     fi
   done
   rm -rf "$work_dir"
