@@ -15,12 +15,17 @@ export VELDRAN_REGISTRY="$registry"
 
 if [ ! -f "$registry" ]; then
   # The configuration folder holds the registry file and the key that protects stored passwords: owner only.
+  # A folder that already exists and is not korla-ct's own keeps its permissions.
   config_dir="$(dirname "$registry")"
-  mkdir -p "$config_dir"
-  chmod 0700 "$config_dir"
+  if [ ! -d "$config_dir" ] || [ "$config_dir" = "${XDG_CONFIG_HOME:-$HOME/.config}/korla-ct" ]; then
+    mkdir -p "$config_dir"
+    chmod 0700 "$config_dir"
+  fi
   mkdir -p "$data_dir/Profile" "$data_dir/Icons" "$data_dir/Install"
   if [ -d resources/images ]; then
     cp -r resources/images/. "$data_dir/Icons/"
+  else
+    echo "run.sh: resources/images is missing; $data_dir/Icons stays empty" >&2
   fi
   (umask 077; cat > "$registry") <<INI
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDRAN_TRESK\\Profile]
@@ -35,57 +40,103 @@ INI
   echo "Installation values written to $registry"
 fi
 
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
+# True when $DISPLAY names an X server that answers: its socket on this machine, or its TCP port on another.
+x_display_answers() {
+  local host="${DISPLAY%:*}" rest="${DISPLAY##*:}"
+  local number="${rest%%.*}"
+  if ! [[ "$number" =~ ^[0-9]+$ ]]; then
+    return 0 # a form not read here: the program tries it
+  fi
+  if [ -z "$host" ] || [ "$host" = unix ]; then
+    [ -S "/tmp/.X11-unix/X$number" ]
+  else
+    timeout 3 bash -c 'exec 3<>"/dev/tcp/$1/$2"' _ "$host" "$((6000 + number))" 2>/dev/null
+  fi
+}
+
+# The program draws through X: a Wayland session without an X display (Xwayland) is served over VNC too.
+if [ -n "${QT_QPA_PLATFORM:-}" ]; then
   exec build/release/src/korla-ct
 fi
-
-# No display: a virtual X server (no TCP) and a VNC server that listens on 127.0.0.1 only.
-display_number=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    display_number=$n
-    break
+if [ -n "${DISPLAY:-}" ]; then
+  if x_display_answers; then
+    exec build/release/src/korla-ct
   fi
-done
-if [ -z "$display_number" ]; then
-  echo "run.sh: no free X display number between :90 and :140" >&2
-  exit 1
+  echo "run.sh: the display $DISPLAY does not answer; serving the window over VNC instead." >&2
 fi
-vnc_log="$(mktemp)"
+
+# No display: a virtual X server (no TCP) and a VNC server that listens on 127.0.0.1 only. Whatever ends
+# run.sh (the window closed, Ctrl-C, SIGTERM, SIGHUP) stops the program and both servers.
+work_dir="$(mktemp -d)"
+# True while the child process runs (an ended child that is not yet reaped does not count).
+is_running() {
+  local state=""
+  if [ -r "/proc/$1/stat" ]; then
+    read -r _ _ state _ <"/proc/$1/stat" 2>/dev/null || true
+  fi
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+# Asks a child to end and kills it after 3 s: the VNC server can hang in its own SIGTERM handler.
+stop_child() {
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 30); do
+    is_running "$1" || break
+    sleep 0.1
+  done
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
 cleanup() {
-  [ -n "${vnc_pid:-}" ] && kill "$vnc_pid" 2>/dev/null || true
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -f "$vnc_log"
+  local pid
+  for pid in "${app_pid:-}" "${vnc_pid:-}" "${xvfb_pid:-}"; do
+    if [ -n "$pid" ]; then
+      stop_child "$pid"
+    fi
+  done
+  rm -rf "$work_dir"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
-Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# The X server picks a free display number itself and writes it when it accepts connections.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work_dir/display" >"$work_dir/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X$display_number" ] && break
+display_number=""
+for _ in $(seq 100); do
+  display_number="$(sed -n 's/^\([0-9][0-9]*\)$/\1/p' "$work_dir/display" | head -n 1)"
+  [ -n "$display_number" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
   sleep 0.1
 done
-if [ ! -e "/tmp/.X11-unix/X$display_number" ]; then
-  echo "run.sh: the virtual X server did not start" >&2
+if [ -z "$display_number" ]; then
+  echo "run.sh: the virtual X server did not start:" >&2
+  cat "$work_dir/xvfb.log" >&2
   exit 1
 fi
 
-x11vnc -display ":$display_number" -localhost -autoport 5900 -nopw -forever -shared -quiet >"$vnc_log" 2>&1 &
+x11vnc -display ":$display_number" -localhost -autoport 5900 -nopw -forever -shared -quiet >"$work_dir/vnc.log" 2>&1 &
 vnc_pid=$!
 port=""
 for _ in $(seq 100); do
-  port="$(sed -n 's/^PORT=\([0-9]*\)$/\1/p' "$vnc_log" | head -n 1)"
+  port="$(sed -n 's/^PORT=\([0-9]*\)$/\1/p' "$work_dir/vnc.log" | head -n 1)"
   [ -n "$port" ] && break
   kill -0 "$vnc_pid" 2>/dev/null || break
   sleep 0.1
 done
 if [ -z "$port" ]; then
   echo "run.sh: the VNC server did not start:" >&2
-  cat "$vnc_log" >&2
+  cat "$work_dir/vnc.log" >&2
   exit 1
 fi
 echo "No display: korla-ct is served over VNC on this machine only. Connect a VNC viewer to 127.0.0.1:$port"
 echo "(for example: vncviewer 127.0.0.1::$port; from another machine through an SSH tunnel to that port)."
 
-DISPLAY=":$display_number" build/release/src/korla-ct
+# In the background so that a signal to run.sh is handled at once, not when the window closes.
+DISPLAY=":$display_number" build/release/src/korla-ct &
+app_pid=$!
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+exit "$status"

@@ -12,10 +12,11 @@ bool IsSet(const char* name)
     return value != nullptr && *value != '\0';
 }
 
-// Without a display and without a chosen platform the toolkit would abort with a hint about its plugins.
+// Without an X display and without a chosen platform the toolkit would abort with a hint about its plugins.
+// A Wayland session alone is not enough: the program draws through X (Xwayland sets DISPLAY).
 bool HasDisplay()
 {
-    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+    return IsSet("DISPLAY") || IsSet("QT_QPA_PLATFORM");
 }
 
 }  // namespace
