@@ -9,6 +9,8 @@
 #include "app/LoggerDlg.h"
 #include "app/OMCListManagementDlg.h"
 #include "app/PendingWindows.h"
+#include "app/TreeMultiColumnDlg.h"
+#include "app/UnitViewLinks.h"
 #include "baselib/config_helpers.h"
 #include "baselib/install_folders.h"
 #include "baselib/log_core.h"
@@ -64,9 +66,6 @@ std::mutex& LogTextLock()
     static std::mutex* lock = new std::mutex;
     return *lock;
 }
-
-std::mutex g_viewsLock;
-MainWindowViews g_views;
 
 // The main window as the progress bars' busy field.
 class MainWindowBusyField : public IMainWindowBusy {
@@ -208,18 +207,6 @@ void SetRemoveRequestTime(DWORD time)
 DWORD GetLocalConnectionUnitIp()
 {
     return g_localConnectionUnitIp.load();
-}
-
-void SetMainWindowViews(MainWindowViews views)
-{
-    std::lock_guard<std::mutex> guard(g_viewsLock);
-    g_views = std::move(views);
-}
-
-MainWindowViews GetMainWindowViews()
-{
-    std::lock_guard<std::mutex> guard(g_viewsLock);
-    return g_views;
 }
 
 // ---- Construction ----
@@ -422,7 +409,7 @@ BOOL CAdminpnlDlg::CreateToolBarAndMenu()
     }
     m_mainMenu.LoadMenu(IDR_MAIN_MENU);
     SetMenu(&m_mainMenu);
-    m_manageCardConfig->CreateUnitTreeDialog();
+    CreateUnitTree();
     SetWindowText(MAIN_CAPTION);
     if (!m_unitMessanger->OpenSocket(0))
         log_message(1, "Open UDP Socket Failed. Error: %d.", WSAGetLastError());
@@ -448,14 +435,55 @@ void CAdminpnlDlg::CreateStatusBar()
     }
 }
 
+void CAdminpnlDlg::CreateUnitTree()
+{
+    // The unit tree works for the configuration manager: its unit requests are the manager's.
+    CManageCardConfig* manager = m_manageCardConfig.get();
+    SetGURequestPreparer([manager](DWORD ipNet, int type) { return manager->InitGURequest(ipNet, type); });
+    m_unitTree = std::make_unique<CTreeMultiColumnDlg>(manager);
+    if (!m_unitTree->Create(IDD_UNIT_TREE, this)) {
+        log_message(1, "Failed to create the unit tree dialog");
+        m_unitTree.reset();
+        return;
+    }
+    InstallUnitTree(m_unitTree.get());
+}
+
+void CAdminpnlDlg::DestroyUnitTree()
+{
+    SetGURequestPreparer(nullptr);
+    if (!m_unitTree)
+        return;
+    if (GetUnitTree() == m_unitTree.get())
+        InstallUnitTree(nullptr);
+    if (m_unitTree->GetSafeHwnd() != NULL_HWND)
+        m_unitTree->DestroyWindow();
+    m_unitTree.reset();
+}
+
 void CAdminpnlDlg::PlaceUnitTree()
 {
-    // The unit tree dialog is not built yet: the window keeps its template's size and the resize handler moves
-    // the bottom controls.
     RECT client{};
     GetClientRect(&client);
     m_clientRect = client;
     m_bottomControls.clear();
+    if (m_unitTree && m_unitTree->GetSafeHwnd() != NULL_HWND) {
+        // The tree sits under the toolbar and keeps its size; the window grows around it by the margins.
+        RECT toolBar{};
+        if (m_toolBar.GetSafeHwnd() != NULL_HWND) {
+            m_toolBar.GetWindowRect(&toolBar);
+            ScreenToClient(&toolBar);
+        }
+        RECT tree{};
+        m_unitTree->GetWindowRect(&tree);
+        const int width = tree.right - tree.left;
+        const int height = tree.bottom - tree.top;
+        m_unitTree->MoveWindow(m_marginX, toolBar.bottom + 5, width, height);
+        m_unitTree->ShowWindow(SW_SHOW);
+        SetWindowPos(nullptr, 0, 0, width + 3 * m_marginX, height + m_marginY, SWP_NOMOVE | SWP_NOZORDER);
+        return;
+    }
+    // Without the tree the window keeps its template's size and the resize handler moves the bottom controls.
     for (int id : {IDC_VIEW_GROUP, IDC_OBJECTS_LABEL, IDC_RESOLUTION_LABEL, IDC_OBJECTS_COMBO, IDC_RESOLUTION_COMBO,
                    static_cast<int>(IDOK)}) {
         CWnd* control = GetDlgItem(id);
@@ -466,6 +494,17 @@ void CAdminpnlDlg::PlaceUnitTree()
         ScreenToClient(&rect);
         m_bottomControls.push_back({id, rect});
     }
+}
+
+int CAdminpnlDlg::SelectedResourceId()
+{
+    if (!m_unitTree || m_unitTree->GetSafeHwnd() == NULL_HWND)
+        return -1;
+    // The tree gives the id as the database keeps it (network order).
+    int selected = m_unitTree->GetSelectedResource(FALSE);
+    if (selected == -1)
+        return -1;
+    return NetToHost16(static_cast<WORD>(selected));
 }
 
 void CAdminpnlDlg::OnSize(UINT type, int cx, int cy)
@@ -624,6 +663,8 @@ void CAdminpnlDlg::DeleteOwnedObjects()
     StopReplyWaits(10000);
     StopAllGULinks(10000);
     StopSoundThreads();
+    // The tree's waits and its calls into the configuration manager and the database end before those go.
+    DestroyUnitTree();
     if (m_systemParamsWaiter) {
         SetEvent(g_hOMCSystemParamsEvent);  // ends the wait at once
         JoinThread(m_systemParamsWaiter, 10000);

@@ -40,6 +40,7 @@ class CAddModifyTerr;
 class CCommonMessageBox;
 class CConnectionDlg;
 class CLoggerDlg;
+class CTreeMultiColumnDlg;
 class IniParser;
 class Udp_messanger;
 
@@ -176,20 +177,6 @@ constexpr std::size_t STATE_RECORD_SIZE = 62;
 constexpr std::size_t SIP_REPORT_SIZE = 4829;
 constexpr std::size_t SIP_REPORT_ENTRY_SIZE = 116;
 
-// What the main window asks of windows that other developers build; each stands in until its window installs
-// itself. Without one the call logs that the window is not available yet and counts as cancelled or not found.
-struct MainWindowViews {
-    // The unit tree's selected resource id (host order), -1 when none is selected.
-    std::function<int()> selectedResource;
-    // Runs the add-unit dialog; true with the entered address (network order) on OK.
-    std::function<bool(DWORD* ipNet)> runAddUnitDialog;
-    // The unit tree dialog's window (NULL_HWND when none): unit reports are passed on to it.
-    std::function<HWND()> unitTreeWindow;
-    // The unit tree's report of a unit whose first connection failed.
-    std::function<void(DWORD ipNet)> unitConnectFailed;
-};
-void SetMainWindowViews(MainWindowViews views);
-
 class CAdminpnlDlg : public CDialog {
 public:
     explicit CAdminpnlDlg(CWnd* parent = nullptr);
@@ -229,6 +216,8 @@ public:
     CMyProgressCtrl& GetProgressCtrl() { return m_progress; }
     CLoggerDlg* GetLoggerDlg() const { return m_logger.get(); }
     CManageCardConfig* GetManageCardConfigObject() const { return m_manageCardConfig.get(); }
+    // The unit tree dialog, the main view (null before OnInitDialog and after the shutdown).
+    CTreeMultiColumnDlg* GetUnitTreeDlg() const { return m_unitTree.get(); }
     CProfileManager& GetProfileManagerObject() { return *m_profileManager; }
 
     // The busy field the status bar's progress bar writes.
@@ -372,7 +361,11 @@ private:
     void LoadProfile();
     BOOL CreateToolBarAndMenu();
     void CreateStatusBar();
+    void CreateUnitTree();
     void PlaceUnitTree();
+    void DestroyUnitTree();
+    // The resource selected in the unit tree (host order), -1 when none.
+    int SelectedResourceId();
     void InstallSeams();
     void RemoveSeams();
     void EnableMenuItem(UINT id, UINT flags);
@@ -428,6 +421,8 @@ private:
     std::unique_ptr<CConferenceList> m_conferenceList;
     std::unique_ptr<IniParser> m_iniParser;
     std::unique_ptr<CConnectionDlg> m_connectionDlg;
+    // The unit tree dialog, made in OnInitDialog as a child under the toolbar.
+    std::unique_ptr<CTreeMultiColumnDlg> m_unitTree;
 
     int m_reconnectTrials = 0;
     int m_omcDrops = 0;

@@ -10,6 +10,7 @@
 #include "app/CommonMessageBox.h"
 #include "app/LoggerDlg.h"
 #include "app/PendingWindows.h"
+#include "app/TreeMultiColumnDlg.h"
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
 #include "baselib/omc_errors.h"
@@ -41,8 +42,6 @@
 
 #include <algorithm>
 #include <cstring>
-
-MainWindowViews GetMainWindowViews();
 
 namespace {
 
@@ -969,9 +968,8 @@ LRESULT CAdminpnlDlg::OnActivityStatNoReply(WPARAM, LPARAM)
 
 LRESULT CAdminpnlDlg::OnGUFirstConnectFailed(WPARAM wParam, LPARAM)
 {
-    MainWindowViews views = GetMainWindowViews();
-    if (views.unitConnectFailed)
-        views.unitConnectFailed(static_cast<DWORD>(wParam));
+    if (m_unitTree)
+        m_unitTree->OnGUConnectFailed(static_cast<DWORD>(wParam));
     else
         log_message(2, "Unit tree is not available: connection to GU %s failed",
                     IpToString(static_cast<DWORD>(wParam)).c_str());

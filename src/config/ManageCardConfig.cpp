@@ -1,6 +1,7 @@
 #include "config/ManageCardConfig.h"
 
 #include "baselib/log_core.h"
+#include "baselib/tcp_framing.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
@@ -9,6 +10,8 @@
 #include "platform/ThreadTimers.h"
 
 #include <atomic>
+#include <cstring>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -88,6 +91,20 @@ CManageCardConfig::~CManageCardConfig()
 void CManageCardConfig::SetReconnectInterval(UINT milliseconds)
 {
     g_reconnectInterval = milliseconds == 0 ? kReconnectIntervalMs : milliseconds;
+}
+
+DWORD CManageCardConfig::InitGURequest(DWORD ipNet, int kind)
+{
+    constexpr int kUnitInformationRequest = 22;
+    constexpr BYTE kInformationGroup = 5;
+    constexpr BYTE kConfigurationGroup = 15;
+    std::memset(m_guRequest, 0, sizeof m_guRequest);
+    BYTE group = kind == kUnitInformationRequest ? kInformationGroup : kConfigurationGroup;
+    BuildMsgHeader(reinterpret_cast<MsgHeader*>(m_guRequest), group, static_cast<BYTE>(kind));
+    DWORD stamp = static_cast<DWORD>(std::time(nullptr));
+    std::memcpy(m_guRequest + sizeof(MsgHeader), &stamp, sizeof stamp);
+    SetConfiguredUnit(ipNet, UnitIpText(ipNet));
+    return stamp;
 }
 
 void CManageCardConfig::InitGUTcpConnections()

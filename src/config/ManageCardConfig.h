@@ -47,7 +47,9 @@ public:
     void ResetGU();
     int RemoveGU();
     void ResetGUConfigExtras();
-    void InitGURequest(DWORD ipNet, int kind);
+    // Prepares the device-data request the configuration steps send (group 5 for type 22, else group 15; message
+    // id = type; time() stamp at byte 8), makes the unit the one being configured and returns the stamp.
+    DWORD InitGURequest(DWORD ipNet, int kind);
     DWORD GetRemoveCardConfigMsgFlag() const { return m_removeRequestId; }
     void SetRemoveCardConfigMsgFlag(DWORD requestId, DWORD ipNet);
     void RemoveGUFromTree(WORD guIdNet);
@@ -87,7 +89,6 @@ public:
     std::pair<ResourceDBIter, bool> GetAudioMonitoringTarget();
     // The unit tree dialog's window; NULL_HWND while the tree is not installed.
     HWND GetUnitTreeWindow() const;
-    void CreateUnitTreeDialog();
 
     // The reconnect interval (20000 ms; tests shorten it).
     static void SetReconnectInterval(UINT milliseconds);

@@ -45,15 +45,6 @@ void CManageCardConfig::ResetGUConfigExtras()
     NotAvailableYet("ResetGUConfigExtras");
 }
 
-void CManageCardConfig::InitGURequest(DWORD, int kind)
-{
-    // The request the configuration steps repeat: its message id is kept at byte 1 (22: a plain data request).
-    for (BYTE& byte : m_guRequest)
-        byte = 0;
-    m_guRequest[1] = static_cast<BYTE>(kind);
-    NotAvailableYet("InitGURequest");
-}
-
 void CManageCardConfig::SetRemoveCardConfigMsgFlag(DWORD requestId, DWORD)
 {
     m_removeRequestId = requestId;
@@ -201,9 +192,4 @@ std::pair<ResourceDBIter, bool> CManageCardConfig::GetAudioMonitoringTarget()
 {
     NotAvailableYet("GetAudioMonitoringTarget");
     return {ResourceDBIter{}, false};
-}
-
-void CManageCardConfig::CreateUnitTreeDialog()
-{
-    NotAvailableYet("CreateUnitTreeDialog");
 }

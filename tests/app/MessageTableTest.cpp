@@ -290,17 +290,32 @@ TEST_F(MessageTableTest, UnitMessagesReachTheirHandlers)
         {"WM_USER+157 for a unit not in the table",
          [](MessageTableTest& t) { t.Send(WM_GU_LINK_LOST, Ip("127.0.0.6"), 0); },
          [](MessageTableTest& t) { return t.Logged("HandleStartGUTimer: gu with ip 127.0.0.6 is not in GU DB"); }},
-        {"WM_USER+156 goes to the unit tree",
-         [](MessageTableTest& t) { t.Send(WM_GU_FIRST_CONNECT_FAILED, Ip("127.0.0.5"), 0); },
-         [](MessageTableTest& t) { return t.Logged("connection to GU 127.0.0.5 failed"); }},
-        {"WM_USER+165 is passed on (no tree: dropped with its copy)",
-         [](MessageTableTest& t) { t.Post(WM_LF_SYSTEM_MODE, Message(GU_SHORT_REPLY_COPY_SIZE), Ip("127.0.0.7")); },
-         [](MessageTableTest& t) { return t.Logged("system mode report dropped"); }},
-        {"WM_USER+166 is sent on and freed",
+        {"WM_USER+156 goes to the unit tree, which forgets a unit that never connected",
          [](MessageTableTest& t) {
-             t.Post(WM_LOW_TIER_NOTIFICATION, Message(GU_SHORT_REPLY_COPY_SIZE), Ip("127.0.0.7"));
+             t.AddUnit(9, Ip("127.0.0.5"));
+             t.Db().SetGUMode(Ip("127.0.0.5"), GU_MODE_FIRST_CONNECT);
+             t.Send(WM_GU_FIRST_CONNECT_FAILED, Ip("127.0.0.5"), 0);
          },
-         [](MessageTableTest& t) { return t.Logged("low tier notification dropped"); }},
+         [](MessageTableTest& t) { return !t.Db().FindGUByIp(Ip("127.0.0.5")).second; }},
+        {"WM_USER+165 is passed on to the unit tree (no mode change awaited: logged)",
+         [](MessageTableTest& t) {
+             Bytes reply = Message(GU_SHORT_REPLY_COPY_SIZE);
+             Put32(reply, 8, 1234);
+             t.Post(WM_LF_SYSTEM_MODE, reply, Ip("127.0.0.7"));
+         },
+         [](MessageTableTest& t) {
+             return t.Logged("OnLFSystemModeMsg - waiting for msg with timestamp 0, got 1234");
+         }},
+        {"WM_USER+166 is sent on to the unit tree and freed",
+         [](MessageTableTest& t) {
+             Bytes reply = Message(GU_SHORT_REPLY_COPY_SIZE);
+             reply[8] = static_cast<BYTE>(-3);
+             t.Post(WM_LOW_TIER_NOTIFICATION, reply, Ip("127.0.0.7"));
+         },
+         [](MessageTableTest& t) {
+             return t.BoxSaid(GetOMCErrorString(-3) +
+                              ". An error occured while initiating connection to GU 127.0.0.7 ");
+         }},
         {"WM_USER+139 with 9 ports is refused",
          [](MessageTableTest& t) {
              Bytes reply = Message(RADIO_ACTIVITY_REPLY_SIZE);
