@@ -8,6 +8,7 @@
 #include "app/LoggerDlg.h"
 #include "app/OMCListManagementDlg.h"
 #include "app/PendingWindows.h"
+#include "app/TerritoryFilterPreference.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "baselib/config_helpers.h"
 #include "baselib/install_folders.h"
@@ -567,6 +568,21 @@ void CAdminpnlDlg::OnSettings()
 void CAdminpnlDlg::OnOMCList()
 {
     COMCListManagementDlg(this).DoModal();
+}
+
+void CAdminpnlDlg::OnFilterPreferences()
+{
+    m_filterPreference->OnSetPreferencesCommand(this);
+}
+
+void CAdminpnlDlg::OnFilterDefaults()
+{
+    m_filterPreference->OnResetCommand(this);
+}
+
+int CAdminpnlDlg::GetTerritoryFilterPreferences(sResourceTerritory& prefs)
+{
+    return m_filterPreference->GetTerritoryFilterPreferences(prefs);
 }
 
 void CAdminpnlDlg::OnDebugDump(UINT id)

@@ -9,6 +9,7 @@
 #include "app/LoggerDlg.h"
 #include "app/OMCListManagementDlg.h"
 #include "app/PendingWindows.h"
+#include "app/TerritoryFilterPreference.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "app/UnitViewLinks.h"
 #include "baselib/config_helpers.h"
@@ -215,7 +216,8 @@ CAdminpnlDlg::CAdminpnlDlg(CWnd* parent)
     : CDialog(IDD_ADMINPNL_DIALOG, parent), m_uploadGUConfFiles(std::make_unique<CUploadGUConfFiles>()),
       m_systemTreeDlg(std::make_unique<CSystemTreeDlg>()), m_profileManager(std::make_unique<CProfileManager>()),
       m_addModifyTerr(std::make_unique<CAddModifyTerr>()), m_territoryView(std::make_unique<CTerritoryView>()),
-      m_wsRecordDialog(std::make_unique<CWSRecordDialog>()), m_scopeDlg(std::make_unique<CScopeFunctionalDlg>())
+      m_wsRecordDialog(std::make_unique<CWSRecordDialog>()), m_scopeDlg(std::make_unique<CScopeFunctionalDlg>()),
+      m_filterPreference(std::make_shared<CTerritoryFilterPreferenceStore>())
 {
     m_unitMessanger = std::make_unique<Udp_messanger>(UDP_MESSANGER_UNITS);
     m_localMessanger = std::make_unique<Udp_messanger>(UDP_MESSANGER_LOCAL);
@@ -249,6 +251,7 @@ void CAdminpnlDlg::InstallSeams()
     SetIniParser(m_iniParser.get());
     SetProfileManager(m_profileManager.get());
     ServiceSlot<IMainWindowBusy>::Install(std::make_shared<MainWindowBusyField>(this));
+    ServiceSlot<ITerritoryFilterPreferenceSource>::Install(m_filterPreference);
     SetShowConnectingToOMCHandler([this]() { ShowConnectingToOMC(); });
     SetResourcesChangedSetter([]() { SetResourcesChangedFlag(); });
     // The database calls this with its lock held: the pane is updated later, on the GUI thread.
@@ -281,6 +284,7 @@ void CAdminpnlDlg::RemoveSeams()
     SetSelectedUnitIpReader(nullptr);
     SetLocalConnectionUnitIpWriter(nullptr);
     ServiceSlot<IMainWindowBusy>::Install(nullptr);
+    ServiceSlot<ITerritoryFilterPreferenceSource>::Install(nullptr);
     if (GetProfileManager() == m_profileManager.get())
         SetProfileManager(nullptr);
     if (GetIniParser() == m_iniParser.get())
@@ -796,6 +800,8 @@ ON_MESSAGE(WM_CHANGE_OMC_MODE_ACK, OnNothing)
 ON_MESSAGE(WM_USER + 133, OnNothing)
 ON_MESSAGE(WM_LOCAL_COMMAND, OnNothing)
 ON_MESSAGE(WM_USER + 152, OnNothing)
+ON_MESSAGE(WM_SET_TERRITORY_FILTER_PREFERENCE, OnSetTerritoryFilterPreference)
+ON_MESSAGE(WM_RESET_TERRITORY_FILTER_PREFERENCE, OnResetTerritoryFilterPreference)
 ON_REGISTERED_MESSAGE(g_setConnectedMessage, OnSetConnectedRequest)
 ON_REGISTERED_MESSAGE(g_setConnectionUIMessage, OnSetConnectionUIRequest)
 ON_REGISTERED_MESSAGE(g_startConnectPollMessage, OnStartConnectPollRequest)
@@ -817,6 +823,8 @@ ON_COMMAND(cmd::ConnectionList, OnConnectionList)
 ON_COMMAND(cmd::SendProfile, OnSendProfile)
 ON_COMMAND(cmd::Settings, OnSettings)
 ON_COMMAND(cmd::OMCList, OnOMCList)
+ON_COMMAND(cmd::FilterPreferences, OnFilterPreferences)
+ON_COMMAND(cmd::FilterDefaults, OnFilterDefaults)
 ON_COMMAND_RANGE(cmd::ShowGUs, cmd::ShowGUs, OnDebugDump)
 ON_COMMAND_RANGE(cmd::ShowLocalGUs, cmd::ShowLocalGUs, OnDebugDump)
 ON_COMMAND_RANGE(cmd::ShowResources, cmd::ShowRegions, OnDebugDump)

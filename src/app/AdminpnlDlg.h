@@ -40,6 +40,7 @@ class CAddModifyTerr;
 class CCommonMessageBox;
 class CConnectionDlg;
 class CLoggerDlg;
+class CTerritoryFilterPreferenceStore;
 class CTreeMultiColumnDlg;
 class IniParser;
 class Udp_messanger;
@@ -216,6 +217,8 @@ public:
     CMyProgressCtrl& GetProgressCtrl() { return m_progress; }
     CLoggerDlg* GetLoggerDlg() const { return m_logger.get(); }
     CManageCardConfig* GetManageCardConfigObject() const { return m_manageCardConfig.get(); }
+    // The operator's territory-filter preference: copied to prefs; 1 when one is set, else 0.
+    int GetTerritoryFilterPreferences(sResourceTerritory& prefs);
     // The unit tree dialog, the main view (null before OnInitDialog and after the shutdown).
     CTreeMultiColumnDlg* GetUnitTreeDlg() const { return m_unitTree.get(); }
     CProfileManager& GetProfileManagerObject() { return *m_profileManager; }
@@ -309,6 +312,8 @@ protected:
     LRESULT OnConfigRecordUpdate(WPARAM wParam, LPARAM lParam);
     LRESULT OnSetConnectedRequest(WPARAM wParam, LPARAM lParam);
     LRESULT OnSetConnectionUIRequest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetTerritoryFilterPreference(WPARAM wParam, LPARAM lParam);
+    LRESULT OnResetTerritoryFilterPreference(WPARAM wParam, LPARAM lParam);
     LRESULT OnStartConnectPollRequest(WPARAM wParam, LPARAM lParam);
 
     // Commands.
@@ -330,6 +335,8 @@ protected:
     void OnSendProfile();
     void OnSettings();
     void OnOMCList();
+    void OnFilterPreferences();
+    void OnFilterDefaults();
     void OnDebugDump(UINT id);
     void OnAbout();
     void OnHelpIndex();
@@ -421,6 +428,8 @@ private:
     std::unique_ptr<CConferenceList> m_conferenceList;
     std::unique_ptr<IniParser> m_iniParser;
     std::unique_ptr<CConnectionDlg> m_connectionDlg;
+    // The territory-filter preference, the filters' preference source while the window object lives.
+    std::shared_ptr<CTerritoryFilterPreferenceStore> m_filterPreference;
     // The unit tree dialog, made in OnInitDialog as a child under the toolbar.
     std::unique_ptr<CTreeMultiColumnDlg> m_unitTree;
 

@@ -10,6 +10,7 @@
 #include "app/CommonMessageBox.h"
 #include "app/LoggerDlg.h"
 #include "app/PendingWindows.h"
+#include "app/TerritoryFilterPreference.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
@@ -352,6 +353,8 @@ LRESULT CAdminpnlDlg::OnTcpTaskExit(WPARAM wParam, LPARAM)
         SetReconnectingToolState();
         return 0;
     }
+    // The preference presets no filter until a profile is loaded again; the file keeps it.
+    m_filterPreference->ClearInMemory();
     ResetOMCConnectionState();
     SetConnectedToOMC(FALSE);
     if (wParam != 0 && !m_profileManager->IsTechnicianProfileLoaded())
@@ -957,6 +960,21 @@ LRESULT CAdminpnlDlg::OnRadioActivityStat(WPARAM wParam, LPARAM lParam)
     }
     m_manageCardConfig->ShowRadioActivityDlg(std::vector<BYTE>(reply, reply + RADIO_ACTIVITY_REPLY_SIZE), lParam);
     return 1;
+}
+
+// Sent by the territory filter's Save (save flag 1) and by the profile's map preference loader (0): 1 when taken
+// (and saved when asked), 0 when the save failed.
+LRESULT CAdminpnlDlg::OnSetTerritoryFilterPreference(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == 0)
+        return 0;
+    return m_filterPreference->OnSetPreference(*reinterpret_cast<const TerritoryFilterPreference*>(wParam),
+                                               static_cast<int>(lParam));
+}
+
+LRESULT CAdminpnlDlg::OnResetTerritoryFilterPreference(WPARAM, LPARAM)
+{
+    return m_filterPreference->OnResetPreference();
 }
 
 LRESULT CAdminpnlDlg::OnActivityStatNoReply(WPARAM, LPARAM)
