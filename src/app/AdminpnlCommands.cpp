@@ -587,11 +587,38 @@ int CAdminpnlDlg::GetTerritoryFilterPreferences(sResourceTerritory& prefs)
 
 void CAdminpnlDlg::OnDebugDump(UINT id)
 {
-    if (id == cmd::ShowDownloadDates) {
+    // Each dump writes the table to the log.
+    switch (id) {
+    case cmd::ShowGUs:
+        m_routingTbl->PrintGUResourcesDB();
+        break;
+    case cmd::ShowLocalGUs:
+        m_routingTbl->PrintLocalGUs();
+        break;
+    case cmd::ShowResources:
+        m_routingTbl->PrintResourcesDB();
+        break;
+    case cmd::ShowGroups:
+        m_routingTbl->PrintGroupsDB();
+        break;
+    case cmd::ShowPsaps:
+        m_routingTbl->PrintPsapsDB();
+        break;
+    case cmd::ShowCounties:
+        m_routingTbl->PrintCountiesDB();
+        break;
+    case cmd::ShowRegions:
+        m_routingTbl->PrintRegionsDB();
+        break;
+    case cmd::ShowAgencies:
+        m_routingTbl->PrintAgenciesDB();
+        break;
+    case cmd::ShowDownloadDates:
         m_profileManager->PrintLastDownloadDates();
-        return;
+        break;
+    default:
+        break;
     }
-    ReportNotAvailableYet("The database dumps", FALSE);
 }
 
 void CAdminpnlDlg::OnAbout()

@@ -4,6 +4,7 @@
 #include "app/AdminpnlDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/ActivityStatDlg.h"
 #include "app/AdminpnlResources.h"
 #include "app/CommonMessageBox.h"
 #include "app/LoggerDlg.h"
@@ -87,6 +88,32 @@ private:
 
 const char* const kObjects[] = {"Resource", "PSAP", "County", "Region", "Organization"};
 const char* const kResolutions[] = {"State", "Region", "County", "Agency"};
+
+}  // namespace
+
+// The statistics dialog as the configuration manager drives it: the first reply opens it modally over the main
+// window, later replies are posted to it as copies it merges.
+class MainActivityStatWindow : public IActivityStatWindow {
+public:
+    explicit MainActivityStatWindow(CWnd* parent) : m_dialog(parent) {}
+    BOOL HasWindow() override { return m_dialog.GetSafeHwnd() != NULL_HWND ? TRUE : FALSE; }
+    void PostReply(std::vector<BYTE> reply) override
+    {
+        ::PostMessageWithData(m_dialog.GetSafeHwnd(), WM_ACTIVITY_STAT_REPLY, std::move(reply), 0);
+    }
+    void OpenWithReply(const BYTE* reply) override
+    {
+        m_dialog.SetStatistics(reply);
+        m_dialog.DoModal();
+    }
+    void ShowNoReply() override { m_dialog.ShowNoReplyFromGU(); }
+    CActivityStatDlg& Dialog() { return m_dialog; }
+
+private:
+    CActivityStatDlg m_dialog;
+};
+
+namespace {
 
 // The default territory entities and group, made when missing and renamed when they were changed.
 void AddDefaultEntities(CRoutingTblIterator& db)
@@ -234,6 +261,7 @@ CAdminpnlDlg::CAdminpnlDlg(CWnd* parent)
     SetACPLoop(0);
     SetOMCConnectionState(OMC_STATE_DISCONNECTED);
     m_connectionDlg = std::make_unique<CConnectionDlg>();
+    m_activityStat = std::make_unique<MainActivityStatWindow>(this);
     InstallSeams();
 }
 
@@ -261,6 +289,7 @@ void CAdminpnlDlg::InstallSeams()
     });
     SetSelectedUnitIpReader([]() { return GetCurrentGUIp(); });
     SetLocalConnectionUnitIpWriter([](DWORD ipNet) { g_localConnectionUnitIp = ipNet; });
+    SetActivityStatWindow(m_activityStat.get());
     m_iniParser->SetMainWindowSender([this](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         HWND hwnd = GetSafeHwnd();
         return hwnd != NULL_HWND ? ::SendMessage(hwnd, message, wParam, lParam) : 0;
@@ -281,6 +310,7 @@ void CAdminpnlDlg::RemoveSeams()
     SetShowConnectingToOMCHandler(nullptr);
     SetResourcesChangedSetter(nullptr);
     SetResourceCounterRefresher(nullptr);
+    SetActivityStatWindow(nullptr);
     SetSelectedUnitIpReader(nullptr);
     SetLocalConnectionUnitIpWriter(nullptr);
     ServiceSlot<IMainWindowBusy>::Install(nullptr);
@@ -500,6 +530,11 @@ void CAdminpnlDlg::PlaceUnitTree()
     }
 }
 
+CActivityStatDlg* CAdminpnlDlg::GetActivityStatDlg() const
+{
+    return m_activityStat ? &m_activityStat->Dialog() : nullptr;
+}
+
 int CAdminpnlDlg::SelectedResourceId()
 {
     if (!m_unitTree || m_unitTree->GetSafeHwnd() == NULL_HWND)
@@ -667,8 +702,11 @@ void CAdminpnlDlg::DeleteOwnedObjects()
     StopReplyWaits(10000);
     StopAllGULinks(10000);
     StopSoundThreads();
-    // The tree's waits and its calls into the configuration manager and the database end before those go.
+    // The tree's waits and its calls into the configuration manager and the database end before those go; so does
+    // the statistics dialog the manager feeds.
     DestroyUnitTree();
+    SetActivityStatWindow(nullptr);
+    m_activityStat.reset();
     if (m_systemParamsWaiter) {
         SetEvent(g_hOMCSystemParamsEvent);  // ends the wait at once
         JoinThread(m_systemParamsWaiter, 10000);

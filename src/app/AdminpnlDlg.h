@@ -40,8 +40,10 @@ class CAddModifyTerr;
 class CCommonMessageBox;
 class CConnectionDlg;
 class CLoggerDlg;
+class MainActivityStatWindow;
 class CTerritoryFilterPreferenceStore;
 class CTreeMultiColumnDlg;
+class CActivityStatDlg;
 class IniParser;
 class Udp_messanger;
 
@@ -172,7 +174,6 @@ constexpr std::size_t ADDITIONAL_DATA_FIRST_ENTRY = 46;
 constexpr int ADDITIONAL_DATA_MAX_ENTRIES = 140;
 constexpr std::size_t SYSTEM_PARAMS_MESSAGE_SIZE = 2256;
 constexpr std::size_t RADIO_ACTIVITY_REPLY_SIZE = 966;
-constexpr int RADIO_ACTIVITY_MAX_PORTS = 8;
 constexpr std::size_t DB_INFO_MESSAGE_SIZE = 3981;
 constexpr std::size_t STATE_RECORD_SIZE = 62;
 constexpr std::size_t SIP_REPORT_SIZE = 4829;
@@ -221,6 +222,8 @@ public:
     int GetTerritoryFilterPreferences(sResourceTerritory& prefs);
     // The unit tree dialog, the main view (null before OnInitDialog and after the shutdown).
     CTreeMultiColumnDlg* GetUnitTreeDlg() const { return m_unitTree.get(); }
+    // The radio-activity statistics dialog (null after the shutdown).
+    CActivityStatDlg* GetActivityStatDlg() const;
     CProfileManager& GetProfileManagerObject() { return *m_profileManager; }
 
     // The busy field the status bar's progress bar writes.
@@ -430,6 +433,8 @@ private:
     std::unique_ptr<CConnectionDlg> m_connectionDlg;
     // The territory-filter preference, the filters' preference source while the window object lives.
     std::shared_ptr<CTerritoryFilterPreferenceStore> m_filterPreference;
+    // The radio-activity statistics dialog, which the configuration manager opens and feeds.
+    std::unique_ptr<MainActivityStatWindow> m_activityStat;
     // The unit tree dialog, made in OnInitDialog as a child under the toolbar.
     std::unique_ptr<CTreeMultiColumnDlg> m_unitTree;
 

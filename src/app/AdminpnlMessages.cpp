@@ -24,6 +24,7 @@
 #include "comm/OmcMainWindow.h"
 #include "comm/OmcMessages.h"
 #include "comm/ProfileManager.h"
+#include "comm/RadioActivityStat.h"
 #include "comm/ReplyEvents.h"
 #include "comm/RoutingDataMessages.h"
 #include "comm/UdpMessanger.h"

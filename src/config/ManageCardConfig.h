@@ -22,6 +22,22 @@ struct UnitTreeCalls {
 };
 void SetUnitTreeCalls(UnitTreeCalls calls);
 
+// The radio-activity statistics dialog as the manager drives it; the application installs it. Without one a reply
+// is logged and dropped.
+class IActivityStatWindow {
+public:
+    virtual ~IActivityStatWindow() = default;
+    // TRUE while the dialog's window exists (it is open).
+    virtual BOOL HasWindow() = 0;
+    // Hands a later reply (966 bytes) to the open dialog, which merges it.
+    virtual void PostReply(std::vector<BYTE> reply) = 0;
+    // Fills the dialog from the first reply (966 bytes) and runs it modally.
+    virtual void OpenWithReply(const BYTE* reply) = 0;
+    // The unit did not answer a refresh.
+    virtual void ShowNoReply() = 0;
+};
+void SetActivityStatWindow(IActivityStatWindow* window);
+
 class CManageCardConfig {
 public:
     CManageCardConfig();
@@ -43,7 +59,6 @@ public:
     // Operations of the configuration sheets and unit commands that the main window calls. Their windows are
     // not built yet: each logs that it is not available yet and fails safely (-1, FALSE, 0 or nothing); the
     // unit commands also tell the operator. Data handed over is copied or dropped, never kept.
-    void RequestRadioActivityStat();
     void ResetGU();
     int RemoveGU();
     void ResetGUConfigExtras();
@@ -63,8 +78,6 @@ public:
     void EnableProgButtons();
     void RestoreTRCConfig();
     void RestoreProgButtons();
-    void ShowRadioActivityDlg(std::vector<BYTE> reply, LPARAM messageId);
-    void HandleActivityStatNoReply();
     void ConfigCard(int mode, WORD psapIdNet, WORD countyIdNet, WORD regionIdNet);
     void ValidateReceivedConfig();
     int CheckValidity(const BYTE* message, std::size_t length);
@@ -89,6 +102,13 @@ public:
     std::pair<ResourceDBIter, bool> GetAudioMonitoringTarget();
     // The unit tree dialog's window; NULL_HWND while the tree is not installed.
     HWND GetUnitTreeWindow() const;
+
+    // Radio-activity statistics of the current unit: the request (refused while one is awaited), the reply
+    // (matched against the awaited request by its number at byte 8; no entries is told, else it goes to the
+    // dialog), and a request the unit did not answer.
+    void RequestRadioActivityStat();
+    void ShowRadioActivityDlg(std::vector<BYTE> reply, LPARAM messageId);
+    void HandleActivityStatNoReply();
 
     // The reconnect interval (20000 ms; tests shorten it).
     static void SetReconnectInterval(UINT milliseconds);

@@ -24,11 +24,6 @@ void TellNotAvailableYet(const char* operation)
 
 }  // namespace
 
-void CManageCardConfig::RequestRadioActivityStat()
-{
-    TellNotAvailableYet("RequestRadioActivityStat");
-}
-
 void CManageCardConfig::ResetGU()
 {
     TellNotAvailableYet("ResetGU");
@@ -98,16 +93,6 @@ void CManageCardConfig::RestoreTRCConfig()
 void CManageCardConfig::RestoreProgButtons()
 {
     NotAvailableYet("RestoreProgButtons");
-}
-
-void CManageCardConfig::ShowRadioActivityDlg(std::vector<BYTE>, LPARAM)
-{
-    NotAvailableYet("ShowRadioActivityDlg");
-}
-
-void CManageCardConfig::HandleActivityStatNoReply()
-{
-    NotAvailableYet("HandleActivityStatNoReply");
 }
 
 void CManageCardConfig::ConfigCard(int, WORD, WORD, WORD)

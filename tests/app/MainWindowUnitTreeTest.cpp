@@ -1,9 +1,11 @@
 // The unit tree as the main window's view: where it sits and how the window grows around it, its selection as the
-// unit commands' resource (host order), the unit commands passed to it, the unit requests prepared by the
-// configuration manager, units known at start-up connecting into it, and the shutdown order.
+// unit commands' resource (host order), the unit requests prepared by the configuration manager, units known at
+// start-up connecting into it, the shutdown order; the radio-activity statistics of the selected unit from request
+// to dialog; and the Debug menu's dumps.
 #include "MainWindowFixture.h"
 #include "UnitViewTestSupport.h"
 
+#include "app/ActivityStatDlg.h"
 #include "app/AddNewResDlg.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "comm/UnitLinkState.h"
@@ -14,8 +16,11 @@
 #include "platform/GuiWait.h"
 #include "platform/Messages.h"
 #include "support/DialogDriver.h"
+#include "support/LogCapture.h"
 #include "support/Screenshot.h"
+#include "support/ScriptedMessageBoxes.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 
@@ -26,6 +31,26 @@ using apptest::DbInfoMessage;
 using apptest::Head;
 using apptest::UnitRecord;
 using peers::SimulatedUnit;
+
+void PutNetU32(std::string& bytes, std::size_t at, DWORD value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// A statistics reply with the request's stamp and one port (index 0, "Radio 300", a 5-minute period).
+std::string StatisticsReply(const std::string& stamp, DWORD pttTotal)
+{
+    std::string reply =
+        SimulatedUnit::Reply(GU_STATISTICS_GRP, RADIO_ACTIVITY_STAT, RADIO_ACTIVITY_STAT_REPLY_SIZE, stamp);
+    reply[29] = 1;  // one port entry
+    const std::size_t port = 30;
+    reply.replace(port + 4, 9, "Radio 300");
+    PutNetU32(reply, port + 85, 5);
+    PutNetU32(reply, port + 89, pttTotal);
+    PutNetU32(reply, port + 101, 5);
+    return reply;
+}
 
 class MainWindowUnitTreeTest : public MainWindowFixture {
 protected:
@@ -80,10 +105,12 @@ protected:
         auto unit = std::make_unique<SimulatedUnit>(unittest::UnitAddress(index));
         EXPECT_TRUE(unit->Listening());
         DBConfigUpdate config = record.record;
-        unit->SetScript([config](const peers::ReceivedFrame& frame) -> std::vector<std::string> {
-            if (frame.Group() != 5 || frame.Id() != 22)
-                return {};
-            return {peers::Frame(DbInfoMessage(config, SimulatedUnit::StampOf(frame.body)))};
+        unit->SetScript([config, this](const peers::ReceivedFrame& frame) -> std::vector<std::string> {
+            if (frame.Group() == 5 && frame.Id() == 22)
+                return {peers::Frame(DbInfoMessage(config, SimulatedUnit::StampOf(frame.body)))};
+            if (frame.Group() == GU_STATISTICS_GRP && frame.Id() == RADIO_ACTIVITY_STAT)
+                return {peers::Frame(StatisticsReply(SimulatedUnit::StampOf(frame.body), pttTotal.load()))};
+            return {};
         });
         units[index] = std::move(unit);
         return *units[index];
@@ -106,6 +133,7 @@ protected:
     void Click(const std::string& name) { Tree().OnTreeItemClicked(RowOf(name)); }
 
     std::map<int, std::unique_ptr<SimulatedUnit>> units;
+    std::atomic<DWORD> pttTotal{10};  // the PTT presses the simulated units report
 };
 
 TEST_F(MainWindowUnitTreeTest, TheTreeSitsUnderTheToolbarAndTheWindowGrowsAroundIt)
@@ -246,6 +274,123 @@ TEST_F(MainWindowUnitTreeTest, KnownUnitsConnectIntoTheTreeInsideTheWindow)
     EXPECT_EQ(window->GetUnitTreeDlg(), nullptr);
     EXPECT_EQ(GetUnitTree(), nullptr);
     EXPECT_EQ(GetManageCardConfig(), nullptr);
+}
+
+// Radio Activity Statistics on a selected radio port: the request reaches the unit, its reply opens the dialog, the
+// dialog's refresh goes through the main window's command and the next reply merges into the open dialog.
+TEST_F(MainWindowUnitTreeTest, StatisticsOpenWithTheUnitsReplyAndRefreshThroughTheMainWindow)
+{
+    MakeWindow();
+    AddTerritory();
+    const DWORD ipNet = unittest::UnitAddress(0);
+    UnitRecord record = Record(7, ipNet, 300);
+    AddKnownUnit(record);
+    StartUnit(0, record);
+    OpenWindow();
+    ASSERT_TRUE(PumpUntil([&] { return IconOf("Radio 300") == IDB_RADIO_CONNECTED; }, 10000));
+    Click("Radio 300");
+    ASSERT_TRUE(PumpUntil([&] { return MenuState(cmd::RadioActivityStat) == 0; }));  // the tree enabled it
+
+    bool opened = false;
+    std::string first;
+    std::string refreshed;
+    std::string status;
+    ScriptNextModal(IDD_ACTIVITY_STAT, [&](CDialog& shown) {
+        opened = true;
+        auto& dialog = dynamic_cast<CActivityStatDlg&>(shown);
+        EXPECT_EQ(&dialog, window->GetActivityStatDlg());
+        first = dialog.List().GetCellText(0, 1) + "|" + dialog.List().GetCellText(0, 3) + "|" +
+                dialog.List().GetCellText(0, 4);
+        // The minute is over: the dialog asks the main window, which asks the unit again.
+        pttTotal = 12;
+        dialog.SendMessage(WM_TIMER, CActivityStatDlg::kRefreshTimer, 0);
+        PumpUntil([&] { return dialog.List().GetCellText(0, 4) == "2"; }, 5000);
+        refreshed = dialog.List().GetCellText(0, 3) + "|" + dialog.List().GetCellText(0, 4);
+        // The unit falls silent: the wait's notice reaches the open dialog.
+        window->SendMessage(WM_ACTIVITY_STAT_NO_REPLY, 0, 0);
+        status = dialog.GetDlgItem(IDC_ACTIVITY_STATUS)->GetWindowText();
+        ClickButton(dialog, IDCANCEL);
+    });
+    Command(cmd::RadioActivityStat);
+    ASSERT_TRUE(PumpUntil([&] { return opened; }, 5000));
+    EXPECT_EQ(first, "Radio 300|10|N/A");
+    EXPECT_EQ(refreshed, "12|2");
+    EXPECT_EQ(status, "No Reply from GU");
+    EXPECT_EQ(GetActivityStatSeqNum(), 0u);
+}
+
+TEST_F(MainWindowUnitTreeTest, StatisticsRepliesOutOfTurnAreRefusedOrTold)
+{
+    MakeWindow();
+    AddTerritory();
+    const DWORD ipNet = unittest::UnitAddress(0);
+    AddKnownUnit(Record(7, ipNet, 300));
+    OpenWindow();
+    Click("Radio 300");
+    LogCapture log;
+    auto deliver = [&](DWORD number, BYTE entries) {
+        std::string stamp(4, '\0');
+        std::memcpy(stamp.data(), &number, 4);
+        std::string reply = StatisticsReply(stamp, 10);
+        reply[29] = static_cast<char>(entries);
+        ASSERT_TRUE(PostMessageWithData(Hwnd(), WM_RADIO_ACTIVITY_STAT, std::vector<BYTE>(reply.begin(), reply.end()),
+                                        RADIO_ACTIVITY_STAT));
+    };
+
+    // A request is awaited: the command refuses a second one.
+    SetActivityStatSeqNum(5);
+    Command(cmd::RadioActivityStat);
+    EXPECT_EQ(boxes->Last().request.text,
+              "Waiting for GU Activity Statistics from " + peers::AddressText(ipNet) + " - please try later");
+
+    // A reply to another request: logged and dropped; the awaited one stays awaited.
+    deliver(99, 1);
+    EXPECT_TRUE(PumpUntil([&] {
+        return log.Has("got sRadioActivityStatMsg message with seqNum 99, waiting for message with seqNum 5");
+    }));
+    EXPECT_EQ(GetActivityStatSeqNum(), 5u);
+
+    // The awaited reply without entries: the operator is told, no dialog, nothing awaited any more.
+    boxes->Clear();
+    deliver(5, 0);
+    EXPECT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }));
+    EXPECT_EQ(boxes->Last().request.text,
+              "No Radio Activity Statistics for GU with ip " + peers::AddressText(ipNet) + ".");
+    EXPECT_EQ(boxes->Last().request.caption, "GU Radio Activity Statistics");
+    EXPECT_EQ(GetActivityStatSeqNum(), 0u);
+
+    // Nothing awaited: a late reply is dropped too.
+    deliver(0, 1);
+    EXPECT_TRUE(PumpUntil([&] { return log.Has("with seqNum 0, waiting for message with seqNum 0"); }));
+    EXPECT_EQ(window->GetActivityStatDlg()->GetSafeHwnd(), NULL_HWND);
+}
+
+TEST_F(MainWindowUnitTreeTest, TheDebugMenusDumpsWriteTheTablesToTheLog)
+{
+    MakeWindow();
+    AddTerritory();
+    AddKnownUnit(Record(7, unittest::UnitAddress(0), 300));
+    OpenWindow();
+    struct Case {
+        UINT command;
+        const char* line;
+    };
+    const Case cases[] = {
+        {cmd::ShowGUs, "GU id=7, resourceId=300, name={Radio 300}"},
+        {cmd::ShowLocalGUs, "Number of Local GUs is: 1"},
+        {cmd::ShowResources, "name={Radio 301}"},
+        {cmd::ShowGroups, "Total Groups Num is"},
+        {cmd::ShowPsaps, "PSAP=[101 - Harbour]"},
+        {cmd::ShowCounties, "COUNTY=[11 - Lake County]"},
+        {cmd::ShowRegions, "REGION=[1- North Region]"},
+        {cmd::ShowAgencies, "AGENCY=["},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        LogCapture log;
+        Command(c.command);
+        EXPECT_TRUE(log.Has(c.line));
+    }
 }
 
 }  // namespace

@@ -326,13 +326,15 @@ TEST_F(MessageTableTest, UnitMessagesReachTheirHandlers)
         {"WM_USER+139 shorter than 966 bytes",
          [](MessageTableTest& t) { t.Post(WM_RADIO_ACTIVITY_STAT, Message(500), 10); },
          [](MessageTableTest& t) { return t.Logged("message of 500 bytes is shorter than 966"); }},
-        {"WM_USER+139 with 8 ports goes to the statistics window",
+        {"WM_USER+139 with 8 ports reaches the configuration manager (not awaited: logged)",
          [](MessageTableTest& t) {
              Bytes reply = Message(RADIO_ACTIVITY_REPLY_SIZE);
              Put16(reply, 28, htons(8));
              t.Post(WM_RADIO_ACTIVITY_STAT, reply, 10);
          },
-         [](MessageTableTest& t) { return t.Logged("CManageCardConfig::ShowRadioActivityDlg is not available yet"); }},
+         [](MessageTableTest& t) {
+             return t.Logged("got sRadioActivityStatMsg message with seqNum 0, waiting for message with seqNum 0");
+         }},
         {"WM_USER+155 shorter than 3981 bytes",
          [](MessageTableTest& t) { t.Post(WM_GU_DB_INFO, Message(100), Ip("127.0.0.7")); },
          [](MessageTableTest& t) { return t.Logged("HandleGUDBInfo: message of 100 bytes is shorter than 3981"); }},
