@@ -550,9 +550,12 @@ LRESULT CAdminpnlDlg::OnEndUpdateData(WPARAM, LPARAM)
     return 1;
 }
 
+// The OMC's state data arrives as a posted copy of the message as received; the state-data file reader sends a
+// whole record.
 LRESULT CAdminpnlDlg::OnStateData(WPARAM wParam, LPARAM)
 {
-    if (wParam == 0)
+    std::size_t size = CarriedSize(wParam, 0, STATE_RECORD_SIZE);
+    if (!LongEnough(size, STATE_RECORD_SIZE, "HandleStateData"))
         return 1;
     const BYTE* record = Bytes(wParam);
     m_iniParser->SetStateName(FieldText(record, 10, 20).c_str());

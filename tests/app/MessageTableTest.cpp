@@ -8,6 +8,7 @@
 #include "baselib/omc_errors.h"
 #include "comm/IniParser.h"
 #include "comm/LoginData.h"
+#include "comm/OmcClient.h"
 #include "comm/OmcMessages.h"
 #include "comm/RoutingDataMessages.h"
 #include "comm/UnitLinkState.h"
@@ -230,6 +231,29 @@ TEST_F(MessageTableTest, OmcMessagesReachTheirHandlers)
          [](MessageTableTest&) {
              return g_stateId.load() == 17 && GetIniParser()->GetStateName() == "Nevada" &&
                     GetIniParser()->GetDouble(IniVar::MAP_VIEW_LEFT_UPPER_LATTITUDE) == 41.5;
+         }},
+        {"WM_USER+126 from the OMC: the state data as received",
+         [](MessageTableTest&) {
+             Bytes message = Message(62);
+             message[0] = 15;
+             message[1] = 21;
+             Put16(message, 8, htons(18));
+             PutText(message, 10, "Oregon");
+             HandleOMCMessage(reinterpret_cast<const char*>(message.data()), static_cast<int>(message.size()));
+         },
+         [](MessageTableTest&) { return g_stateId.load() == 18 && GetIniParser()->GetStateName() == "Oregon"; }},
+        {"WM_USER+126 from the OMC shorter than the state record is logged and dropped",
+         [](MessageTableTest&) {
+             Bytes message = Message(40);
+             message[0] = 15;
+             message[1] = 21;
+             Put16(message, 8, htons(19));
+             PutText(message, 10, "Utah");
+             HandleOMCMessage(reinterpret_cast<const char*>(message.data()), static_cast<int>(message.size()));
+         },
+         [](MessageTableTest& t) {
+             return t.Logged("HandleStateData: message of 40 bytes is shorter than 62") && g_stateId.load() == 18 &&
+                    GetIniParser()->GetStateName() == "Oregon";
          }},
         {"WM_USER+67 standby mode tells the operator; the active mode ends the notice",
          [](MessageTableTest& t) {
