@@ -1,6 +1,7 @@
 // The gateway-unit configuration manager. This edition holds its share of keeping the unit links: opening every
 // link at start-up, restarting a lost link every 20 seconds with a window-less timer, the Reconnect GU command,
-// refreshing the connected units, and passing newly connected units to the unit tree. The manager owns the unit
+// refreshing the connected units, and passing newly connected units to the unit tree; the unit request the
+// configuration steps repeat; and the radio-activity statistics of the current unit. The manager owns the unit
 // TCP client. Everything here runs on the GUI thread.
 #pragma once
 

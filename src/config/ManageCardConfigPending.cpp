@@ -1,5 +1,5 @@
 // The configuration manager's operations whose windows (the configuration sheet, the unit commands' dialogs, the
-// statistics and radio-button windows) are not built yet. Each logs that it is not available yet; the ones the
+// radio-button windows) are not built yet. Each logs that it is not available yet; the ones the
 // operator starts also say so in a box. Nothing is kept of the data handed over.
 #include "config/ManageCardConfig.h"
 
