@@ -5,6 +5,7 @@
 #include "baselib/omc_errors.h"
 #include "comm/DeviceTCPClient.h"
 #include "comm/UnitLinkState.h"
+#include "config/ManageCardConfig.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
 
@@ -55,6 +56,8 @@ BOOL RunAddGatewayUnitCommand(CAddNewResDlg& dialog, const AddUnitCommandContext
         EnableCommand(context, TRUE);
         return FALSE;
     }
+    if (CManageCardConfig* manager = GetManageCardConfig())
+        manager->ResetGUConfigExtras();
     InitGURequest(ipNet, kAddUnitRequest);
     return InitTcpConnToNewGU(ipNet);
 }

@@ -2,10 +2,14 @@
 #include "app/AdminpnlDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/AddNewResDlg.h"
+#include "app/AddUnitCommand.h"
 #include "app/AdminpnlApp.h"
 #include "app/LoggerDlg.h"
 #include "app/OMCListManagementDlg.h"
 #include "app/PendingWindows.h"
+#include "app/TerritoryFilterPreference.h"
+#include "app/TreeMultiColumnDlg.h"
 #include "baselib/config_helpers.h"
 #include "baselib/install_folders.h"
 #include "baselib/log_core.h"
@@ -38,8 +42,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-
-MainWindowViews GetMainWindowViews();
 
 namespace {
 
@@ -249,8 +251,7 @@ BOOL CAdminpnlDlg::SelectedGUCheck(int* resourceId)
         MessageBox("There are no GUs in VELDRAN Korla CT system!", "Action Error", MB_ICONEXCLAMATION);
         return FALSE;
     }
-    MainWindowViews views = GetMainWindowViews();
-    int selected = views.selectedResource ? views.selectedResource() : -1;
+    int selected = SelectedResourceId();
     if (GetCurrentGUIp() == 0 || selected == -1) {
         MessageBox("Please select GU to perform an action", "Action Error", MB_ICONEXCLAMATION);
         return FALSE;
@@ -504,42 +505,12 @@ void CAdminpnlDlg::OnAudioKeyLoad()
 
 void CAdminpnlDlg::OnAddGU()
 {
-    if (m_routingTbl->GetGUDBSize() >= static_cast<std::size_t>(MAX_GATEWAY_UNITS)) {
-        MessageBox("Maximum Gateway Units \nin VELDRAN Korla CT is reached!", "Add Gateway Unit", MB_ICONSTOP);
-        return;
-    }
-    EnableMenuItem(cmd::AddGU, kGreyed);
-    MainWindowViews views = GetMainWindowViews();
-    DWORD ipNet = 0;
-    bool entered = false;
-    if (views.runAddUnitDialog)
-        entered = views.runAddUnitDialog(&ipNet);
-    else
-        ReportNotAvailableYet("The add-unit dialog", TRUE);
-    if (!entered) {
-        EnableMenuItem(cmd::AddGU, MF_ENABLED);
-        return;
-    }
-    std::string ipText = IpToString(ipNet);
-    if (m_routingTbl->FindGUByIp(ipNet).second) {
-        std::string text = Format("%s\n%s", Format("GU with IP %s can not be added!", ipText.c_str()).c_str(),
-                                  GetOMCErrorString(-67).c_str());
-        MessageBox(text.c_str(), "Add Gateway Unit", MB_ICONSTOP);
-        EnableMenuItem(cmd::AddGU, MF_ENABLED);
-        return;
-    }
-    if (ipNet == GetLocalConnectionUnitIp()) {
-        std::string text = Format("GU with ip %s cannot be added. \n It is already connected through local connection "
-                                  "(10.0.0.1).\nIn order to connect the GU through network ip (%s),\nplease remove its "
-                                  "local connection. ",
-                                  ipText.c_str(), ipText.c_str());
-        MessageBox(text.c_str(), "Add Gateway Unit", MB_ICONSTOP);
-        EnableMenuItem(cmd::AddGU, MF_ENABLED);
-        return;
-    }
-    m_manageCardConfig->ResetGUConfigExtras();
-    m_manageCardConfig->InitGURequest(ipNet, 2);
-    InitTcpConnToNewGU(ipNet);
+    AddUnitCommandContext context;
+    context.owner = this;
+    context.enableCommand = [this](BOOL enable) { EnableMenuItem(cmd::AddGU, enable ? MF_ENABLED : kGreyed); };
+    context.localConnectionUnitIpNet = GetLocalConnectionUnitIp();
+    CAddNewResDlg dialog(this);
+    RunAddGatewayUnitCommand(dialog, context);
 }
 
 void CAdminpnlDlg::OnResetGU()
@@ -599,13 +570,55 @@ void CAdminpnlDlg::OnOMCList()
     COMCListManagementDlg(this).DoModal();
 }
 
+void CAdminpnlDlg::OnFilterPreferences()
+{
+    m_filterPreference->OnSetPreferencesCommand(this);
+}
+
+void CAdminpnlDlg::OnFilterDefaults()
+{
+    m_filterPreference->OnResetCommand(this);
+}
+
+int CAdminpnlDlg::GetTerritoryFilterPreferences(sResourceTerritory& prefs)
+{
+    return m_filterPreference->GetTerritoryFilterPreferences(prefs);
+}
+
 void CAdminpnlDlg::OnDebugDump(UINT id)
 {
-    if (id == cmd::ShowDownloadDates) {
+    // Each dump writes the table to the log.
+    switch (id) {
+    case cmd::ShowGUs:
+        m_routingTbl->PrintGUResourcesDB();
+        break;
+    case cmd::ShowLocalGUs:
+        m_routingTbl->PrintLocalGUs();
+        break;
+    case cmd::ShowResources:
+        m_routingTbl->PrintResourcesDB();
+        break;
+    case cmd::ShowGroups:
+        m_routingTbl->PrintGroupsDB();
+        break;
+    case cmd::ShowPsaps:
+        m_routingTbl->PrintPsapsDB();
+        break;
+    case cmd::ShowCounties:
+        m_routingTbl->PrintCountiesDB();
+        break;
+    case cmd::ShowRegions:
+        m_routingTbl->PrintRegionsDB();
+        break;
+    case cmd::ShowAgencies:
+        m_routingTbl->PrintAgenciesDB();
+        break;
+    case cmd::ShowDownloadDates:
         m_profileManager->PrintLastDownloadDates();
-        return;
+        break;
+    default:
+        break;
     }
-    ReportNotAvailableYet("The database dumps", FALSE);
 }
 
 void CAdminpnlDlg::OnAbout()
@@ -615,18 +628,19 @@ void CAdminpnlDlg::OnAbout()
 
 void CAdminpnlDlg::OnModifyGU()
 {
-    ReportNotAvailableYet("Modify GU Configuration", TRUE);
+    if (m_unitTree)
+        m_unitTree->OnModifyGUConfiguration();
 }
 
 void CAdminpnlDlg::OnAudioMonitoring()
 {
-    ReportNotAvailableYet("Audio Monitoring", TRUE);
+    if (m_unitTree)
+        m_unitTree->OnAudioMonitoring();
 }
 
 void CAdminpnlDlg::OpenConnectionDialog(BOOL connect)
 {
-    MainWindowViews views = GetMainWindowViews();
-    int selected = views.selectedResource ? views.selectedResource() : -1;
+    int selected = SelectedResourceId();
     if (selected == -1 || !m_connectionDlg)
         return;
     std::pair<ResourceDBIter, bool> resource = m_routingTbl->FindResourceById(HostToNet16(static_cast<WORD>(selected)));
@@ -700,14 +714,9 @@ void CAdminpnlDlg::OnReconnectOMC()
 
 void CAdminpnlDlg::OnEnterGUIp()
 {
-    MainWindowViews views = GetMainWindowViews();
-    DWORD ipNet = 0;
-    if (!views.runAddUnitDialog) {
-        ReportNotAvailableYet("The add-unit dialog", TRUE);
-        return;
-    }
-    if (views.runAddUnitDialog(&ipNet))
-        SetCurrentGUIp(ipNet);
+    CAddNewResDlg dialog(this);
+    if (dialog.DoModal() == IDOK)
+        SetCurrentGUIp(dialog.m_ipNet);
 }
 
 void CAdminpnlDlg::OnLoadSystemParams()

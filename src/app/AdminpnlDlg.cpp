@@ -4,11 +4,15 @@
 #include "app/AdminpnlDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/ActivityStatDlg.h"
 #include "app/AdminpnlResources.h"
 #include "app/CommonMessageBox.h"
 #include "app/LoggerDlg.h"
 #include "app/OMCListManagementDlg.h"
 #include "app/PendingWindows.h"
+#include "app/TerritoryFilterPreference.h"
+#include "app/TreeMultiColumnDlg.h"
+#include "app/UnitViewLinks.h"
 #include "baselib/config_helpers.h"
 #include "baselib/install_folders.h"
 #include "baselib/log_core.h"
@@ -65,9 +69,6 @@ std::mutex& LogTextLock()
     return *lock;
 }
 
-std::mutex g_viewsLock;
-MainWindowViews g_views;
-
 // The main window as the progress bars' busy field.
 class MainWindowBusyField : public IMainWindowBusy {
 public:
@@ -87,6 +88,32 @@ private:
 
 const char* const kObjects[] = {"Resource", "PSAP", "County", "Region", "Organization"};
 const char* const kResolutions[] = {"State", "Region", "County", "Agency"};
+
+}  // namespace
+
+// The statistics dialog as the configuration manager drives it: the first reply opens it modally over the main
+// window, later replies are posted to it as copies it merges.
+class MainActivityStatWindow : public IActivityStatWindow {
+public:
+    explicit MainActivityStatWindow(CWnd* parent) : m_dialog(parent) {}
+    BOOL HasWindow() override { return m_dialog.GetSafeHwnd() != NULL_HWND ? TRUE : FALSE; }
+    void PostReply(std::vector<BYTE> reply) override
+    {
+        ::PostMessageWithData(m_dialog.GetSafeHwnd(), WM_ACTIVITY_STAT_REPLY, std::move(reply), 0);
+    }
+    void OpenWithReply(const BYTE* reply) override
+    {
+        m_dialog.SetStatistics(reply);
+        m_dialog.DoModal();
+    }
+    void ShowNoReply() override { m_dialog.ShowNoReplyFromGU(); }
+    CActivityStatDlg& Dialog() { return m_dialog; }
+
+private:
+    CActivityStatDlg m_dialog;
+};
+
+namespace {
 
 // The default territory entities and group, made when missing and renamed when they were changed.
 void AddDefaultEntities(CRoutingTblIterator& db)
@@ -210,25 +237,14 @@ DWORD GetLocalConnectionUnitIp()
     return g_localConnectionUnitIp.load();
 }
 
-void SetMainWindowViews(MainWindowViews views)
-{
-    std::lock_guard<std::mutex> guard(g_viewsLock);
-    g_views = std::move(views);
-}
-
-MainWindowViews GetMainWindowViews()
-{
-    std::lock_guard<std::mutex> guard(g_viewsLock);
-    return g_views;
-}
-
 // ---- Construction ----
 
 CAdminpnlDlg::CAdminpnlDlg(CWnd* parent)
     : CDialog(IDD_ADMINPNL_DIALOG, parent), m_uploadGUConfFiles(std::make_unique<CUploadGUConfFiles>()),
       m_systemTreeDlg(std::make_unique<CSystemTreeDlg>()), m_profileManager(std::make_unique<CProfileManager>()),
       m_addModifyTerr(std::make_unique<CAddModifyTerr>()), m_territoryView(std::make_unique<CTerritoryView>()),
-      m_wsRecordDialog(std::make_unique<CWSRecordDialog>()), m_scopeDlg(std::make_unique<CScopeFunctionalDlg>())
+      m_wsRecordDialog(std::make_unique<CWSRecordDialog>()), m_scopeDlg(std::make_unique<CScopeFunctionalDlg>()),
+      m_filterPreference(std::make_shared<CTerritoryFilterPreferenceStore>())
 {
     m_unitMessanger = std::make_unique<Udp_messanger>(UDP_MESSANGER_UNITS);
     m_localMessanger = std::make_unique<Udp_messanger>(UDP_MESSANGER_LOCAL);
@@ -245,6 +261,7 @@ CAdminpnlDlg::CAdminpnlDlg(CWnd* parent)
     SetACPLoop(0);
     SetOMCConnectionState(OMC_STATE_DISCONNECTED);
     m_connectionDlg = std::make_unique<CConnectionDlg>();
+    m_activityStat = std::make_unique<MainActivityStatWindow>(this);
     InstallSeams();
 }
 
@@ -262,6 +279,7 @@ void CAdminpnlDlg::InstallSeams()
     SetIniParser(m_iniParser.get());
     SetProfileManager(m_profileManager.get());
     ServiceSlot<IMainWindowBusy>::Install(std::make_shared<MainWindowBusyField>(this));
+    ServiceSlot<ITerritoryFilterPreferenceSource>::Install(m_filterPreference);
     SetShowConnectingToOMCHandler([this]() { ShowConnectingToOMC(); });
     SetResourcesChangedSetter([]() { SetResourcesChangedFlag(); });
     // The database calls this with its lock held: the pane is updated later, on the GUI thread.
@@ -271,6 +289,7 @@ void CAdminpnlDlg::InstallSeams()
     });
     SetSelectedUnitIpReader([]() { return GetCurrentGUIp(); });
     SetLocalConnectionUnitIpWriter([](DWORD ipNet) { g_localConnectionUnitIp = ipNet; });
+    SetActivityStatWindow(m_activityStat.get());
     m_iniParser->SetMainWindowSender([this](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         HWND hwnd = GetSafeHwnd();
         return hwnd != NULL_HWND ? ::SendMessage(hwnd, message, wParam, lParam) : 0;
@@ -291,9 +310,11 @@ void CAdminpnlDlg::RemoveSeams()
     SetShowConnectingToOMCHandler(nullptr);
     SetResourcesChangedSetter(nullptr);
     SetResourceCounterRefresher(nullptr);
+    SetActivityStatWindow(nullptr);
     SetSelectedUnitIpReader(nullptr);
     SetLocalConnectionUnitIpWriter(nullptr);
     ServiceSlot<IMainWindowBusy>::Install(nullptr);
+    ServiceSlot<ITerritoryFilterPreferenceSource>::Install(nullptr);
     if (GetProfileManager() == m_profileManager.get())
         SetProfileManager(nullptr);
     if (GetIniParser() == m_iniParser.get())
@@ -422,7 +443,7 @@ BOOL CAdminpnlDlg::CreateToolBarAndMenu()
     }
     m_mainMenu.LoadMenu(IDR_MAIN_MENU);
     SetMenu(&m_mainMenu);
-    m_manageCardConfig->CreateUnitTreeDialog();
+    CreateUnitTree();
     SetWindowText(MAIN_CAPTION);
     if (!m_unitMessanger->OpenSocket(0))
         log_message(1, "Open UDP Socket Failed. Error: %d.", WSAGetLastError());
@@ -448,14 +469,55 @@ void CAdminpnlDlg::CreateStatusBar()
     }
 }
 
+void CAdminpnlDlg::CreateUnitTree()
+{
+    // The unit tree works for the configuration manager: its unit requests are the manager's.
+    CManageCardConfig* manager = m_manageCardConfig.get();
+    SetGURequestPreparer([manager](DWORD ipNet, int type) { return manager->InitGURequest(ipNet, type); });
+    m_unitTree = std::make_unique<CTreeMultiColumnDlg>(manager);
+    if (!m_unitTree->Create(IDD_UNIT_TREE, this)) {
+        log_message(1, "Failed to create the unit tree dialog");
+        m_unitTree.reset();
+        return;
+    }
+    InstallUnitTree(m_unitTree.get());
+}
+
+void CAdminpnlDlg::DestroyUnitTree()
+{
+    SetGURequestPreparer(nullptr);
+    if (!m_unitTree)
+        return;
+    if (GetUnitTree() == m_unitTree.get())
+        InstallUnitTree(nullptr);
+    if (m_unitTree->GetSafeHwnd() != NULL_HWND)
+        m_unitTree->DestroyWindow();
+    m_unitTree.reset();
+}
+
 void CAdminpnlDlg::PlaceUnitTree()
 {
-    // The unit tree dialog is not built yet: the window keeps its template's size and the resize handler moves
-    // the bottom controls.
     RECT client{};
     GetClientRect(&client);
     m_clientRect = client;
     m_bottomControls.clear();
+    if (m_unitTree && m_unitTree->GetSafeHwnd() != NULL_HWND) {
+        // The tree sits under the toolbar and keeps its size; the window grows around it by the margins.
+        RECT toolBar{};
+        if (m_toolBar.GetSafeHwnd() != NULL_HWND) {
+            m_toolBar.GetWindowRect(&toolBar);
+            ScreenToClient(&toolBar);
+        }
+        RECT tree{};
+        m_unitTree->GetWindowRect(&tree);
+        const int width = tree.right - tree.left;
+        const int height = tree.bottom - tree.top;
+        m_unitTree->MoveWindow(m_marginX, toolBar.bottom + 5, width, height);
+        m_unitTree->ShowWindow(SW_SHOW);
+        SetWindowPos(nullptr, 0, 0, width + 3 * m_marginX, height + m_marginY, SWP_NOMOVE | SWP_NOZORDER);
+        return;
+    }
+    // Without the tree the window keeps its template's size and the resize handler moves the bottom controls.
     for (int id : {IDC_VIEW_GROUP, IDC_OBJECTS_LABEL, IDC_RESOLUTION_LABEL, IDC_OBJECTS_COMBO, IDC_RESOLUTION_COMBO,
                    static_cast<int>(IDOK)}) {
         CWnd* control = GetDlgItem(id);
@@ -466,6 +528,22 @@ void CAdminpnlDlg::PlaceUnitTree()
         ScreenToClient(&rect);
         m_bottomControls.push_back({id, rect});
     }
+}
+
+CActivityStatDlg* CAdminpnlDlg::GetActivityStatDlg() const
+{
+    return m_activityStat ? &m_activityStat->Dialog() : nullptr;
+}
+
+int CAdminpnlDlg::SelectedResourceId()
+{
+    if (!m_unitTree || m_unitTree->GetSafeHwnd() == NULL_HWND)
+        return -1;
+    // The tree gives the id as the database keeps it (network order).
+    int selected = m_unitTree->GetSelectedResource(FALSE);
+    if (selected == -1)
+        return -1;
+    return NetToHost16(static_cast<WORD>(selected));
 }
 
 void CAdminpnlDlg::OnSize(UINT type, int cx, int cy)
@@ -624,6 +702,11 @@ void CAdminpnlDlg::DeleteOwnedObjects()
     StopReplyWaits(10000);
     StopAllGULinks(10000);
     StopSoundThreads();
+    // The tree's waits and its calls into the configuration manager and the database end before those go; so does
+    // the statistics dialog the manager feeds.
+    DestroyUnitTree();
+    SetActivityStatWindow(nullptr);
+    m_activityStat.reset();
     if (m_systemParamsWaiter) {
         SetEvent(g_hOMCSystemParamsEvent);  // ends the wait at once
         JoinThread(m_systemParamsWaiter, 10000);
@@ -755,6 +838,8 @@ ON_MESSAGE(WM_CHANGE_OMC_MODE_ACK, OnNothing)
 ON_MESSAGE(WM_USER + 133, OnNothing)
 ON_MESSAGE(WM_LOCAL_COMMAND, OnNothing)
 ON_MESSAGE(WM_USER + 152, OnNothing)
+ON_MESSAGE(WM_SET_TERRITORY_FILTER_PREFERENCE, OnSetTerritoryFilterPreference)
+ON_MESSAGE(WM_RESET_TERRITORY_FILTER_PREFERENCE, OnResetTerritoryFilterPreference)
 ON_REGISTERED_MESSAGE(g_setConnectedMessage, OnSetConnectedRequest)
 ON_REGISTERED_MESSAGE(g_setConnectionUIMessage, OnSetConnectionUIRequest)
 ON_REGISTERED_MESSAGE(g_startConnectPollMessage, OnStartConnectPollRequest)
@@ -776,6 +861,8 @@ ON_COMMAND(cmd::ConnectionList, OnConnectionList)
 ON_COMMAND(cmd::SendProfile, OnSendProfile)
 ON_COMMAND(cmd::Settings, OnSettings)
 ON_COMMAND(cmd::OMCList, OnOMCList)
+ON_COMMAND(cmd::FilterPreferences, OnFilterPreferences)
+ON_COMMAND(cmd::FilterDefaults, OnFilterDefaults)
 ON_COMMAND_RANGE(cmd::ShowGUs, cmd::ShowGUs, OnDebugDump)
 ON_COMMAND_RANGE(cmd::ShowLocalGUs, cmd::ShowLocalGUs, OnDebugDump)
 ON_COMMAND_RANGE(cmd::ShowResources, cmd::ShowRegions, OnDebugDump)

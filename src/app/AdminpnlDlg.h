@@ -40,6 +40,10 @@ class CAddModifyTerr;
 class CCommonMessageBox;
 class CConnectionDlg;
 class CLoggerDlg;
+class MainActivityStatWindow;
+class CTerritoryFilterPreferenceStore;
+class CTreeMultiColumnDlg;
+class CActivityStatDlg;
 class IniParser;
 class Udp_messanger;
 
@@ -170,25 +174,10 @@ constexpr std::size_t ADDITIONAL_DATA_FIRST_ENTRY = 46;
 constexpr int ADDITIONAL_DATA_MAX_ENTRIES = 140;
 constexpr std::size_t SYSTEM_PARAMS_MESSAGE_SIZE = 2256;
 constexpr std::size_t RADIO_ACTIVITY_REPLY_SIZE = 966;
-constexpr int RADIO_ACTIVITY_MAX_PORTS = 8;
 constexpr std::size_t DB_INFO_MESSAGE_SIZE = 3981;
 constexpr std::size_t STATE_RECORD_SIZE = 62;
 constexpr std::size_t SIP_REPORT_SIZE = 4829;
 constexpr std::size_t SIP_REPORT_ENTRY_SIZE = 116;
-
-// What the main window asks of windows that other developers build; each stands in until its window installs
-// itself. Without one the call logs that the window is not available yet and counts as cancelled or not found.
-struct MainWindowViews {
-    // The unit tree's selected resource id (host order), -1 when none is selected.
-    std::function<int()> selectedResource;
-    // Runs the add-unit dialog; true with the entered address (network order) on OK.
-    std::function<bool(DWORD* ipNet)> runAddUnitDialog;
-    // The unit tree dialog's window (NULL_HWND when none): unit reports are passed on to it.
-    std::function<HWND()> unitTreeWindow;
-    // The unit tree's report of a unit whose first connection failed.
-    std::function<void(DWORD ipNet)> unitConnectFailed;
-};
-void SetMainWindowViews(MainWindowViews views);
 
 class CAdminpnlDlg : public CDialog {
 public:
@@ -229,6 +218,12 @@ public:
     CMyProgressCtrl& GetProgressCtrl() { return m_progress; }
     CLoggerDlg* GetLoggerDlg() const { return m_logger.get(); }
     CManageCardConfig* GetManageCardConfigObject() const { return m_manageCardConfig.get(); }
+    // The operator's territory-filter preference: copied to prefs; 1 when one is set, else 0.
+    int GetTerritoryFilterPreferences(sResourceTerritory& prefs);
+    // The unit tree dialog, the main view (null before OnInitDialog and after the shutdown).
+    CTreeMultiColumnDlg* GetUnitTreeDlg() const { return m_unitTree.get(); }
+    // The radio-activity statistics dialog (null after the shutdown).
+    CActivityStatDlg* GetActivityStatDlg() const;
     CProfileManager& GetProfileManagerObject() { return *m_profileManager; }
 
     // The busy field the status bar's progress bar writes.
@@ -320,6 +315,8 @@ protected:
     LRESULT OnConfigRecordUpdate(WPARAM wParam, LPARAM lParam);
     LRESULT OnSetConnectedRequest(WPARAM wParam, LPARAM lParam);
     LRESULT OnSetConnectionUIRequest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetTerritoryFilterPreference(WPARAM wParam, LPARAM lParam);
+    LRESULT OnResetTerritoryFilterPreference(WPARAM wParam, LPARAM lParam);
     LRESULT OnStartConnectPollRequest(WPARAM wParam, LPARAM lParam);
 
     // Commands.
@@ -341,6 +338,8 @@ protected:
     void OnSendProfile();
     void OnSettings();
     void OnOMCList();
+    void OnFilterPreferences();
+    void OnFilterDefaults();
     void OnDebugDump(UINT id);
     void OnAbout();
     void OnHelpIndex();
@@ -372,7 +371,11 @@ private:
     void LoadProfile();
     BOOL CreateToolBarAndMenu();
     void CreateStatusBar();
+    void CreateUnitTree();
     void PlaceUnitTree();
+    void DestroyUnitTree();
+    // The resource selected in the unit tree (host order), -1 when none.
+    int SelectedResourceId();
     void InstallSeams();
     void RemoveSeams();
     void EnableMenuItem(UINT id, UINT flags);
@@ -428,6 +431,12 @@ private:
     std::unique_ptr<CConferenceList> m_conferenceList;
     std::unique_ptr<IniParser> m_iniParser;
     std::unique_ptr<CConnectionDlg> m_connectionDlg;
+    // The territory-filter preference, the filters' preference source while the window object lives.
+    std::shared_ptr<CTerritoryFilterPreferenceStore> m_filterPreference;
+    // The radio-activity statistics dialog, which the configuration manager opens and feeds.
+    std::unique_ptr<MainActivityStatWindow> m_activityStat;
+    // The unit tree dialog, made in OnInitDialog as a child under the toolbar.
+    std::unique_ptr<CTreeMultiColumnDlg> m_unitTree;
 
     int m_reconnectTrials = 0;
     int m_omcDrops = 0;

@@ -10,6 +10,8 @@
 #include "app/CommonMessageBox.h"
 #include "app/LoggerDlg.h"
 #include "app/PendingWindows.h"
+#include "app/TerritoryFilterPreference.h"
+#include "app/TreeMultiColumnDlg.h"
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
 #include "baselib/omc_errors.h"
@@ -22,6 +24,7 @@
 #include "comm/OmcMainWindow.h"
 #include "comm/OmcMessages.h"
 #include "comm/ProfileManager.h"
+#include "comm/RadioActivityStat.h"
 #include "comm/ReplyEvents.h"
 #include "comm/RoutingDataMessages.h"
 #include "comm/UdpMessanger.h"
@@ -41,8 +44,6 @@
 
 #include <algorithm>
 #include <cstring>
-
-MainWindowViews GetMainWindowViews();
 
 namespace {
 
@@ -353,6 +354,8 @@ LRESULT CAdminpnlDlg::OnTcpTaskExit(WPARAM wParam, LPARAM)
         SetReconnectingToolState();
         return 0;
     }
+    // The preference presets no filter until a profile is loaded again; the file keeps it.
+    m_filterPreference->ClearInMemory();
     ResetOMCConnectionState();
     SetConnectedToOMC(FALSE);
     if (wParam != 0 && !m_profileManager->IsTechnicianProfileLoaded())
@@ -547,9 +550,12 @@ LRESULT CAdminpnlDlg::OnEndUpdateData(WPARAM, LPARAM)
     return 1;
 }
 
+// The OMC's state data arrives as a posted copy of the message as received; the state-data file reader sends a
+// whole record.
 LRESULT CAdminpnlDlg::OnStateData(WPARAM wParam, LPARAM)
 {
-    if (wParam == 0)
+    std::size_t size = CarriedSize(wParam, 0, STATE_RECORD_SIZE);
+    if (!LongEnough(size, STATE_RECORD_SIZE, "HandleStateData"))
         return 1;
     const BYTE* record = Bytes(wParam);
     m_iniParser->SetStateName(FieldText(record, 10, 20).c_str());
@@ -960,6 +966,21 @@ LRESULT CAdminpnlDlg::OnRadioActivityStat(WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
+// Sent by the territory filter's Save (save flag 1) and by the profile's map preference loader (0): 1 when taken
+// (and saved when asked), 0 when the save failed.
+LRESULT CAdminpnlDlg::OnSetTerritoryFilterPreference(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == 0)
+        return 0;
+    return m_filterPreference->OnSetPreference(*reinterpret_cast<const TerritoryFilterPreference*>(wParam),
+                                               static_cast<int>(lParam));
+}
+
+LRESULT CAdminpnlDlg::OnResetTerritoryFilterPreference(WPARAM, LPARAM)
+{
+    return m_filterPreference->OnResetPreference();
+}
+
 LRESULT CAdminpnlDlg::OnActivityStatNoReply(WPARAM, LPARAM)
 {
     if (m_manageCardConfig)
@@ -969,9 +990,8 @@ LRESULT CAdminpnlDlg::OnActivityStatNoReply(WPARAM, LPARAM)
 
 LRESULT CAdminpnlDlg::OnGUFirstConnectFailed(WPARAM wParam, LPARAM)
 {
-    MainWindowViews views = GetMainWindowViews();
-    if (views.unitConnectFailed)
-        views.unitConnectFailed(static_cast<DWORD>(wParam));
+    if (m_unitTree)
+        m_unitTree->OnGUConnectFailed(static_cast<DWORD>(wParam));
     else
         log_message(2, "Unit tree is not available: connection to GU %s failed",
                     IpToString(static_cast<DWORD>(wParam)).c_str());

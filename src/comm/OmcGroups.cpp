@@ -801,7 +801,7 @@ int HandleConfigKTRNSysGrpMsg(const char* message, int length)
         SendToMainWindow(WM_GROUP_TABLE_CONFIG, AsWParam(message), 0);
         break;
     case 21:
-        SendToMainWindow(WM_STATE_DATA, AsWParam(message), 0);
+        PostCopyToMainWindow(WM_STATE_DATA, message, static_cast<std::size_t>(length), 0);
         break;
     case 22:
         if (HasLength(handler, message, length, MOVE_COUNTY_MSG_SIZE))

@@ -1,15 +1,22 @@
 #include "config/ManageCardConfig.h"
 
 #include "baselib/log_core.h"
+#include "baselib/tcp_framing.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
+#include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
+#include "platform/Format.h"
 #include "platform/Messages.h"
+#include "platform/Prompts.h"
 #include "platform/ThreadTimers.h"
 
 #include <atomic>
+#include <cstring>
+#include <ctime>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,6 +28,8 @@ std::atomic<DWORD> g_currentGUIpNet{0};
 
 std::mutex g_treeLock;
 UnitTreeCalls g_tree;
+// GUI thread only, like the manager.
+IActivityStatWindow* g_activityStatWindow = nullptr;
 
 UnitTreeCalls TreeCalls()
 {
@@ -39,6 +48,11 @@ void SetUnitTreeCalls(UnitTreeCalls calls)
 {
     std::lock_guard<std::mutex> guard(g_treeLock);
     g_tree = std::move(calls);
+}
+
+void SetActivityStatWindow(IActivityStatWindow* window)
+{
+    g_activityStatWindow = window;
 }
 
 HWND CManageCardConfig::GetUnitTreeWindow() const
@@ -88,6 +102,20 @@ CManageCardConfig::~CManageCardConfig()
 void CManageCardConfig::SetReconnectInterval(UINT milliseconds)
 {
     g_reconnectInterval = milliseconds == 0 ? kReconnectIntervalMs : milliseconds;
+}
+
+DWORD CManageCardConfig::InitGURequest(DWORD ipNet, int kind)
+{
+    constexpr int kUnitInformationRequest = 22;
+    constexpr BYTE kInformationGroup = 5;
+    constexpr BYTE kConfigurationGroup = 15;
+    std::memset(m_guRequest, 0, sizeof m_guRequest);
+    BYTE group = kind == kUnitInformationRequest ? kInformationGroup : kConfigurationGroup;
+    BuildMsgHeader(reinterpret_cast<MsgHeader*>(m_guRequest), group, static_cast<BYTE>(kind));
+    DWORD stamp = static_cast<DWORD>(std::time(nullptr));
+    std::memcpy(m_guRequest + sizeof(MsgHeader), &stamp, sizeof stamp);
+    SetConfiguredUnit(ipNet, UnitIpText(ipNet));
+    return stamp;
 }
 
 void CManageCardConfig::InitGUTcpConnections()
@@ -264,4 +292,62 @@ void CManageCardConfig::RefreshConnectedGUs()
 void CManageCardConfig::SetDefaultProfileFlag(BYTE flag)
 {
     m_defaultProfileFlag = flag;
+}
+
+void CManageCardConfig::RequestRadioActivityStat()
+{
+    DWORD ipNet = GetCurrentGUIp();
+    if (GetActivityStatSeqNum() != 0) {
+        std::string text =
+            Format("Waiting for GU Activity Statistics from %s - please try later", UnitIpText(ipNet).c_str());
+        MessageBox(NULL_HWND, text.c_str(), "VELDRAN Korla CT", MB_ICONEXCLAMATION);
+        return;
+    }
+    // The client keeps the request's number as the awaited one and starts the reply's wait.
+    m_tcpClient.SendRadioActivityStatRequest(ipNet);
+}
+
+void CManageCardConfig::ShowRadioActivityDlg(std::vector<BYTE> reply, LPARAM)
+{
+    constexpr std::size_t kNumberOffset = 8;
+    constexpr std::size_t kEntriesOffset = 28;
+    if (reply.size() < static_cast<std::size_t>(RADIO_ACTIVITY_STAT_REPLY_SIZE)) {
+        log_error("CManageCardConfig::ShowRadioActivityDlg - reply of %d bytes dropped",
+                  static_cast<int>(reply.size()));
+        return;
+    }
+    DWORD number = 0;
+    std::memcpy(&number, reply.data() + kNumberOffset, sizeof number);
+    DWORD awaited = GetActivityStatSeqNum();
+    // Nothing awaited (0) takes no reply either: a late one after the dialog closed is dropped.
+    if (awaited == 0 || number != awaited) {
+        log_error("CManageCardConfig::ShowRadioActivityDlg - got sRadioActivityStatMsg message with seqNum %d, "
+                  "waiting for message with seqNum %d",
+                  static_cast<int>(number), static_cast<int>(awaited));
+        return;
+    }
+    SetActivityStatSeqNum(0);
+    WORD entriesNet = 0;
+    std::memcpy(&entriesNet, reply.data() + kEntriesOffset, sizeof entriesNet);
+    if (NetToHost16(entriesNet) == 0) {
+        std::string text =
+            Format("No Radio Activity Statistics for GU with ip %s.", UnitIpText(GetCurrentGUIp()).c_str());
+        MessageBox(NULL_HWND, text.c_str(), "GU Radio Activity Statistics", MB_ICONINFORMATION);
+        return;
+    }
+    IActivityStatWindow* window = g_activityStatWindow;
+    if (window == nullptr) {
+        log_message(2, "CManageCardConfig::ShowRadioActivityDlg - no statistics window, reply dropped");
+        return;
+    }
+    if (window->HasWindow())
+        window->PostReply(std::move(reply));
+    else
+        window->OpenWithReply(reply.data());
+}
+
+void CManageCardConfig::HandleActivityStatNoReply()
+{
+    if (g_activityStatWindow != nullptr && g_activityStatWindow->HasWindow())
+        g_activityStatWindow->ShowNoReply();
 }

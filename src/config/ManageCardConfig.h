@@ -1,6 +1,7 @@
 // The gateway-unit configuration manager. This edition holds its share of keeping the unit links: opening every
 // link at start-up, restarting a lost link every 20 seconds with a window-less timer, the Reconnect GU command,
-// refreshing the connected units, and passing newly connected units to the unit tree. The manager owns the unit
+// refreshing the connected units, and passing newly connected units to the unit tree; the unit request the
+// configuration steps repeat; and the radio-activity statistics of the current unit. The manager owns the unit
 // TCP client. Everything here runs on the GUI thread.
 #pragma once
 
@@ -21,6 +22,22 @@ struct UnitTreeCalls {
     HWND window = NULL_HWND;  // receives WM_TREE_GU_DISCONNECTED
 };
 void SetUnitTreeCalls(UnitTreeCalls calls);
+
+// The radio-activity statistics dialog as the manager drives it; the application installs it. Without one a reply
+// is logged and dropped.
+class IActivityStatWindow {
+public:
+    virtual ~IActivityStatWindow() = default;
+    // TRUE while the dialog's window exists (it is open).
+    virtual BOOL HasWindow() = 0;
+    // Hands a later reply (966 bytes) to the open dialog, which merges it.
+    virtual void PostReply(std::vector<BYTE> reply) = 0;
+    // Fills the dialog from the first reply (966 bytes) and runs it modally.
+    virtual void OpenWithReply(const BYTE* reply) = 0;
+    // The unit did not answer a refresh.
+    virtual void ShowNoReply() = 0;
+};
+void SetActivityStatWindow(IActivityStatWindow* window);
 
 class CManageCardConfig {
 public:
@@ -43,11 +60,12 @@ public:
     // Operations of the configuration sheets and unit commands that the main window calls. Their windows are
     // not built yet: each logs that it is not available yet and fails safely (-1, FALSE, 0 or nothing); the
     // unit commands also tell the operator. Data handed over is copied or dropped, never kept.
-    void RequestRadioActivityStat();
     void ResetGU();
     int RemoveGU();
     void ResetGUConfigExtras();
-    void InitGURequest(DWORD ipNet, int kind);
+    // Prepares the device-data request the configuration steps send (group 5 for type 22, else group 15; message
+    // id = type; time() stamp at byte 8), makes the unit the one being configured and returns the stamp.
+    DWORD InitGURequest(DWORD ipNet, int kind);
     DWORD GetRemoveCardConfigMsgFlag() const { return m_removeRequestId; }
     void SetRemoveCardConfigMsgFlag(DWORD requestId, DWORD ipNet);
     void RemoveGUFromTree(WORD guIdNet);
@@ -61,8 +79,6 @@ public:
     void EnableProgButtons();
     void RestoreTRCConfig();
     void RestoreProgButtons();
-    void ShowRadioActivityDlg(std::vector<BYTE> reply, LPARAM messageId);
-    void HandleActivityStatNoReply();
     void ConfigCard(int mode, WORD psapIdNet, WORD countyIdNet, WORD regionIdNet);
     void ValidateReceivedConfig();
     int CheckValidity(const BYTE* message, std::size_t length);
@@ -87,7 +103,13 @@ public:
     std::pair<ResourceDBIter, bool> GetAudioMonitoringTarget();
     // The unit tree dialog's window; NULL_HWND while the tree is not installed.
     HWND GetUnitTreeWindow() const;
-    void CreateUnitTreeDialog();
+
+    // Radio-activity statistics of the current unit: the request (refused while one is awaited), the reply
+    // (matched against the awaited request by its number at byte 8; no entries is told, else it goes to the
+    // dialog), and a request the unit did not answer.
+    void RequestRadioActivityStat();
+    void ShowRadioActivityDlg(std::vector<BYTE> reply, LPARAM messageId);
+    void HandleActivityStatNoReply();
 
     // The reconnect interval (20000 ms; tests shorten it).
     static void SetReconnectInterval(UINT milliseconds);

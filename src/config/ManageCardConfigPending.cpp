@@ -1,5 +1,5 @@
 // The configuration manager's operations whose windows (the configuration sheet, the unit commands' dialogs, the
-// statistics and radio-button windows) are not built yet. Each logs that it is not available yet; the ones the
+// radio-button windows) are not built yet. Each logs that it is not available yet; the ones the
 // operator starts also say so in a box. Nothing is kept of the data handed over.
 #include "config/ManageCardConfig.h"
 
@@ -24,11 +24,6 @@ void TellNotAvailableYet(const char* operation)
 
 }  // namespace
 
-void CManageCardConfig::RequestRadioActivityStat()
-{
-    TellNotAvailableYet("RequestRadioActivityStat");
-}
-
 void CManageCardConfig::ResetGU()
 {
     TellNotAvailableYet("ResetGU");
@@ -43,15 +38,6 @@ int CManageCardConfig::RemoveGU()
 void CManageCardConfig::ResetGUConfigExtras()
 {
     NotAvailableYet("ResetGUConfigExtras");
-}
-
-void CManageCardConfig::InitGURequest(DWORD, int kind)
-{
-    // The request the configuration steps repeat: its message id is kept at byte 1 (22: a plain data request).
-    for (BYTE& byte : m_guRequest)
-        byte = 0;
-    m_guRequest[1] = static_cast<BYTE>(kind);
-    NotAvailableYet("InitGURequest");
 }
 
 void CManageCardConfig::SetRemoveCardConfigMsgFlag(DWORD requestId, DWORD)
@@ -107,16 +93,6 @@ void CManageCardConfig::RestoreTRCConfig()
 void CManageCardConfig::RestoreProgButtons()
 {
     NotAvailableYet("RestoreProgButtons");
-}
-
-void CManageCardConfig::ShowRadioActivityDlg(std::vector<BYTE>, LPARAM)
-{
-    NotAvailableYet("ShowRadioActivityDlg");
-}
-
-void CManageCardConfig::HandleActivityStatNoReply()
-{
-    NotAvailableYet("HandleActivityStatNoReply");
 }
 
 void CManageCardConfig::ConfigCard(int, WORD, WORD, WORD)
@@ -201,9 +177,4 @@ std::pair<ResourceDBIter, bool> CManageCardConfig::GetAudioMonitoringTarget()
 {
     NotAvailableYet("GetAudioMonitoringTarget");
     return {ResourceDBIter{}, false};
-}
-
-void CManageCardConfig::CreateUnitTreeDialog()
-{
-    NotAvailableYet("CreateUnitTreeDialog");
 }

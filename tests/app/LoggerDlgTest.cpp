@@ -1,7 +1,7 @@
 #include "app/LoggerDlg.h"
 #include "AppTestSupport.h"
+#include "MainWindowFixture.h"
 #include "app/DebugLevelDlg.h"
-#include "app/MainDialogStandIn.h"
 #include "baselib/log_core.h"
 #include "platform/Menu.h"
 #include "support/DialogDriver.h"
@@ -242,35 +242,38 @@ TEST_F(LoggerWindow, LaysTheEditOutFiveAndFortyFivePixelsInsideTheWindow)
 }
 
 // The main window relays each log line to its logger window when the line is at or under the window threshold.
-TEST(LoggerWindowRelay, ShowsTheLinesAtItsThreshold)
-{
-    TempInstallation installation;
-    LogLevelsGuard levels;
-    CMainDialogStandIn main;
-    RunModal(main, [&] {
-        CLoggerDlg* logger = main.GetLoggerDlg();
-        ASSERT_NE(logger, nullptr);
-        ASSERT_TRUE(logger->IsWindowVisible());
-        set_window_debug_level(2);
-        for (int level = 1; level <= 4; ++level)
-            log_message(level, "line at level %d", level);
-        log_error("an error line");
-        EXPECT_TRUE(PumpUntil([&] { return logger->GetText().find("an error line") != std::string::npos; }));
-        const std::string& text = logger->GetText();
-        EXPECT_NE(text.find("  line at level 1\r\n"), std::string::npos);
-        EXPECT_NE(text.find("  line at level 2\r\n"), std::string::npos);
-        EXPECT_EQ(text.find("line at level 3"), std::string::npos);
-        EXPECT_EQ(text.find("line at level 4"), std::string::npos);
-        EXPECT_NE(text.find("ERROR: an error line"), std::string::npos);
+class LoggerWindowRelay : public mainwindowtest::MainWindowFixture {};
 
-        // A hidden logger window takes no lines.
-        logger->SendMessage(WM_COMMAND, MAKEWPARAM(ID_LOGGER_CLOSE, 0), 0);
-        log_message(1, "while hidden");
-        PumpEvents(50);
-        EXPECT_EQ(logger->GetText().find("while hidden"), std::string::npos);
-        ClickButton(main, IDCANCEL);
-    });
-    EXPECT_EQ(main.GetLoggerDlg(), nullptr);
+TEST_F(LoggerWindowRelay, ShowsTheLinesAtItsThreshold)
+{
+    LogLevelsGuard levels;
+    MakeWindow();
+    OpenWindow();
+    Command(cmd::OpenLogger);
+    CLoggerDlg* logger = window->GetLoggerDlg();
+    ASSERT_NE(logger, nullptr);
+    ASSERT_TRUE(logger->IsWindowVisible());
+    set_window_debug_level(2);
+    for (int level = 1; level <= 4; ++level)
+        log_message(level, "line at level %d", level);
+    log_error("an error line");
+    EXPECT_TRUE(PumpUntil([&] { return logger->GetText().find("an error line") != std::string::npos; }));
+    const std::string& text = logger->GetText();
+    EXPECT_NE(text.find("  line at level 1\r\n"), std::string::npos);
+    EXPECT_NE(text.find("  line at level 2\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("line at level 3"), std::string::npos);
+    EXPECT_EQ(text.find("line at level 4"), std::string::npos);
+    EXPECT_NE(text.find("ERROR: an error line"), std::string::npos);
+
+    // A hidden logger window takes no lines.
+    logger->SendMessage(WM_COMMAND, MAKEWPARAM(ID_LOGGER_CLOSE, 0), 0);
+    log_message(1, "while hidden");
+    PumpEvents(50);
+    EXPECT_EQ(logger->GetText().find("while hidden"), std::string::npos);
+
+    // The shutdown takes the logger window down.
+    ASSERT_TRUE(window->ShutDown());
+    EXPECT_EQ(window->GetLoggerDlg(), nullptr);
 }
 
 }  // namespace

@@ -37,7 +37,6 @@ void MainWindowFixture::SetUp()
 void MainWindowFixture::TearDown()
 {
     CloseWindow();
-    SetMainWindowViews(MainWindowViews{});
     SetConnectDialogRunner(nullptr);
     SetSoundService(nullptr);
     SetProgramLauncherService(nullptr);

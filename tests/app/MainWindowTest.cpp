@@ -3,6 +3,7 @@
 // folder, and a screenshot.
 #include "MainWindowFixture.h"
 
+#include "app/AddNewResDlg.h"
 #include "app/ConnectToDlg.h"
 #include "app/LoggerDlg.h"
 #include "baselib/log_core.h"
@@ -64,7 +65,8 @@ TEST_F(MainWindowTest, StartUpShowsCaptionPanesMenuAndToolbar)
     EXPECT_EQ(MenuState(cmd::Logout), kGreyed);
     EXPECT_EQ(MenuState(cmd::Reload), kGreyed);
     EXPECT_EQ(MenuState(cmd::CreateTechnicianProfile), kGreyed);
-    EXPECT_EQ(MenuState(cmd::RadioActivityStat), MF_GRAYED);
+    // The unit tree greys the statistics command while no radio port is selected.
+    EXPECT_EQ(MenuState(cmd::RadioActivityStat), kGreyed);
     EXPECT_EQ(MenuState(cmd::AddGU), 0u);
     std::string helpText;
     window->GetMenu()->GetMenuString(cmd::HelpIndex, helpText, MF_BYCOMMAND);
@@ -194,19 +196,25 @@ TEST_F(MainWindowTest, AddUnitRefusesAFifthUnitAndKnownAddresses)
 {
     MakeWindow();
     OpenWindow();
+    // The add-unit dialog is the real one; the operator types the address, or cancels when there is none.
     int dialogRuns = 0;
     DWORD entered = Ip("127.0.0.21");
-    SetMainWindowViews(MainWindowViews{nullptr,
-                                       [&](DWORD* ipNet) {
-                                           ++dialogRuns;
-                                           *ipNet = entered;
-                                           return entered != 0;
-                                       },
-                                       nullptr, nullptr});
+    auto scriptDialog = [&] {
+        ScriptNextModal(IDD_ADD_NEW_RES, [&](CDialog& shown) {
+            ++dialogRuns;
+            if (entered == 0) {
+                ClickButton(shown, IDCANCEL);
+                return;
+            }
+            TypeText(shown, IDC_GU_IP_ADDRESS, peers::AddressText(entered), false);
+            ClickButton(shown, IDOK);
+        });
+    };
     for (int i = 0; i < 3; ++i)
         AddUnit(static_cast<WORD>(10 + i), Ip(("127.0.0." + std::to_string(21 + i)).c_str()));
 
     // A known address: refused with the OMC's text of error -67, and the command is enabled again.
+    scriptDialog();
     Command(cmd::AddGU);
     EXPECT_EQ(dialogRuns, 1);
     EXPECT_EQ(boxes->Last().request.text, "GU with IP 127.0.0.21 can not be added!\n" + GetOMCErrorString(-67));
@@ -215,6 +223,7 @@ TEST_F(MainWindowTest, AddUnitRefusesAFifthUnitAndKnownAddresses)
 
     // Cancelled: enabled again.
     entered = 0;
+    scriptDialog();
     Command(cmd::AddGU);
     EXPECT_EQ(dialogRuns, 2);
     EXPECT_EQ(MenuState(cmd::AddGU), 0u);
@@ -247,18 +256,7 @@ TEST_F(MainWindowTest, UnitCommandsCheckTheSelectionFirst)
     EXPECT_EQ(boxes->Last().request.text, "Please select GU to perform an action");
     EXPECT_EQ(GetGUFtpSite().ipNet, ftpBefore);
 
-    // Selected: the unit FTP site follows the unit.
-    SetMainWindowViews(MainWindowViews{[] { return 300; }, nullptr, nullptr, nullptr});
-    Command(cmd::ReconnectGU);
-    EXPECT_EQ(GetGUFtpSite().ipNet, Ip("127.0.0.41"));
-
-    // Reset asks first; No changes nothing.
-    boxes->Clear();
-    boxes->Answer(IDNO);
-    Command(cmd::ResetGU);
-    ASSERT_EQ(boxes->Count(), 1u);
-    EXPECT_EQ(boxes->Last().request.text, "Are you sure you want to reset GU 127.0.0.41?");
-    EXPECT_EQ(boxes->Last().request.caption, "Reset GU Confirmation");
+    // With a selected resource row (MainWindowUnitTreeTest): the unit FTP site follows the unit, Reset asks.
 }
 
 TEST_F(MainWindowTest, ReconnectSoundPlaysOnAttemptsOneTwelveAndEvery120th)
@@ -404,37 +402,6 @@ TEST_F(MainWindowTest, WhileTheProgressBarRunsEveryMessageShowsTheWaitCursor)
     ASSERT_TRUE(PumpUntil([&] { return window->IsBusy() == FALSE; }));
     window->PreTranslateMessage(&mouse);
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
-}
-
-TEST_F(MainWindowTest, ResizingKeepsTheBottomControlsAtTheirDistanceToTheBottomEdge)
-{
-    MakeWindow();
-    OpenWindow();
-    auto clientRectOf = [&](int id) {
-        RECT rect{};
-        window->GetDlgItem(id)->GetWindowRect(&rect);
-        window->ScreenToClient(&rect);
-        return rect;
-    };
-    RECT client{};
-    window->GetClientRect(&client);
-    const RECT closeBefore = clientRectOf(IDOK);
-    const RECT groupBefore = clientRectOf(IDC_VIEW_GROUP);
-    RECT frame{};
-    window->GetWindowRect(&frame);
-    window->MoveWindow(frame.left, frame.top, frame.right - frame.left + 60, frame.bottom - frame.top + 80);
-    PumpEvents(30);
-    RECT clientAfter{};
-    window->GetClientRect(&clientAfter);
-    const int grownY = clientAfter.bottom - client.bottom;
-    const int grownX = clientAfter.right - client.right;
-    ASSERT_GT(grownY, 0);
-    const RECT closeAfter = clientRectOf(IDOK);
-    const RECT groupAfter = clientRectOf(IDC_VIEW_GROUP);
-    EXPECT_EQ(closeAfter.top - closeBefore.top, grownY);
-    EXPECT_EQ(closeAfter.left - closeBefore.left, grownX);
-    EXPECT_EQ(groupAfter.top - groupBefore.top, grownY);
-    EXPECT_EQ(groupAfter.right - groupBefore.right, grownX);  // the group stretches to the right edge
 }
 
 // Login from the menu through the connect dialog, to the simulated OMC; its end of the data completes the

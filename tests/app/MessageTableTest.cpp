@@ -8,6 +8,7 @@
 #include "baselib/omc_errors.h"
 #include "comm/IniParser.h"
 #include "comm/LoginData.h"
+#include "comm/OmcClient.h"
 #include "comm/OmcMessages.h"
 #include "comm/RoutingDataMessages.h"
 #include "comm/UnitLinkState.h"
@@ -231,6 +232,29 @@ TEST_F(MessageTableTest, OmcMessagesReachTheirHandlers)
              return g_stateId.load() == 17 && GetIniParser()->GetStateName() == "Nevada" &&
                     GetIniParser()->GetDouble(IniVar::MAP_VIEW_LEFT_UPPER_LATTITUDE) == 41.5;
          }},
+        {"WM_USER+126 from the OMC: the state data as received",
+         [](MessageTableTest&) {
+             Bytes message = Message(62);
+             message[0] = 15;
+             message[1] = 21;
+             Put16(message, 8, htons(18));
+             PutText(message, 10, "Oregon");
+             HandleOMCMessage(reinterpret_cast<const char*>(message.data()), static_cast<int>(message.size()));
+         },
+         [](MessageTableTest&) { return g_stateId.load() == 18 && GetIniParser()->GetStateName() == "Oregon"; }},
+        {"WM_USER+126 from the OMC shorter than the state record is logged and dropped",
+         [](MessageTableTest&) {
+             Bytes message = Message(40);
+             message[0] = 15;
+             message[1] = 21;
+             Put16(message, 8, htons(19));
+             PutText(message, 10, "Utah");
+             HandleOMCMessage(reinterpret_cast<const char*>(message.data()), static_cast<int>(message.size()));
+         },
+         [](MessageTableTest& t) {
+             return t.Logged("HandleStateData: message of 40 bytes is shorter than 62") && g_stateId.load() == 18 &&
+                    GetIniParser()->GetStateName() == "Oregon";
+         }},
         {"WM_USER+67 standby mode tells the operator; the active mode ends the notice",
          [](MessageTableTest& t) {
              t.noticeCaption.clear();
@@ -290,17 +314,32 @@ TEST_F(MessageTableTest, UnitMessagesReachTheirHandlers)
         {"WM_USER+157 for a unit not in the table",
          [](MessageTableTest& t) { t.Send(WM_GU_LINK_LOST, Ip("127.0.0.6"), 0); },
          [](MessageTableTest& t) { return t.Logged("HandleStartGUTimer: gu with ip 127.0.0.6 is not in GU DB"); }},
-        {"WM_USER+156 goes to the unit tree",
-         [](MessageTableTest& t) { t.Send(WM_GU_FIRST_CONNECT_FAILED, Ip("127.0.0.5"), 0); },
-         [](MessageTableTest& t) { return t.Logged("connection to GU 127.0.0.5 failed"); }},
-        {"WM_USER+165 is passed on (no tree: dropped with its copy)",
-         [](MessageTableTest& t) { t.Post(WM_LF_SYSTEM_MODE, Message(GU_SHORT_REPLY_COPY_SIZE), Ip("127.0.0.7")); },
-         [](MessageTableTest& t) { return t.Logged("system mode report dropped"); }},
-        {"WM_USER+166 is sent on and freed",
+        {"WM_USER+156 goes to the unit tree, which forgets a unit that never connected",
          [](MessageTableTest& t) {
-             t.Post(WM_LOW_TIER_NOTIFICATION, Message(GU_SHORT_REPLY_COPY_SIZE), Ip("127.0.0.7"));
+             t.AddUnit(9, Ip("127.0.0.5"));
+             t.Db().SetGUMode(Ip("127.0.0.5"), GU_MODE_FIRST_CONNECT);
+             t.Send(WM_GU_FIRST_CONNECT_FAILED, Ip("127.0.0.5"), 0);
          },
-         [](MessageTableTest& t) { return t.Logged("low tier notification dropped"); }},
+         [](MessageTableTest& t) { return !t.Db().FindGUByIp(Ip("127.0.0.5")).second; }},
+        {"WM_USER+165 is passed on to the unit tree (no mode change awaited: logged)",
+         [](MessageTableTest& t) {
+             Bytes reply = Message(GU_SHORT_REPLY_COPY_SIZE);
+             Put32(reply, 8, 1234);
+             t.Post(WM_LF_SYSTEM_MODE, reply, Ip("127.0.0.7"));
+         },
+         [](MessageTableTest& t) {
+             return t.Logged("OnLFSystemModeMsg - waiting for msg with timestamp 0, got 1234");
+         }},
+        {"WM_USER+166 is sent on to the unit tree and freed",
+         [](MessageTableTest& t) {
+             Bytes reply = Message(GU_SHORT_REPLY_COPY_SIZE);
+             reply[8] = static_cast<BYTE>(-3);
+             t.Post(WM_LOW_TIER_NOTIFICATION, reply, Ip("127.0.0.7"));
+         },
+         [](MessageTableTest& t) {
+             return t.BoxSaid(GetOMCErrorString(-3) +
+                              ". An error occured while initiating connection to GU 127.0.0.7 ");
+         }},
         {"WM_USER+139 with 9 ports is refused",
          [](MessageTableTest& t) {
              Bytes reply = Message(RADIO_ACTIVITY_REPLY_SIZE);
@@ -311,13 +350,15 @@ TEST_F(MessageTableTest, UnitMessagesReachTheirHandlers)
         {"WM_USER+139 shorter than 966 bytes",
          [](MessageTableTest& t) { t.Post(WM_RADIO_ACTIVITY_STAT, Message(500), 10); },
          [](MessageTableTest& t) { return t.Logged("message of 500 bytes is shorter than 966"); }},
-        {"WM_USER+139 with 8 ports goes to the statistics window",
+        {"WM_USER+139 with 8 ports reaches the configuration manager (not awaited: logged)",
          [](MessageTableTest& t) {
              Bytes reply = Message(RADIO_ACTIVITY_REPLY_SIZE);
              Put16(reply, 28, htons(8));
              t.Post(WM_RADIO_ACTIVITY_STAT, reply, 10);
          },
-         [](MessageTableTest& t) { return t.Logged("CManageCardConfig::ShowRadioActivityDlg is not available yet"); }},
+         [](MessageTableTest& t) {
+             return t.Logged("got sRadioActivityStatMsg message with seqNum 0, waiting for message with seqNum 0");
+         }},
         {"WM_USER+155 shorter than 3981 bytes",
          [](MessageTableTest& t) { t.Post(WM_GU_DB_INFO, Message(100), Ip("127.0.0.7")); },
          [](MessageTableTest& t) { return t.Logged("HandleGUDBInfo: message of 100 bytes is shorter than 3981"); }},
