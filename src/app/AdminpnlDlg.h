@@ -250,6 +250,8 @@ protected:
     LRESULT OnRemoveUnitReply(WPARAM wParam, LPARAM lParam);
     LRESULT OnModifyDeviceReply(WPARAM wParam, LPARAM lParam);
     LRESULT OnAddDeviceReply(WPARAM wParam, LPARAM lParam);
+    using DeviceReplyHandler = int (CAdminpnlDlg::*)(const BYTE* record, std::size_t length);
+    LRESULT OnDeviceReply(WPARAM wParam, const char* handlerName, DeviceReplyHandler handle);
     LRESULT OnConfigurationStepReply(WPARAM wParam, LPARAM lParam);
     LRESULT OnTcpTaskExit(WPARAM wParam, LPARAM lParam);
     LRESULT OnSystemParamsMessage(WPARAM wParam, LPARAM lParam);

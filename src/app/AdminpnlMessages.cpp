@@ -172,34 +172,27 @@ LRESULT CAdminpnlDlg::OnRemoveUnitReply(WPARAM wParam, LPARAM)
 
 LRESULT CAdminpnlDlg::OnAddDeviceReply(WPARAM wParam, LPARAM)
 {
-    std::size_t size = CarriedSize(wParam, 0, 0);
-    if (!LongEnough(size, 13, "HandleAddDeviceReplyFromOMC"))
-        return 1;
-    const BYTE* record = Bytes(wParam);
-    DWORD pending = GetPendingGUConfigRequestTime();
-    if (pending == 0 || Raw32(record, 9) != pending)
-        return 1;
-    SetEvent(g_hGUAddModifyReplyEvent);
-    if (HandleAddDeviceReplyFromOMC(record, size) != 0) {
-        SetPendingGUConfigRequestTime(0);
-        EnableMenuItem(cmd::AddGU, MF_ENABLED);
-    } else if (m_manageCardConfig) {
-        m_manageCardConfig->HandleOMCAck(record, size);
-    }
-    return 1;
+    return OnDeviceReply(wParam, "HandleAddDeviceReplyFromOMC", &CAdminpnlDlg::HandleAddDeviceReplyFromOMC);
 }
 
 LRESULT CAdminpnlDlg::OnModifyDeviceReply(WPARAM wParam, LPARAM)
 {
+    return OnDeviceReply(wParam, "HandleUpdateDeviceReplyFromOMC", &CAdminpnlDlg::HandleUpdateDeviceReplyFromOMC);
+}
+
+// An add or modify reply: only the one whose stamp is the pending request's is handled; a refusal ends the request,
+// an acceptance goes on to the configuration manager.
+LRESULT CAdminpnlDlg::OnDeviceReply(WPARAM wParam, const char* handlerName, DeviceReplyHandler handle)
+{
     std::size_t size = CarriedSize(wParam, 0, 0);
-    if (!LongEnough(size, 13, "HandleUpdateDeviceReplyFromOMC"))
+    if (!LongEnough(size, 13, handlerName))
         return 1;
     const BYTE* record = Bytes(wParam);
     DWORD pending = GetPendingGUConfigRequestTime();
     if (pending == 0 || Raw32(record, 9) != pending)
         return 1;
     SetEvent(g_hGUAddModifyReplyEvent);
-    if (HandleUpdateDeviceReplyFromOMC(record, size) != 0) {
+    if ((this->*handle)(record, size) != 0) {
         SetPendingGUConfigRequestTime(0);
         EnableMenuItem(cmd::AddGU, MF_ENABLED);
     } else if (m_manageCardConfig) {
