@@ -48,9 +48,7 @@ int ReadStateFile(const sFileSlot& slot)
     }
     sStateRecord state;
     if (ParseStateFile(content, state)) {
-        // The receiver reads the record behind a message header, as in the OMC's state-data message.
-        std::vector<BYTE> message(8 + sizeof(sStateRecord), 0);
-        std::memcpy(message.data() + 8, &state, sizeof(state));
+        std::vector<BYTE> message = StateDataMessage(state);
         SendDataFileNotice(WM_FILES_STATE_DATA, reinterpret_cast<WPARAM>(message.data()), 0);
     }
     return 0;

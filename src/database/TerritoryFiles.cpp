@@ -4,6 +4,7 @@
 #include "database/DataFileText.h"
 #include "platform/Format.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -138,4 +139,17 @@ bool ParseStateFile(const std::string& content, sStateRecord& state)
     read.lowerRightLongitude = TokenToDouble(tokens[5]);
     state = read;
     return true;
+}
+
+// The state record as the OMC's state-data message carries it, packed behind the 8-byte message header: the id at
+// offset 8, the name at 10, the four map bounds at 30, 38, 46 and 54.
+std::vector<BYTE> StateDataMessage(const sStateRecord& state)
+{
+    std::vector<BYTE> message(kStateDataMessageSize, 0);
+    std::memcpy(message.data() + 8, &state.stateIdNet, sizeof(state.stateIdNet));
+    std::memcpy(message.data() + 10, state.stateName, sizeof(state.stateName));
+    const double bounds[] = {state.upperLeftLatitude, state.upperLeftLongitude, state.lowerRightLatitude,
+                             state.lowerRightLongitude};
+    std::memcpy(message.data() + 30, bounds, sizeof(bounds));
+    return message;
 }

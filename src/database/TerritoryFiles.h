@@ -4,7 +4,9 @@
 
 #include "database/TerritoryRecords.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 // Separators of the readers: PSAP lines split at commas and tabs; county, region, agency and state lines also at
 // apostrophes, so a name holding one of these characters reads back cut before it.
@@ -38,3 +40,8 @@ std::string FormatStateLine(int stateIdHost, const std::string& stateName, doubl
 // Reads the first line of a state file: true only when the id, a name and four numbers are all there; the record
 // then holds the id in network order and the name cut to 19 characters.
 bool ParseStateFile(const std::string& content, sStateRecord& state);
+
+// The state-data message the main window reads: an 8-byte header, then the state record packed (id at offset 8,
+// name at 10, the four map bounds at 30, 38, 46 and 54), as the OMC sends it.
+constexpr std::size_t kStateDataMessageSize = 62;
+std::vector<BYTE> StateDataMessage(const sStateRecord& state);

@@ -135,11 +135,19 @@ TEST_F(DataFiles, LoadingAndSavingReproducesTheGoldenFiles)
     EXPECT_EQ(db->GetGroupById(0xFFFFFFFF)->members.size(), 1u);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].message, WM_FILES_STATE_DATA);
-    sStateRecord state;
-    std::memcpy(&state, notices[0].data.data() + 8, sizeof(state));
-    EXPECT_EQ(state.stateIdNet, Stored16(9));
-    EXPECT_STREQ(state.stateName, "Texas");
-    EXPECT_EQ(state.lowerRightLongitude, -93.5);
+    // The record as the main window reads the state-data message: packed, id at 8, name at 10, bounds from 30.
+    const std::vector<BYTE>& message = notices[0].data;
+    ASSERT_EQ(message.size(), 62u);
+    WORD idNet = 0;
+    std::memcpy(&idNet, message.data() + 8, sizeof idNet);
+    EXPECT_EQ(idNet, Stored16(9));
+    EXPECT_STREQ(reinterpret_cast<const char*>(message.data() + 10), "Texas");
+    double bounds[4] = {};
+    std::memcpy(bounds, message.data() + 30, sizeof bounds);
+    EXPECT_EQ(bounds[0], 36.5);
+    EXPECT_EQ(bounds[1], -106.625);
+    EXPECT_EQ(bounds[2], 25.875);
+    EXPECT_EQ(bounds[3], -93.5);
 
     CopyGolden("MiniRoutingTBL.bin", routing);
     ASSERT_EQ(db->ReadMiniRoutingTblBinFile(), 0);

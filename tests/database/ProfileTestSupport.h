@@ -9,6 +9,7 @@
 #include "baselib/install_folders.h"
 #include "baselib/log_core.h"
 #include "database/DataFileNotices.h"
+#include "database/TerritoryFiles.h"
 #include "database/TerritoryRecords.h"
 #include "platform/AtomicFile.h"
 #include "platform/Prompts.h"
@@ -115,7 +116,7 @@ protected:
         SetDataFileNoticeSender([this](UINT message, WPARAM wParam, LPARAM) {
             Notice notice{message, {}};
             const BYTE* data = reinterpret_cast<const BYTE*>(wParam);
-            std::size_t size = message == WM_FILES_STATE_DATA             ? 8 + sizeof(sStateRecord)
+            std::size_t size = message == WM_FILES_STATE_DATA             ? kStateDataMessageSize
                                : message == WM_FILES_MAP_AREA             ? sizeof(double) * 4
                                : message == WM_FILES_TERRITORY_PREFERENCE ? 8
                                                                           : 0;
