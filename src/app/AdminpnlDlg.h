@@ -391,6 +391,7 @@ private:
     void RewriteTechnicianProfile();
     void PlayProfileSound(const char* fileName);
     void StopSoundThreads();
+    int AddAcceptedDevice(const BYTE* record, std::size_t length);
     int HandleAddDeviceReplyFromOMC(const BYTE* record, std::size_t length);
     int HandleUpdateDeviceReplyFromOMC(const BYTE* record, std::size_t length);
     std::string PortErrorList(const BYTE* record, std::size_t length);

@@ -231,18 +231,23 @@ static bool PortsFit(const BYTE* record, std::size_t length, const char* who)
     return true;
 }
 
+// An add or modify reply that the OMC accepted: the unit's record goes into the system database.
+int CAdminpnlDlg::AddAcceptedDevice(const BYTE* record, std::size_t length)
+{
+    sAddDeviceRecord device{};
+    std::memcpy(&device, record, std::min(sizeof device, length));
+    WORD guIdNet = 0;
+    m_routingTbl->AddNewDevice(device, length, guIdNet);
+    return 0;
+}
+
 int CAdminpnlDlg::HandleAddDeviceReplyFromOMC(const BYTE* record, std::size_t length)
 {
     if (!LongEnough(length, ADD_DEVICE_RECORD_SIZE, "HandleAddDeviceReplyFromOMC"))
         return -1;
     signed char status = static_cast<signed char>(record[8]);
-    if (status == 0) {
-        sAddDeviceRecord device{};
-        std::memcpy(&device, record, std::min(sizeof device, length));
-        WORD guIdNet = 0;
-        m_routingTbl->AddNewDevice(device, length, guIdNet);
-        return 0;
-    }
+    if (status == 0)
+        return AddAcceptedDevice(record, length);
     std::string errorText = GetOMCErrorString(status);
     std::string ipText = IpToString(Raw32(record, 131));
     std::string text;
@@ -268,13 +273,8 @@ int CAdminpnlDlg::HandleUpdateDeviceReplyFromOMC(const BYTE* record, std::size_t
     if (!PortsFit(record, length, "HandleUpdateDeviceReplyFromOMC"))
         return -1;
     signed char status = static_cast<signed char>(record[8]);
-    if (status == 0) {
-        sAddDeviceRecord device{};
-        std::memcpy(&device, record, std::min(sizeof device, length));
-        WORD guIdNet = 0;
-        m_routingTbl->AddNewDevice(device, length, guIdNet);
-        return 0;
-    }
+    if (status == 0)
+        return AddAcceptedDevice(record, length);
     std::string errorText = GetOMCErrorString(status);
     std::string ipText = IpToString(Raw32(record, 131));
     std::string text;
