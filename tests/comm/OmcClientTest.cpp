@@ -120,7 +120,8 @@ TEST_F(OmcLinkTest, LoginFrameIsSentFirstByteForByteAndAnAcceptedLoginIsReported
     for (const auto& line : log.Lines())
         EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
     EXPECT_EQ(GetCurrentOMCIp(), m_ip);
-    EXPECT_EQ(GetOMCFtpSite().ipNet, m_ip);
+    // The task sets the OMC's FTP address after it has loaded the profile, so after the login report.
+    EXPECT_TRUE(PumpUntil([&] { return GetOMCFtpSite().ipNet == m_ip; }));
     EXPECT_NE(GetOMCSocket(), INVALID_SOCKET);
     EXPECT_TRUE(IsConnectedToOMC());
 }
