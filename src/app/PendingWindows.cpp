@@ -1,16 +1,5 @@
 #include "app/PendingWindows.h"
 
-#include "baselib/log_core.h"
-#include "platform/Prompts.h"
-
-void ReportNotAvailableYet(const char* operation, BOOL tell)
-{
-    log_message(2, "%s is not available yet", operation);
-    if (tell) {
-        std::string text = std::string(operation) + " is not available yet.";
-        MessageBox(NULL_HWND, text.c_str(), "VELDRAN Korla CT", MB_OK | MB_ICONINFORMATION);
-    }
-}
 
 void CSystemParams::RequestSystemParams(int)
 {

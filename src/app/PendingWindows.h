@@ -6,13 +6,11 @@
 // yet; the ones the operator starts also say so in a box. Data handed over is dropped.
 #pragma once
 
+#include "config/NotAvailableYet.h"
 #include "database/RoutingTblRecords.h"
 #include "platform/WinTypes.h"
 
 #include <string>
-
-// Logs "<operation> is not available yet"; with tell, also shows it in an information box.
-void ReportNotAvailableYet(const char* operation, BOOL tell);
 
 class CSystemParams {
 public:

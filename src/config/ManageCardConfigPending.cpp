@@ -2,24 +2,32 @@
 // radio-button windows) are not built yet. Each logs that it is not available yet; the ones the
 // operator starts also say so in a box. Nothing is kept of the data handed over.
 #include "config/ManageCardConfig.h"
+#include "config/NotAvailableYet.h"
 
 #include "baselib/log_core.h"
 #include "platform/Prompts.h"
 
 #include <string>
 
+void ReportNotAvailableYet(const char* operation, BOOL tell, const char* logPrefix)
+{
+    log_message(2, "%s%s is not available yet", logPrefix, operation);
+    if (tell) {
+        std::string text = std::string(operation) + " is not available yet.";
+        MessageBox(NULL_HWND, text.c_str(), "VELDRAN Korla CT", MB_OK | MB_ICONINFORMATION);
+    }
+}
+
 namespace {
 
 void NotAvailableYet(const char* operation)
 {
-    log_message(2, "CManageCardConfig::%s is not available yet", operation);
+    ReportNotAvailableYet(operation, FALSE, "CManageCardConfig::");
 }
 
 void TellNotAvailableYet(const char* operation)
 {
-    NotAvailableYet(operation);
-    std::string text = std::string(operation) + " is not available yet.";
-    MessageBox(NULL_HWND, text.c_str(), "VELDRAN Korla CT", MB_OK | MB_ICONINFORMATION);
+    ReportNotAvailableYet(operation, TRUE, "CManageCardConfig::");
 }
 
 }  // namespace
