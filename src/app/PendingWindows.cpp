@@ -1,6 +1,5 @@
 #include "app/PendingWindows.h"
 
-
 void CSystemParams::RequestSystemParams(int)
 {
     ReportNotAvailableYet("The system parameters sheet", FALSE);
