@@ -175,7 +175,6 @@ constexpr int ADDITIONAL_DATA_MAX_ENTRIES = 140;
 constexpr std::size_t SYSTEM_PARAMS_MESSAGE_SIZE = 2256;
 constexpr std::size_t RADIO_ACTIVITY_REPLY_SIZE = 966;
 constexpr std::size_t DB_INFO_MESSAGE_SIZE = 3981;
-constexpr std::size_t STATE_RECORD_SIZE = 62;
 constexpr std::size_t SIP_REPORT_SIZE = 4829;
 constexpr std::size_t SIP_REPORT_ENTRY_SIZE = 116;
 

@@ -36,6 +36,7 @@
 #include "database/DataFileNotices.h"
 #include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
+#include "database/TerritoryFiles.h"
 #include "platform/Format.h"
 #include "platform/GdiObjects.h"
 #include "platform/GuiWait.h"
@@ -543,12 +544,12 @@ LRESULT CAdminpnlDlg::OnEndUpdateData(WPARAM, LPARAM)
     return 1;
 }
 
-// The OMC's state data arrives as a posted copy of the message as received; the state-data file reader sends a
-// whole record.
+// The OMC's state data arrives as a posted copy of the message as received; the state-data file reader sends the same
+// layout.
 LRESULT CAdminpnlDlg::OnStateData(WPARAM wParam, LPARAM)
 {
-    std::size_t size = CarriedSize(wParam, 0, STATE_RECORD_SIZE);
-    if (!LongEnough(size, STATE_RECORD_SIZE, "HandleStateData"))
+    std::size_t size = CarriedSize(wParam, 0, kStateDataMessageSize);
+    if (!LongEnough(size, kStateDataMessageSize, "HandleStateData"))
         return 1;
     const BYTE* record = Bytes(wParam);
     m_iniParser->SetStateName(FieldText(record, 10, 20).c_str());
