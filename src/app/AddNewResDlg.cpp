@@ -1,5 +1,6 @@
 #include "app/AddNewResDlg.h"
 
+#include "app/ConnectToDlg.h"
 #include "baselib/install_folders.h"
 #include "baselib/log_core.h"
 #include "comm/UnitLinkState.h"
@@ -12,7 +13,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -151,9 +151,8 @@ void CAddNewResDlg::LoadIpList()
     while (std::getline(file, line)) {
         if (line.size() > kMaxIpListLine)
             line.resize(kMaxIpListLine);
-        std::istringstream tokens(line);
-        std::string first;
-        if (tokens >> first)
+        char first[ADDRESS_LIST_TEXT_SIZE];
+        if (ParseAddressListLine(line.c_str(), first, nullptr))
             m_ipList.AddString(first);
     }
     if (m_ipNet != 0) {
