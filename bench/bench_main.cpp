@@ -60,6 +60,7 @@ const FigureLine kFigures[] = {
      GoalKind::None, 0},
     {"fill the unit tree list from 10,000 resources in 1,000 PSAPs (ms)", "BM_TreeListFill", "BM_BareQtTreeListFill", 0,
      GoalKind::None, 0},
+    {"add 5,000 lines to the logger window (ms)", "BM_LoggerAddLine", "BM_BareQtAppendLine", 0, GoalKind::None, 0},
     {"main window start-up, 10,000 resources vs an empty profile (ms)", "BM_MainWindowStart/10000",
      "BM_MainWindowStart/0", 0, GoalKind::None, 0},
 };
