@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QValidator>
 #include <algorithm>
 
@@ -152,7 +153,7 @@ public:
         if (start < 0) {
             cursor.clearSelection();
         } else {
-            int length = static_cast<int>(toPlainText().size());
+            int length = TextLength();
             cursor.setPosition(std::min(start, length));
             cursor.setPosition(end < 0 || end > length ? length : end, QTextCursor::KeepAnchor);
         }
@@ -200,11 +201,14 @@ protected:
     }
 
 private:
+    // The length of the plain text, without making a copy of it (the document counts its characters, its last
+    // paragraph end included).
+    int TextLength() const { return document()->characterCount() - 1; }
     void OnTextChanged()
     {
         if (m_undoing)
             return;
-        if (!m_fromProgram && toPlainText().size() > m_limit) {
+        if (!m_fromProgram && TextLength() > m_limit) {
             // The user typed past the limit: take the typing back.
             m_undoing = true;
             undo();
