@@ -3,7 +3,7 @@
 #include "app/ConnectToDlg.h"
 #include "baselib/install_folders.h"
 #include "baselib/log_core.h"
-#include "comm/UnitLinkState.h"
+#include "baselib/net_address.h"
 #include "database/ByteOrder.h"
 #include "platform/ControlFactory.h"
 #include "platform/DataExchange.h"

@@ -2,9 +2,9 @@
 
 #include "app/UnitViewLinks.h"
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 #include "baselib/omc_errors.h"
 #include "comm/DeviceTCPClient.h"
-#include "comm/UnitLinkState.h"
 #include "config/ManageCardConfig.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"

@@ -517,7 +517,7 @@ void CAdminpnlDlg::OnResetGU()
 {
     if (!SelectedGUCheck())
         return;
-    std::string text = Format("Are you sure you want to reset GU %s?", IpToString(GetCurrentGUIp()).c_str());
+    std::string text = Format("Are you sure you want to reset GU %s?", UnitIpText(GetCurrentGUIp()).c_str());
     if (MessageBox(text.c_str(), "Reset GU Confirmation", MB_YESNO) == IDYES)
         m_manageCardConfig->ResetGU();
 }
@@ -528,7 +528,7 @@ void CAdminpnlDlg::OnRemoveGU()
         return;
     if (m_manageCardConfig->GetRemoveCardConfigMsgFlag() != 0) {
         std::string text = Format("Waiting for OMC server acknowledge for removing device %s - please try later",
-                                  IpToString(GetCurrentGUIp()).c_str());
+                                  UnitIpText(GetCurrentGUIp()).c_str());
         MessageBox(text.c_str(), "Remove Gateway Unit", MB_ICONEXCLAMATION);
         return;
     }
@@ -745,7 +745,7 @@ void CAdminpnlDlg::RunAudioMonitoring(BOOL workstation)
         return;
     if (DWORD waiting = m_manageCardConfig->GetAudioSettingsPendingIp(); waiting != 0) {
         MessageBox(
-            Format("Waiting for audio settings from Gateway Unit %s - please try later", IpToString(waiting).c_str())
+            Format("Waiting for audio settings from Gateway Unit %s - please try later", UnitIpText(waiting).c_str())
                 .c_str(),
             "Audio Monitoring", MB_OK);
         return;
@@ -755,7 +755,7 @@ void CAdminpnlDlg::RunAudioMonitoring(BOOL workstation)
     else
         m_scopeDlg->SetPreselectedResource(NetToHost16(resIdNet), name);
     if (Udp_messanger* messenger = GetUdpMessanger())
-        messenger->SendGetAudioSettings(ipNet, IpToString(ipNet).c_str(), resIdNet);
+        messenger->SendGetAudioSettings(ipNet, UnitIpText(ipNet).c_str(), resIdNet);
     if (workstation)
         m_wsRecordDialog->DoModal();
     else if (m_scopeDlg->GetSafeHwnd() == NULL_HWND)

@@ -14,6 +14,7 @@
 #include "app/TreeMultiColumnDlg.h"
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 #include "baselib/omc_errors.h"
 #include "comm/ChangeableSettings.h"
 #include "comm/DeviceTCPClient.h"
@@ -250,7 +251,7 @@ int CAdminpnlDlg::HandleAddDeviceReplyFromOMC(const BYTE* record, std::size_t le
     if (status == 0)
         return AddAcceptedDevice(record, length);
     std::string errorText = GetOMCErrorString(status);
-    std::string ipText = IpToString(Raw32(record, 131));
+    std::string ipText = UnitIpText(Raw32(record, 131));
     std::string text;
     if (status == -66) {
         std::string resources;
@@ -277,7 +278,7 @@ int CAdminpnlDlg::HandleUpdateDeviceReplyFromOMC(const BYTE* record, std::size_t
     if (status == 0)
         return AddAcceptedDevice(record, length);
     std::string errorText = GetOMCErrorString(status);
-    std::string ipText = IpToString(Raw32(record, 131));
+    std::string ipText = UnitIpText(Raw32(record, 131));
     std::string text;
     if (status == -85)
         text = Format("OMC does not give the permission to add Gateway Unit [%s]. %s \n Following errors occured:%s",
@@ -446,7 +447,7 @@ LRESULT CAdminpnlDlg::OnOMCModeInfo(WPARAM wParam, LPARAM)
         std::string text = Format("Current OMC server (OMC Ip: %s) is standby.\r\nYou can't perform any operations on "
                                   "OMC Server\r\nyou are connected to. Only \"OMC Change Mode\" can be performed.\r\n"
                                   "Current Administrator PC Time is %s.",
-                                  IpToString(GetCurrentOMCIp()).c_str(), now);
+                                  UnitIpText(GetCurrentOMCIp()).c_str(), now);
         if (m_standbyNotice->GetSafeHwnd() == NULL_HWND) {
             m_standbyNotice->SetMessage("Standby OMC Server Limited operation", text.c_str(), IDI_INFORMATION);
             m_standbyNotice->DoModal();
@@ -729,7 +730,7 @@ LRESULT CAdminpnlDlg::OnGUDBUpdated(WPARAM wParam, LPARAM)
         extra += "\nAll GU resources connections will be cleared.";
     if (wParam & 0x01)
         extra += "\nGU will restart now!";
-    std::string text = Format("GU [%s] data was modified.%s ", IpToString(GetCurrentGUIp()).c_str(), extra.c_str());
+    std::string text = Format("GU [%s] data was modified.%s ", UnitIpText(GetCurrentGUIp()).c_str(), extra.c_str());
     MessageBox(text.c_str(), "GU Notification", MB_ICONINFORMATION);
     return 1;
 }
@@ -988,7 +989,7 @@ LRESULT CAdminpnlDlg::OnGUFirstConnectFailed(WPARAM wParam, LPARAM)
         m_unitTree->OnGUConnectFailed(static_cast<DWORD>(wParam));
     else
         log_message(2, "Unit tree is not available: connection to GU %s failed",
-                    IpToString(static_cast<DWORD>(wParam)).c_str());
+                    UnitIpText(static_cast<DWORD>(wParam)).c_str());
     return 1;
 }
 
@@ -996,7 +997,7 @@ LRESULT CAdminpnlDlg::OnGULinkLost(WPARAM wParam, LPARAM)
 {
     DWORD ipNet = static_cast<DWORD>(wParam);
     if (!m_routingTbl->FindGUByIp(ipNet).second) {
-        log_message(2, "HandleStartGUTimer: gu with ip %s is not in GU DB", IpToString(ipNet).c_str());
+        log_message(2, "HandleStartGUTimer: gu with ip %s is not in GU DB", UnitIpText(ipNet).c_str());
         return 1;
     }
     if (m_manageCardConfig)
@@ -1085,7 +1086,7 @@ int CAdminpnlDlg::CheckReportedUnitId(const BYTE* message, DWORD ipNet)
         m_manageCardConfig->RefreshConnectedGUs();
     std::string text = Format("ID of GU (%s) is illegal. GU cannot be added. \nPlease return the GU to the factory (GU "
                               "ID should be reburn).",
-                              IpToString(ipNet).c_str());
+                              UnitIpText(ipNet).c_str());
     MessageBox(text.c_str(), "GU Connection Establishment", MB_ICONSTOP);
     return -1;
 }
@@ -1093,7 +1094,7 @@ int CAdminpnlDlg::CheckReportedUnitId(const BYTE* message, DWORD ipNet)
 int CAdminpnlDlg::CheckUnitConflicts(const BYTE* message, DWORD ipNet)
 {
     WORD reportedIdNet = Raw16(message, 13);
-    std::string ipText = IpToString(ipNet);
+    std::string ipText = UnitIpText(ipNet);
     if (ipNet == GuDirectLocalIpNet()) {
         DWORD networkIp = Raw32(message, 15);
         if (networkIp != 0 && m_routingTbl->FindGUByIp(networkIp).second) {
@@ -1101,7 +1102,7 @@ int CAdminpnlDlg::CheckUnitConflicts(const BYTE* message, DWORD ipNet)
             std::string text = Format("This GU cannot be added using local connection (10.0.0.1). \n It is already "
                                       "connected by network ip (%s).\nIn order to connect the GU by local "
                                       "connection,\nplease remove its network connection.",
-                                      IpToString(networkIp).c_str());
+                                      UnitIpText(networkIp).c_str());
             MessageBox(text.c_str(), "GU Connection Establishment", MB_ICONSTOP);
             PostMessage(WM_ENABLE_COMMAND, cmd::AddGU, 0);
             m_routingTbl->SetGUMode(networkIp, 1);
@@ -1118,8 +1119,8 @@ int CAdminpnlDlg::CheckUnitConflicts(const BYTE* message, DWORD ipNet)
         auto sameId = m_routingTbl->FindGUById(reportedIdNet);
         if (sameId.second && m_routingTbl->GetGUIp(sameId.first) != ipNet) {
             otherIp = m_routingTbl->GetGUIp(sameId.first);
-            conflictText = Format("\nThe conflict is between %s and %s.", ipText.c_str(), IpToString(otherIp).c_str());
-            secondText = Format(" and GU with IP %s ", IpToString(otherIp).c_str());
+            conflictText = Format("\nThe conflict is between %s and %s.", ipText.c_str(), UnitIpText(otherIp).c_str());
+            secondText = Format(" and GU with IP %s ", UnitIpText(otherIp).c_str());
             doubleConflict = true;
         }
     }
@@ -1155,7 +1156,7 @@ int CAdminpnlDlg::CheckUnitConflicts(const BYTE* message, DWORD ipNet)
         advice = "\n1. Change the existent GU IP to another IP.";
     else if (doubleConflict)
         advice = Format("\n1. Remove  the existent GUs with IP (%s) and IP (%s) from the Korla.", ipText.c_str(),
-                        IpToString(otherIp).c_str());
+                        UnitIpText(otherIp).c_str());
     else
         advice = Format("\n1. If the found in main tree GU is currently unneeded,\n    remove the existent GU with IP "
                         "(%s) from the Korla.",
@@ -1185,7 +1186,7 @@ void CAdminpnlDlg::CheckUnitTerritory(const BYTE* message, DWORD ipNet)
         Format("Territory data (Region/ County/ PSAP) for GU ip %s is inconsistent! \nIn order to update "
                "its territory data: \n1. Cancel \"Stand Alone\" option for this GU \n2. Login to OMC "
                "\n3. Reload data and \n4. Create new technician profile",
-               IpToString(ipNet).c_str());
+               UnitIpText(ipNet).c_str());
     MessageBox(text.c_str(), "Territory Data Inconsistency", MB_ICONWARNING);
 }
 

@@ -2,8 +2,8 @@
 
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 #include "comm/OmcMainWindow.h"
-#include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
 #include "config/ManageCardConfig.h"
 #include "controls/TColumnBitmap.h"
@@ -470,7 +470,7 @@ void CTreeMultiColumnDlg::SetCurrentUnitFromRow(int row)
         }
     }
     SetCurrentGUIp(ipNet);
-    SetCurrentGUIpText(IpToString(ipNet));
+    SetCurrentGUIpText(UnitIpText(ipNet));
 }
 
 int CTreeMultiColumnDlg::GetSelectedResource(BOOL)

@@ -1,5 +1,6 @@
 #include "app/UnitViewLinks.h"
 
+#include "baselib/net_address.h"
 #include "comm/UnitLinkState.h"
 #include "database/RoutingTblHooks.h"
 

@@ -1,10 +1,10 @@
 #include "app/UnitWaits.h"
 
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 #include "baselib/omc_errors.h"
 #include "comm/DeviceTCPClient.h"
 #include "comm/OmcConnection.h"
-#include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
 #include "controls/ProgressBarDlg.h"
 #include "database/RoutingTblIterator.h"

@@ -2,6 +2,7 @@
 
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 #include "comm/DeviceTCPClient.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/UdpMessanger.h"
@@ -339,14 +340,14 @@ void CViewGUProperties::FillPropertyValues()
     }
     const std::string values[kPropertyRows] = {
         Decimal(NetToHost16(WordNet(m_record, kUnitId))),
-        IpToString(DWordNet(m_record, kUnitIp)),
+        UnitIpText(DWordNet(m_record, kUnitIp)),
         JitterText(WordNet(m_record, kWanJitter)),
         JitterText(WordNet(m_record, kLanJitter)),
         region,
         county,
         Text(m_record, kPsapName, kPsapNameChars),
-        IpToString(DWordNet(m_record, kMainOmcIp)),
-        IpToString(DWordNet(m_record, kSecondaryOmcIp)),
+        UnitIpText(DWordNet(m_record, kMainOmcIp)),
+        UnitIpText(DWordNet(m_record, kSecondaryOmcIp)),
         Text(m_record, kMainSipProxy, kProxyChars),
         Text(m_record, kSecondarySipProxy, kProxyChars),
         Text(m_record, kRegionalSipProxy, kProxyChars),

@@ -5,7 +5,6 @@
 #include "platform/Socket.h"
 #include "platform/Sound.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <cctype>
 #include <cstring>
@@ -98,23 +97,6 @@ bool ReadInitCfgValue(const char* line, const char* key, std::string* value)
 }
 
 }  // namespace
-
-void IpToString(DWORD ipNet, char* buffer, std::size_t size)
-{
-    if (buffer == nullptr || size == 0)
-        return;
-    in_addr address{};
-    address.s_addr = ipNet;
-    if (::inet_ntop(AF_INET, &address, buffer, static_cast<socklen_t>(size)) == nullptr)
-        buffer[0] = '\0';
-}
-
-std::string IpToString(DWORD ipNet)
-{
-    char text[IP_TEXT_SIZE];
-    IpToString(ipNet, text, sizeof text);
-    return text;
-}
 
 DWORD GetLocalHostIp()
 {

@@ -1,4 +1,4 @@
-// Small shared helpers: address text, the local host's address, index range check, the TCP keep-alive time,
+// Small shared helpers: the local host's address, index range check, the TCP keep-alive time,
 // the map bounds, the sound thread, the software-version check and the init.cfg data-file keys.
 #pragma once
 
@@ -7,11 +7,6 @@
 
 #include <cstddef>
 #include <string>
-
-// Dotted text of an IPv4 address in network byte order; empty text when it cannot be converted.
-constexpr std::size_t IP_TEXT_SIZE = 16;
-void IpToString(DWORD ipNet, char* buffer, std::size_t size = IP_TEXT_SIZE);
-std::string IpToString(DWORD ipNet);
 
 // The local host's address (network byte order): the first address its name resolves to, or 0.
 DWORD GetLocalHostIp();

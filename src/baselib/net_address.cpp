@@ -1,6 +1,5 @@
 #include "baselib/net_address.h"
 
-#include "baselib/config_helpers.h"
 #include "platform/Format.h"
 
 #include <arpa/inet.h>
@@ -27,6 +26,24 @@ constexpr BYTE kNoPrefixLength = 255;
 constexpr DWORD kDefaultNetMask = 0xFFFFFF00;
 
 }  // namespace
+
+std::string UnitIpText(DWORD ipNet)
+{
+    in_addr address{};
+    address.s_addr = ipNet;
+    char text[INET_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET, &address, text, sizeof text) == nullptr)
+        return std::string();
+    return text;
+}
+
+DWORD UnitIpFromText(const char* text)
+{
+    in_addr address{};
+    if (text == nullptr || ::inet_pton(AF_INET, text, &address) != 1)
+        return 0;
+    return address.s_addr;
+}
 
 BOOL IsValidHostIp(DWORD ipHost)
 {
@@ -57,7 +74,7 @@ BOOL ValidateNetworkAddress(DWORD ipHost, DWORD maskHost, DWORD* suggestionHost,
         *suggestionHost = suggestion;
     if (question != nullptr) {
         *question = std::string("Network IP Address is invalid\n\n") + "Based on the Net Mask you have defined,\n" +
-                    "VELDRAN ACP suggests the IP Address: " + IpToString(htonl(suggestion)) +
+                    "VELDRAN ACP suggests the IP Address: " + UnitIpText(htonl(suggestion)) +
                     "\n\nDo You want to accept the suggested IP Address? ";
     }
     return FALSE;
@@ -67,7 +84,7 @@ std::string TitleWithOMCIp(const char* title, DWORD omcIpNet)
 {
     const char* text = title != nullptr ? title : "";
     std::string result =
-        omcIpNet != 0 ? Format(" %s, OMC Server IP: %s", text, IpToString(omcIpNet).c_str()) : Format(" %s", text);
+        omcIpNet != 0 ? Format(" %s, OMC Server IP: %s", text, UnitIpText(omcIpNet).c_str()) : Format(" %s", text);
     if (result.size() > kMaxTitleLength)
         result.resize(kMaxTitleLength);
     return result;

@@ -1,9 +1,14 @@
-// IPv4 address and net-mask helpers, and the window title that shows the OMC address.
+// IPv4 address text, address and net-mask helpers, and the window title that shows the OMC address.
 #pragma once
 
 #include "platform/WinTypes.h"
 
 #include <string>
+
+// Dotted text of an IPv4 address in network byte order ("192.168.1.5").
+std::string UnitIpText(DWORD ipNet);
+// The address (network byte order) of a dotted text; 0 for a text that is not one, and for nullptr.
+DWORD UnitIpFromText(const char* text);
 
 // Host byte order: true when the address is at least 0x00FFFFFF and its lowest byte is not 0.
 BOOL IsValidHostIp(DWORD ipHost);

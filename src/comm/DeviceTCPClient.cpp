@@ -1,6 +1,7 @@
 #include "comm/DeviceTCPClient.h"
 
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 #include "baselib/tcp_framing.h"
 #include "comm/OmcClient.h"
 #include "comm/OmcConnection.h"

@@ -2,6 +2,7 @@
 #include "comm/RoutingDataMessages.h"
 
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 #include "baselib/omc_errors.h"
 #include "baselib/tcp_framing.h"
 #include "comm/OmcConnection.h"
@@ -103,15 +104,6 @@ void LogCurrentThread(const char* prefix)
                 reinterpret_cast<void*>(static_cast<uintptr_t>(GetCurrentThreadId())));
 }
 
-std::string IpText(DWORD ipNet)
-{
-    in_addr address{};
-    address.s_addr = ipNet;
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    return text;
-}
-
 // The receive loop: the login first, then frames until the connection fails or a login is refused.
 int ReceiveLoop(SOCKET s)
 {
@@ -202,7 +194,7 @@ void SetFailureEvents(int kind)
 
 void ReportConnectFailed(DWORD ipNet, int kind, int report, int error)
 {
-    std::string ip = IpText(ipNet);
+    std::string ip = UnitIpText(ipNet);
     if (kind == TCP_CLIENT_OMC)
         SetEvent(GetOMCFailedEvent());
     else if (kind == TCP_CLIENT_UNIT)
@@ -291,7 +283,7 @@ int InitTCPClient(DWORD ipNet, SOCKET* socketToConnect, WORD port, int kind)
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICHOST;
     addrinfo* found = nullptr;
-    if (::getaddrinfo(IpText(ipNet).c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+    if (::getaddrinfo(UnitIpText(ipNet).c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
         return INIT_TCP_NO_HOST;
     DWORD resolvedNet = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
     ::freeaddrinfo(found);
@@ -308,7 +300,7 @@ int InitTCPClientWithOMCOrTarget(DWORD ipNet, int kind, SOCKET* socketToConnect,
     int result = InitTCPClient(ipNet, socketToConnect, port, kind);
     int error = WSAGetLastError();  // before anything else can change it
     log_message(2, "after InitTCPClient *socketToConnect = %u", static_cast<unsigned>(*socketToConnect));
-    std::string ip = IpText(ipNet);
+    std::string ip = UnitIpText(ipNet);
     switch (result) {
     case INIT_TCP_OK:
         log_message(3, "TCP connection initialized successfully to ip %s , socket %u", ip.c_str(),

@@ -1,6 +1,7 @@
 #include "comm/OmcGroups.h"
 
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 #include "baselib/omc_errors.h"
 #include "baselib/tcp_framing.h"
 #include "comm/LoginData.h"
@@ -75,15 +76,6 @@ WPARAM AsWParam(const char* message)
 LPARAM AsLParam(const char* message)
 {
     return reinterpret_cast<LPARAM>(message);
-}
-
-std::string IpText(DWORD ipNet)
-{
-    in_addr address{};
-    address.s_addr = ipNet;
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    return text;
 }
 
 std::string ResourceName(WORD resIdNet)
@@ -849,7 +841,7 @@ int HandlePrimaryBackupOmcGrpMsg(const char* message, int length)
     if (!HasLength("HandlePrimaryBackupOmcGrpMsg", message, length, OMC_MODE_MSG_SIZE))
         return 0;
     DWORD ipNet = Raw32(message, 8);
-    std::string ip = IpText(ipNet);
+    std::string ip = UnitIpText(ipNet);
     int site = static_cast<BYTE>(message[12]);
     int result = static_cast<signed char>(message[19]);
     switch (id) {
@@ -862,7 +854,7 @@ int HandlePrimaryBackupOmcGrpMsg(const char* message, int length)
             SetPendingOMCModeChangeIp(0);
         } else {
             log_error("unexpected ChangeKTRNOMCServerModeMsg received from OMC server %s", ip.c_str());
-            log_error("expected from OMC server %s", IpText(pending).c_str());
+            log_error("expected from OMC server %s", UnitIpText(pending).c_str());
         }
         break;
     }

@@ -1,6 +1,7 @@
 #include "comm/ReplyWaits.h"
 
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 #include "comm/DeviceTCPClient.h"
 #include "comm/OmcConnection.h"
 #include "comm/OmcMainWindow.h"

@@ -1,7 +1,7 @@
 #include "comm/UDPSocket.h"
 
 #include "baselib/log_core.h"
-#include "comm/UnitLinkState.h"
+#include "baselib/net_address.h"
 #include "platform/Messages.h"
 
 #include <arpa/inet.h>

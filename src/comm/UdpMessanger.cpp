@@ -1,6 +1,7 @@
 #include "comm/UdpMessanger.h"
 
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 #include "baselib/tcp_framing.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/OmcMessages.h"

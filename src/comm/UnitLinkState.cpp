@@ -1,6 +1,5 @@
 #include "comm/UnitLinkState.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <mutex>
 
@@ -99,21 +98,4 @@ void ResetUnitLinkState()
     g_resetActivityStatSeq = 0;
     g_progButtonsPendingIpNet = 0;
     g_statisticsDlg = NULL_HWND;
-}
-
-std::string UnitIpText(DWORD ipNet)
-{
-    in_addr address{};
-    address.s_addr = ipNet;
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    return text;
-}
-
-DWORD UnitIpFromText(const char* text)
-{
-    in_addr address{};
-    if (text == nullptr || inet_pton(AF_INET, text, &address) != 1)
-        return 0;
-    return address.s_addr;
 }

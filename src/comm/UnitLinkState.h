@@ -34,8 +34,3 @@ HWND GetRGUActivityStatisticsDlg();
 
 // Forgets all of the above (start state).
 void ResetUnitLinkState();
-
-// Dotted text of an IPv4 address in network order.
-std::string UnitIpText(DWORD ipNet);
-// The address of a dotted text in network order; 0 for a text that is not one.
-DWORD UnitIpFromText(const char* text);

@@ -1,6 +1,6 @@
 #include "controls/UserListCtrlManagment.h"
 
-#include "comm/UnitLinkState.h"
+#include "baselib/net_address.h"
 #include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"

@@ -1,6 +1,6 @@
 #include "controls/field_validators.h"
 
-#include "config/IllegalNameChars.h"
+#include "baselib/illegal_name_chars.h"
 #include "platform/ComboBox.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"

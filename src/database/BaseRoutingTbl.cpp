@@ -29,11 +29,6 @@ CBaseRoutingTbl::~CBaseRoutingTbl()
     DeleteCriticalSection(&m_dbLock);
 }
 
-std::string CBaseRoutingTbl::IpText(DWORD ipNet)
-{
-    return IpToString(ipNet);
-}
-
 // "Inside" is what is tested, so that NaN, which fails every comparison, counts as outside like any other value
 // out of bounds.
 bool CBaseRoutingTbl::IsOutsideMapLatitude(double latitude)

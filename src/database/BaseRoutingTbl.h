@@ -380,7 +380,6 @@ protected:
     static void TakeConnection(sGuDbRecord& record, int& socket, HANDLE& thread);
     static void CloseTakenConnection(int socket, HANDLE thread);
     static void PassTakenConnection(sGuDbRecord& newRecord, int takenSocket, HANDLE takenThread, bool sameUnit);
-    static std::string IpText(DWORD ipNet);
     // A field of a unit's connection part: the neutral value 0 for a position not in the database.
     template <typename T> T ReadConnectionField(GuDBIter position, T GUConnectionData::*field)
     {

@@ -3,6 +3,7 @@
 #include "database/RoutingTblHooks.h"
 
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ DWORD CBaseRoutingTbl::GetGUIp(GuDBIter position)
 void CBaseRoutingTbl::GetGUIpText(GuDBIter position, std::string& text)
 {
     CriticalSectionLock lock(m_dbLock);
-    text = IsGUIteratorValid(position) ? IpText(position->second.head.guIpNet) : "N/A";
+    text = IsGUIteratorValid(position) ? UnitIpText(position->second.head.guIpNet) : "N/A";
 }
 
 BYTE CBaseRoutingTbl::GetGULocalAreaFlag(GuDBIter position)
@@ -291,7 +292,7 @@ DWORD CBaseRoutingTbl::ReadUnitFlag(DWORD ipNet, const char* notFoundFormat, DWO
     CriticalSectionLock lock(m_dbLock);
     auto unit = FindGUByIp(ipNet);
     if (!unit.second) {
-        log_error(notFoundFormat, IpText(ipNet).c_str());
+        log_error(notFoundFormat, UnitIpText(ipNet).c_str());
         return 0;
     }
     return unit.first->second.connection.*flag;
@@ -302,7 +303,7 @@ int CBaseRoutingTbl::WriteUnitFlag(DWORD ipNet, const char* notFoundFormat, DWOR
     CriticalSectionLock lock(m_dbLock);
     auto unit = FindGUByIp(ipNet);
     if (!unit.second) {
-        log_error(notFoundFormat, IpText(ipNet).c_str());
+        log_error(notFoundFormat, UnitIpText(ipNet).c_str());
         return -1;
     }
     unit.first->second.connection.*flag = value;

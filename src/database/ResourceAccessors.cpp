@@ -3,6 +3,7 @@
 #include "database/BaseRoutingTbl.h"
 
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 #include "platform/Format.h"
 
 #include <cstdlib>
@@ -92,7 +93,7 @@ int CBaseRoutingTbl::GetResourceIpText(ResourceDBIter resource, std::string& tex
         text = "Vorn IP";
         return -1;
     }
-    text = IpText(resource->second.routing.guIpNet);
+    text = UnitIpText(resource->second.routing.guIpNet);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Routing data to the gateway units: the territories the units live in, the default group and the
 // resources of every known unit, in group-3 messages over each unit's persistent link.
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 #include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
@@ -106,7 +107,8 @@ int CRoutingTblIterator::SendTerritoriesToGUs(int oneUnit, GuDBIter target, int 
         for (auto unit = m_guDB.begin(); unit != m_guDB.end(); ++unit) {
             const sResourceTerritory* territory = GetGUFirstResourceLocation(unit->first);
             if (territory == nullptr) {
-                log_error("Territory data for GU with ip %s doesn't exist", IpText(unit->second.head.guIpNet).c_str());
+                log_error("Territory data for GU with ip %s doesn't exist",
+                          UnitIpText(unit->second.head.guIpNet).c_str());
                 continue;
             }
             if (territory->*info.field != head.idNet)
@@ -229,7 +231,7 @@ int CRoutingTblIterator::SendGUTerritoryAndGroups(GuDBIter unit)
         return 1;
     const sResourceTerritory* found = GetGUFirstResourceLocation(unit->first);
     if (found == nullptr) {
-        log_error("Territory data for GU with ip %s doesn't exist", IpText(unit->second.head.guIpNet).c_str());
+        log_error("Territory data for GU with ip %s doesn't exist", UnitIpText(unit->second.head.guIpNet).c_str());
         return 0;
     }
     const sResourceTerritory territory = *found;

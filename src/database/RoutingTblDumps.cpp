@@ -3,6 +3,7 @@
 #include "database/RoutingTblIterator.h"
 
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 #include "platform/Format.h"
 
 #include <ctime>
@@ -140,7 +141,7 @@ void CRoutingTblIterator::PrintResourcesDB()
         const sRoutingTblBinRecord& routing = resource->second.routing;
         std::string name = ResourceNameOf(resource->second);
         log_message(2, "id=%d, priv=%d, name={%s}, ip=%s priority=%d Call resrcs=%d type=%s mode=%s lat=%e longt=%e",
-                    NetToHost16(resource->first), routing.privilege, name.c_str(), IpText(routing.guIpNet).c_str(),
+                    NetToHost16(resource->first), routing.privilege, name.c_str(), UnitIpText(routing.guIpNet).c_str(),
                     routing.priority, static_cast<int>(resource->second.connections.size()),
                     ::GetResourceTypeText(routing.resourceType), ModeText(resource->second.mode).c_str(),
                     double{routing.latitude}, double{routing.longitude});
@@ -196,7 +197,7 @@ void CRoutingTblIterator::PrintLocalGUs()
 {
     CriticalSectionLock lock(m_dbLock);
     for (const auto& [guIdNet, unit] : m_guDB)
-        log_message(2, "GU id = %5d,  Gu Ip = %s", NetToHost16(guIdNet), IpText(unit.head.guIpNet).c_str());
+        log_message(2, "GU id = %5d,  Gu Ip = %s", NetToHost16(guIdNet), UnitIpText(unit.head.guIpNet).c_str());
     log_message(2, "Number of Local GUs is: %d", static_cast<int>(m_guDB.size()));
 }
 

@@ -1,32 +1,18 @@
 #include "database/RoutingTblFiles.h"
 
+#include "baselib/net_address.h"
 #include "database/DataFileText.h"
 #include "platform/Format.h"
 
-#include <arpa/inet.h>
 #include <cstring>
-
-namespace {
-
-std::string IpText(DWORD ipNet)
-{
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr addr{};
-    addr.s_addr = ipNet;
-    if (inet_ntop(AF_INET, &addr, text, sizeof(text)) == nullptr)
-        return std::string();
-    return text;
-}
-
-}  // namespace
 
 std::string FormatRoutingTblTextLine(const sRoutingTblBinRecord& record)
 {
     std::string line =
         Format("%-6d %-6d %-41s %-16f %-16f %-16s %-5d %-5d %-25s %-10ld %-10ld %-10ld %-10ld %-5d", record.guIdNet,
                record.resourceIdNet, TextFromField(record.resourceName, sizeof(record.resourceName)).c_str(),
-               record.latitude, record.longitude, IpText(record.guIpNet).c_str(), record.resourceType, record.privilege,
-               TextFromField(record.proxyName, sizeof(record.proxyName)).c_str(),
+               record.latitude, record.longitude, UnitIpText(record.guIpNet).c_str(), record.resourceType,
+               record.privilege, TextFromField(record.proxyName, sizeof(record.proxyName)).c_str(),
                static_cast<long>(record.territory.psapIdNet), static_cast<long>(record.territory.countyIdNet),
                static_cast<long>(record.territory.regionIdNet), static_cast<long>(record.territory.agencyIdNet),
                record.priority);

@@ -2,6 +2,7 @@
 #include "database/RoutingTblHooks.h"
 
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 #include "platform/Format.h"
 
 #include <atomic>
@@ -308,7 +309,8 @@ bool CRoutingTblIterator::IsRegionUsedByGUs(WORD regionIdNet)
         [regionIdNet](CRoutingTblIterator& db, GuDBIter unit, void* flag, void*) -> BYTE {
             const sResourceTerritory* location = db.GetGUFirstResourceLocation(unit->second.head.guIdNet);
             if (location == nullptr) {
-                log_error("Territory data for GU with ip %s doesn't exist", IpText(unit->second.head.guIpNet).c_str());
+                log_error("Territory data for GU with ip %s doesn't exist",
+                          UnitIpText(unit->second.head.guIpNet).c_str());
                 return 0;
             }
             if (location->regionIdNet != regionIdNet) {

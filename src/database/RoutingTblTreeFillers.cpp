@@ -4,6 +4,7 @@
 #include "database/RoutingTblIterator.h"
 
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 #include "platform/Format.h"
 #include "platform/TreeCtrl.h"
 
@@ -175,7 +176,7 @@ bool CRoutingTblIterator::HasConfigurationFile(ResourceDBIter resource)
     if (m_configurationFolder.empty() || !IsResourceIterValid(resource))
         return false;
     const sRoutingTblBinRecord& routing = resource->second.routing;
-    std::string fileName = Format("%d-%s.cfg", NetToHost16(routing.guIdNet), IpText(routing.guIpNet).c_str());
+    std::string fileName = Format("%d-%s.cfg", NetToHost16(routing.guIdNet), UnitIpText(routing.guIpNet).c_str());
     std::error_code error;
     return std::filesystem::is_regular_file(std::filesystem::path(m_configurationFolder) / fileName, error);
 }

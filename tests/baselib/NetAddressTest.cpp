@@ -1,4 +1,3 @@
-#include "baselib/config_helpers.h"
 #include "baselib/net_address.h"
 
 #include <gtest/gtest.h>
@@ -56,14 +55,25 @@ TEST(NetAddress, AddressWithHostBitsGetsASuggestion)
     EXPECT_NE(question.find("IP Address: 10.0.0.0\n"), std::string::npos);
 }
 
-TEST(NetAddress, IpToStringGivesDottedText)
+TEST(NetAddress, DottedTextBothWays)
 {
-    EXPECT_EQ(IpToString(htonl(0xC0A80105)), "192.168.1.5");
-    EXPECT_EQ(IpToString(htonl(0xFFFFFFFF)), "255.255.255.255");
-    EXPECT_EQ(IpToString(0), "0.0.0.0");
-    char small[8] = "xxxxxxx";
-    IpToString(htonl(0xC0A80105), small, sizeof small);  // does not fit: empty, never past the buffer
-    EXPECT_STREQ(small, "");
+    const std::pair<DWORD, const char*> cases[] = {
+        {0xC0A80105, "192.168.1.5"}, {0xFFFFFFFF, "255.255.255.255"}, {0x00000000, "0.0.0.0"},
+        {0x7F000001, "127.0.0.1"},   {0x0A00FF01, "10.0.255.1"},
+    };
+    for (const auto& [ipHost, text] : cases) {
+        EXPECT_EQ(UnitIpText(htonl(ipHost)), text);
+        EXPECT_EQ(UnitIpFromText(text), htonl(ipHost)) << text;
+    }
+}
+
+TEST(NetAddress, TextThatIsNoAddressGivesZero)
+{
+    const char* const cases[] = {"",          "192.168.1", "192.168.1.5.6", "256.1.1.1", " 10.0.0.1",
+                                 "10.0.0.1 ", "10.0.0.1x", "a.b.c.d",       "10..0.1",   "-1.0.0.1"};
+    for (const char* text : cases)
+        EXPECT_EQ(UnitIpFromText(text), 0u) << '"' << text << '"';
+    EXPECT_EQ(UnitIpFromText(nullptr), 0u);
 }
 
 namespace {

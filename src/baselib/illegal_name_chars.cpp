@@ -1,4 +1,4 @@
-#include "config/IllegalNameChars.h"
+#include "baselib/illegal_name_chars.h"
 
 namespace {
 
