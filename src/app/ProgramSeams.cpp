@@ -131,11 +131,8 @@ std::vector<std::string> SeamsLeftOnDefault()
     return missing;
 }
 
-void ReportSeamsOnDefault()
+void LogSeamsOnDefault()
 {
-#ifndef NDEBUG
-    if (g_reported.exchange(true))
-        return;
     for (const SeamState& seam : ProgramSeamStates()) {
         if (seam.installed)
             continue;
@@ -144,5 +141,12 @@ void ReportSeamsOnDefault()
         else
             log_error("Start-up: seam \"%s\" is still on its default: its installation is missing", seam.name.c_str());
     }
+}
+
+void ReportSeamsOnDefault()
+{
+#ifndef NDEBUG
+    if (!g_reported.exchange(true))
+        LogSeamsOnDefault();
 #endif
 }

@@ -37,5 +37,8 @@ struct SeamState {
 std::vector<SeamState> ProgramSeamStates();
 // The seams on their default although the program answers them: empty once the main window is up.
 std::vector<std::string> SeamsLeftOnDefault();
-// Debug builds: once per run, logs each seam that is on its default (an error when it is not a dormant one).
+// Logs each seam that is on its default: an error when something in the program answers it (its installation is
+// missing), a detail line for a dormant one.
+void LogSeamsOnDefault();
+// Debug builds: LogSeamsOnDefault once per run (the main window calls it when it is up).
 void ReportSeamsOnDefault();

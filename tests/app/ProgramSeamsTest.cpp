@@ -12,6 +12,7 @@
 #include "database/UpwardServices.h"
 #include "platform/Services.h"
 #include "support/DialogDriver.h"
+#include "support/LogCapture.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <arpa/inet.h>
@@ -73,6 +74,17 @@ TEST(ProgramSeams, EverySeamWithAnAnswererIsInstalledWhileTheMainWindowIsUp)
         EXPECT_EQ(SeamsLeftOnDefault(), std::vector<std::string>{"unit links"});
     });
     EXPECT_EQ(InstalledSeams(), std::vector<std::string>{});
+}
+
+// Without the program every seam is on its default: each one with an answerer is logged as a missing installation.
+TEST(ProgramSeams, TheLogNamesEachMissingInstallation)
+{
+    LogCapture log;
+    LogSeamsOnDefault();
+    for (const SeamState& seam : ProgramSeamStates()) {
+        const std::string line = "Start-up: seam \"" + seam.name + "\" is still on its default: its installation is missing";
+        EXPECT_EQ(log.Has(line), !seam.dormant) << seam.name;
+    }
 }
 
 // The main window's state is answered by the main window: the local-connection address it keeps, the resource counter
