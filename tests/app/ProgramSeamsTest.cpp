@@ -82,7 +82,8 @@ TEST(ProgramSeams, TheLogNamesEachMissingInstallation)
     LogCapture log;
     LogSeamsOnDefault();
     for (const SeamState& seam : ProgramSeamStates()) {
-        const std::string line = "Start-up: seam \"" + seam.name + "\" is still on its default: its installation is missing";
+        const std::string line =
+            "Start-up: seam \"" + seam.name + "\" is still on its default: its installation is missing";
         EXPECT_EQ(log.Has(line), !seam.dormant) << seam.name;
     }
 }
