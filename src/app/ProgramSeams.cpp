@@ -68,8 +68,6 @@ private:
     CAdminpnlDlg& m_window;
 };
 
-std::atomic<bool> g_reported{false};
-
 }  // namespace
 
 void InstallProgramSeams(const ProgramSeamParts& parts)
@@ -146,7 +144,8 @@ void LogSeamsOnDefault()
 void ReportSeamsOnDefault()
 {
 #ifndef NDEBUG
-    if (!g_reported.exchange(true))
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true))
         LogSeamsOnDefault();
 #endif
 }
