@@ -56,8 +56,9 @@ BOOL RunAddGatewayUnitCommand(CAddNewResDlg& dialog, const AddUnitCommandContext
         EnableCommand(context, TRUE);
         return FALSE;
     }
-    if (CManageCardConfig* manager = GetManageCardConfig())
+    CManageCardConfig* manager = GetManageCardConfig();
+    if (manager != nullptr)
         manager->ResetGUConfigExtras();
-    InitGURequest(ipNet, kAddUnitRequest);
+    InitGURequest(manager, ipNet, kAddUnitRequest);
     return InitTcpConnToNewGU(ipNet);
 }

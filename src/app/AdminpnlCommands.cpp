@@ -29,7 +29,6 @@
 #include "comm/UnitMessages.h"
 #include "config/ManageCardConfig.h"
 #include "database/ConferenceList.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/FileDialog.h"
 #include "platform/Format.h"
@@ -534,7 +533,7 @@ void CAdminpnlDlg::OnRemoveGU()
     }
     EnableMenuItem(cmd::RemoveGU, kGreyed);
     if (GetCurrentGUIp() == GuDirectLocalIpNet())
-        StoreLocalConnectionUnitIp(0);
+        SetLocalConnectionUnitIp(0);
     if (m_manageCardConfig->RemoveGU() == -1)
         EnableMenuItem(cmd::RemoveGU, MF_ENABLED);
     if (!IsConnectedToOMC())

@@ -10,6 +10,7 @@
 #include "app/LoggerDlg.h"
 #include "app/OMCListManagementDlg.h"
 #include "app/PendingWindows.h"
+#include "app/ProgramSeams.h"
 #include "app/TerritoryFilterPreference.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "app/UnitViewLinks.h"
@@ -34,8 +35,8 @@
 #include "controls/MainWindowBusy.h"
 #include "database/ConferenceList.h"
 #include "database/DataFileNotices.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
+#include "database/UpwardServices.h"
 #include "platform/Cursor.h"
 #include "platform/DataExchange.h"
 #include "platform/GdiObjects.h"
@@ -68,23 +69,6 @@ std::mutex& LogTextLock()
     static std::mutex* lock = new std::mutex;
     return *lock;
 }
-
-// The main window as the progress bars' busy field.
-class MainWindowBusyField : public IMainWindowBusy {
-public:
-    explicit MainWindowBusyField(CAdminpnlDlg* dialog) : m_dialog(dialog) {}
-    void SetBusy(int value) override
-    {
-        m_dialog->SetBusy(value);
-        // The wait cursor shown while busy stays until the arrow is set again.
-        if (value == 0 && IsGuiThread())
-            SetCursor(LoadCursor(nullptr, IDC_ARROW));
-    }
-    int GetBusy() const override { return m_dialog->GetBusy(); }
-
-private:
-    CAdminpnlDlg* m_dialog;
-};
 
 const char* const kObjects[] = {"Resource", "PSAP", "County", "Region", "Organization"};
 const char* const kResolutions[] = {"State", "Region", "County", "Agency"};
@@ -237,6 +221,11 @@ DWORD GetLocalConnectionUnitIp()
     return g_localConnectionUnitIp.load();
 }
 
+void SetLocalConnectionUnitIp(DWORD ipNet)
+{
+    g_localConnectionUnitIp = ipNet;
+}
+
 // ---- Construction ----
 
 CAdminpnlDlg::CAdminpnlDlg(CWnd* parent)
@@ -272,28 +261,19 @@ CAdminpnlDlg::~CAdminpnlDlg()
     RemoveSeams();
 }
 
+// The first window object of the program installs the seams (the composition root, app/ProgramSeams).
 void CAdminpnlDlg::InstallSeams()
 {
     CAdminpnlDlg* none = nullptr;
-    g_mainDlg.compare_exchange_strong(none, this);
-    SetIniParser(m_iniParser.get());
-    SetProfileManager(m_profileManager.get());
-    ServiceSlot<IMainWindowBusy>::Install(std::make_shared<MainWindowBusyField>(this));
-    ServiceSlot<ITerritoryFilterPreferenceSource>::Install(m_filterPreference);
-    SetShowConnectingToOMCHandler([this]() { ShowConnectingToOMC(); });
-    SetResourcesChangedSetter([]() { SetResourcesChangedFlag(); });
-    // The database calls this with its lock held: the pane is updated later, on the GUI thread.
-    SetResourceCounterRefresher([this]() {
-        if (HWND hwnd = GetSafeHwnd(); hwnd != NULL_HWND)
-            ::PostMessage(hwnd, WM_RESOURCES_PANE, 0, 0);
-    });
-    SetSelectedUnitIpReader([]() { return GetCurrentGUIp(); });
-    SetLocalConnectionUnitIpWriter([](DWORD ipNet) { g_localConnectionUnitIp = ipNet; });
-    SetActivityStatWindow(m_activityStat.get());
-    m_iniParser->SetMainWindowSender([this](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-        HWND hwnd = GetSafeHwnd();
-        return hwnd != NULL_HWND ? ::SendMessage(hwnd, message, wParam, lParam) : 0;
-    });
+    if (!g_mainDlg.compare_exchange_strong(none, this))
+        return;
+    ProgramSeamParts parts;
+    parts.mainWindow = this;
+    parts.settings = m_iniParser.get();
+    parts.profiles = m_profileManager.get();
+    parts.filterPreference = m_filterPreference;
+    parts.activityStat = m_activityStat.get();
+    InstallProgramSeams(parts);
 }
 
 void CAdminpnlDlg::RemoveSeams()
@@ -305,20 +285,18 @@ void CAdminpnlDlg::RemoveSeams()
         SetLoggerWindowRelay(nullptr, nullptr);
         g_loggerVisible = false;
     }
-    if (GetOmcMainWindow() == GetSafeHwnd())
+    // The handle is gone by now when the window was destroyed first.
+    if (m_omcMainWindow != NULL_HWND && GetOmcMainWindow() == m_omcMainWindow)
         SetOmcMainWindow(NULL_HWND);
-    SetShowConnectingToOMCHandler(nullptr);
-    SetResourcesChangedSetter(nullptr);
-    SetResourceCounterRefresher(nullptr);
-    SetActivityStatWindow(nullptr);
-    SetSelectedUnitIpReader(nullptr);
-    SetLocalConnectionUnitIpWriter(nullptr);
-    ServiceSlot<IMainWindowBusy>::Install(nullptr);
-    ServiceSlot<ITerritoryFilterPreferenceSource>::Install(nullptr);
-    if (GetProfileManager() == m_profileManager.get())
-        SetProfileManager(nullptr);
-    if (GetIniParser() == m_iniParser.get())
-        SetIniParser(nullptr);
+    RemoveProgramSeams();
+}
+
+void CAdminpnlDlg::NotifyTerritoryViewOfRemoval(TerritoryViewOwner owner, ResourceDBIter resource, WORD resIdNet)
+{
+    CTerritoryView& view =
+        owner == TerritoryViewOwner::SystemTreeDialog ? m_systemTreeDlg->GetTerritoryView() : *m_territoryView;
+    if (view.GetSafeHwnd() != NULL_HWND)
+        view.HandleRemoveCardMsgAck(resource, resIdNet);
 }
 
 INT_PTR CAdminpnlDlg::DoModal()
@@ -338,7 +316,8 @@ void CAdminpnlDlg::DoDataExchange(CDataExchange* pDX)
 BOOL CAdminpnlDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetOmcMainWindow(GetSafeHwnd());
+    m_omcMainWindow = GetSafeHwnd();
+    SetOmcMainWindow(m_omcMainWindow);
     m_startTime = std::time(nullptr);
     for (const char* text : kObjects)
         m_objectsCombo.AddString(text);
@@ -373,6 +352,7 @@ BOOL CAdminpnlDlg::OnInitDialog()
     // Timer 105 ends the splash window.
     m_splash.DoModal();
     m_manageCardConfig->InitGUTcpConnections();
+    ReportSeamsOnDefault();
     return TRUE;
 }
 
@@ -473,7 +453,6 @@ void CAdminpnlDlg::CreateUnitTree()
 {
     // The unit tree works for the configuration manager: its unit requests are the manager's.
     CManageCardConfig* manager = m_manageCardConfig.get();
-    SetGURequestPreparer([manager](DWORD ipNet, int type) { return manager->InitGURequest(ipNet, type); });
     m_unitTree = std::make_unique<CTreeMultiColumnDlg>(manager);
     if (!m_unitTree->Create(IDD_UNIT_TREE, this)) {
         log_message(1, "Failed to create the unit tree dialog");
@@ -485,7 +464,6 @@ void CAdminpnlDlg::CreateUnitTree()
 
 void CAdminpnlDlg::DestroyUnitTree()
 {
-    SetGURequestPreparer(nullptr);
     if (!m_unitTree)
         return;
     if (GetUnitTree() == m_unitTree.get())
@@ -724,8 +702,9 @@ void CAdminpnlDlg::DeleteOwnedObjects()
     m_manageCardConfig.reset();
     m_routingTbl.reset();
     m_conferenceList.reset();
-    if (GetIniParser() == m_iniParser.get())
-        SetIniParser(nullptr);
+    // The seams let go of the settings table and of the window's other objects before they go.
+    if (g_mainDlg.load() == this)
+        RemoveProgramSeams();
     m_iniParser.reset();
     if (m_connectionDlg)
         m_connectionDlg->DestroyWindow();

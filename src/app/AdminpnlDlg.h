@@ -11,6 +11,7 @@
 #include "app/OpenAppDlg.h"
 #include "controls/MyProgressCtrl.h"
 #include "database/RoutingTblRecords.h"
+#include "database/UpwardServices.h"
 #include "platform/ComboBox.h"
 #include "platform/Dialog.h"
 #include "platform/Menu.h"
@@ -224,6 +225,9 @@ public:
     // The radio-activity statistics dialog (null after the shutdown).
     CActivityStatDlg* GetActivityStatDlg() const;
     CProfileManager& GetProfileManagerObject() { return *m_profileManager; }
+    // A unit's resource is being removed: the territory view of the owner (the system-tree dialog's or this
+    // window's) lets go of it when it has a window.
+    void NotifyTerritoryViewOfRemoval(TerritoryViewOwner owner, ResourceDBIter resource, WORD resIdNet);
 
     // The busy field the status bar's progress bar writes.
     void SetBusy(int value) { m_busy = value; }
@@ -454,6 +458,7 @@ private:
     bool m_standbyNoticeOpen = false;
     std::unique_ptr<CCommonMessageBox> m_standbyNotice;  // made the first time a standby server is reported
     bool m_shutDown = false;
+    HWND m_omcMainWindow = NULL_HWND;  // the handle this window gave the OMC link
     bool m_toolBarCreated = false;
     std::string m_titleSuffix;
     std::vector<HANDLE> m_soundThreads;
@@ -491,3 +496,4 @@ void EnableMainMenuItem(UINT id, UINT flags);
 DWORD GetConLineColorAsConnType(int connectionType);
 // The local-connection unit's network address (0: none).
 DWORD GetLocalConnectionUnitIp();
+void SetLocalConnectionUnitIp(DWORD ipNet);

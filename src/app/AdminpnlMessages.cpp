@@ -35,7 +35,6 @@
 #include "database/ConferenceList.h"
 #include "database/DBConfigUpdate.h"
 #include "database/DataFileNotices.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 #include "database/TerritoryFiles.h"
 #include "platform/Format.h"
@@ -1108,7 +1107,7 @@ int CAdminpnlDlg::CheckUnitConflicts(const BYTE* message, DWORD ipNet)
             m_routingTbl->SetGUMode(networkIp, 1);
             return -1;
         }
-        StoreLocalConnectionUnitIp(networkIp);
+        SetLocalConnectionUnitIp(networkIp);
     }
     std::string conflictText;
     std::string secondText;

@@ -58,6 +58,11 @@ BOOL CConnectionDlg::Open(BOOL connect)
     return FALSE;
 }
 
+BOOL GetShowInfoFlag()
+{
+    return FALSE;
+}
+
 BOOL IsConnectionsViewVisible()
 {
     return FALSE;

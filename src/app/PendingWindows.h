@@ -56,7 +56,10 @@ struct SelectedPsap {
 
 class CTerritoryView {
 public:
+    HWND GetSafeHwnd() const { return NULL_HWND; }
     SelectedPsap GetSelectedPsap() const { return SelectedPsap{}; }
+    // A unit's resource is being removed (resource id in network order).
+    void HandleRemoveCardMsgAck(ResourceDBIter, WORD) {}
 };
 
 class CSystemTreeDlg {
@@ -81,6 +84,9 @@ public:
     void DestroyWindow() {}
 };
 
+// The system-tree dialog's Show Info flag: PSAP items show location and bandwidth behind their counters. FALSE: the
+// dialog whose button toggles it is not built.
+BOOL GetShowInfoFlag();
 // The connections view (command 42963).
 BOOL IsConnectionsViewVisible();
 void RunConnectionsView();

@@ -4,8 +4,8 @@
 #include "baselib/log_core.h"
 #include "database/DataFileIO.h"
 #include "database/MapPreferenceFile.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
+#include "database/UpwardServices.h"
 
 #include <cstring>
 #include <filesystem>
@@ -72,7 +72,7 @@ BOOL CTerritoryFilterPreferenceStore::Save()
     db->SaveUserMapFiltersPreference(m_isSet ? 1 : 0, m_preference, 0, noMapArea);
 
     // The writer reports nothing back; the file tells whether it holds what memory holds.
-    std::string path = ReadMapPreferencePath();
+    std::string path = ServiceSlot<ISettingsReaders>::Get()->ReadMapPreferencePath();
     if (path.empty())
         return FALSE;
     std::error_code error;

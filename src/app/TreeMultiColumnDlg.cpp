@@ -8,8 +8,8 @@
 #include "config/ManageCardConfig.h"
 #include "controls/TColumnBitmap.h"
 #include "database/ByteOrder.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
+#include "database/UpwardServices.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Format.h"
@@ -112,7 +112,6 @@ void InstallUnitTree(CTreeMultiColumnDlg* dialog)
     calls.handleGUConnected = [dialog](DWORD ipNet, int changed) { dialog->OnGUConnected(ipNet, changed); };
     calls.window = dialog->GetSafeHwnd();
     SetUnitTreeCalls(std::move(calls));
-    SetSelectedUnitIpReader([] { return GetCurrentGUIp(); });
 }
 
 CTreeMultiColumnDlg* GetUnitTree()
@@ -294,7 +293,8 @@ void CTreeMultiColumnDlg::FillTree()
     CRoutingTblIterator* db = GetRoutingTbl();
     int offline = 0;
     int total = db != nullptr ? db->CountResourcesAndOffline(offline) : 0;
-    std::string text = Format("%s{%d/%d}", ReadStateName().c_str(), total, total - offline);
+    std::string text =
+        Format("%s{%d/%d}", ServiceSlot<ISettingsReaders>::Get()->ReadStateName().c_str(), total, total - offline);
     int root = m_tree.InsertItem(m_tree.GetItemCount(), (kRowPrefix + text).c_str());
     SetRowIcon(root, IDB_TREE_STATE);
     if (db != nullptr)
@@ -515,7 +515,7 @@ void CTreeMultiColumnDlg::GetProgramButtonsTarget(int& ip, int& port, int& radio
         if (found.second)
             radioType = db->GetResourceRadioType(found.first);
     }
-    radioTypeRow = radioType == 0xFF ? -1 : FindRadioTypeRow(radioType);
+    radioTypeRow = radioType == 0xFF ? -1 : ServiceSlot<IRadioTypeTable>::Get()->FindRow(radioType);
     const ResourceTreeData* data = FindPortData(static_cast<WORD>(resource));
     port = data != nullptr ? data->portIndex : -1;
 }

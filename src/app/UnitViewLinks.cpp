@@ -2,7 +2,7 @@
 
 #include "baselib/net_address.h"
 #include "comm/UnitLinkState.h"
-#include "database/RoutingTblHooks.h"
+#include "config/ManageCardConfig.h"
 
 #include <atomic>
 #include <ctime>
@@ -10,29 +10,28 @@
 
 namespace {
 
-struct Links {
-    std::string currentGUIpText;
-    GURequestPreparer requestPreparer;
-    ProgramButtonsDialogFactory programButtons;
-};
-
 std::mutex g_lock;
-Links g_links;
+std::string g_currentGUIpText;
 std::atomic<int> g_removePending{0};
 std::atomic<DWORD> g_addFlag{0};
+
+class NoProgramButtonsDialogs : public IProgramButtonsDialogs {
+public:
+    std::unique_ptr<ProgramButtonsDialog> Make() override { return nullptr; }
+};
 
 }  // namespace
 
 void SetCurrentGUIpText(const std::string& text)
 {
     std::lock_guard<std::mutex> guard(g_lock);
-    g_links.currentGUIpText = text;
+    g_currentGUIpText = text;
 }
 
 std::string GetCurrentGUIpText()
 {
     std::lock_guard<std::mutex> guard(g_lock);
-    return g_links.currentGUIpText;
+    return g_currentGUIpText;
 }
 
 void SetRemoveCardConfigPending(int value)
@@ -55,48 +54,22 @@ DWORD GetGUConfigAddFlag()
     return g_addFlag.load();
 }
 
-void SetGURequestPreparer(GURequestPreparer preparer)
+DWORD InitGURequest(CManageCardConfig* controller, DWORD ipNet, int type)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_links.requestPreparer = std::move(preparer);
-}
-
-DWORD InitGURequest(DWORD ipNet, int type)
-{
-    GURequestPreparer preparer;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        preparer = g_links.requestPreparer;
-    }
-    if (preparer)
-        return preparer(ipNet, type);
+    if (controller != nullptr)
+        return controller->InitGURequest(ipNet, type);
     SetConfiguredUnit(ipNet, UnitIpText(ipNet));
     return static_cast<DWORD>(time(nullptr));
 }
 
-void SetProgramButtonsDialogFactory(ProgramButtonsDialogFactory factory)
+std::shared_ptr<IProgramButtonsDialogs> DefaultService<IProgramButtonsDialogs>::Make()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_links.programButtons = std::move(factory);
-}
-
-std::unique_ptr<ProgramButtonsDialog> MakeProgramButtonsDialog()
-{
-    ProgramButtonsDialogFactory factory;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        factory = g_links.programButtons;
-    }
-    return factory ? factory() : nullptr;
+    return std::make_shared<NoProgramButtonsDialogs>();
 }
 
 void ResetUnitViewLinks()
 {
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        g_links = Links{};
-    }
-    SetRadioTypeTable({});
+    SetCurrentGUIpText(std::string());
     g_removePending = 0;
     g_addFlag = 0;
 }

@@ -1,15 +1,17 @@
-// What the unit views ask of the windows around them that this library does not hold yet: the main window's
-// words that the views read and write, the current unit's text, the configuration controller's add flag and
-// request stamp, the radio-type table and the programmable-buttons dialog. The main window and the
-// configuration windows install their parts; until they do, each has a neutral answer.
+// What the unit views share with the windows around them: the current unit's text, the main window's
+// remove-pending word, the configuration controller's add flag, the controller's device-data request and the
+// programmable-buttons dialog, which the program does not build yet (IProgramButtonsDialogs stays on its default,
+// see app/README.md). The radio-type table is the database's IRadioTypeTable (database/UpwardServices.h).
 #pragma once
 
-#include "database/RoutingTblHooks.h"
+#include "database/UpwardServices.h"
+#include "platform/Services.h"
 #include "platform/WinTypes.h"
 
-#include <functional>
 #include <memory>
 #include <string>
+
+class CManageCardConfig;
 
 // Dotted text of the current unit (the address itself is kept with the configuration manager, SetCurrentGUIp).
 void SetCurrentGUIpText(const std::string& text);
@@ -19,18 +21,14 @@ std::string GetCurrentGUIpText();
 void SetRemoveCardConfigPending(int value);
 int GetRemoveCardConfigPending();
 
-// The configuration controller's add flag: while 0 the view's "Add GU" button stays disabled.
+// The configuration controller's add flag: while 0 the view's "Add GU" button stays disabled. It is 0 after start and
+// after each reset of the unit views.
 void SetGUConfigAddFlag(DWORD value);
 DWORD GetGUConfigAddFlag();
 
-// Prepares the controller's device-data request of the given type to the unit and returns its time() stamp.
-// Without an installed controller: the unit becomes the one being configured and the stamp is time().
-using GURequestPreparer = std::function<DWORD(DWORD ipNet, int type)>;
-void SetGURequestPreparer(GURequestPreparer preparer);
-DWORD InitGURequest(DWORD ipNet, int type);
-
-// The radio-type table (SetRadioTypeTable, FindRadioTypeRow, GetRadioTypeRowName) is the database's hook, which
-// every view that names radio types reads.
+// Prepares the controller's device-data request of the given type to the unit and returns its time() stamp. A view
+// without a controller: the unit becomes the one being configured and the stamp is time().
+DWORD InitGURequest(CManageCardConfig* controller, DWORD ipNet, int type);
 
 // The programmable-buttons dialog of a radio port, embedded in the unit view. Only the calls the view makes.
 class ProgramButtonsDialog {
@@ -49,10 +47,19 @@ public:
     virtual int HandleUpdateDisplayRadio(BYTE* data) = 0;
     virtual int EnableAllButtons() = 0;
 };
-// Makes the dialog for a new unit view (null: the view has none, and acts as if it were closed).
-using ProgramButtonsDialogFactory = std::function<std::unique_ptr<ProgramButtonsDialog>()>;
-void SetProgramButtonsDialogFactory(ProgramButtonsDialogFactory factory);
-std::unique_ptr<ProgramButtonsDialog> MakeProgramButtonsDialog();
 
-// Forgets everything installed here (start state).
+// Makes the programmable-buttons dialog for a new unit view.
+class IProgramButtonsDialogs {
+public:
+    virtual ~IProgramButtonsDialogs() = default;
+    // The dialog (null: the view has none, and acts as if it were closed).
+    virtual std::unique_ptr<ProgramButtonsDialog> Make() = 0;
+};
+
+// The default makes none.
+template <> struct DefaultService<IProgramButtonsDialogs> {
+    static std::shared_ptr<IProgramButtonsDialogs> Make();
+};
+
+// Forgets the state kept here (start state).
 void ResetUnitViewLinks();

@@ -140,7 +140,8 @@ CViewGUProperties::CViewGUProperties(CManageCardConfig* controller)
 }
 
 CViewGUProperties::CViewGUProperties(CManageCardConfig* controller, UINT templateId)
-    : CDialog(templateId, nullptr), m_controller(controller), m_programButtons(MakeProgramButtonsDialog())
+    : CDialog(templateId, nullptr), m_controller(controller),
+      m_programButtons(ServiceSlot<IProgramButtonsDialogs>::Get()->Make())
 {
 }
 
@@ -437,7 +438,7 @@ void CViewGUProperties::GetProgramButtonsTarget(int& ip, int& port, int& radioTy
         radioTypeRow = -1;
         return;
     }
-    radioTypeRow = FindRadioTypeRow(Byte(m_record, PortOffset(port) + kPortRadioType));
+    radioTypeRow = ServiceSlot<IRadioTypeTable>::Get()->FindRow(Byte(m_record, PortOffset(port) + kPortRadioType));
 }
 
 void CViewGUProperties::UpdateProgramButtonsButton()
@@ -488,7 +489,7 @@ void CViewGUProperties::OnModifyGUConfiguration()
                          "Waiting for GU properties from %s - please try later", GetCurrentGUIpText().c_str());
         return;
     }
-    DWORD stamp = InitGURequest(ipNet, 1);
+    DWORD stamp = InitGURequest(m_controller, ipNet, 1);
     SetAddUpdateResourceFlag(static_cast<int>(stamp), ipNet);
     if (CDeviceTCPClient* client = GetDeviceTCPClient())
         client->SendGetTRCToneRadioConfigMsg(ipNet, stamp);
@@ -530,7 +531,7 @@ void CViewGUProperties::OnProgramButtons()
 
 void CViewGUProperties::ShowProgButtonsReport(BYTE* report, int inactive)
 {
-    std::string name = GetRadioTypeRowName(report[14]);
+    std::string name = ServiceSlot<IRadioTypeTable>::Get()->RowName(report[14]);
     WORD portNet = 0;
     std::memcpy(&portNet, report + 12, sizeof(portNet));
     m_programButtons->SetProgButtonsReport(report, GetCurrentGUIp(), NetToHost16(portNet), name.c_str(), inactive);

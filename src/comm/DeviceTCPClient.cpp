@@ -11,8 +11,8 @@
 #include "comm/ReplyWaits.h"
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
+#include "database/UpwardServices.h"
 #include "platform/GuiWait.h"
 #include "platform/Messages.h"
 
@@ -493,9 +493,6 @@ CDeviceTCPClient::CDeviceTCPClient()
 {
     CDeviceTCPClient* none = nullptr;
     g_client.compare_exchange_strong(none, this);
-    SetGUSocketCloser(ShutdownGUSocket);
-    SetGUMessageSender(SendRoutingDataToGU);
-    SetGULinkStarter([this](DWORD ipNet) { return InitTcpConnToOneGUByIp(ipNet); });
 }
 
 CDeviceTCPClient::~CDeviceTCPClient()
@@ -506,11 +503,7 @@ CDeviceTCPClient::~CDeviceTCPClient()
         CloseServerSock(&m_socket);
     CloseHandle(m_taskHandle);
     CDeviceTCPClient* self = this;
-    if (g_client.compare_exchange_strong(self, nullptr)) {
-        SetGUSocketCloser(nullptr);
-        SetGUMessageSender(nullptr);
-        SetGULinkStarter(nullptr);
-    }
+    g_client.compare_exchange_strong(self, nullptr);
 }
 
 CDeviceTCPClient* GetDeviceTCPClient()

@@ -99,7 +99,7 @@ void SetGULoadActivateTimeout(int milliseconds);
 int GetGULoadActivateTimeout();
 
 // The unit database's socket close for unit sockets: shuts a running task's socket down (the task closes it);
-// the value is set to -1. Installed by the client's constructor.
+// the value is set to -1. The unit links of comm/CommServices.h close with it.
 int ShutdownGUSocket(int& socket, bool taskOwnsSocket);
 
 // Ends every unit connection task (their sockets shut down) and waits for them. TRUE when all ended.

@@ -12,6 +12,7 @@
 #include "comm/OmcMessages.h"
 #include "comm/ReplyEvents.h"
 #include "comm/ReplyWaits.h"
+#include "comm/RoutingDataMessages.h"
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
 #include "database/DBConfigUpdate.h"
@@ -491,7 +492,7 @@ int handleTargetMsg(char* message, int length, const char* ipText)
     case GU_INTERCOM_GRP:
         return HandleIntercomRadioGrpMsg(message, length);
     case GU_ROUTING_DATA_GRP:
-        return DispatchRoutingDataGroup(message, length);
+        return HandleRoutingDataGrpMsg(message, length);
     case GU_RADIO_REMOTE_CTRL_GRP:
         return handleTargetRadioRemoteCtrlMsg(message, length, ipText);
     case GU_BOARD_CTRL_GRP:

@@ -1,7 +1,6 @@
 #include "comm/IniParser.h"
 
 #include "baselib/log_core.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/App.h"
 #include "platform/DataProtection.h"
@@ -157,12 +156,6 @@ void CopyField(char* field, const IniVariable& var)
     CopyText(field, FTP_TEXT_FIELD_SIZE, var.value.text);
 }
 
-std::string RegisteredStateName()
-{
-    IniParser* settings = g_iniParser.load();
-    return settings != nullptr ? settings->GetStateName() : std::string();
-}
-
 }  // namespace
 
 IniParser* GetIniParser()
@@ -173,11 +166,6 @@ IniParser* GetIniParser()
 void SetIniParser(IniParser* parser)
 {
     g_iniParser.store(parser);
-    // While a table is registered, the database writes its state name into the state file.
-    if (parser != nullptr)
-        SetStateNameReader(RegisteredStateName);
-    else
-        SetStateNameReader(nullptr);
 }
 
 void SetIniLogObserver(IniLogObserver observer)

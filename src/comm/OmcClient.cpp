@@ -46,7 +46,6 @@ TaskPtr g_current;
 std::vector<TaskPtr> g_tasks;  // every task whose thread has not been waited for
 
 std::atomic<DWORD> g_myAcpIpNet{0};
-std::atomic<OmcGroupHandler> g_routingDataHandler{HandleRoutingDataGrpMsg};
 
 // The task a send runs on, for the send-failure handler.
 thread_local OmcClientTask* t_sendingTask = nullptr;
@@ -627,20 +626,4 @@ int HandleLoginData(const char* message, int length)
     if (state == OMC_STATE_RECONNECTING)
         PostToMainWindow(WM_OMC_RECONNECTED, 1, 0);
     return 0;
-}
-
-void SetRoutingDataGroupHandler(OmcGroupHandler handler)
-{
-    g_routingDataHandler = handler;
-}
-
-int DispatchRoutingDataGroup(const char* message, int length)
-{
-    OmcGroupHandler handler = g_routingDataHandler.load();
-    if (handler == nullptr) {
-        log_message(2, "HandleRoutingDataGrpMsg: routing data handler is not available, message %d dropped",
-                    static_cast<BYTE>(message[1]));
-        return 0;
-    }
-    return handler(message, length);
 }

@@ -77,10 +77,3 @@ int HandleUserLogonGrpMsg(const char* message, int length);
 int HandleLoginData(const char* message, int length);
 // Builds the 131-byte login message from the request data.
 void BuildLoginMsg(BYTE* message);
-
-// Handler of group 3 (routing data): HandleRoutingDataGrpMsg unless another is installed; with none (null) the
-// group is logged and dropped.
-using OmcGroupHandler = int (*)(const char* message, int length);
-void SetRoutingDataGroupHandler(OmcGroupHandler handler);
-// Group 3 through the installed handler (the dispatcher's entry for it).
-int DispatchRoutingDataGroup(const char* message, int length);

@@ -3,6 +3,7 @@
 #include "baselib/tcp_framing.h"
 #include "comm/OmcClient.h"
 #include "comm/OmcGroups.h"
+#include "comm/RoutingDataMessages.h"
 
 int HandleOMCMessage(const char* message, int length)
 {
@@ -17,7 +18,7 @@ int HandleOMCMessage(const char* message, int length)
     case 1:
         return HandleConferenceGrpMsg(message, length);
     case 3:
-        return DispatchRoutingDataGroup(message, length);
+        return HandleRoutingDataGrpMsg(message, length);
     case 5:
         return HanleOMCBoardControlGrpMsg(message, length);
     case 7:

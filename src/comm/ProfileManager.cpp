@@ -8,8 +8,8 @@
 #include "database/DataFileNotices.h"
 #include "database/MapPreferenceFile.h"
 #include "database/RoutingTblFileNames.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
+#include "database/UpwardServices.h"
 #include "platform/AtomicFile.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
@@ -105,22 +105,11 @@ std::string ReadWholeFile(const std::string& path, bool& opened)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string RegisteredMapPreferencePath()
-{
-    CProfileManager* profiles = g_profileManager;
-    return profiles != nullptr ? profiles->ProfileForMapPreference() : std::string();
-}
-
 }  // namespace
 
 void SetProfileManager(CProfileManager* manager)
 {
     g_profileManager = manager;
-    // While a manager is registered, the database saves the map preference into its user's file.
-    if (manager != nullptr)
-        SetMapPreferencePathReader(RegisteredMapPreferencePath);
-    else
-        SetMapPreferencePathReader(nullptr);
 }
 
 CProfileManager* GetProfileManager()
@@ -390,7 +379,8 @@ void CProfileManager::LoadMapPreferenceFromProfile()
     }
     MapPreference preference = ParseMapPreference(content);
     if (preference.territoryValid) {
-        SendDataFileNotice(WM_FILES_TERRITORY_PREFERENCE, reinterpret_cast<WPARAM>(&preference.territory), 0);
+        ServiceSlot<IMainWindowState>::Get()->SendDataFileNotice(WM_FILES_TERRITORY_PREFERENCE,
+                                                                 reinterpret_cast<WPARAM>(&preference.territory), 0);
     }
     if (!preference.areaValid)
         return;
@@ -402,7 +392,8 @@ void CProfileManager::LoadMapPreferenceFromProfile()
             preference.area[0], preference.area[1], preference.area[2], preference.area[3]);
         return;
     }
-    SendDataFileNotice(WM_FILES_MAP_AREA, reinterpret_cast<WPARAM>(preference.area), 0);
+    ServiceSlot<IMainWindowState>::Get()->SendDataFileNotice(WM_FILES_MAP_AREA,
+                                                             reinterpret_cast<WPARAM>(preference.area), 0);
 }
 
 // ---- Saving ----

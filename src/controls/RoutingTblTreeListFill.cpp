@@ -2,8 +2,8 @@
 // beside the tree-list control it fills, so that the database library does not reach up to the controls.
 #include "controls/TreeMultiColumnCtrl.h"
 #include "database/RoutingTblFillerTexts.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
+#include "database/UpwardServices.h"
 #include "platform/Format.h"
 
 #include <unordered_map>

@@ -1,8 +1,8 @@
 #include "controls/UserListCtrlManagment.h"
 
 #include "baselib/net_address.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
+#include "database/UpwardServices.h"
 #include "platform/Format.h"
 #include "platform/GdiObjects.h"
 #include "platform/ImageList.h"

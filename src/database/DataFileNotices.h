@@ -1,11 +1,9 @@
-// Messages that the readers of the database files and the profile loader send to the main window. They are sent,
-// not posted: the data they point to is valid only during the call. The main window plugs in its sender; until then
-// nothing is sent.
+// Messages that the readers of the database files and the profile loader send to the main window through
+// IMainWindowState::SendDataFileNotice (database/UpwardServices.h). They are sent, not posted: the data they point
+// to is valid only during the call.
 #pragma once
 
 #include "platform/WinTypes.h"
-
-#include <functional>
 
 // The state record read from StateData.txt, behind an 8-byte zero message header, so the handler reads it as it
 // reads the OMC's state-data message (wParam: the buffer, lParam: 0).
@@ -16,8 +14,3 @@ constexpr UINT WM_FILES_TEMP_ROUTING_TBL = WM_USER + 158;
 constexpr UINT WM_FILES_MAP_AREA = WM_USER + 143;
 // The territory-filter preference of MapPreference.txt (wParam: an sResourceTerritory, lParam: 0 = do not save).
 constexpr UINT WM_FILES_TERRITORY_PREFERENCE = WM_USER + 144;
-
-using DataFileNoticeSender = std::function<LRESULT(UINT message, WPARAM wParam, LPARAM lParam)>;
-// A null sender (the default) sends nothing.
-void SetDataFileNoticeSender(DataFileNoticeSender sender);
-LRESULT SendDataFileNotice(UINT message, WPARAM wParam, LPARAM lParam);

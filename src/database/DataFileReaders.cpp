@@ -10,6 +10,7 @@
 #include "database/RoutingTblFileNames.h"
 #include "database/RoutingTblFiles.h"
 #include "database/TerritoryFiles.h"
+#include "database/UpwardServices.h"
 #include "platform/Format.h"
 
 #include <cstring>
@@ -49,7 +50,8 @@ int ReadStateFile(const sFileSlot& slot)
     sStateRecord state;
     if (ParseStateFile(content, state)) {
         std::vector<BYTE> message = StateDataMessage(state);
-        SendDataFileNotice(WM_FILES_STATE_DATA, reinterpret_cast<WPARAM>(message.data()), 0);
+        ServiceSlot<IMainWindowState>::Get()->SendDataFileNotice(WM_FILES_STATE_DATA,
+                                                                 reinterpret_cast<WPARAM>(message.data()), 0);
     }
     return 0;
 }

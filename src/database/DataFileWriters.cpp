@@ -10,9 +10,9 @@
 #include "database/PermissionsFile.h"
 #include "database/RoutingTblFileNames.h"
 #include "database/RoutingTblFiles.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 #include "database/TerritoryFiles.h"
+#include "database/UpwardServices.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -153,7 +153,7 @@ int CRoutingTblIterator::CreateAgencyTblFile(sRoutingTblFiles& files, int flag)
 
 int CRoutingTblIterator::CreateStateTblFile(sRoutingTblFiles& files, int flag)
 {
-    std::string stateName = ReadStateName();
+    std::string stateName = ServiceSlot<ISettingsReaders>::Get()->ReadStateName();
     std::string text =
         FormatStateLine(g_stateId.load(), stateName, get_map_left_upper_latitude(), get_map_left_upper_longitude(),
                         get_map_right_lower_latitude(), get_map_right_lower_longitude());
@@ -200,7 +200,7 @@ int CRoutingTblIterator::ReadTempMiniRoutingTblBinFile()
         log_message(3, "ReadTempMiniRoutingTblBinFile - failed to Open Temp Routing TBL File");
         return -1;
     }
-    SendDataFileNotice(WM_FILES_TEMP_ROUTING_TBL, 0, 0);
+    ServiceSlot<IMainWindowState>::Get()->SendDataFileNotice(WM_FILES_TEMP_ROUTING_TBL, 0, 0);
 
     // A damaged file is refused before any resource is removed.
     std::string damage = FindRoutingTblBinDamage(bytes);
@@ -270,7 +270,7 @@ int CRoutingTblIterator::ReadUserTypePermsDataToStruct(BYTE* permissions)
 void CRoutingTblIterator::SaveUserMapFiltersPreference(int filterFlag, const sResourceTerritory& filter, int areaFlag,
                                                        const double mapArea[4])
 {
-    std::string path = ReadMapPreferencePath();
+    std::string path = ServiceSlot<ISettingsReaders>::Get()->ReadMapPreferencePath();
     if (path.empty()) {
         show_message_box(nullptr, "Save Map Preference Error", MB_ICONEXCLAMATION,
                          "Save Map Preference:\nCan't read profile path for audio from registry");

@@ -1,6 +1,6 @@
 // The gateway-unit database of CBaseRoutingTbl: one entry per unit, keyed by its id in network order.
 #include "database/BaseRoutingTbl.h"
-#include "database/RoutingTblHooks.h"
+#include "database/UpwardServices.h"
 
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
@@ -408,7 +408,8 @@ void CBaseRoutingTbl::ResetGURequestFlags(GuDBIter position)
 void CBaseRoutingTbl::CloseGUConnectionLocked(sGuDbRecord& record)
 {
     if (record.connection.socket != 0) {
-        CloseGUSocket(record.connection.socket, record.connection.receiveThread != nullptr);
+        ServiceSlot<IUnitLinks>::Get()->CloseGUSocket(record.connection.socket,
+                                                      record.connection.receiveThread != nullptr);
     }
     if (record.connection.receiveThread) {
         CloseHandle(record.connection.receiveThread);
@@ -452,7 +453,7 @@ void CBaseRoutingTbl::TakeConnection(sGuDbRecord& record, int& socket, HANDLE& t
 void CBaseRoutingTbl::CloseTakenConnection(int socket, HANDLE thread)
 {
     if (socket != 0) {
-        CloseGUSocket(socket, thread != nullptr);
+        ServiceSlot<IUnitLinks>::Get()->CloseGUSocket(socket, thread != nullptr);
     }
     if (thread) {
         CloseHandle(thread);
@@ -472,7 +473,7 @@ void CBaseRoutingTbl::PassTakenConnection(sGuDbRecord& newRecord, int takenSocke
     if (!IsOpenSocket(connection.socket)) {
         connection.socket = takenSocket;
     } else if (IsOpenSocket(takenSocket) && takenSocket != connection.socket) {
-        CloseGUSocket(takenSocket, takenThread != nullptr);
+        ServiceSlot<IUnitLinks>::Get()->CloseGUSocket(takenSocket, takenThread != nullptr);
     }
     if (!connection.receiveThread) {
         connection.receiveThread = std::move(takenThread);

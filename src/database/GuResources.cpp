@@ -3,8 +3,8 @@
 #include "baselib/log_core.h"
 #include "baselib/omc_errors.h"
 #include "database/DBConfigUpdate.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
+#include "database/UpwardServices.h"
 #include "platform/Format.h"
 
 #include <cstring>
@@ -133,7 +133,7 @@ int CRoutingTblIterator::RemoveStaleUnitResources(const sResourceGroupsEntry* en
             RemoveUnitResourceEntry(position);
         position = next;
     }
-    RefreshResourceCounter();
+    ServiceSlot<IMainWindowState>::Get()->RefreshResourceCounter();
     return 0;
 }
 
@@ -203,7 +203,7 @@ BOOL CRoutingTblIterator::ApplyDeviceRecord(sAddDeviceRecord& record, WORD& guId
     CriticalSectionLock lock(m_dbLock);
     sResourceGroupsEntry entries[MAX_DEVICE_ENTRIES];
     // 1. The unit reached over the local connection keeps the address 10.0.0.1.
-    const bool localConnection = ReadSelectedUnitIp() == GuDirectLocalIpNet();
+    const bool localConnection = ServiceSlot<IMainWindowState>::Get()->ReadSelectedUnitIp() == GuDirectLocalIpNet();
     const DWORD realIpNet = record.guIpNet;
     if (localConnection)
         record.guIpNet = GuDirectLocalIpNet();
@@ -242,7 +242,7 @@ BOOL CRoutingTblIterator::ApplyDeviceRecord(sAddDeviceRecord& record, WORD& guId
         return FALSE;
     }
     if (localConnection)
-        StoreLocalConnectionUnitIp(realIpNet);
+        ServiceSlot<IMainWindowState>::Get()->StoreLocalConnectionUnitIp(realIpNet);
     // 4.
     RemoveStaleUnitResources(entries, count, record.guIdNet);
     // 5.
@@ -251,7 +251,7 @@ BOOL CRoutingTblIterator::ApplyDeviceRecord(sAddDeviceRecord& record, WORD& guId
             continue;
         signed char error = 0;
         if (AddOrUpdateResourceFromEntry(entries[i], 0, error) == 0)
-            RefreshResourceCounter();
+            ServiceSlot<IMainWindowState>::Get()->RefreshResourceCounter();
         if (error == RESOURCE_DATA_ILLEGAL || error == RESOURCE_NAME_EXISTS) {
             // The check above should have found it; the store refused what the check allowed.
             const std::string name = TextFromField(entries[i].routing.resourceName, 20);
@@ -313,7 +313,7 @@ std::pair<GuDBIter, bool> CRoutingTblIterator::TreskInsertGuIntoRoutingTbl(const
         }
         signed char error = 0;
         if (AddOrUpdateResourceFromEntry(entries[i], 0, error) == 0)
-            RefreshResourceCounter();
+            ServiceSlot<IMainWindowState>::Get()->RefreshResourceCounter();
     }
     // 5.
     if (count == 0) {
@@ -345,7 +345,7 @@ int CRoutingTblIterator::RemoveGUWithResources(WORD guIdNet)
             position = next;
         }
     }
-    RefreshResourceCounter();
+    ServiceSlot<IMainWindowState>::Get()->RefreshResourceCounter();
     return 0;
 }
 

@@ -2,8 +2,8 @@
 // resources of every known unit, in group-3 messages over each unit's persistent link.
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
+#include "database/UpwardServices.h"
 #include "platform/Format.h"
 
 #include <cstring>
@@ -65,7 +65,7 @@ int CRoutingTblIterator::SendTcpMsgToGU(GuDBIter unit, const BYTE* message, std:
     CriticalSectionLock lock(m_dbLock);
     if (!IsGUIteratorValid(unit))
         return 1;
-    return SendMessageToGU(unit->first, message, length) == 0 ? 0 : 1;
+    return ServiceSlot<IUnitLinks>::Get()->SendMessageToGU(unit->first, message, length) == 0 ? 0 : 1;
 }
 
 int CRoutingTblIterator::SendTcpMsgToAllGUs(const BYTE* message, std::size_t length)
@@ -324,5 +324,5 @@ BOOL CRoutingTblIterator::InitTcpConnToGU(CWnd* /*parent*/, GuDBIter unit, int /
             return FALSE;
         ipNet = GetGUIp(unit);
     }
-    return StartGULink(ipNet);
+    return ServiceSlot<IUnitLinks>::Get()->StartGULink(ipNet);
 }

@@ -1,5 +1,5 @@
 #include "database/RoutingTbl.h"
-#include "database/RoutingTblHooks.h"
+#include "database/UpwardServices.h"
 
 #include "baselib/log_core.h"
 #include "platform/Format.h"
@@ -278,7 +278,7 @@ void CRoutingTbl::UpdateResourceHistory(ResourceDBIter resource)
 {
     CriticalSectionLock lock(m_dbLock);
     if (PushConnectionHistory(resource)) {
-        RaiseResourcesChangedFlag();
+        ServiceSlot<IMainWindowState>::Get()->RaiseResourcesChangedFlag();
     }
 }
 
@@ -488,6 +488,6 @@ void CRoutingTbl::UpdateResourceIcon(ResourceDBIter resource)
 {
     CriticalSectionLock lock(m_dbLock);
     if (IsResourceIterValid(resource) && ApplyResourceIconRule(resource->second)) {
-        RaiseResourcesChangedFlag();
+        ServiceSlot<IMainWindowState>::Get()->RaiseResourcesChangedFlag();
     }
 }

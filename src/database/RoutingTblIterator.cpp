@@ -1,5 +1,5 @@
 #include "database/RoutingTblIterator.h"
-#include "database/RoutingTblHooks.h"
+#include "database/UpwardServices.h"
 
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
@@ -271,8 +271,9 @@ int CRoutingTblIterator::RemoveUnitResourceEntry(GUResourcesIter position)
     ClearResourceTalkPaths(resIdNet);
     RemoveResourceFromAllGroups(resource);
     // 2-3, 5. The territory views learn of it while the resource still exists.
-    NotifyResourceRemoved(TerritoryViewOwner::SystemTreeDialog, resource, resIdNet);
-    NotifyResourceRemoved(TerritoryViewOwner::MainWindow, resource, resIdNet);
+    ServiceSlot<IMainWindowState>::Get()->NotifyResourceRemoved(TerritoryViewOwner::SystemTreeDialog, resource,
+                                                                resIdNet);
+    ServiceSlot<IMainWindowState>::Get()->NotifyResourceRemoved(TerritoryViewOwner::MainWindow, resource, resIdNet);
     // 4. Out of the maps; 6. out of the unit's index.
     DeleteResource(resource, 0);
     m_guResourcesIndex.erase(position);

@@ -1,7 +1,7 @@
 // The territory tree and the groups tree of the views, their counters, and the counts behind them.
 #include "database/RoutingTblFillerTexts.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
+#include "database/UpwardServices.h"
 
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
@@ -38,7 +38,7 @@ std::string GroupName(const sGroupHead& head)
 
 std::string PsapItemText(const sPsapRecord& psap, int n, int m)
 {
-    if (!GetShowInfoFlag())
+    if (!ServiceSlot<IMainWindowState>::Get()->GetShowInfoFlag())
         return CounterText(TerritoryName(psap.head), n, m);
     return Format("%s{%d/%d} - [Lat.=%.03f%s, Long.=%.03f%s, BW=%d]", TerritoryName(psap.head).c_str(), n, m,
                   double{psap.head.latitude}, DEGREE_SIGN, double{psap.head.longitude}, DEGREE_SIGN,

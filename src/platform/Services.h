@@ -18,18 +18,27 @@ public:
     static std::shared_ptr<Service> Get()
     {
         std::lock_guard<std::mutex> guard(Lock());
-        if (!Installed())
-            Installed() = DefaultService<Service>::Make();
-        return Installed();
+        if (Installed())
+            return Installed();
+        if (!Default())
+            Default() = DefaultService<Service>::Make();
+        return Default();
     }
 
-    // Installs service (null: back to the default) and returns the one it replaces.
+    // Installs service (null: back to the default) and returns the installed one it replaces (null: the default).
     static std::shared_ptr<Service> Install(std::shared_ptr<Service> service)
     {
         std::lock_guard<std::mutex> guard(Lock());
         std::shared_ptr<Service> previous = std::move(Installed());
         Installed() = std::move(service);
         return previous;
+    }
+
+    // True while a service is installed (false: the default answers).
+    static bool IsInstalled()
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        return Installed() != nullptr;
     }
 
 private:
@@ -42,6 +51,11 @@ private:
     {
         static std::shared_ptr<Service> installed;
         return installed;
+    }
+    static std::shared_ptr<Service>& Default()
+    {
+        static std::shared_ptr<Service> made;
+        return made;
     }
 };
 

@@ -9,11 +9,12 @@
 #include "comm/OmcMessages.h"
 #include "database/DataFileIO.h"
 #include "database/MapPreferenceFile.h"
-#include "database/RoutingTblHooks.h"
 #include "platform/Services.h"
+#include "support/UpwardServiceDoubles.h"
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <fstream>
 
 namespace mainwindowtest {
 namespace {
@@ -38,16 +39,15 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
+        // The technician's profile is whole (its group file is there): it loads at start-up, and it is not loaded
+        // again, with the preference in its file, when the OMC session ends.
+        std::filesystem::create_directories(installDir / "TechnicianCDROM" / "technician");
+        std::ofstream(installDir / "TechnicianCDROM" / "technician" / "Group.txt").close();
         MakeWindow();
         OpenWindow();
         // The profile's file, as the window's profile manager names it.
-        file = ReadMapPreferencePath();
+        file = ServiceSlot<ISettingsReaders>::Get()->ReadMapPreferencePath();
         ASSERT_FALSE(file.empty());
-    }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        SetMapPreferencePathReader(nullptr);
     }
 
     LRESULT SendPreference(const sResourceTerritory& preference, int saveFlag)
@@ -102,7 +102,9 @@ TEST_F(MainWindowFilterPreferenceTest, TheMessagesKeepOrSaveThePreferenceAndTell
 
     // The profile folder is gone: the save fails and the sender hears 0.
     file = profileDir / "gone" / "MapPreference.txt";
-    SetMapPreferencePathReader([this] { return file.string(); });
+    auto gone = std::make_shared<ScriptedSettingsReaders>();
+    gone->mapPreferencePath = [this] { return file.string(); };
+    ScopedService<ISettingsReaders> installed(gone);
     EXPECT_EQ(SendPreference(birch, 1), 0);
 }
 

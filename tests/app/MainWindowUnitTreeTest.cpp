@@ -11,7 +11,6 @@
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
 #include "config/ManageCardConfig.h"
-#include "database/RoutingTblHooks.h"
 #include "peers/SimulatedUnit.h"
 #include "platform/GuiWait.h"
 #include "platform/Messages.h"
@@ -19,6 +18,7 @@
 #include "support/LogCapture.h"
 #include "support/Screenshot.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/UpwardServiceDoubles.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -59,7 +59,7 @@ protected:
         MainWindowFixture::TearDown();
         units.clear();
         apptest::ResetViewState();
-        SetRadioTypeTable({});
+        ServiceSlot<IRadioTypeTable>::Install(nullptr);
     }
 
     CTreeMultiColumnDlg& Tree() { return *window->GetUnitTreeDlg(); }
@@ -67,9 +67,9 @@ protected:
     // One region, county and PSAP, and a radio-type table naming types 0 to 3.
     void AddTerritory()
     {
-        SetRadioTypeTable(
-            {[](BYTE type) -> BYTE { return type < 4 ? type : 255; },
-             [](int row) { return row >= 0 && row < 4 ? "Type " + std::to_string(row) : std::string(); }});
+        ServiceSlot<IRadioTypeTable>::Install(std::make_shared<ScriptedRadioTypeTable>(
+            [](BYTE type) -> BYTE { return type < 4 ? type : 255; },
+            [](int row) { return row >= 0 && row < 4 ? "Type " + std::to_string(row) : std::string(); }));
         ASSERT_EQ(Db().AddRegion(Head(1, "North Region", 0)), 0);
         ASSERT_EQ(Db().AddCounty(Head(11, "Lake County", 1)), 0);
         ASSERT_EQ(Db().AddPsap(Head(101, "Harbour", 11)), 0);

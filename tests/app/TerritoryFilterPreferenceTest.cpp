@@ -7,12 +7,12 @@
 #include "support/PlainWindow.h"
 #include "support/Screenshot.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/UpwardServiceDoubles.h"
 
 #include "app/TerrFiltersPreferences.h"
 #include "app/TerritoryFilterPreference.h"
 #include "database/DataFileIO.h"
 #include "database/MapPreferenceFile.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/App.h"
 
@@ -70,7 +70,9 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder);
         file = folder / "MapPreference.txt";
-        SetMapPreferencePathReader([this]() { return file.string(); });
+        auto readers = std::make_shared<ScriptedSettingsReaders>();
+        readers->mapPreferencePath = [this]() { return file.string(); };
+        ServiceSlot<ISettingsReaders>::Install(readers);
         ASSERT_TRUE(AttachPlainWidget(mainWindow));
         mainWindow.ShowWindow(SW_SHOW);
         app.m_pMainWnd = &mainWindow;
@@ -78,7 +80,7 @@ protected:
     void TearDown() override
     {
         app.m_pMainWnd = nullptr;
-        SetMapPreferencePathReader(nullptr);
+        ServiceSlot<ISettingsReaders>::Install(nullptr);
     }
 
     // The preference in the file, or nullopt-like false when the file is not there or holds no filter.

@@ -5,8 +5,8 @@
 #include "UnitViewTestSupport.h"
 
 #include "app/TreeMultiColumnDlg.h"
-#include "database/RoutingTblHooks.h"
 #include "support/PlainWindow.h"
+#include "support/UpwardServiceDoubles.h"
 
 namespace apptest {
 
@@ -15,10 +15,12 @@ protected:
     void SetUp() override
     {
         UnitLinkFixture::SetUp();
-        SetStateNameReader([] { return std::string("Veldra"); });
-        SetRadioTypeTable(
-            {[](BYTE type) -> BYTE { return type < 4 ? type : 255; },
-             [](int row) { return row >= 0 && row < 4 ? "Type " + std::to_string(row) : std::string(); }});
+        auto readers = std::make_shared<ScriptedSettingsReaders>();
+        readers->stateName = [] { return std::string("Veldra"); };
+        ServiceSlot<ISettingsReaders>::Install(readers);
+        ServiceSlot<IRadioTypeTable>::Install(std::make_shared<ScriptedRadioTypeTable>(
+            [](BYTE type) -> BYTE { return type < 4 ? type : 255; },
+            [](int row) { return row >= 0 && row < 4 ? "Type " + std::to_string(row) : std::string(); }));
         ASSERT_EQ(db->AddRegion(Head(1, "North Region", 0)), 0);
         ASSERT_EQ(db->AddRegion(Head(2, "South Region", 0)), 0);
         ASSERT_EQ(db->AddCounty(Head(11, "Lake County", 1)), 0);
@@ -37,8 +39,8 @@ protected:
         tree.reset();
         manager.reset();
         UnitLinkFixture::TearDown();
-        SetStateNameReader(nullptr);
-        SetSelectedUnitIpReader(nullptr);
+        ServiceSlot<ISettingsReaders>::Install(nullptr);
+        ServiceSlot<IRadioTypeTable>::Install(nullptr);
         ResetViewState();
     }
 

@@ -6,6 +6,7 @@
 #include "support/LogCapture.h"
 #include "support/PlainWindow.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/UpwardServiceDoubles.h"
 
 namespace {
 
@@ -55,18 +56,30 @@ public:
     int EnableAllButtons() override { return 9; }
 };
 
+// Makes the fake dialog and remembers the last one made.
+class FakeButtonsDialogs : public IProgramButtonsDialogs {
+public:
+    explicit FakeButtonsDialogs(FakeButtonsDialog*& made) : m_made(made) {}
+    std::unique_ptr<ProgramButtonsDialog> Make() override
+    {
+        auto made = std::make_unique<FakeButtonsDialog>();
+        m_made = made.get();
+        return made;
+    }
+
+private:
+    FakeButtonsDialog*& m_made;
+};
+
 class ViewGUPropertiesTest : public UnitLinkFixture {
 protected:
     void SetUp() override
     {
         UnitLinkFixture::SetUp();
-        SetProgramButtonsDialogFactory([this] {
-            auto made = std::make_unique<FakeButtonsDialog>();
-            buttons = made.get();
-            return made;
-        });
-        SetRadioTypeTable({[](BYTE type) -> BYTE { return type == 3 ? 1 : 255; },
-                           [](int row) { return row == 1 ? std::string("Radio Three") : std::string(); }});
+        ServiceSlot<IProgramButtonsDialogs>::Install(std::make_shared<FakeButtonsDialogs>(buttons));
+        ServiceSlot<IRadioTypeTable>::Install(std::make_shared<ScriptedRadioTypeTable>(
+            [](BYTE type) -> BYTE { return type == 3 ? 1 : 255; },
+            [](int row) { return row == 1 ? std::string("Radio Three") : std::string(); }));
         ASSERT_TRUE(AttachPlainWidget(parent));
         view = std::make_unique<CViewGUProperties>(nullptr);
         ASSERT_TRUE(view->Create(IDD_VIEW_GU_PROPERTIES, &parent));
@@ -74,6 +87,8 @@ protected:
     void TearDown() override
     {
         view.reset();
+        ServiceSlot<IProgramButtonsDialogs>::Install(nullptr);
+        ServiceSlot<IRadioTypeTable>::Install(nullptr);
         UnitLinkFixture::TearDown();
         apptest::ResetViewState();
     }

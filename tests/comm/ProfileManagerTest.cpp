@@ -2,6 +2,7 @@
 // profile, the map preference and the folder operations.
 #include "comm/ProfileManager.h"
 #include "baselib/profile_folders.h"
+#include "comm/CommServices.h"
 #include "comm/IniParser.h"
 #include "database/ConferenceList.h"
 #include "database/MapPreferenceFile.h"
@@ -51,6 +52,7 @@ protected:
         conferences = std::make_unique<CConferenceList>();
         SetProfileManager(&manager);
         SetIniParser(&settings);
+        ServiceSlot<ISettingsReaders>::Install(std::make_shared<CSettingsReaders>(&settings, &manager));
         settings.SetStateName("Texas");
         manager.SetUserName("alice");
         user = profile / "alice";
@@ -59,6 +61,7 @@ protected:
     }
     void TearDown() override
     {
+        ServiceSlot<ISettingsReaders>::Install(nullptr);
         SetIniParser(nullptr);
         SetProfileManager(nullptr);
         conferences.reset();

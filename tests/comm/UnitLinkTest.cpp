@@ -4,7 +4,6 @@
 
 #include "baselib/log_core.h"
 #include "comm/ReplyEvents.h"
-#include "database/RoutingTblHooks.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedMessageBoxes.h"
 
@@ -114,7 +113,7 @@ TEST_F(UnitLinkTest, RemovingAUnitEndsItsLinkWithoutAReport)
     EXPECT_EQ(window.Count(WM_GU_LINK_LOST), 0);
 }
 
-// The routing-table iterator starts a unit's link through the client's link starter, and refuses without a client.
+// The routing-table iterator starts a unit's link through the unit links, and refuses while none are installed.
 TEST_F(UnitLinkTest, TheDatabaseStartsAUnitsLinkThroughTheClient)
 {
     SimulatedUnit unit(UnitAddress());
@@ -124,7 +123,7 @@ TEST_F(UnitLinkTest, TheDatabaseStartsAUnitsLinkThroughTheClient)
     EXPECT_TRUE(unit.WaitForConnections(1));
     EXPECT_TRUE(PumpUntil([&] { return unit.Frames().size() >= 4u; }));
 
-    SetGULinkStarter(nullptr);
+    ScopedService<IUnitLinks> noLinks(nullptr);
     LogCapture log;
     EXPECT_FALSE(db->InitTcpConnToGU(nullptr, entry, 0));
     EXPECT_TRUE(log.Has("ERROR: StartGULink: unit links are not available, no link started"));

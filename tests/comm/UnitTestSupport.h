@@ -1,9 +1,11 @@
 // Test support for the unit links: a unit database with units on loopback addresses, a main window that records
-// what the links post and send (and can react), the unit TCP client, and the links' start state.
+// what the links post and send (and can react), the unit TCP client and its links as the database's unit links, and
+// the links' start state.
 #pragma once
 
 #include "OmcTestSupport.h"
 
+#include "comm/CommServices.h"
 #include "comm/DeviceTCPClient.h"
 #include "comm/ReplyWaits.h"
 #include "comm/UnitLinkState.h"
@@ -110,6 +112,8 @@ protected:
     std::unique_ptr<CRoutingTblIterator> db;
     UnitWindow window;
     CDeviceTCPClient client;
+    // The database reaches the links as in the program.
+    ScopedService<IUnitLinks> links{std::make_shared<CDeviceUnitLinks>()};
 };
 
 inline std::string Bytes(std::initializer_list<int> values)

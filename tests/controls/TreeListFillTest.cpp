@@ -1,11 +1,11 @@
 // The unit tree's tree list filled from the system database.
 #include "controls/TColumnBitmap.h"
 #include "controls/TreeMultiColumnCtrl.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
 #include "support/PlainWindow.h"
 #include "support/Screenshot.h"
+#include "support/UpwardServiceDoubles.h"
 
 #include <arpa/inet.h>
 #include <cstring>
@@ -82,10 +82,11 @@ protected:
         AddResource(102, 10, "ws-b", "127.6.0.10", RESOURCE_TYPE_WS, 1, RADIO_TYPE_NONE);
         AddResource(103, 11, "radio-c", "127.6.0.11", RESOURCE_TYPE_RADIO, 7, RADIO_TYPE_NONE);
         AddResource(104, 12, "radio-x", "127.6.0.12", RESOURCE_TYPE_RADIO, 7, 5);
-        SetRadioTypeTable({[](BYTE type) -> BYTE { return type == 5 ? 0 : RADIO_TYPE_NO_ROW; },
-                           [](int row) { return row == 0 ? std::string("Type five") : std::string(); }});
+        ServiceSlot<IRadioTypeTable>::Install(std::make_shared<ScriptedRadioTypeTable>(
+            [](BYTE type) -> BYTE { return type == 5 ? 0 : RADIO_TYPE_NO_ROW; },
+            [](int row) { return row == 0 ? std::string("Type five") : std::string(); }));
     }
-    void TearDown() override { SetRadioTypeTable({}); }
+    void TearDown() override { ServiceSlot<IRadioTypeTable>::Install(nullptr); }
 
     void AddResource(WORD idHost, WORD unitHost, const char* name, const char* ip, BYTE type, WORD psapHost,
                      BYTE radioType)

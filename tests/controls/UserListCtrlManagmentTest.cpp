@@ -4,11 +4,11 @@
 #include "database/TerritoryFixture.h"
 
 #include "controls/UserListCtrlManagment.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/ImageList.h"
 #include "platform/Notifications.h"
 #include "platform/Sync.h"
+#include "support/UpwardServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +30,15 @@ protected:
     void SetUp() override
     {
         // A radio-type table of one row: radio 7's type.
-        SetRadioTypeTable({[](BYTE type) -> BYTE { return type == kRadio7Type ? 0 : RADIO_TYPE_NO_ROW; },
-                           [](int row) { return row == 0 ? std::string("Trunked-2") : std::string(); }});
+        ServiceSlot<IRadioTypeTable>::Install(std::make_shared<ScriptedRadioTypeTable>(
+            [](BYTE type) -> BYTE { return type == kRadio7Type ? 0 : RADIO_TYPE_NO_ROW; },
+            [](int row) { return row == 0 ? std::string("Trunked-2") : std::string(); }));
         BuildTerritory(db);
         ASSERT_TRUE(window.AddList(list, LVS_SHOWSELALWAYS));
         manager.InitColumns(list);
         manager.InitImageList(list);
     }
-    void TearDown() override { SetRadioTypeTable({}); }
+    void TearDown() override { ServiceSlot<IRadioTypeTable>::Install(nullptr); }
 
     Row RowTexts(int row) const
     {

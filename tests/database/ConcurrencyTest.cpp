@@ -3,8 +3,8 @@
 // its own build): no report, and every thread ends within a bounded time.
 #include "DbTestRecords.h"
 
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
+#include "support/UpwardServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +101,8 @@ TEST(ConcurrencyTest, ReceiveTasksAndTheGuiThreadShareTheDatabaseSafely)
 {
     std::mutex closedMutex;
     int closedCount = 0;
-    SetGUSocketCloser([&](int& socket, bool) {
+    auto links = std::make_shared<ScriptedUnitLinks>();
+    links->close = [&](int& socket, bool) {
         if (socket == -1) {
             return -1;
         }
@@ -109,7 +110,8 @@ TEST(ConcurrencyTest, ReceiveTasksAndTheGuiThreadShareTheDatabaseSafely)
         ++closedCount;
         socket = -1;
         return 0;
-    });
+    };
+    ScopedService<IUnitLinks> installed(links);
 
     CRoutingTblIterator db(nullptr);
     const DWORD group = HostToNet32(1);
@@ -160,7 +162,6 @@ TEST(ConcurrencyTest, ReceiveTasksAndTheGuiThreadShareTheDatabaseSafely)
         }
     }
     db.CloseAllGUConnectionsAndClearGUDB();
-    SetGUSocketCloser(nullptr);
     EXPECT_EQ(db.GetGUDBSize(), 0u);
     EXPECT_GT(closedCount, 0);
 }

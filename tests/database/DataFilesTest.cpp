@@ -2,6 +2,7 @@
 // missing, empty, short and damaged file, and saves that fail or are interrupted.
 #include "database/ProfileTestSupport.h"
 
+#include "comm/CommServices.h"
 #include "comm/IniParser.h"
 #include "comm/ProfileManager.h"
 #include "database/MiniFiles.h"
@@ -39,12 +40,12 @@ protected:
         db = std::make_unique<CRoutingTblIterator>(nullptr);
         FillRoutingTblFiles(routing.string(), data.string(), files);
         db->SetRoutingTblFiles(files);
-        SetIniParser(&settings);
+        ServiceSlot<ISettingsReaders>::Install(std::make_shared<CSettingsReaders>(&settings, nullptr));
         settings.SetStateName("Texas");
     }
     void TearDown() override
     {
-        SetIniParser(nullptr);
+        ServiceSlot<ISettingsReaders>::Install(nullptr);
         db.reset();
         ProfileFolders::TearDown();
     }
@@ -566,7 +567,7 @@ TEST_F(DataFiles, MapPreferenceRemovalThatFailsIsLogged)
 {
     CProfileManager manager;
     manager.SetUserName("alice");
-    SetProfileManager(&manager);
+    ScopedService<ISettingsReaders> readers(std::make_shared<CSettingsReaders>(&settings, &manager));
     fs::path file = profile / "alice" / "MapPreference.txt";
     sResourceTerritory filter{};
     const double area[4] = {};
@@ -582,7 +583,6 @@ TEST_F(DataFiles, MapPreferenceRemovalThatFailsIsLogged)
     // Nothing left to delete: the removal fails and says so.
     db->SaveUserMapFiltersPreference(0, filter, 0, area);
     EXPECT_TRUE(capture->Has(failure));
-    SetProfileManager(nullptr);
 }
 
 TEST_F(DataFiles, PermissionsFileCases)

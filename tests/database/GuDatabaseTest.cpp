@@ -2,7 +2,7 @@
 #include "DbTestRecords.h"
 
 #include "database/RoutingTbl.h"
-#include "database/RoutingTblHooks.h"
+#include "support/UpwardServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +24,18 @@ class GuDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetGUSocketCloser([this](int& socket, bool) {
+        auto links = std::make_shared<ScriptedUnitLinks>();
+        links->close = [this](int& socket, bool) {
             if (socket == -1) {
                 return -1;
             }
             closed.push_back(socket);
             socket = -1;
             return 0;
-        });
+        };
+        ServiceSlot<IUnitLinks>::Install(links);
     }
-    void TearDown() override { SetGUSocketCloser(nullptr); }
+    void TearDown() override { ServiceSlot<IUnitLinks>::Install(nullptr); }
 
     std::vector<std::pair<WORD, DWORD>> Entries()
     {

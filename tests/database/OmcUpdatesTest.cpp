@@ -263,13 +263,15 @@ TEST_F(OmcUpdates, AddNewDeviceModifiesAUnitAndReportsRefusedResources)
 TEST_F(OmcUpdates, AddNewDeviceThroughTheLocalConnectionKeepsTenZeroZeroOne)
 {
     DWORD stored = 0;
-    SetSelectedUnitIpReader([] { return GuDirectLocalIpNet(); });
-    SetLocalConnectionUnitIpWriter([&](DWORD ip) { stored = ip; });
+    auto window = std::make_shared<ScriptedMainWindowState>();
+    window->selectedUnitIp = [] { return GuDirectLocalIpNet(); };
+    window->localConnectionUnitIp = [&](DWORD ip) { stored = ip; };
     sAddDeviceRecord record = DeviceRecord(5, "127.0.0.50", {{50, "R50", {1}, 0}});
     WORD holder = 0;
-    EXPECT_TRUE(db->AddNewDevice(record, AddDeviceRecordSendLength(1), holder));
-    SetSelectedUnitIpReader(nullptr);
-    SetLocalConnectionUnitIpWriter(nullptr);
+    {
+        ScopedService<IMainWindowState> installed(window);
+        EXPECT_TRUE(db->AddNewDevice(record, AddDeviceRecordSendLength(1), holder));
+    }
     EXPECT_EQ(stored, Ip("127.0.0.50"));
     auto unit = db->FindGUById(Id(5));
     ASSERT_TRUE(unit.second);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/LogCapture.h"
+#include "support/UpwardServiceDoubles.h"
 
 #include "baselib/config_helpers.h"
 #include "baselib/install_folders.h"
@@ -113,7 +114,8 @@ protected:
         previousBoxes = SetMessageBoxService(boxes);
         capture.emplace();
         notices.clear();
-        SetDataFileNoticeSender([this](UINT message, WPARAM wParam, LPARAM) {
+        auto mainWindow = std::make_shared<ScriptedMainWindowState>();
+        mainWindow->dataFileNotice = [this](UINT message, WPARAM wParam, LPARAM) {
             Notice notice{message, {}};
             const BYTE* data = reinterpret_cast<const BYTE*>(wParam);
             std::size_t size = message == WM_FILES_STATE_DATA             ? kStateDataMessageSize
@@ -124,7 +126,8 @@ protected:
                 notice.data.assign(data, data + size);
             notices.push_back(notice);
             return LRESULT(0);
-        });
+        };
+        ServiceSlot<IMainWindowState>::Install(mainWindow);
         set_map_left_upper_latitude(36.5);
         set_map_left_upper_longitude(-106.625);
         set_map_right_lower_latitude(25.875);
@@ -134,7 +137,7 @@ protected:
     void TearDown() override
     {
         SetAtomicFileFaultHook(nullptr);
-        SetDataFileNoticeSender(nullptr);
+        ServiceSlot<IMainWindowState>::Install(nullptr);
         SetMessageBoxService(previousBoxes);
         SetProfileFolderReader(nullptr);
         SetInstallFolderReader(nullptr);

@@ -4,8 +4,8 @@
 
 #include "database/DbTestRecords.h"
 #include "database/RoutingTblFileNames.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
+#include "support/UpwardServiceDoubles.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -172,15 +172,17 @@ public:
     };
     SentToUnits()
     {
-        SetGUMessageSender([this](WORD guIdNet, const BYTE* message, std::size_t length) {
+        auto links = std::make_shared<ScriptedUnitLinks>();
+        links->send = [this](WORD guIdNet, const BYTE* message, std::size_t length) {
             std::lock_guard<std::mutex> guard(m_lock);
             if (std::find(failing.begin(), failing.end(), guIdNet) != failing.end())
                 return 1;
             m_frames.push_back({guIdNet, std::string(reinterpret_cast<const char*>(message), length)});
             return 0;
-        });
+        };
+        ServiceSlot<IUnitLinks>::Install(links);
     }
-    ~SentToUnits() { SetGUMessageSender(nullptr); }
+    ~SentToUnits() { ServiceSlot<IUnitLinks>::Install(nullptr); }
     std::vector<Frame> Frames()
     {
         std::lock_guard<std::mutex> guard(m_lock);

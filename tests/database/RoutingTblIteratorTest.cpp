@@ -1,9 +1,9 @@
 // The routing-table iterator: the one object, walks, resource removal and privileges.
 #include "DbTestRecords.h"
 #include "support/LogCapture.h"
+#include "support/UpwardServiceDoubles.h"
 
 #include "baselib/log_core.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 
 #include <gtest/gtest.h>
@@ -83,13 +83,16 @@ TEST(RoutingTblIteratorTest, RemoveUnitResourceEntryTellsTheViewsWhileTheResourc
     CRoutingTblIterator db(nullptr);
     db.InsertResourceRecord(Resource(1, 1, "radio-1", "127.5.0.1"));
     std::vector<TerritoryViewOwner> told;
-    SetResourceRemovedNotifier([&](TerritoryViewOwner owner, ResourceDBIter resource, WORD resIdNet) {
+    auto window = std::make_shared<ScriptedMainWindowState>();
+    window->resourceRemoved = [&](TerritoryViewOwner owner, ResourceDBIter resource, WORD resIdNet) {
         told.push_back(owner);
         EXPECT_EQ(resIdNet, Id(1));
         EXPECT_EQ(db.GetResourceTerritory(resource).psapIdNet, Id(1));
-    });
-    EXPECT_EQ(db.RemoveUnitResourceEntry(db.GetGUResources(Id(1)).first), 0);
-    SetResourceRemovedNotifier(nullptr);
+    };
+    {
+        ScopedService<IMainWindowState> installed(window);
+        EXPECT_EQ(db.RemoveUnitResourceEntry(db.GetGUResources(Id(1)).first), 0);
+    }
     EXPECT_EQ(told,
               (std::vector<TerritoryViewOwner>{TerritoryViewOwner::SystemTreeDialog, TerritoryViewOwner::MainWindow}));
     EXPECT_EQ(db.GetResourceDBSize(), 0u);

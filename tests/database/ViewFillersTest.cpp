@@ -3,10 +3,10 @@
 #include "support/LogCapture.h"
 #include "support/PlainWindow.h"
 #include "support/Screenshot.h"
+#include "support/UpwardServiceDoubles.h"
 
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
-#include "database/RoutingTblHooks.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/ImageList.h"
 #include "platform/TreeCtrl.h"
@@ -22,6 +22,14 @@
 #include <vector>
 
 namespace {
+
+// The main window with the system tree's Show Info flag on.
+std::shared_ptr<IMainWindowState> ShowInfoOn()
+{
+    auto window = std::make_shared<ScriptedMainWindowState>();
+    window->showInfo = [] { return TRUE; };
+    return window;
+}
 
 namespace fs = std::filesystem;
 
@@ -132,8 +140,6 @@ protected:
         set_map_right_lower_latitude(savedMap[1]);
         set_map_left_upper_longitude(savedMap[2]);
         set_map_right_lower_longitude(savedMap[3]);
-        SetShowInfoFlagReader(nullptr);
-        SetRadioTypeTable({});
         std::error_code error;
         fs::remove_all(configFolder, error);
     }
@@ -208,7 +214,7 @@ TEST_F(ViewFillersTest, AFilledTerritoryTreeOnScreen)
         ASSERT_EQ(images.Add(&bitmap, RGB(255, 255, 255)), static_cast<int>(id - 266));
     }
     window.tree.SetImageList(&images, TVSIL_NORMAL);
-    SetShowInfoFlagReader([] { return TRUE; });
+    ScopedService<IMainWindowState> showInfo(ShowInfoOn());
     window.host.MoveWindow(0, 0, 420, 300);
     window.tree.MoveWindow(0, 0, 420, 300);
     window.host.ShowWindow(SW_SHOW);
@@ -227,7 +233,7 @@ TEST_F(ViewFillersTest, AFilledTerritoryTreeOnScreen)
 
 TEST_F(ViewFillersTest, ShowInfoAddsLocationWithDegreeSignsAndBandwidthToPsapItems)
 {
-    SetShowInfoFlagReader([] { return TRUE; });
+    ScopedService<IMainWindowState> showInfo(ShowInfoOn());
     HTREEITEM root = FillTerritoryTree();
     HTREEITEM county = ChildWithText(window.tree, ChildWithText(window.tree, root, "North"), "Lake");
     EXPECT_EQ(window.tree.GetItemText(ChildWithText(window.tree, county, "Alpha")),

@@ -1,0 +1,151 @@
+#include "app/ProgramSeams.h"
+
+#include "app/AdminpnlDlg.h"
+#include "app/PendingWindows.h"
+#include "app/TreeMultiColumnDlg.h"
+#include "app/UnitViewLinks.h"
+#include "baselib/log_core.h"
+#include "comm/CommServices.h"
+#include "comm/IniParser.h"
+#include "comm/OmcMainWindow.h"
+#include "comm/ProfileManager.h"
+#include "config/ManageCardConfig.h"
+#include "controls/MainWindowBusy.h"
+#include "controls/TerritoryFilters.h"
+#include "database/UpwardServices.h"
+#include "platform/Cursor.h"
+#include "platform/Messages.h"
+
+#include <atomic>
+
+namespace {
+
+// The main window as the database and the profile loader see it. The database calls some of these with its lock
+// held, from any thread: they post or read atomics and never wait for the GUI thread, except the data-file notices,
+// which the file readers and the profile loader send on the GUI thread.
+class MainWindowState : public IMainWindowState {
+public:
+    explicit MainWindowState(CAdminpnlDlg& window) : m_window(window) {}
+
+    void RaiseResourcesChangedFlag() override { SetResourcesChangedFlag(); }
+    void RefreshResourceCounter() override
+    {
+        // The pane is updated later, on the GUI thread.
+        if (HWND hwnd = m_window.GetSafeHwnd(); hwnd != NULL_HWND)
+            ::PostMessage(hwnd, WM_RESOURCES_PANE, 0, 0);
+    }
+    DWORD ReadSelectedUnitIp() override { return GetCurrentGUIp(); }
+    void StoreLocalConnectionUnitIp(DWORD ipNet) override { SetLocalConnectionUnitIp(ipNet); }
+    BOOL GetShowInfoFlag() override { return ::GetShowInfoFlag(); }
+    void NotifyResourceRemoved(TerritoryViewOwner owner, ResourceDBIter resource, WORD resIdNet) override
+    {
+        m_window.NotifyTerritoryViewOfRemoval(owner, resource, resIdNet);
+    }
+    LRESULT SendDataFileNotice(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        HWND hwnd = m_window.GetSafeHwnd();
+        return hwnd != NULL_HWND ? ::SendMessage(hwnd, message, wParam, lParam) : 0;
+    }
+
+private:
+    CAdminpnlDlg& m_window;
+};
+
+// The main window as the progress bars' busy field.
+class MainWindowBusyField : public IMainWindowBusy {
+public:
+    explicit MainWindowBusyField(CAdminpnlDlg& window) : m_window(window) {}
+    void SetBusy(int value) override
+    {
+        m_window.SetBusy(value);
+        // The wait cursor shown while busy stays until the arrow is set again.
+        if (value == 0 && IsGuiThread())
+            SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    }
+    int GetBusy() const override { return m_window.GetBusy(); }
+
+private:
+    CAdminpnlDlg& m_window;
+};
+
+}  // namespace
+
+void InstallProgramSeams(const ProgramSeamParts& parts)
+{
+    CAdminpnlDlg* window = parts.mainWindow;
+    SetIniParser(parts.settings);
+    SetProfileManager(parts.profiles);
+    SetActivityStatWindow(parts.activityStat);
+    ServiceSlot<IUnitLinks>::Install(std::make_shared<CDeviceUnitLinks>());
+    ServiceSlot<IMainWindowState>::Install(std::make_shared<MainWindowState>(*window));
+    ServiceSlot<ISettingsReaders>::Install(std::make_shared<CSettingsReaders>(parts.settings, parts.profiles));
+    ServiceSlot<IMainWindowBusy>::Install(std::make_shared<MainWindowBusyField>(*window));
+    ServiceSlot<ITerritoryFilterPreferenceSource>::Install(parts.filterPreference);
+    SetShowConnectingToOMCHandler([window]() { window->ShowConnectingToOMC(); });
+    parts.settings->SetMainWindowSender([window](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        HWND hwnd = window->GetSafeHwnd();
+        return hwnd != NULL_HWND ? ::SendMessage(hwnd, message, wParam, lParam) : 0;
+    });
+}
+
+void RemoveProgramSeams()
+{
+    if (IniParser* settings = GetIniParser())
+        settings->SetMainWindowSender(nullptr);
+    SetShowConnectingToOMCHandler(nullptr);
+    ServiceSlot<ITerritoryFilterPreferenceSource>::Install(nullptr);
+    ServiceSlot<IMainWindowBusy>::Install(nullptr);
+    ServiceSlot<ISettingsReaders>::Install(nullptr);
+    ServiceSlot<IMainWindowState>::Install(nullptr);
+    ServiceSlot<IUnitLinks>::Install(nullptr);
+    SetActivityStatWindow(nullptr);
+    SetProfileManager(nullptr);
+    SetIniParser(nullptr);
+}
+
+std::vector<SeamState> ProgramSeamStates()
+{
+    return {
+        {"unit links", ServiceSlot<IUnitLinks>::IsInstalled(), false},
+        {"main-window state", ServiceSlot<IMainWindowState>::IsInstalled(), false},
+        {"settings and profile readers", ServiceSlot<ISettingsReaders>::IsInstalled(), false},
+        {"main-window busy field", ServiceSlot<IMainWindowBusy>::IsInstalled(), false},
+        {"territory-filter preference", ServiceSlot<ITerritoryFilterPreferenceSource>::IsInstalled(), false},
+        {"settings table", GetIniParser() != nullptr, false},
+        {"profile manager", GetProfileManager() != nullptr, false},
+        {"OMC link's main window", GetOmcMainWindow() != NULL_HWND, false},
+        {"unit tree", GetUnitTree() != nullptr, false},
+        {"radio-type table", ServiceSlot<IRadioTypeTable>::IsInstalled(), true},
+        {"programmable-buttons dialog", ServiceSlot<IProgramButtonsDialogs>::IsInstalled(), true},
+    };
+}
+
+std::vector<std::string> SeamsLeftOnDefault()
+{
+    std::vector<std::string> missing;
+    for (const SeamState& seam : ProgramSeamStates())
+        if (!seam.installed && !seam.dormant)
+            missing.push_back(seam.name);
+    return missing;
+}
+
+void LogSeamsOnDefault()
+{
+    for (const SeamState& seam : ProgramSeamStates()) {
+        if (seam.installed)
+            continue;
+        if (seam.dormant)
+            log_message(3, "Start-up: seam \"%s\" stays on its default: nothing answers it yet", seam.name.c_str());
+        else
+            log_error("Start-up: seam \"%s\" is still on its default: its installation is missing", seam.name.c_str());
+    }
+}
+
+void ReportSeamsOnDefault()
+{
+#ifndef NDEBUG
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true))
+        LogSeamsOnDefault();
+#endif
+}
