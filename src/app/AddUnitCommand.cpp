@@ -58,6 +58,7 @@ BOOL RunAddGatewayUnitCommand(CAddNewResDlg& dialog, const AddUnitCommandContext
     }
     if (CManageCardConfig* manager = GetManageCardConfig())
         manager->ResetGUConfigExtras();
-    InitGURequest(ipNet, kAddUnitRequest);
+    // The add flag holds the request's stamp until the unit answered or its first connection failed.
+    SetGUConfigAddFlag(InitGURequest(ipNet, kAddUnitRequest));
     return InitTcpConnToNewGU(ipNet);
 }

@@ -1,0 +1,116 @@
+// Unit replies that the links hand to the main window with their length: a reply shorter than the record its handler
+// copies is dropped with a log line, whatever the sender's buffer holds behind it, and the configuration manager
+// keeps what it had.
+#include "MainWindowFixture.h"
+
+#include "comm/UnitMessages.h"
+#include "config/ManageCardConfig.h"
+#include "platform/Messages.h"
+#include "support/LogCapture.h"
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace mainwindowtest {
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+class UnitRepliesTest : public MainWindowFixture {
+protected:
+    // Sends from another thread, as the unit links do, while the GUI thread keeps handling messages.
+    void SendFromWorker(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        std::atomic<bool> done{false};
+        HWND hwnd = Hwnd();
+        std::thread worker([&] {
+            ::SendMessage(hwnd, message, wParam, lParam);
+            done = true;
+        });
+        PumpUntil([&] { return done.load(); }, 5000);
+        worker.join();
+    }
+};
+
+TEST_F(UnitRepliesTest, ARepliesLengthBoundsWhatItsHandlerReads)
+{
+    MakeWindow();
+    OpenWindow();
+    CManageCardConfig& manager = *window->GetManageCardConfigObject();
+    struct Case {
+        const char* name;
+        UINT message;
+        std::size_t length;  // the bytes the reply carries; the buffer holds 5000
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a 12-byte tone-remote reply", WM_TRC_TONE_RADIO_CONFIG, 12,
+         "tone-remote configuration of 0 bytes is shorter than 4556"},
+        {"a short buttons configuration", WM_DB_CONFIG_SEQ2, 200,
+         "programmable-buttons configuration of 84 bytes is shorter than 2754"},
+        {"a short radio command reply", WM_GET_RADIO_CMD_BTN_DEF, 20, "radio command reply of 20 bytes is shorter than 33"},
+        {"an unchecked dynamic-buttons reply", WM_SET_DYNAMIC_BUTTONS_INACTIVE, 20,
+         "buttons report of 20 bytes is shorter than 737"},
+        {"a short buttons report", WM_PROG_BUTTONS_REPORT, 40, "buttons report of 40 bytes is shorter than 737"},
+        {"a short audio stream reply", WM_REDIRECT_AUDIO_STREAM, 20,
+         "HandleRedirectAudioStream: message of 20 bytes is shorter than 38"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        Bytes buffer(5000, 0x5A);
+        buffer[16] = 0;  // a buttons report's status: accepted
+        SendFromWorker(c.message, reinterpret_cast<WPARAM>(buffer.data()), static_cast<LPARAM>(c.length));
+        EXPECT_TRUE(PumpUntil([&] { return log.Has(c.logged); }, 2000));
+    }
+    // Nothing of the 0x5A bytes behind the replies reached the manager's buffers.
+    EXPECT_EQ(reinterpret_cast<const BYTE*>(&manager.GetTRCConfigBlock())[100], 0);
+    EXPECT_EQ(reinterpret_cast<const BYTE*>(&manager.GetProgButtonsBlock())[100], 0);
+    EXPECT_EQ(manager.GetRadioCmdReply()[10], 0);
+    EXPECT_EQ(manager.GetButtonsReport()[100], 0);
+    EXPECT_EQ(manager.GetPresence().trcPresent, 0);
+    EXPECT_EQ(manager.GetPresence().buttonsPresent, 0);
+
+    // The datagrams of the UDP messenger (handled on the GUI thread): the detect message is read from byte 8.
+    struct Datagram {
+        const char* name;
+        UINT message;
+        std::size_t length;
+        LPARAM lParam;
+        const char* logged;
+    };
+    const Datagram datagrams[] = {
+        {"a 33-byte detect indication", WM_DETECT_RADIO_CMD_MODE, 33, 0x0100007F,
+         "detect radio command mode message of 33 bytes is shorter than 41"},
+        {"a short display indication", WM_UPDATE_DISPLAY_RADIO, 50, 0x0100007F,
+         "update display radio message of 50 bytes is shorter than 77"},
+    };
+    for (const Datagram& d : datagrams) {
+        SCOPED_TRACE(d.name);
+        LogCapture log;
+        Bytes buffer(5000, 0x5A);
+        UnitDatagram datagram{buffer.data(), d.length};
+        window->SendMessage(d.message, reinterpret_cast<WPARAM>(&datagram), d.lParam);
+        EXPECT_TRUE(log.Has(d.logged));
+    }
+    EXPECT_EQ(manager.GetDetectMessage()[0], 0);
+    EXPECT_EQ(manager.GetDetectSender(), 0u);
+    // Replies of the audio windows: their length is what the copy for the open window may take.
+    const Datagram audio[] = {
+        {"a scope test reply", WM_SCOPE_TEST_RESULT, 82, 82,
+         "HandleScopeTestResult: message of 82 bytes is shorter than 326"},
+        {"an audio settings reply", WM_GU_AUDIO_SETTINGS, 10, 10,
+         "HandleAudioSettings: message of 10 bytes is shorter than 24"},
+    };
+    for (const Datagram& d : audio) {
+        SCOPED_TRACE(d.name);
+        LogCapture log;
+        Bytes buffer(5000, 0x5A);
+        window->SendMessage(d.message, reinterpret_cast<WPARAM>(buffer.data()), d.lParam);
+        EXPECT_TRUE(log.Has(d.logged));
+    }
+}
+
+}  // namespace
+}  // namespace mainwindowtest
