@@ -3,12 +3,18 @@
 // keeps what it had.
 #include "MainWindowFixture.h"
 
+#include "comm/OmcMessages.h"
+#include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
+#include "database/AddDeviceRecord.h"
+#include "platform/Menu.h"
 #include "config/ManageCardConfig.h"
 #include "platform/Messages.h"
 #include "support/LogCapture.h"
 
 #include <atomic>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -110,6 +116,40 @@ TEST_F(UnitRepliesTest, ARepliesLengthBoundsWhatItsHandlerReads)
         window->SendMessage(d.message, reinterpret_cast<WPARAM>(buffer.data()), d.lParam);
         EXPECT_TRUE(log.Has(d.logged));
     }
+}
+
+// The OMC accepted a unit whose resource name another unit holds: the system database refuses it, and so does the
+// main window: the request ends and Add Gateway Unit comes back; nothing goes on to the configuration manager.
+TEST_F(UnitRepliesTest, AnAcceptedAddAnswerTheDatabaseRefusesEndsAsARefusal)
+{
+    MakeWindow();
+    OpenWindow();
+    sRoutingTblBinRecord held{};
+    held.resourceIdNet = HostToNet16(300);
+    held.guIdNet = HostToNet16(7);
+    held.guIpNet = HostToNet32(0x7F000007);
+    std::snprintf(held.resourceName, sizeof held.resourceName, "%s", "portA");
+    ASSERT_TRUE(Db().AddResourceRecord(held).second);
+
+    sAddDeviceRecord answer{};
+    answer.status = 0;
+    answer.requestTime = 91;
+    answer.guIdNet = HostToNet16(8);
+    answer.guIpNet = HostToNet32(0x7F000008);
+    answer.entriesNum = 1;
+    answer.entries[0].resourceIdNet = HostToNet16(500);
+    std::snprintf(answer.entries[0].name, sizeof answer.entries[0].name, "%s", "portA");
+    Bytes record(ADD_DEVICE_RECORD_SIZE, 0);
+    std::memcpy(record.data(), &answer, std::min(sizeof answer, record.size()));
+    SetPendingGUConfigRequestTime(91);
+    window->GetMenu()->EnableMenuItem(cmd::AddGU, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
+    LogCapture log;
+    ASSERT_TRUE(PostMessageWithData(Hwnd(), WM_CONFIG_ADD_DEVICE, record, 0));
+    ASSERT_TRUE(PumpUntil([] { return GetPendingGUConfigRequestTime() == 0; }));
+    EXPECT_EQ(MenuState(cmd::AddGU), 0u);
+    EXPECT_FALSE(log.Has("HandleOMCAck"));
+    EXPECT_FALSE(Db().FindGUById(HostToNet16(8)).second);
+    EXPECT_FALSE(Db().FindResourceById(HostToNet16(500)).second);
 }
 
 }  // namespace

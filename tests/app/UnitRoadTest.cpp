@@ -192,6 +192,20 @@ TEST_F(UnitRoadTest, AUnitAddedByAddressEntersTheDatabaseAndTheTreeFollowsItUnti
     EXPECT_EQ(boxes->Count(), 0u) << boxes->Last().request.text;
     EXPECT_FALSE(SaveScreenshot(*window, "unit-road-2-after-add").empty());
 
+    // Audio monitoring of a selected port: the target is the current unit and the database's view of the port.
+    Click("Radio 301");
+    CManageCardConfig& manager = *window->GetManageCardConfigObject();
+    AudioMonitoringTarget target = manager.GetAudioMonitoringTarget();
+    EXPECT_EQ(target.ipNet, ipNet);
+    EXPECT_EQ(target.resourceIdNet, htons(301));
+    EXPECT_EQ(target.resourceName, "Radio 301");
+    EXPECT_EQ(target.psapName, "Harbour");
+    EXPECT_TRUE(target.resource.second);
+    EXPECT_EQ(manager.GetAudioSettingsPendingIp(), 0u);
+    Db().SetAudioMonitoringFlag(ipNet, 1);
+    EXPECT_EQ(manager.GetAudioSettingsPendingIp(), ipNet);
+    Db().SetAudioMonitoringFlag(ipNet, 0);
+
     // The unit restarts with port 1 renamed: the tree follows.
     unit.Answer(Record(7, ipNet, 300, "Radio 300", "Radio 301B", "Desk 309"));
     unit.peer->CloseConnection();

@@ -3,8 +3,10 @@
 // the relays hand the kept bytes and the sender on to the unit view.
 #include "config/ManageCardConfig.h"
 
+#include "comm/ReplyWaits.h"
 #include "comm/UnitLinkState.h"
 #include "support/LogCapture.h"
+#include "support/ScriptedMessageBoxes.h"
 
 #include <cstring>
 #include <functional>
@@ -185,6 +187,23 @@ TEST_F(ManageCardConfigBuffersTest, RelaysHandTheKeptBytesAndTheSenderToTheUnitV
     EXPECT_EQ(GetProgButtonsPendingGU(), 0u);
     EXPECT_EQ(calls, (std::vector<std::string>{"detect", "display", "radio command", "report", "inactive", "keys",
                                                "no report", "no report"}));
+    SetCurrentGUIp(0);
+}
+
+// Reset GU without a unit messenger to send the reboot datagram: the operator is told, no wait runs.
+TEST_F(ManageCardConfigBuffersTest, AResetThatCannotBeSentIsToldAndNotAwaited)
+{
+    ScriptedMessageBoxes boxes;
+    SetReplyWaitDivisor(50);
+    SetCurrentGUIp(0x0100007F);
+    manager.ResetGU();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().request.caption, "Reset GU Error");
+    EXPECT_EQ(boxes.Last().request.text, "Failed to send reset message to GU");
+    EXPECT_EQ(boxes.Last().Icon(), static_cast<UINT>(MB_ICONERROR));
+    EXPECT_TRUE(StopReplyWaits(1000));
+    EXPECT_EQ(boxes.Count(), 1u);
+    SetReplyWaitDivisor(1);
     SetCurrentGUIp(0);
 }
 
