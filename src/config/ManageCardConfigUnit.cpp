@@ -25,36 +25,10 @@ namespace {
 constexpr UINT kRemoveGUCommand = 42995;
 constexpr std::size_t kRecordOffset = 12;  // the configuration record in a DB_INFO_MSG
 
-// Fields of the configuration record (offsets in the record; numbers as stored, network order).
-constexpr std::size_t kUnitId = 1;
-constexpr std::size_t kUnitIp = 3;
-constexpr std::size_t kWsPresent = 417;
-constexpr std::size_t kWsResourceId = 418;
-constexpr std::size_t kWsName = 420;
-constexpr std::size_t kPorts = 571;
-constexpr std::size_t kPortSize = 144;
-constexpr std::size_t kPortResourceId = 1;
-constexpr std::size_t kPortName = 3;
-constexpr std::size_t kNameSize = 20;
-
-WORD RecordWord(const BYTE* record, std::size_t offset)
+// A name field of the record, cut at its NUL.
+template <std::size_t N> std::string NameOf(const char (&field)[N])
 {
-    WORD value = 0;
-    std::memcpy(&value, record + offset, sizeof value);
-    return value;
-}
-
-DWORD RecordDWord(const BYTE* record, std::size_t offset)
-{
-    DWORD value = 0;
-    std::memcpy(&value, record + offset, sizeof value);
-    return value;
-}
-
-std::string RecordName(const BYTE* record, std::size_t offset)
-{
-    const char* text = reinterpret_cast<const char*>(record + offset);
-    return std::string(text, strnlen(text, kNameSize));
+    return std::string(field, strnlen(field, N));
 }
 
 // A copy of a block that must hold at least size bytes; a shorter one is dropped with a log line.
@@ -75,16 +49,14 @@ struct ListedResource {
     std::string name;
 };
 
-std::vector<ListedResource> ListedResources(const BYTE* record)
+std::vector<ListedResource> ListedResources(const DBConfigUpdate& record)
 {
     std::vector<ListedResource> listed;
-    for (int i = 0; i < GU_RADIO_PORTS_NUM; ++i) {
-        const std::size_t port = kPorts + kPortSize * static_cast<std::size_t>(i);
-        if (record[port] != 0)
-            listed.push_back({RecordWord(record, port + kPortResourceId), RecordName(record, port + kPortName)});
-    }
-    if (record[kWsPresent] != 0)
-        listed.push_back({RecordWord(record, kWsResourceId), RecordName(record, kWsName)});
+    for (const sResourceDbConfig& port : record.radioPorts)
+        if (port.portOn != 0)
+            listed.push_back({port.resourceId, NameOf(port.name)});
+    if (record.workstation.wsOn != 0)
+        listed.push_back({record.workstation.resourceId, NameOf(record.workstation.name)});
     return listed;
 }
 
@@ -198,8 +170,9 @@ int CManageCardConfig::CheckValidity(const BYTE* message, std::size_t length)
                   static_cast<int>(kRecordOffset + GU_CONFIG_RECORD_SIZE));
         return -1;
     }
-    const BYTE* record = message + kRecordOffset;
-    const DWORD recordIpNet = RecordDWord(record, kUnitIp);
+    DBConfigUpdate record;
+    std::memcpy(&record, message + kRecordOffset, sizeof record);
+    const DWORD recordIpNet = record.ipAddress;
     log_message(2, "CManageCardConfig::CheckValidity - LOCAL_IP changed to %s", UnitIpText(recordIpNet).c_str());
     // The configuration sheet's page validation belongs here; until the sheet exists a well-formed record
     // counts as valid.
@@ -222,7 +195,7 @@ int CManageCardConfig::UpdateGUFromDBInfo(const BYTE* message, std::size_t lengt
     }
     UnitTreeCalls tree = GetUnitTreeCalls();
     if (tree.refreshUnit)
-        tree.refreshUnit(RecordWord(reinterpret_cast<const BYTE*>(&record), kUnitId), &record);
+        tree.refreshUnit(record.unitId, &record);
     else
         LogNoTree("unit rows");
     return 0;
@@ -231,11 +204,10 @@ int CManageCardConfig::UpdateGUFromDBInfo(const BYTE* message, std::size_t lengt
 // The system database refused the record because other units hold some of its resource names. The operator is
 // told which resources clash with which units; a unit added by its address, which has nothing else in the system
 // database, leaves the unit table (its link ends with it).
-void CManageCardConfig::ReportRefusedUnit(const DBConfigUpdate& config, DWORD ipNet)
+void CManageCardConfig::ReportRefusedUnit(const DBConfigUpdate& record, DWORD ipNet)
 {
     CRoutingTblIterator* db = GetRoutingTbl();
-    const BYTE* record = reinterpret_cast<const BYTE*>(&config);
-    const WORD unitIdNet = RecordWord(record, kUnitId);
+    const WORD unitIdNet = record.unitId;
     std::string report = "Add/Modify GU Error Occured.\n";
     report += Format("GU %s (ID %d) cannot be added or modified.\n", UnitIpText(ipNet).c_str(), NetToHost16(unitIdNet));
     for (const ListedResource& resource : ListedResources(record)) {

@@ -78,44 +78,38 @@ TEST_F(UnitRepliesTest, ARepliesLengthBoundsWhatItsHandlerReads)
     EXPECT_EQ(manager.GetPresence().trcPresent, 0);
     EXPECT_EQ(manager.GetPresence().buttonsPresent, 0);
 
-    // The datagrams of the UDP messenger (handled on the GUI thread): the detect message is read from byte 8.
+    // The UDP messenger's datagrams (handled on the GUI thread): the indications come as a UnitDatagram with the
+    // sender's address, the detect message read from byte 8; the audio replies carry their length in lParam.
     struct Datagram {
         const char* name;
         UINT message;
         std::size_t length;
-        LPARAM lParam;
+        bool indication;
         const char* logged;
     };
     const Datagram datagrams[] = {
-        {"a 33-byte detect indication", WM_DETECT_RADIO_CMD_MODE, 33, 0x0100007F,
+        {"a 33-byte detect indication", WM_DETECT_RADIO_CMD_MODE, 33, true,
          "detect radio command mode message of 33 bytes is shorter than 41"},
-        {"a short display indication", WM_UPDATE_DISPLAY_RADIO, 50, 0x0100007F,
+        {"a short display indication", WM_UPDATE_DISPLAY_RADIO, 50, true,
          "update display radio message of 50 bytes is shorter than 77"},
+        {"a scope test reply", WM_SCOPE_TEST_RESULT, 82, false,
+         "HandleScopeTestResult: message of 82 bytes is shorter than 326"},
+        {"an audio settings reply", WM_GU_AUDIO_SETTINGS, 10, false,
+         "HandleAudioSettings: message of 10 bytes is shorter than 24"},
     };
     for (const Datagram& d : datagrams) {
         SCOPED_TRACE(d.name);
         LogCapture log;
         Bytes buffer(5000, 0x5A);
         UnitDatagram datagram{buffer.data(), d.length};
-        window->SendMessage(d.message, reinterpret_cast<WPARAM>(&datagram), d.lParam);
+        if (d.indication)
+            window->SendMessage(d.message, reinterpret_cast<WPARAM>(&datagram), 0x0100007F);
+        else
+            window->SendMessage(d.message, reinterpret_cast<WPARAM>(buffer.data()), static_cast<LPARAM>(d.length));
         EXPECT_TRUE(log.Has(d.logged));
     }
     EXPECT_EQ(manager.GetDetectMessage()[0], 0);
     EXPECT_EQ(manager.GetDetectSender(), 0u);
-    // Replies of the audio windows: their length is what the copy for the open window may take.
-    const Datagram audio[] = {
-        {"a scope test reply", WM_SCOPE_TEST_RESULT, 82, 82,
-         "HandleScopeTestResult: message of 82 bytes is shorter than 326"},
-        {"an audio settings reply", WM_GU_AUDIO_SETTINGS, 10, 10,
-         "HandleAudioSettings: message of 10 bytes is shorter than 24"},
-    };
-    for (const Datagram& d : audio) {
-        SCOPED_TRACE(d.name);
-        LogCapture log;
-        Bytes buffer(5000, 0x5A);
-        window->SendMessage(d.message, reinterpret_cast<WPARAM>(buffer.data()), d.lParam);
-        EXPECT_TRUE(log.Has(d.logged));
-    }
 }
 
 // The OMC accepted a unit whose resource name another unit holds: the system database refuses it, and so does the
