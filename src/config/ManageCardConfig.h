@@ -74,20 +74,20 @@ public:
 void SetActivityStatWindow(IActivityStatWindow* window);
 
 // Sizes of the replies and indications the main window copies into the manager.
-constexpr std::size_t GU_CONFIG_RECORD_SIZE = 3969;        // DBConfigUpdate
-constexpr std::size_t RADIO_CMD_REPLY_SIZE = 33;           // GET/SET_RADIO_CMD_BTN_DEF, TRY_RADIO_CMD
-constexpr std::size_t DETECT_MESSAGE_SIZE = 33;            // DETECT_RADIO_CMD_MODE, from byte 8 of the datagram
+constexpr std::size_t GU_CONFIG_RECORD_SIZE = 3969;  // DBConfigUpdate
+constexpr std::size_t RADIO_CMD_REPLY_SIZE = 33;     // GET/SET_RADIO_CMD_BTN_DEF, TRY_RADIO_CMD
+constexpr std::size_t DETECT_MESSAGE_SIZE = 33;      // DETECT_RADIO_CMD_MODE, from byte 8 of the datagram
 constexpr std::size_t DETECT_MESSAGE_OFFSET = 8;
-constexpr std::size_t BUTTONS_REPORT_SIZE = 737;           // INIT_RADIO_PROG_BUTTONS and its kin
-constexpr std::size_t DISPLAY_MESSAGE_SIZE = 77;           // UPDATE_DISPLAY_RADIO
+constexpr std::size_t BUTTONS_REPORT_SIZE = 737;  // INIT_RADIO_PROG_BUTTONS and its kin
+constexpr std::size_t DISPLAY_MESSAGE_SIZE = 77;  // UPDATE_DISPLAY_RADIO
 constexpr std::size_t DISPLAY_MESSAGE_BUFFER_SIZE = 80;
 constexpr std::size_t OMC_DEVICE_RECORD_SIZE = 1703;
 
 // The presence flags of the tone-remote (TRC) and programmable-buttons blocks, in their order.
 struct GUConfigPresence {
-    BYTE trcPresent = 0;      // the TRC block holds the unit's data
+    BYTE trcPresent = 0;  // the TRC block holds the unit's data
     BYTE trcBackupKept = 0;
-    BYTE trcSupported = 0;    // the unit answered a TRC request at least once
+    BYTE trcSupported = 0;  // the unit answered a TRC request at least once
     BYTE buttonsPresent = 0;
     BYTE buttonsBackupKept = 0;
     BYTE buttonsSupported = 0;

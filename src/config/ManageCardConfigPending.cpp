@@ -65,4 +65,3 @@ void CManageCardConfig::SendDBConfigUpdateToGU()
 {
     NotAvailableYet("SendDBConfigUpdateToGU");
 }
-

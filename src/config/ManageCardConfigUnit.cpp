@@ -65,6 +65,16 @@ void LogNoTree(const char* what)
     log_message(2, "Unit tree is not available: %s", what);
 }
 
+// Calls one of the unit tree's installed calls; logs what is missing when the tree has not installed it.
+template <class Call, class... Args> void CallUnitTree(Call UnitTreeCalls::*call, const char* what, Args... args)
+{
+    UnitTreeCalls tree = GetUnitTreeCalls();
+    if (tree.*call)
+        (tree.*call)(args...);
+    else
+        LogNoTree(what);
+}
+
 }  // namespace
 
 // ---- Buffers and presence flags ----
@@ -193,11 +203,7 @@ int CManageCardConfig::UpdateGUFromDBInfo(const BYTE* message, std::size_t lengt
         ReportRefusedUnit(record, ipNet);
         return -1;
     }
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    if (tree.refreshUnit)
-        tree.refreshUnit(record.unitId, &record);
-    else
-        LogNoTree("unit rows");
+    CallUnitTree(&UnitTreeCalls::refreshUnit, "unit rows", record.unitId, &record);
     return 0;
 }
 
@@ -269,79 +275,47 @@ void CManageCardConfig::SetRemoveCardConfigMsgFlag(DWORD requestId, DWORD)
 
 void CManageCardConfig::RemoveGUFromTree(WORD guIdNet)
 {
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    if (tree.rebuildTree)
-        tree.rebuildTree(guIdNet);
-    else
-        LogNoTree("removed unit");
+    CallUnitTree(&UnitTreeCalls::rebuildTree, "removed unit", guIdNet);
 }
 
 // ---- Relays of the radio-button replies: the sheet is never shown yet, so each goes to the unit view ----
 
 void CManageCardConfig::HandleGetRadioCmdBtnDef()
 {
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    if (tree.showRadioCmdButtons)
-        tree.showRadioCmdButtons(m_radioCmdReply);
-    else
-        LogNoTree("radio command reply");
+    CallUnitTree(&UnitTreeCalls::showRadioCmdButtons, "radio command reply", m_radioCmdReply);
 }
 
 void CManageCardConfig::HandleInitRadioProgButtons()
 {
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    if (tree.radioProgButtonsReply)
-        tree.radioProgButtonsReply(m_buttonsReport);
-    else
-        LogNoTree("buttons report");
+    CallUnitTree(&UnitTreeCalls::radioProgButtonsReply, "buttons report", m_buttonsReport);
 }
 
 void CManageCardConfig::HandleProgButtonsFailure(int clearPending)
 {
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    if (tree.radioProgButtonsReply)
-        tree.radioProgButtonsReply(nullptr);
-    else
-        LogNoTree("buttons report failure");
+    CallUnitTree(&UnitTreeCalls::radioProgButtonsReply, "buttons report failure", nullptr);
     if (clearPending != 0)
         SetProgButtonsPendingGU(0);
 }
 
 void CManageCardConfig::HandleSetDynamicButtonsInactive()
 {
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    if (tree.dynamicButtonsInactive)
-        tree.dynamicButtonsInactive(m_buttonsReport);
-    else
-        LogNoTree("dynamic buttons reply");
+    CallUnitTree(&UnitTreeCalls::dynamicButtonsInactive, "dynamic buttons reply", m_buttonsReport);
 }
 
 // The unit view compares the sender with the current unit itself: an indication of another unit is dropped there.
 void CManageCardConfig::HandleDetectZQ4471RadioCmdModeMsg()
 {
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    if (tree.detectRadioCmdMode)
-        tree.detectRadioCmdMode(m_detectMessage, m_detectSenderNet);
-    else
-        LogNoTree("detect radio command mode");
+    CallUnitTree(&UnitTreeCalls::detectRadioCmdMode, "detect radio command mode", m_detectMessage, m_detectSenderNet);
 }
 
 void CManageCardConfig::HandleUpdateDisplayRadio()
 {
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    if (tree.updateDisplayRadio)
-        tree.updateDisplayRadio(m_displayMessage, m_displaySenderNet);
-    else
-        LogNoTree("update display radio");
+    CallUnitTree(&UnitTreeCalls::updateDisplayRadio, "update display radio", m_displayMessage, m_displaySenderNet);
 }
 
 void CManageCardConfig::EnableProgButtons()
 {
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    if (tree.enableProgramButtonsKeys)
-        tree.enableProgramButtonsKeys();
-    else
-        LogNoTree("program buttons keys");
+    CallUnitTree(&UnitTreeCalls::enableProgramButtonsKeys, "program buttons keys");
 }
 
 // ---- Audio monitoring ----

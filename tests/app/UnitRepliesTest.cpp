@@ -6,14 +6,14 @@
 #include "comm/OmcMessages.h"
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
+#include "config/ManageCardConfig.h"
 #include "database/AddDeviceRecord.h"
 #include "platform/Menu.h"
-#include "config/ManageCardConfig.h"
 #include "platform/Messages.h"
 #include "support/LogCapture.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -55,7 +55,8 @@ TEST_F(UnitRepliesTest, ARepliesLengthBoundsWhatItsHandlerReads)
          "tone-remote configuration of 0 bytes is shorter than 4556"},
         {"a short buttons configuration", WM_DB_CONFIG_SEQ2, 200,
          "programmable-buttons configuration of 84 bytes is shorter than 2754"},
-        {"a short radio command reply", WM_GET_RADIO_CMD_BTN_DEF, 20, "radio command reply of 20 bytes is shorter than 33"},
+        {"a short radio command reply", WM_GET_RADIO_CMD_BTN_DEF, 20,
+         "radio command reply of 20 bytes is shorter than 33"},
         {"an unchecked dynamic-buttons reply", WM_SET_DYNAMIC_BUTTONS_INACTIVE, 20,
          "buttons report of 20 bytes is shorter than 737"},
         {"a short buttons report", WM_PROG_BUTTONS_REPORT, 40, "buttons report of 40 bytes is shorter than 737"},

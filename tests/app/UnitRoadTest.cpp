@@ -167,8 +167,8 @@ TEST_F(UnitRoadTest, AUnitAddedByAddressEntersTheDatabaseAndTheTreeFollowsItUnti
     EXPECT_FALSE(SaveScreenshot(*window, "unit-road-1-before-add").empty());
 
     AddByAddress(ipNet);
-    ASSERT_TRUE(PumpUntil([&] { return Connected("Radio 300") && Connected("Radio 301") && Connected("Desk 309"); },
-                          10000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return Connected("Radio 300") && Connected("Radio 301") && Connected("Desk 309"); }, 10000));
     // The system database: the unit under its reported id, its three resources online.
     auto entry = Db().FindGUByIp(ipNet);
     ASSERT_TRUE(entry.second);

@@ -10,8 +10,8 @@
 
 #include <cstring>
 #include <functional>
-#include <string>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
