@@ -59,6 +59,7 @@ BOOL RunAddGatewayUnitCommand(CAddNewResDlg& dialog, const AddUnitCommandContext
     CManageCardConfig* manager = GetManageCardConfig();
     if (manager != nullptr)
         manager->ResetGUConfigExtras();
-    InitGURequest(manager, ipNet, kAddUnitRequest);
+    // The add flag holds the request's stamp until the unit answered or its first connection failed.
+    SetGUConfigAddFlag(InitGURequest(manager, ipNet, kAddUnitRequest));
     return InitTcpConnToNewGU(ipNet);
 }

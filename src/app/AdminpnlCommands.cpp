@@ -204,6 +204,11 @@ void CAdminpnlDlg::UpdateResourcesNumberPane()
                   PANE_RESOURCES);
 }
 
+BOOL CAdminpnlDlg::IsResourceNameShown(ResourceDBIter, BOOL&)
+{
+    return FALSE;
+}
+
 void CAdminpnlDlg::UpdateResourceContextMenu(ResourceDBIter resource, CMenu* menu)
 {
     if (menu == nullptr || !m_routingTbl)

@@ -197,6 +197,9 @@ public:
     void SetConnectedToOMC(BOOL connected);
     void UpdateResourcesNumberPane();
     void UpdateResourceContextMenu(ResourceDBIter resource, CMenu* menu);
+    // Whether the territory views show the resource's name: never decided here, so FALSE and the flag untouched
+    // (the views then offer "&ShowName").
+    BOOL IsResourceNameShown(ResourceDBIter resource, BOOL& shown);
     void StartConnectPollTimer();
     BOOL SelectedGUCheck(int* resourceId = nullptr);
     void SetCurrentResource(ResourceDBIter resource, BOOL found);

@@ -108,18 +108,23 @@ void PauseWithMessages(DWORD milliseconds)
     CloseHandle(never);
 }
 
+// The bytes of a carried block from offset on (0 when it ends before).
+std::size_t From(std::size_t size, std::size_t offset)
+{
+    return size > offset ? size - offset : 0;
+}
+
 constexpr std::size_t kDeviceRequestIdOffset = 1;
 constexpr BYTE kPlainDataRequestId = 22;
 constexpr std::size_t kDBConfigUpdateOffset = 12;
 constexpr std::size_t kDBConfigUpdateSize = 3969;
-constexpr std::size_t kTRCConfigSize = 4556;
+constexpr std::size_t kTRCConfigOffset = 12;
 constexpr std::size_t kSeq2Offset = 116;
-constexpr std::size_t kSeq2Size = 2754;
-constexpr std::size_t kProgButtonsSize = 737;
-constexpr std::size_t kRadioCmdSize = 33;
-constexpr std::size_t kDisplayRadioSize = 77;
+constexpr std::size_t kProgButtonsStatusOffset = 16;
 constexpr std::size_t kRemoveReplySize = 14;
 constexpr std::size_t kAudioSettingsCopySize = 24;
+constexpr std::size_t kRedirectAudioCopySize = 38;
+constexpr std::size_t kScopeTestCopySize = 326;
 constexpr std::size_t kLowTierSize = 32;
 
 }  // namespace
@@ -238,8 +243,7 @@ int CAdminpnlDlg::AddAcceptedDevice(const BYTE* record, std::size_t length)
     sAddDeviceRecord device{};
     std::memcpy(&device, record, std::min(sizeof device, length));
     WORD guIdNet = 0;
-    m_routingTbl->AddNewDevice(device, length, guIdNet);
-    return 0;
+    return m_routingTbl->AddNewDevice(device, length, guIdNet) ? 0 : -1;
 }
 
 int CAdminpnlDlg::HandleAddDeviceReplyFromOMC(const BYTE* record, std::size_t length)
@@ -757,8 +761,8 @@ LRESULT CAdminpnlDlg::OnDBConfigUpdateReply(WPARAM wParam, LPARAM)
     if (!m_manageCardConfig)
         return 1;
     if (InSendMessage() && wParam != 0) {
-        m_manageCardConfig->StoreReplyBytes("DBConfigUpdate", Bytes(wParam) + kDBConfigUpdateOffset,
-                                            kDBConfigUpdateSize);
+        std::size_t size = CarriedSize(wParam, 0, kDBConfigUpdateOffset + kDBConfigUpdateSize);
+        m_manageCardConfig->SetGUConfigRecord(Bytes(wParam) + kDBConfigUpdateOffset, From(size, kDBConfigUpdateOffset));
         ReplyMessage(1);
     }
     SetPendingGUConfigRequestTime(0);
@@ -766,14 +770,16 @@ LRESULT CAdminpnlDlg::OnDBConfigUpdateReply(WPARAM wParam, LPARAM)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnRadioButtonReply(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnRadioButtonReply(WPARAM wParam, LPARAM lParam)
 {
     SetEvent(GetUnitReplyEvent());
     if (wParam == 0 || !m_manageCardConfig)
         return 1;
     if (InSendMessage()) {
-        m_manageCardConfig->StoreReplyBytes("radio command", Bytes(wParam), kRadioCmdSize);
+        BOOL kept = m_manageCardConfig->SetRadioCmdReply(Bytes(wParam), CarriedSize(wParam, lParam, 0));
         ReplyMessage(1);
+        if (!kept)
+            return 1;
         // The posted second delivery works on the copy; its wParam only marks that a reply came.
         PostMessage(WM_GET_RADIO_CMD_BTN_DEF, 1, 0);
         return 1;
@@ -782,12 +788,14 @@ LRESULT CAdminpnlDlg::OnRadioButtonReply(WPARAM wParam, LPARAM)
     return 1;
 }
 
+// The indications come as the datagram with its length (wParam a UnitDatagram) and the sender's address.
 LRESULT CAdminpnlDlg::OnDetectRadioCmdMode(WPARAM wParam, LPARAM lParam)
 {
     if (wParam == 0 || lParam == 0 || !m_manageCardConfig)
         return 1;
-    m_manageCardConfig->StoreReplyBytes("detect radio command mode", Bytes(wParam) + 8, kRadioCmdSize);
-    m_manageCardConfig->HandleDetectZQ4471RadioCmdModeMsg();
+    const auto* datagram = reinterpret_cast<const UnitDatagram*>(wParam);
+    if (m_manageCardConfig->SetDetectMessage(datagram->data, datagram->length, static_cast<DWORD>(lParam)))
+        m_manageCardConfig->HandleDetectZQ4471RadioCmdModeMsg();
     return 1;
 }
 
@@ -795,8 +803,9 @@ LRESULT CAdminpnlDlg::OnUpdateDisplayRadio(WPARAM wParam, LPARAM lParam)
 {
     if (wParam == 0 || lParam == 0 || !m_manageCardConfig)
         return 1;
-    m_manageCardConfig->StoreReplyBytes("display radio", Bytes(wParam), kDisplayRadioSize);
-    m_manageCardConfig->HandleUpdateDisplayRadio();
+    const auto* datagram = reinterpret_cast<const UnitDatagram*>(wParam);
+    if (m_manageCardConfig->SetDisplayMessage(datagram->data, datagram->length, static_cast<DWORD>(lParam)))
+        m_manageCardConfig->HandleUpdateDisplayRadio();
     return 1;
 }
 
@@ -817,18 +826,21 @@ LRESULT CAdminpnlDlg::OnRunConfFilesTransfer(WPARAM, LPARAM)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnConfigurationSequenceReply(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnConfigurationSequenceReply(WPARAM wParam, LPARAM lParam)
 {
     SetEvent(GetUnitReplyEvent());
     if (!m_manageCardConfig)
         return 1;
+    // A reply too short for its block counts as no tone-remote data.
+    BOOL kept = FALSE;
     if (InSendMessage()) {
         if (wParam != 0)
-            m_manageCardConfig->StoreReplyBytes("tone-remote configuration", Bytes(wParam) + 12, kTRCConfigSize);
+            kept = m_manageCardConfig->SetTRCConfigBlock(Bytes(wParam) + kTRCConfigOffset,
+                                                         From(CarriedSize(wParam, lParam, 0), kTRCConfigOffset));
         ReplyMessage(1);
     }
     BYTE* request = m_manageCardConfig->GetGURequest();
-    if (request[kDeviceRequestIdOffset] != kPlainDataRequestId)
+    if (kept && request[kDeviceRequestIdOffset] != kPlainDataRequestId)
         m_manageCardConfig->SetTRCConfigReceived();
     PauseWithMessages(100);
     if (m_manageCardConfig->IsCloningOrCopying()) {
@@ -864,18 +876,20 @@ LRESULT CAdminpnlDlg::OnCloneDataNotReceived(WPARAM, LPARAM)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnSeq2Reply(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnSeq2Reply(WPARAM wParam, LPARAM lParam)
 {
     SetEvent(GetUnitReplyEvent());
     if (!m_manageCardConfig)
         return 1;
+    BOOL kept = FALSE;
     if (InSendMessage()) {
         if (wParam != 0)
-            m_manageCardConfig->StoreReplyBytes("second configuration part", Bytes(wParam) + kSeq2Offset, kSeq2Size);
+            kept = m_manageCardConfig->SetProgButtonsBlock(Bytes(wParam) + kSeq2Offset,
+                                                           From(CarriedSize(wParam, lParam, 0), kSeq2Offset));
         ReplyMessage(1);
     }
     BYTE* request = m_manageCardConfig->GetGURequest();
-    if (request[kDeviceRequestIdOffset] != kPlainDataRequestId)
+    if (kept && request[kDeviceRequestIdOffset] != kPlainDataRequestId)
         m_manageCardConfig->SetProgButtonsReceived();
     PauseWithMessages(100);
     m_manageCardConfig->TcpClient().SendDeviceTCPDataRequest(request);
@@ -907,17 +921,21 @@ LRESULT CAdminpnlDlg::OnProgButtonsReport(WPARAM wParam, LPARAM lParam)
         m_manageCardConfig->HandleInitRadioProgButtons();
         return 1;
     }
-    std::size_t size = CarriedSize(wParam, lParam, kProgButtonsSize);
-    if (!LongEnough(size, 17, "HandleProgButtonsReport")) {
+    std::size_t size = CarriedSize(wParam, lParam, 0);
+    if (!LongEnough(size, kProgButtonsStatusOffset + 1, "HandleProgButtonsReport")) {
         ReplyMessage(1);
         m_manageCardConfig->HandleProgButtonsFailure(0);
         return 1;
     }
-    signed char status = static_cast<signed char>(Bytes(wParam)[16]);
+    signed char status = static_cast<signed char>(Bytes(wParam)[kProgButtonsStatusOffset]);
     if (status >= 0) {
-        m_manageCardConfig->StoreReplyBytes("programmable buttons", Bytes(wParam), std::min(size, kProgButtonsSize));
+        // A report shorter than its record is not shown: the request failed.
+        BOOL kept = m_manageCardConfig->SetButtonsReport(Bytes(wParam), size);
         ReplyMessage(1);
-        PostMessage(WM_PROG_BUTTONS_REPORT, 1, 0);
+        if (kept)
+            PostMessage(WM_PROG_BUTTONS_REPORT, 1, 0);
+        else
+            m_manageCardConfig->HandleProgButtonsFailure(0);
         return 1;
     }
     ReplyMessage(1);
@@ -929,16 +947,16 @@ LRESULT CAdminpnlDlg::OnProgButtonsReport(WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnSetDynamicButtonsInactive(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnSetDynamicButtonsInactive(WPARAM wParam, LPARAM lParam)
 {
     SetEvent(GetUnitReplyEvent());
     if (!m_manageCardConfig)
         return 1;
     if (InSendMessage()) {
-        if (wParam != 0)
-            m_manageCardConfig->StoreReplyBytes("dynamic buttons", Bytes(wParam), kProgButtonsSize);
+        BOOL kept = wParam != 0 && m_manageCardConfig->SetButtonsReport(Bytes(wParam), CarriedSize(wParam, lParam, 0));
         ReplyMessage(1);
-        PostMessage(WM_SET_DYNAMIC_BUTTONS_INACTIVE, 1, 0);
+        if (kept)
+            PostMessage(WM_SET_DYNAMIC_BUTTONS_INACTIVE, 1, 0);
         return 1;
     }
     m_manageCardConfig->HandleSetDynamicButtonsInactive();
@@ -984,6 +1002,7 @@ LRESULT CAdminpnlDlg::OnActivityStatNoReply(WPARAM, LPARAM)
 
 LRESULT CAdminpnlDlg::OnGUFirstConnectFailed(WPARAM wParam, LPARAM)
 {
+    SetGUConfigAddFlag(0);
     if (m_unitTree)
         m_unitTree->OnGUConnectFailed(static_cast<DWORD>(wParam));
     else
@@ -1044,6 +1063,7 @@ LRESULT CAdminpnlDlg::OnGUDBInfo(WPARAM wParam, LPARAM lParam)
     if (m_routingTbl->SetAddUpdateResourceFlag(ipNet, 0) == -1 || CheckReportedUnitId(message, ipNet) == -1 ||
         CheckUnitConflicts(message, ipNet) == -1)
         return 1;
+    SetGUConfigAddFlag(0);
     if (m_manageCardConfig)
         m_manageCardConfig->CheckValidity(message, size);
     if (m_routingTbl->GetGUMode(ipNet) == 5) {
@@ -1060,8 +1080,13 @@ LRESULT CAdminpnlDlg::OnGUDBInfo(WPARAM wParam, LPARAM lParam)
     DBConfigUpdate config{};
     std::memcpy(&config, message + kDBConfigUpdateOffset, std::min(sizeof config, size - kDBConfigUpdateOffset));
     BOOL changed = m_routingTbl->IsGUDBConfigChanged(config) ? TRUE : FALSE;
-    if (m_manageCardConfig)
-        m_manageCardConfig->UpdateGUFromDBInfo(message, size, ipNet, changed);
+    if (m_manageCardConfig) {
+        if (m_manageCardConfig->UpdateGUFromDBInfo(message, size, ipNet) != 0) {
+            PostMessage(WM_ENABLE_COMMAND, cmd::AddGU, 0);
+            return 1;
+        }
+        m_manageCardConfig->HandleGUConnected(ipNet, changed ? 1 : 0);
+    }
     if (!IsConnectedToOMC())
         RewriteTechnicianProfile();
     CheckUnitTerritory(message, ipNet);
@@ -1208,7 +1233,7 @@ LRESULT CAdminpnlDlg::HandleConfigRecordReply(WPARAM wParam, LPARAM lParam, BOOL
     if (!LongEnough(size, kDBConfigUpdateOffset + kDBConfigUpdateSize, "HandleConfigRecordReply") ||
         !m_manageCardConfig)
         return 1;
-    m_manageCardConfig->StoreReplyBytes("DBConfigUpdate", Bytes(wParam) + kDBConfigUpdateOffset, kDBConfigUpdateSize);
+    m_manageCardConfig->SetGUConfigRecord(Bytes(wParam) + kDBConfigUpdateOffset, From(size, kDBConfigUpdateOffset));
     if (!addMode) {
         m_manageCardConfig->ConfigCard(1, 0, 0, 0);
         return 1;
@@ -1238,9 +1263,11 @@ LRESULT CAdminpnlDlg::OnAudioFileSaved(WPARAM, LPARAM)
 
 LRESULT CAdminpnlDlg::OnAudioSettings(WPARAM wParam, LPARAM lParam)
 {
+    if (!LongEnough(CarriedSize(wParam, lParam, 0), kAudioSettingsCopySize, "HandleAudioSettings"))
+        return 1;
     if (HWND dialog = m_wsRecordDialog->GetSafeHwnd(); dialog != NULL_HWND)
         ::SendMessage(dialog, WM_GU_AUDIO_SETTINGS, wParam, lParam);
-    if (HWND sheet = m_scopeDlg->GetSafeHwnd(); sheet != NULL_HWND && wParam != 0)
+    if (HWND sheet = m_scopeDlg->GetSafeHwnd(); sheet != NULL_HWND)
         ::PostMessageWithData(sheet, WM_GU_AUDIO_SETTINGS,
                               std::vector<BYTE>(Bytes(wParam), Bytes(wParam) + kAudioSettingsCopySize), lParam);
     return 1;
@@ -1253,20 +1280,25 @@ LRESULT CAdminpnlDlg::OnAudioMsg4(WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnRedirectAudioStream(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnRedirectAudioStream(WPARAM wParam, LPARAM lParam)
 {
     if (!InSendMessage())
         return 1;
-    if (HWND sheet = m_scopeDlg->GetSafeHwnd(); sheet != NULL_HWND && wParam != 0)
-        ::PostMessageWithData(sheet, WM_REDIRECT_AUDIO_STREAM, std::vector<BYTE>(Bytes(wParam), Bytes(wParam) + 38), 0);
+    bool whole = LongEnough(CarriedSize(wParam, lParam, 0), kRedirectAudioCopySize, "HandleRedirectAudioStream");
+    if (HWND sheet = m_scopeDlg->GetSafeHwnd(); sheet != NULL_HWND && whole)
+        ::PostMessageWithData(sheet, WM_REDIRECT_AUDIO_STREAM,
+                              std::vector<BYTE>(Bytes(wParam), Bytes(wParam) + kRedirectAudioCopySize), 0);
     ReplyMessage(1);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnScopeTestResult(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnScopeTestResult(WPARAM wParam, LPARAM lParam)
 {
-    if (HWND sheet = m_scopeDlg->GetSafeHwnd(); sheet != NULL_HWND && wParam != 0)
-        ::PostMessageWithData(sheet, WM_SCOPE_TEST_RESULT, std::vector<BYTE>(Bytes(wParam), Bytes(wParam) + 326), 0);
+    if (!LongEnough(CarriedSize(wParam, lParam, 0), kScopeTestCopySize, "HandleScopeTestResult"))
+        return 1;
+    if (HWND sheet = m_scopeDlg->GetSafeHwnd(); sheet != NULL_HWND)
+        ::PostMessageWithData(sheet, WM_SCOPE_TEST_RESULT,
+                              std::vector<BYTE>(Bytes(wParam), Bytes(wParam) + kScopeTestCopySize), 0);
     return 1;
 }
 
@@ -1292,9 +1324,9 @@ LRESULT CAdminpnlDlg::OnAudioMonitoringRadio(WPARAM, LPARAM)
 {
     if (!m_manageCardConfig)
         return 1;
-    std::pair<ResourceDBIter, bool> target = m_manageCardConfig->GetAudioMonitoringTarget();
-    if (target.second)
-        SetCurrentResource(target.first, TRUE);
+    AudioMonitoringTarget target = m_manageCardConfig->GetAudioMonitoringTarget();
+    if (target.resource.second)
+        SetCurrentResource(target.resource.first, TRUE);
     RunAudioMonitoring(FALSE);
     return 1;
 }
@@ -1303,9 +1335,9 @@ LRESULT CAdminpnlDlg::OnAudioMonitoringWS(WPARAM, LPARAM)
 {
     if (!m_manageCardConfig)
         return 1;
-    std::pair<ResourceDBIter, bool> target = m_manageCardConfig->GetAudioMonitoringTarget();
-    if (target.second)
-        SetCurrentResource(target.first, TRUE);
+    AudioMonitoringTarget target = m_manageCardConfig->GetAudioMonitoringTarget();
+    if (target.resource.second)
+        SetCurrentResource(target.resource.first, TRUE);
     RunAudioMonitoring(TRUE);
     return 1;
 }

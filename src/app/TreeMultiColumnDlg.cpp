@@ -111,6 +111,23 @@ void InstallUnitTree(CTreeMultiColumnDlg* dialog)
     calls.rebuildRows = [dialog] { dialog->FillTree(); };
     calls.handleGUConnected = [dialog](DWORD ipNet, int changed) { dialog->OnGUConnected(ipNet, changed); };
     calls.window = dialog->GetSafeHwnd();
+    calls.refreshUnit = [dialog](WORD unitIdNet, const DBConfigUpdate* record) {
+        dialog->RefreshUnit(unitIdNet, record);
+    };
+    calls.rebuildTree = [dialog](WORD unitIdNet) { dialog->RebuildTree(unitIdNet); };
+    calls.removeSelectedGU = [dialog] { return dialog->RemoveSelectedGU(); };
+    calls.selectedUnitId = [dialog] { return dialog->GetSelectedUnitId(); };
+    calls.selectedResource = [dialog] { return dialog->GetSelectedResource(FALSE); };
+    calls.showRadioCmdButtons = [dialog](const BYTE* reply) { dialog->ShowRadioCmdButtonsDlg(reply); };
+    calls.radioProgButtonsReply = [dialog](BYTE* report) { dialog->OnRadioProgButtonsReply(report); };
+    calls.dynamicButtonsInactive = [dialog](const BYTE* report) { return dialog->OnDynamicButtonsInactive(report); };
+    calls.detectRadioCmdMode = [dialog](BYTE* data, DWORD senderNet) {
+        return dialog->HandleDetectZQ4471RadioCmdModeMsg(data, senderNet);
+    };
+    calls.updateDisplayRadio = [dialog](BYTE* data, DWORD senderNet) {
+        return dialog->HandleUpdateDisplayRadio(data, senderNet);
+    };
+    calls.enableProgramButtonsKeys = [dialog] { return dialog->EnableProgramButtonsDlgKeys(); };
     SetUnitTreeCalls(std::move(calls));
 }
 

@@ -58,6 +58,13 @@ DWORD PutNewStamp(BYTE* message)
     return stamp;
 }
 
+// An indication with its length; lParam is the sender's address.
+LRESULT SendDatagramToMainWindow(UINT messageId, const char* data, int length, DWORD senderNet)
+{
+    UnitDatagram datagram{reinterpret_cast<const BYTE*>(data), static_cast<std::size_t>(length)};
+    return SendToMainWindow(messageId, reinterpret_cast<WPARAM>(&datagram), static_cast<LPARAM>(senderNet));
+}
+
 LRESULT SendCopy(UINT messageId, const char* data, int size, LPARAM lParam)
 {
     std::vector<char> copy(data, data + size);
@@ -198,7 +205,7 @@ void Udp_messanger::HandleBoardCtrlMsg(char* data, int length, DWORD senderNet)
         break;
     case SCOPE_TEST_CMD:
         log_message(2, "Received on UDP SCOPE_TEST_CMD");
-        SendToMainWindow(WM_SCOPE_TEST_RESULT, reinterpret_cast<WPARAM>(data), 0);
+        SendToMainWindow(WM_SCOPE_TEST_RESULT, reinterpret_cast<WPARAM>(data), length);
         break;
     default:
         break;
@@ -250,13 +257,13 @@ void Udp_messanger::HandleRadioRemoteCtrlMsg(char* data, int length, DWORD sende
         log_message(3, "Got UPDATE_DISPLAY_RADIO from %s", ipText.c_str());
         if (!LongEnough(length, UPDATE_DISPLAY_RADIO_SIZE, "HandleRadioRemoteCtrlMsg", senderNet))
             return;
-        SendToMainWindow(WM_UPDATE_DISPLAY_RADIO, reinterpret_cast<WPARAM>(data), senderNet);
+        SendDatagramToMainWindow(WM_UPDATE_DISPLAY_RADIO, data, length, senderNet);
         break;
     case DETECT_RADIO_CMD_MODE:
         log_message(3, "Got DETECT_RADIO_CMD_MODE from %s", ipText.c_str());
         if (!LongEnough(length, RADIO_CMD_DEFINITION_SIZE, "HandleRadioRemoteCtrlMsg", senderNet))
             return;
-        SendToMainWindow(WM_DETECT_RADIO_CMD_MODE, reinterpret_cast<WPARAM>(data), senderNet);
+        SendDatagramToMainWindow(WM_DETECT_RADIO_CMD_MODE, data, length, senderNet);
         break;
     default:
         log_error("Radio Remote Ctrl Msg %x ip = %s ", static_cast<BYTE>(data[1]), ipText.c_str());

@@ -4,6 +4,15 @@
 
 #include "platform/WinTypes.h"
 
+#include <cstddef>
+
+// A datagram handed to the main window while it is received: its bytes and their number. The indications whose
+// lParam is taken by the sender's address pass one of these as wParam.
+struct UnitDatagram {
+    const BYTE* data = nullptr;
+    std::size_t length = 0;
+};
+
 // ---- Main-window messages ----
 constexpr UINT WM_GU_ACK = WM_USER + 20;  // wParam: acknowledged type (4, 25, 31); lParam: unit IPv4
 constexpr UINT WM_AUDIO_FILE_TIMEOUT = WM_USER + 27;
@@ -16,15 +25,15 @@ constexpr UINT WM_GU_DB_UPDATED = WM_USER + 56;      // wParam: byte 14 of DB_UP
 constexpr UINT WM_TEMP_OMC_NO_REPLY = WM_USER + 64;  // wParam: OMC IPv4; lParam: 1 or 2
 constexpr UINT WM_GU_OMC_STATE = WM_USER + 72;
 constexpr UINT WM_GET_RADIO_CMD_BTN_DEF = WM_USER + 74;
-constexpr UINT WM_DETECT_RADIO_CMD_MODE = WM_USER + 75;  // datagram, sender IPv4
-constexpr UINT WM_UPDATE_DISPLAY_RADIO = WM_USER + 76;   // datagram, sender IPv4
+constexpr UINT WM_DETECT_RADIO_CMD_MODE = WM_USER + 75;  // UnitDatagram, sender IPv4
+constexpr UINT WM_UPDATE_DISPLAY_RADIO = WM_USER + 76;   // UnitDatagram, sender IPv4
 constexpr UINT WM_SET_RADIO_CMD_BTN_DEF = WM_USER + 77;
 constexpr UINT WM_TRY_RADIO_CMD = WM_USER + 78;
 constexpr UINT WM_TRC_TONE_RADIO_CONFIG = WM_USER + 89;
 constexpr UINT WM_TRC_CONFIG_NOT_RECEIVED = WM_USER + 94;
 constexpr UINT WM_CLONE_DATA_NOT_RECEIVED = WM_USER + 95;
 constexpr UINT WM_REDIRECT_AUDIO_STREAM = WM_USER + 96;
-constexpr UINT WM_SCOPE_TEST_RESULT = WM_USER + 119;
+constexpr UINT WM_SCOPE_TEST_RESULT = WM_USER + 119;    // datagram, length
 constexpr UINT WM_RADIO_ACTIVITY_STAT = WM_USER + 139;  // heap copy of 966 bytes; lParam 10 or 11
 constexpr UINT WM_ACTIVITY_STAT_NO_REPLY = WM_USER + 146;
 constexpr UINT WM_LOCAL_COMMAND = WM_USER + 149;            // heap copy with its NUL; lParam: length

@@ -34,8 +34,7 @@ IActivityStatWindow* g_activityStatWindow = nullptr;
 
 UnitTreeCalls TreeCalls()
 {
-    std::lock_guard<std::mutex> guard(g_treeLock);
-    return g_tree;
+    return GetUnitTreeCalls();
 }
 
 void LogNoTree(const char* what)
@@ -49,6 +48,12 @@ void SetUnitTreeCalls(UnitTreeCalls calls)
 {
     std::lock_guard<std::mutex> guard(g_treeLock);
     g_tree = std::move(calls);
+}
+
+UnitTreeCalls GetUnitTreeCalls()
+{
+    std::lock_guard<std::mutex> guard(g_treeLock);
+    return g_tree;
 }
 
 void SetActivityStatWindow(IActivityStatWindow* window)
@@ -80,6 +85,7 @@ CManageCardConfig::CManageCardConfig()
 {
     CManageCardConfig* none = nullptr;
     g_manager.compare_exchange_strong(none, this);
+    ResetGUConfigExtras();
 }
 
 CManageCardConfig::~CManageCardConfig()

@@ -1,27 +1,61 @@
-// The gateway-unit configuration manager. This edition holds its share of keeping the unit links: opening every
-// link at start-up, restarting a lost link every 20 seconds with a window-less timer, the Reconnect GU command,
-// refreshing the connected units, and passing newly connected units to the unit tree; the unit request the
-// configuration steps repeat; and the radio-activity statistics of the current unit. The manager owns the unit
-// TCP client. Everything here runs on the GUI thread.
+// The gateway-unit configuration manager: the one object through which the main window reaches what concerns a
+// gateway unit's configuration. It keeps the buffers of the unit being worked on (its configuration record, the
+// tone-remote block, the programmable-buttons block, the radio replies and indications the main window copies in)
+// with their presence flags; takes a unit's database information into the system database and has the unit tree
+// show it; relays the radio-button replies to the unit view; runs Reset GU and Remove GU; keeps the unit links
+// (opening every link at start-up, restarting a lost link every 20 seconds with a window-less timer, Reconnect GU,
+// refreshing the connected units); prepares the unit request the configuration steps repeat; and runs the
+// radio-activity statistics of the current unit. The manager owns the unit TCP client. Everything here runs on
+// the GUI thread.
+//
+// Ownership of the unit tree and the statistics dialog: both are windows of the application library, above this
+// one, so the main window owns them (it creates them with the manager as the tree's controller and destroys them
+// before the manager). The manager reaches them only through what the application installs here: the unit tree's
+// calls (SetUnitTreeCalls) and the statistics window (SetActivityStatWindow). The configuration sheet is not built
+// yet: wherever an operation would turn to the open sheet, the sheet counts as not shown.
 #pragma once
 
 #include "comm/DeviceTCPClient.h"
+#include "config/GuRadioBtnsDescr.h"
+#include "config/RadioDBConfigData.h"
+#include "database/AddDeviceRecord.h"
 #include "database/BaseRoutingTbl.h"
+#include "database/DBConfigUpdate.h"
 #include "platform/WinTypes.h"
+
+#include <string>
 
 #include <functional>
 #include <utility>
 #include <vector>
 
-// What the manager asks of the unit tree (the unit tree dialog). Until the tree installs its calls, each logs
-// that the window is not available.
+// What the manager asks of the unit tree (the unit tree dialog, the unit view of this tool). Until the tree
+// installs its calls, each logs that the window is not available.
 struct UnitTreeCalls {
     std::function<void(const char* caption, const char* text)> showConnectAllProgress;
     std::function<void()> rebuildRows;
     std::function<void(DWORD ipNet, int changed)> handleGUConnected;
     HWND window = NULL_HWND;  // receives WM_TREE_GU_DISCONNECTED
+    // The unit's rows from the system database again, and its radio ports mapped from its record.
+    std::function<void(WORD unitIdNet, const DBConfigUpdate* record)> refreshUnit;
+    // The rows of all units again after the unit left the system database.
+    std::function<void(WORD unitIdNet)> rebuildTree;
+    // Asks and removes the unit of the selected row: 0 removed, -1 not.
+    std::function<int()> removeSelectedGU;
+    // The unit id (network order) of the selected resource row; 0xFFFF when none.
+    std::function<WORD()> selectedUnitId;
+    // The selected resource's id (network order) or -1.
+    std::function<int()> selectedResource;
+    // The unit view's relays to its programmable-buttons dialog.
+    std::function<void(const BYTE* reply)> showRadioCmdButtons;
+    std::function<void(BYTE* report)> radioProgButtonsReply;  // null report: the request failed
+    std::function<int(const BYTE* report)> dynamicButtonsInactive;
+    std::function<int(BYTE* data, DWORD senderNet)> detectRadioCmdMode;
+    std::function<int(BYTE* data, DWORD senderNet)> updateDisplayRadio;
+    std::function<int()> enableProgramButtonsKeys;
 };
 void SetUnitTreeCalls(UnitTreeCalls calls);
+UnitTreeCalls GetUnitTreeCalls();
 
 // The radio-activity statistics dialog as the manager drives it; the application installs it. Without one a reply
 // is logged and dropped.
@@ -38,6 +72,37 @@ public:
     virtual void ShowNoReply() = 0;
 };
 void SetActivityStatWindow(IActivityStatWindow* window);
+
+// Sizes of the replies and indications the main window copies into the manager.
+constexpr std::size_t GU_CONFIG_RECORD_SIZE = 3969;  // DBConfigUpdate
+constexpr std::size_t RADIO_CMD_REPLY_SIZE = 33;     // GET/SET_RADIO_CMD_BTN_DEF, TRY_RADIO_CMD
+constexpr std::size_t DETECT_MESSAGE_SIZE = 33;      // DETECT_RADIO_CMD_MODE, from byte 8 of the datagram
+constexpr std::size_t DETECT_MESSAGE_OFFSET = 8;
+constexpr std::size_t BUTTONS_REPORT_SIZE = 737;  // INIT_RADIO_PROG_BUTTONS and its kin
+constexpr std::size_t DISPLAY_MESSAGE_SIZE = 77;  // UPDATE_DISPLAY_RADIO
+constexpr std::size_t DISPLAY_MESSAGE_BUFFER_SIZE = 80;
+constexpr std::size_t OMC_DEVICE_RECORD_SIZE = 1703;
+
+// The presence flags of the tone-remote (TRC) and programmable-buttons blocks, in their order.
+struct GUConfigPresence {
+    BYTE trcPresent = 0;  // the TRC block holds the unit's data
+    BYTE trcBackupKept = 0;
+    BYTE trcSupported = 0;  // the unit answered a TRC request at least once
+    BYTE buttonsPresent = 0;
+    BYTE buttonsBackupKept = 0;
+    BYTE buttonsSupported = 0;
+};
+
+// The resource the audio-monitoring dialogs work on: the current unit, the resource selected in the unit tree and
+// what the system database says of it.
+struct AudioMonitoringTarget {
+    DWORD ipNet = 0;
+    std::string resourceName;  // "unknown" when the database has none
+    WORD resourceIdNet = 0;
+    std::string proxyName;
+    std::string psapName;
+    std::pair<ResourceDBIter, bool> resource{ResourceDBIter{}, false};
+};
 
 class CManageCardConfig {
 public:
@@ -57,22 +122,46 @@ public:
 
     CDeviceTCPClient& TcpClient() { return m_tcpClient; }
 
-    // Operations of the configuration sheets and unit commands that the main window calls. Their windows are
-    // not built yet: each logs that it is not available yet and fails safely (-1, FALSE, 0 or nothing); the
-    // unit commands also tell the operator. Data handed over is copied or dropped, never kept.
+    // ---- Unit commands ----
+    // The direct reboot datagram to the current unit, then the wait for its acknowledge.
     void ResetGU();
+    // The unit tree removes its selected unit; Remove GU is enabled again. The tree's result.
     int RemoveGU();
+    // The unit's row leaves the tree (after its removal was confirmed).
+    void RemoveGUFromTree(WORD guIdNet);
+
+    // ---- The unit being worked on: buffers and presence flags ----
+    // Each copy takes the bytes the main window received with their number; a block shorter than its record is
+    // dropped with a log line and FALSE, and the buffer keeps what it had.
+    BOOL SetGUConfigRecord(const BYTE* record, std::size_t length);
+    BOOL SetTRCConfigBlock(const BYTE* block, std::size_t length);
+    BOOL SetProgButtonsBlock(const BYTE* block, std::size_t length);
+    BOOL SetRadioCmdReply(const BYTE* reply, std::size_t length);
+    BOOL SetButtonsReport(const BYTE* report, std::size_t length);
+    // The indications carry their whole datagram: the detect message is read from its byte 8.
+    BOOL SetDetectMessage(const BYTE* datagram, std::size_t length, DWORD senderNet);
+    BOOL SetDisplayMessage(const BYTE* datagram, std::size_t length, DWORD senderNet);
+    const DBConfigUpdate& GetGUConfigRecord() const { return m_guConfig; }
+    const RadioDBConfigData& GetTRCConfigBlock() const { return m_trcConfig; }
+    const sGuRadioBtnsDescr& GetProgButtonsBlock() const { return m_progButtons; }
+    const BYTE* GetRadioCmdReply() const { return m_radioCmdReply; }
+    const BYTE* GetButtonsReport() const { return m_buttonsReport; }
+    const BYTE* GetDetectMessage() const { return m_detectMessage; }
+    DWORD GetDetectSender() const { return m_detectSenderNet; }
+    const BYTE* GetDisplayMessage() const { return m_displayMessage; }
+    DWORD GetDisplaySender() const { return m_displaySenderNet; }
+    const GUConfigPresence& GetPresence() const { return m_presence; }
+    int IsReceivedConfigValid() const { return m_receivedConfigValid; }
+    // All six presence flags 0; the pending unit request, the TRC block and the buttons block cleared.
     void ResetGUConfigExtras();
     // Prepares the device-data request the configuration steps send (group 5 for type 22, else group 15; message
     // id = type; time() stamp at byte 8), makes the unit the one being configured and returns the stamp.
     DWORD InitGURequest(DWORD ipNet, int kind);
     DWORD GetRemoveCardConfigMsgFlag() const { return m_removeRequestId; }
     void SetRemoveCardConfigMsgFlag(DWORD requestId, DWORD ipNet);
-    void RemoveGUFromTree(WORD guIdNet);
     void HandleOMCAck(const BYTE* record, std::size_t length);
     BOOL HasGUSystemParams() const { return FALSE; }
     void UpdateSheetSystemParams(const BYTE* record, std::size_t length);
-    void StoreReplyBytes(const char* what, const BYTE* data, std::size_t length);
     void HandleGetRadioCmdBtnDef();
     void HandleDetectZQ4471RadioCmdModeMsg();
     void HandleUpdateDisplayRadio();
@@ -81,8 +170,12 @@ public:
     void RestoreProgButtons();
     void ConfigCard(int mode, WORD psapIdNet, WORD countyIdNet, WORD regionIdNet);
     void ValidateReceivedConfig();
+    // A unit's DB_INFO_MSG (its record from byte 12): validated; 0 valid, -1 when the operator is to configure it.
     int CheckValidity(const BYTE* message, std::size_t length);
-    void UpdateGUFromDBInfo(const BYTE* message, std::size_t length, DWORD ipNet, BOOL changed);
+    // A unit's DB_INFO_MSG into the system database and the unit tree. A record whose resource names other units
+    // hold is refused whole: the operator sees the error report naming the unit, each conflicting resource and
+    // the unit that holds the name; a unit added by its address leaves the unit table again. 0 taken, -1 refused.
+    int UpdateGUFromDBInfo(const BYTE* message, std::size_t length, DWORD ipNet);
     void HandleInitRadioProgButtons();
     void HandleProgButtonsFailure(int reason);
     void HandleSetDynamicButtonsInactive();
@@ -97,10 +190,9 @@ public:
     void SetProgButtonsReceived();
     void ResetProgButtonsFlag();
     BOOL IsCloningOrCopying() const { return FALSE; }
-    // The unit whose audio settings are awaited (0: none).
-    DWORD GetAudioSettingsPendingIp() const { return 0; }
-    // The resource that the unit view chose for audio monitoring; found FALSE when none.
-    std::pair<ResourceDBIter, bool> GetAudioMonitoringTarget();
+    // The current unit while the database marks its audio settings as awaited (0: none awaited).
+    DWORD GetAudioSettingsPendingIp() const;
+    AudioMonitoringTarget GetAudioMonitoringTarget();
     // The unit tree dialog's window; NULL_HWND while the tree is not installed.
     HWND GetUnitTreeWindow() const;
 
@@ -116,11 +208,30 @@ public:
 
 private:
     static void ReconnectTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
+    // The configuration sheet's window exists and is visible (the sheet is not built yet: never).
+    BOOL IsSheetShown() const { return FALSE; }
+    void ReportRefusedUnit(const DBConfigUpdate& record, DWORD ipNet);
 
     CDeviceTCPClient m_tcpClient;
+    int m_receivedConfigValid = 0;
+    BYTE m_omcDeviceRecord[OMC_DEVICE_RECORD_SIZE] = {};
+    DBConfigUpdate m_guConfig{};
+    GUConfigPresence m_presence;
+    RadioDBConfigData m_trcConfig{};
+    RadioDBConfigData m_trcBackup{};
+    sGuRadioBtnsDescr m_progButtons{};
+    sGuRadioBtnsDescr m_progButtonsBackup{};
+    BYTE m_radioCmdReply[RADIO_CMD_REPLY_SIZE] = {};
+    BYTE m_detectMessage[DETECT_MESSAGE_SIZE] = {};
+    BYTE m_buttonsReport[BUTTONS_REPORT_SIZE] = {};
+    DWORD m_detectSenderNet = 0;
+    DWORD m_displaySenderNet = 0;
+    BYTE m_displayMessage[DISPLAY_MESSAGE_BUFFER_SIZE] = {};
+    int m_configMode = 0;
+    int m_portsDropped = 0;
+    BYTE m_guRequest[12] = {};
     BYTE m_defaultProfileFlag = 0;
     DWORD m_removeRequestId = 0;
-    BYTE m_guRequest[12] = {};
 };
 
 // The manager created with the main window; null when none exists.

@@ -388,11 +388,12 @@ TEST_F(MessageTableTest, UnitMessagesReachTheirHandlers)
              t.Send(WM_GU_ACK, 4, Ip("127.0.0.7"));
          },
          [](MessageTableTest& t) { return t.MenuState(cmd::AddGU) == 0; }},
-        {"WM_USER+169 without a message is the wait's time-out",
-         [](MessageTableTest& t) { t.Send(WM_PROG_BUTTONS_REPORT, 0, 0); },
+        {"WM_USER+169 without a message is the wait's time-out: the awaited unit is forgotten",
          [](MessageTableTest& t) {
-             return t.Logged("CManageCardConfig::HandleProgButtonsFailure is not available yet");
-         }},
+             SetProgButtonsPendingGU(Ip("127.0.0.7"));
+             t.Send(WM_PROG_BUTTONS_REPORT, 0, 0);
+         },
+         [](MessageTableTest&) { return GetProgButtonsPendingGU() == 0; }},
         {"WM_ADD_RESOURCE shorter than its configuration record",
          [](MessageTableTest& t) { t.Post(WM_APP_CONFIG_ADD_DEVICE, Message(200), 200); },
          [](MessageTableTest& t) {

@@ -236,7 +236,7 @@ TEST_F(UdpMessangerTest, EveryDatagramReachesItsHandler)
          g_hUdpDBUpdateEvent},
         {"SAVE_AUDIO_FILE", reply(5, 17, 12), WM_AUDIO_FILE_SAVED, 0, "Received on UDP SAVE_AUDIO_FILE",
          g_hAudioFileSavedEvent},
-        {"SCOPE_TEST_CMD", reply(5, 23, 82), WM_SCOPE_TEST_RESULT, 0, "Received on UDP SCOPE_TEST_CMD", {}},
+        {"SCOPE_TEST_CMD", reply(5, 23, 82), WM_SCOPE_TEST_RESULT, 82, "Received on UDP SCOPE_TEST_CMD", {}},
         {"group 5 other id: silent", reply(5, 99, 12), std::nullopt, 0, nullptr, {}},
         {"GET_AUDIO_SETTINGS from an unasked unit", reply(6, 1, 24), std::nullopt, 0, "it was not asked", {}},
         {"audio message 4", reply(6, 4, 30), WM_GU_AUDIO_MSG4, 30, nullptr, {}},

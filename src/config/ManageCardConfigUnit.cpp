@@ -1,0 +1,350 @@
+// The configuration manager's work on the unit being worked on: the buffers the main window copies replies into and
+// their presence flags, a unit's database information into the system database and the unit tree, the relays of
+// radio-button replies to the unit view, Reset GU and Remove GU, and the audio-monitoring target.
+#include "config/ManageCardConfig.h"
+#include "config/NotAvailableYet.h"
+
+#include "baselib/log_core.h"
+#include "baselib/omc_errors.h"
+#include "comm/OmcMainWindow.h"
+#include "comm/ReplyWaits.h"
+#include "comm/UdpMessanger.h"
+#include "comm/UnitLinkState.h"
+#include "comm/UnitMessages.h"
+#include "database/ByteOrder.h"
+#include "database/RoutingTbl.h"
+#include "database/RoutingTblIterator.h"
+#include "platform/Format.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kRemoveGUCommand = 42995;
+constexpr std::size_t kRecordOffset = 12;  // the configuration record in a DB_INFO_MSG
+
+// A name field of the record, cut at its NUL.
+template <std::size_t N> std::string NameOf(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+
+// A copy of a block that must hold at least size bytes; a shorter one is dropped with a log line.
+BOOL CopyBlock(void* target, std::size_t size, const BYTE* block, std::size_t length, const char* what)
+{
+    if (block == nullptr || length < size) {
+        log_error("CManageCardConfig: %s of %d bytes is shorter than %d, dropped", what, static_cast<int>(length),
+                  static_cast<int>(size));
+        return FALSE;
+    }
+    std::memcpy(target, block, size);
+    return TRUE;
+}
+
+// A resource the record lists: its id (network order) and name.
+struct ListedResource {
+    WORD idNet;
+    std::string name;
+};
+
+std::vector<ListedResource> ListedResources(const DBConfigUpdate& record)
+{
+    std::vector<ListedResource> listed;
+    for (const sResourceDbConfig& port : record.radioPorts)
+        if (port.portOn != 0)
+            listed.push_back({port.resourceId, NameOf(port.name)});
+    if (record.workstation.wsOn != 0)
+        listed.push_back({record.workstation.resourceId, NameOf(record.workstation.name)});
+    return listed;
+}
+
+void LogNoTree(const char* what)
+{
+    log_message(2, "Unit tree is not available: %s", what);
+}
+
+// Calls one of the unit tree's installed calls; logs what is missing when the tree has not installed it.
+template <class Call, class... Args> void CallUnitTree(Call UnitTreeCalls::*call, const char* what, Args... args)
+{
+    UnitTreeCalls tree = GetUnitTreeCalls();
+    if (tree.*call)
+        (tree.*call)(args...);
+    else
+        LogNoTree(what);
+}
+
+}  // namespace
+
+// ---- Buffers and presence flags ----
+
+BOOL CManageCardConfig::SetGUConfigRecord(const BYTE* record, std::size_t length)
+{
+    return CopyBlock(&m_guConfig, sizeof m_guConfig, record, length, "configuration record");
+}
+
+BOOL CManageCardConfig::SetTRCConfigBlock(const BYTE* block, std::size_t length)
+{
+    return CopyBlock(&m_trcConfig, sizeof m_trcConfig, block, length, "tone-remote configuration");
+}
+
+BOOL CManageCardConfig::SetProgButtonsBlock(const BYTE* block, std::size_t length)
+{
+    return CopyBlock(&m_progButtons, sizeof m_progButtons, block, length, "programmable-buttons configuration");
+}
+
+BOOL CManageCardConfig::SetRadioCmdReply(const BYTE* reply, std::size_t length)
+{
+    return CopyBlock(m_radioCmdReply, sizeof m_radioCmdReply, reply, length, "radio command reply");
+}
+
+BOOL CManageCardConfig::SetButtonsReport(const BYTE* report, std::size_t length)
+{
+    return CopyBlock(m_buttonsReport, sizeof m_buttonsReport, report, length, "buttons report");
+}
+
+BOOL CManageCardConfig::SetDetectMessage(const BYTE* datagram, std::size_t length, DWORD senderNet)
+{
+    if (datagram == nullptr || length < DETECT_MESSAGE_OFFSET + DETECT_MESSAGE_SIZE) {
+        log_error("CManageCardConfig: detect radio command mode message of %d bytes is shorter than %d, dropped",
+                  static_cast<int>(length), static_cast<int>(DETECT_MESSAGE_OFFSET + DETECT_MESSAGE_SIZE));
+        return FALSE;
+    }
+    std::memcpy(m_detectMessage, datagram + DETECT_MESSAGE_OFFSET, DETECT_MESSAGE_SIZE);
+    m_detectSenderNet = senderNet;
+    return TRUE;
+}
+
+BOOL CManageCardConfig::SetDisplayMessage(const BYTE* datagram, std::size_t length, DWORD senderNet)
+{
+    if (!CopyBlock(m_displayMessage, DISPLAY_MESSAGE_SIZE, datagram, length, "update display radio message"))
+        return FALSE;
+    m_displaySenderNet = senderNet;
+    return TRUE;
+}
+
+void CManageCardConfig::SetTRCConfigReceived()
+{
+    m_presence.trcPresent = 1;
+    m_presence.trcSupported = 1;
+}
+
+void CManageCardConfig::SetProgButtonsReceived()
+{
+    m_presence.buttonsPresent = 1;
+    m_presence.buttonsSupported = 1;
+}
+
+void CManageCardConfig::ResetTRCConfigFlag()
+{
+    if (m_presence.trcBackupKept == 0)
+        m_presence.trcPresent = 0;
+}
+
+void CManageCardConfig::ResetProgButtonsFlag()
+{
+    if (m_presence.buttonsBackupKept == 0)
+        m_presence.buttonsPresent = 0;
+}
+
+// The TRC fields would be turned to host order for an open sheet; no sheet is ever shown yet.
+void CManageCardConfig::RestoreTRCConfig()
+{
+    m_presence.trcPresent = m_presence.trcBackupKept;
+    m_presence.trcBackupKept = 0;
+    m_trcConfig = m_trcBackup;
+}
+
+void CManageCardConfig::RestoreProgButtons()
+{
+    m_presence.buttonsPresent = m_presence.buttonsBackupKept;
+    m_presence.buttonsBackupKept = 0;
+    m_progButtons = m_progButtonsBackup;
+}
+
+void CManageCardConfig::ResetGUConfigExtras()
+{
+    m_presence = GUConfigPresence{};
+    std::memset(m_guRequest, 0, sizeof m_guRequest);
+    std::memset(&m_trcConfig, 0, sizeof m_trcConfig);
+    std::memset(&m_progButtons, 0, sizeof m_progButtons);
+}
+
+// ---- A unit's database information ----
+
+int CManageCardConfig::CheckValidity(const BYTE* message, std::size_t length)
+{
+    if (message == nullptr || length < kRecordOffset + GU_CONFIG_RECORD_SIZE) {
+        log_error("CManageCardConfig::CheckValidity - message of %d bytes is shorter than %d", static_cast<int>(length),
+                  static_cast<int>(kRecordOffset + GU_CONFIG_RECORD_SIZE));
+        return -1;
+    }
+    DBConfigUpdate record;
+    std::memcpy(&record, message + kRecordOffset, sizeof record);
+    const DWORD recordIpNet = record.ipAddress;
+    log_message(2, "CManageCardConfig::CheckValidity - LOCAL_IP changed to %s", UnitIpText(recordIpNet).c_str());
+    // The configuration sheet's page validation belongs here; until the sheet exists a well-formed record
+    // counts as valid.
+    ReportNotAvailableYet("CheckValidity page validation", FALSE, "CManageCardConfig::");
+    m_receivedConfigValid = 1;
+    return 0;
+}
+
+int CManageCardConfig::UpdateGUFromDBInfo(const BYTE* message, std::size_t length, DWORD ipNet)
+{
+    CRoutingTblIterator* db = GetRoutingTbl();
+    if (db == nullptr || message == nullptr || length < kRecordOffset + GU_CONFIG_RECORD_SIZE)
+        return -1;
+    DBConfigUpdate record;
+    std::memcpy(&record, message + kRecordOffset, sizeof record);
+    std::pair<GuDBIter, bool> inserted = db->TreskInsertGuIntoRoutingTbl(message, length, ipNet);
+    if (inserted.first == db->GetGUDBEnd()) {
+        ReportRefusedUnit(record, ipNet);
+        return -1;
+    }
+    CallUnitTree(&UnitTreeCalls::refreshUnit, "unit rows", record.unitId, &record);
+    return 0;
+}
+
+// The system database refused the record because other units hold some of its resource names. The operator is
+// told which resources clash with which units; a unit added by its address, which has nothing else in the system
+// database, leaves the unit table (its link ends with it).
+void CManageCardConfig::ReportRefusedUnit(const DBConfigUpdate& record, DWORD ipNet)
+{
+    CRoutingTblIterator* db = GetRoutingTbl();
+    const WORD unitIdNet = record.unitId;
+    std::string report = "Add/Modify GU Error Occured.\n";
+    report += Format("GU %s (ID %d) cannot be added or modified.\n", UnitIpText(ipNet).c_str(), NetToHost16(unitIdNet));
+    for (const ListedResource& resource : ListedResources(record)) {
+        WORD holderIdNet = 0;
+        WORD holderUnitNet = 0;
+        DWORD holderIpNet = 0;
+        {
+            CriticalSectionLock lock(db->GetDBLock());
+            std::pair<ResourceDBIter, bool> holder = db->FindResourceByName(resource.name);
+            if (!holder.second || db->GetResourceGUId(holder.first) == unitIdNet)
+                continue;
+            holderIdNet = CBaseRoutingTbl::GetResIdFromIter(holder.first);
+            holderUnitNet = db->GetResourceGUId(holder.first);
+            holderIpNet = db->GetResourceIp(holder.first);
+        }
+        report += Format("Add/Modify resource ID <%d> with name <%s> error. %s\n", NetToHost16(resource.idNet),
+                         resource.name.c_str(), GetOMCErrorString(RESOURCE_NAME_EXISTS).c_str());
+        report += Format("The name belongs to resource ID <%d> of GU %s (ID %d).\n", NetToHost16(holderIdNet),
+                         UnitIpText(holderIpNet).c_str(), NetToHost16(holderUnitNet));
+    }
+    if (db->GetGUMode(ipNet) == GU_MODE_FIRST_CONNECT)
+        db->RemoveGUFromGUDBByIp(ipNet);
+    show_message_box(nullptr, "Add/Modify GU Error", MB_ICONSTOP, "%s", report.c_str());
+}
+
+// ---- Unit commands ----
+
+void CManageCardConfig::ResetGU()
+{
+    const DWORD ipNet = GetCurrentGUIp();
+    UnitTreeCalls tree = GetUnitTreeCalls();
+    const WORD unitIdNet = tree.selectedUnitId ? tree.selectedUnitId() : 0xFFFF;
+    Udp_messanger* messenger = GetUdpMessanger();
+    if (messenger == nullptr || messenger->SendDirectSystemRebootMsg(ipNet, unitIdNet) != 0) {
+        show_message_box(nullptr, "Reset GU Error", MB_ICONERROR, "Failed to send reset message to GU");
+        return;
+    }
+    // The wait names the unit it watches.
+    SetConfiguredUnit(ipNet, UnitIpText(ipNet));
+    StartWaitingForGUResetAck();
+}
+
+int CManageCardConfig::RemoveGU()
+{
+    UnitTreeCalls tree = GetUnitTreeCalls();
+    int result = -1;
+    if (tree.removeSelectedGU)
+        result = tree.removeSelectedGU();
+    else
+        LogNoTree("remove unit");
+    PostToMainWindow(WM_ENABLE_COMMAND, kRemoveGUCommand, 0);
+    return result;
+}
+
+void CManageCardConfig::SetRemoveCardConfigMsgFlag(DWORD requestId, DWORD)
+{
+    m_removeRequestId = requestId;
+}
+
+void CManageCardConfig::RemoveGUFromTree(WORD guIdNet)
+{
+    CallUnitTree(&UnitTreeCalls::rebuildTree, "removed unit", guIdNet);
+}
+
+// ---- Relays of the radio-button replies: the sheet is never shown yet, so each goes to the unit view ----
+
+void CManageCardConfig::HandleGetRadioCmdBtnDef()
+{
+    CallUnitTree(&UnitTreeCalls::showRadioCmdButtons, "radio command reply", m_radioCmdReply);
+}
+
+void CManageCardConfig::HandleInitRadioProgButtons()
+{
+    CallUnitTree(&UnitTreeCalls::radioProgButtonsReply, "buttons report", m_buttonsReport);
+}
+
+void CManageCardConfig::HandleProgButtonsFailure(int clearPending)
+{
+    CallUnitTree(&UnitTreeCalls::radioProgButtonsReply, "buttons report failure", nullptr);
+    if (clearPending != 0)
+        SetProgButtonsPendingGU(0);
+}
+
+void CManageCardConfig::HandleSetDynamicButtonsInactive()
+{
+    CallUnitTree(&UnitTreeCalls::dynamicButtonsInactive, "dynamic buttons reply", m_buttonsReport);
+}
+
+// The unit view compares the sender with the current unit itself: an indication of another unit is dropped there.
+void CManageCardConfig::HandleDetectZQ4471RadioCmdModeMsg()
+{
+    CallUnitTree(&UnitTreeCalls::detectRadioCmdMode, "detect radio command mode", m_detectMessage, m_detectSenderNet);
+}
+
+void CManageCardConfig::HandleUpdateDisplayRadio()
+{
+    CallUnitTree(&UnitTreeCalls::updateDisplayRadio, "update display radio", m_displayMessage, m_displaySenderNet);
+}
+
+void CManageCardConfig::EnableProgButtons()
+{
+    CallUnitTree(&UnitTreeCalls::enableProgramButtonsKeys, "program buttons keys");
+}
+
+// ---- Audio monitoring ----
+
+DWORD CManageCardConfig::GetAudioSettingsPendingIp() const
+{
+    CRoutingTblIterator* db = GetRoutingTbl();
+    const DWORD ipNet = GetCurrentGUIp();
+    return db != nullptr && ipNet != 0 && db->GetAudioMonitoringFlag(ipNet) != 0 ? ipNet : 0;
+}
+
+AudioMonitoringTarget CManageCardConfig::GetAudioMonitoringTarget()
+{
+    AudioMonitoringTarget target;
+    target.ipNet = GetCurrentGUIp();
+    target.resourceName = "unknown";
+    UnitTreeCalls tree = GetUnitTreeCalls();
+    const int selected = tree.selectedResource ? tree.selectedResource() : -1;
+    CRoutingTblIterator* db = GetRoutingTbl();
+    if (selected == -1 || db == nullptr)
+        return target;
+    target.resourceIdNet = static_cast<WORD>(selected);
+    CriticalSectionLock lock(db->GetDBLock());
+    target.resource = db->FindResourceById(target.resourceIdNet);
+    if (!target.resource.second)
+        return target;
+    if (const char* name = db->GetResourceNameOrNull(target.resource.first))
+        target.resourceName = name;
+    target.proxyName = db->GetResourceProxyName(target.resource.first);
+    target.psapName = db->GetResourcePsapName(target.resource.first);
+    return target;
+}
