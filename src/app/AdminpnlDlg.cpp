@@ -19,6 +19,7 @@
 #include "comm/ChangeableSettings.h"
 #include "comm/DeviceTCPClient.h"
 #include "comm/IniParser.h"
+#include "comm/LoginData.h"
 #include "comm/OmcClient.h"
 #include "comm/OmcConnection.h"
 #include "comm/OmcGroups.h"
@@ -450,6 +451,25 @@ BOOL CAdminpnlDlg::CreateToolBarAndMenu()
     return TRUE;
 }
 
+namespace {
+
+// The texts of the OMC pane, the user's name at its longest (in average-width letters).
+std::vector<std::string> OmcPaneTexts()
+{
+    return {"User " + std::string(LOGIN_USER_NAME_SIZE - 1, 'n') + " connected to OMC", "Disconnected from OMC",
+            "Connecting to OMC . . .", "Trying to reconnect to OMC . . .", "Reloading data from OMC Server"};
+}
+
+}  // namespace
+
+// At least the given width, wide enough for the pane's longest text in the bar's font.
+int CAdminpnlDlg::StatusPaneWidth(int pane, int width, const std::vector<std::string>& texts) const
+{
+    for (const std::string& text : texts)
+        width = std::max(width, m_statusBar.GetPaneWidthForText(pane, text));
+    return width;
+}
+
 void CAdminpnlDlg::CreateStatusBar()
 {
     static const UINT indicators[] = {ID_SEPARATOR, ID_PANE_OMC, ID_PANE_PROGRESS, ID_PANE_RESOURCES};
@@ -458,9 +478,10 @@ void CAdminpnlDlg::CreateStatusBar()
         return;
     }
     m_statusBar.SetPaneInfo(PANE_MAIN, ID_SEPARATOR, SBPS_STRETCH, 120);
-    m_statusBar.SetPaneInfo(PANE_OMC, ID_PANE_OMC, SBPS_NORMAL, 145);
+    m_statusBar.SetPaneInfo(PANE_OMC, ID_PANE_OMC, SBPS_NORMAL, StatusPaneWidth(PANE_OMC, 145, OmcPaneTexts()));
     m_statusBar.SetPaneInfo(PANE_PROGRESS, ID_PANE_PROGRESS, SBPS_NORMAL, 135);
-    m_statusBar.SetPaneInfo(PANE_RESOURCES, ID_PANE_RESOURCES, SBPS_NORMAL, 180);
+    m_statusBar.SetPaneInfo(PANE_RESOURCES, ID_PANE_RESOURCES, SBPS_NORMAL,
+                            StatusPaneWidth(PANE_RESOURCES, 180, {"No resources", "Total resources number 99999"}));
     m_statusBar.SetPaneText(PANE_MAIN, APP_RUNNING_TEXT);
     if (m_progress.GetSafeHwnd() == NULL_HWND) {
         RECT pane{};

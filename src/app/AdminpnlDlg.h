@@ -372,6 +372,7 @@ private:
     void LoadProfile();
     BOOL CreateToolBarAndMenu();
     void CreateStatusBar();
+    int StatusPaneWidth(int pane, int width, const std::vector<std::string>& texts) const;
     void CreateUnitTree();
     void PlaceUnitTree();
     void DestroyUnitTree();

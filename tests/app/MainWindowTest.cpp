@@ -30,6 +30,7 @@
 #include "support/LogCapture.h"
 #include "support/Screenshot.h"
 
+#include <QLabel>
 #include <arpa/inet.h>
 #include <fstream>
 
@@ -451,6 +452,35 @@ TEST_F(MainWindowTest, ClosingWhileConnectedRewritesTheProfileThenAsks)
         EXPECT_NE(box.request.text, "Are you sure you want to disconnect from OMC?");
     EXPECT_EQ(GetRoutingTblIterator(), nullptr);
     EXPECT_EQ(GetUdpMessanger(), nullptr);
+}
+
+TEST_F(MainWindowTest, TheOmcAndResourcePanesShowTheirTextsWhole)
+{
+    MakeWindow();
+    OpenWindow();
+    QList<QLabel*> panes = window->GetStatusBar().GetWidget()->findChildren<QLabel*>();
+    ASSERT_EQ(panes.size(), 4);
+    struct Case {
+        int pane;
+        const char* text;
+    };
+    const Case cases[] = {
+        {PANE_OMC, "User tech1 connected to OMC"},
+        {PANE_OMC, "User technician_0042 connected to OMC"},
+        {PANE_OMC, "Disconnected from OMC"},
+        {PANE_OMC, "Connecting to OMC . . ."},
+        {PANE_OMC, "Trying to reconnect to OMC . . ."},
+        {PANE_OMC, "Reloading data from OMC Server"},
+        {PANE_RESOURCES, "Total resources number 12345"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        window->SetStatusText(c.text, c.pane);
+        QLabel* label = panes[c.pane];
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    }
+    window->SetStatusText("User tech1 connected to OMC", PANE_OMC);
+    EXPECT_FALSE(SaveScreenshot(*window, "main-window-panes").empty());
 }
 
 TEST_F(MainWindowTest, Screenshot)
