@@ -19,7 +19,6 @@
 #include "comm/ChangeableSettings.h"
 #include "comm/DeviceTCPClient.h"
 #include "comm/IniParser.h"
-#include "comm/LoginData.h"
 #include "comm/OmcClient.h"
 #include "comm/OmcConnection.h"
 #include "comm/OmcGroups.h"
@@ -453,10 +452,11 @@ BOOL CAdminpnlDlg::CreateToolBarAndMenu()
 
 namespace {
 
-// The texts of the OMC pane, the user's name at its longest (in average-width letters).
+// The texts of the OMC pane, with a user name of up to 8 average-width letters; a longer name widens the pane
+// when that user connects.
 std::vector<std::string> OmcPaneTexts()
 {
-    return {"User " + std::string(LOGIN_USER_NAME_SIZE - 1, 'n') + " connected to OMC", "Disconnected from OMC",
+    return {"User nnnnnnnn connected to OMC", "Disconnected from OMC",
             "Connecting to OMC . . .", "Trying to reconnect to OMC . . .", "Reloading data from OMC Server"};
 }
 
@@ -468,6 +468,20 @@ int CAdminpnlDlg::StatusPaneWidth(int pane, int width, const std::vector<std::st
     for (const std::string& text : texts)
         width = std::max(width, m_statusBar.GetPaneWidthForText(pane, text));
     return width;
+}
+
+// A pane whose text is wider than the pane grows to show it (a long user name); it never shrinks.
+void CAdminpnlDlg::WidenStatusPaneToItsText(int pane)
+{
+    if (m_statusBar.GetSafeHwnd() == NULL_HWND)
+        return;
+    UINT id = 0;
+    UINT style = 0;
+    int width = 0;
+    m_statusBar.GetPaneInfo(pane, id, style, width);
+    int needed = m_statusBar.GetPaneWidthForText(pane, m_statusBar.GetPaneText(pane));
+    if (needed > width)
+        m_statusBar.SetPaneInfo(pane, id, style, needed);
 }
 
 void CAdminpnlDlg::CreateStatusBar()

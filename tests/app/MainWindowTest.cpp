@@ -466,7 +466,7 @@ TEST_F(MainWindowTest, TheOmcAndResourcePanesShowTheirTextsWhole)
     };
     const Case cases[] = {
         {PANE_OMC, "User tech1 connected to OMC"},
-        {PANE_OMC, "User technician_0042 connected to OMC"},
+        {PANE_OMC, "User operator connected to OMC"},
         {PANE_OMC, "Disconnected from OMC"},
         {PANE_OMC, "Connecting to OMC . . ."},
         {PANE_OMC, "Trying to reconnect to OMC . . ."},
@@ -479,6 +479,14 @@ TEST_F(MainWindowTest, TheOmcAndResourcePanesShowTheirTextsWhole)
         QLabel* label = panes[c.pane];
         EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
     }
+    // A user name of the longest kind widens the pane when that user connects.
+    LoginData user{};
+    std::snprintf(user.userName, sizeof user.userName, "%s", "WWWWWWWWWWWWWWW");
+    SetLoggedInUserData(user);
+    window->SetConnectedToOMC(TRUE);
+    EXPECT_LE(panes[PANE_OMC]->fontMetrics().horizontalAdvance(panes[PANE_OMC]->text()),
+              panes[PANE_OMC]->contentsRect().width());
+    window->SetConnectedToOMC(FALSE);
     window->SetStatusText("User tech1 connected to OMC", PANE_OMC);
     EXPECT_FALSE(SaveScreenshot(*window, "main-window-panes").empty());
 }
