@@ -87,7 +87,7 @@ trap 'exit 143' TERM
 # it under the display number the server picks.
 export XAUTHORITY="$work_dir/Xauthority"
 cookie="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
-(umask 077; xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie")
+(umask 077; : >"$XAUTHORITY"; xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie")
 
 # The X server picks a free display number itself and writes it when it accepts connections.
 Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp 3>"$work_dir/display" \
