@@ -415,12 +415,7 @@ TEST_F(MainWindowTest, LoginThroughTheConnectDialogEndsConnectedToTheSimulatedOm
     MakeWindow();
     OpenWindow();
     InstallConnectToOMCDialog();
-    ScriptNextModal(IDD_CONNECT_TO, [&](CDialog& dialog) {
-        dynamic_cast<CIPAddressCtrl*>(dialog.GetDlgItem(IDC_CONNECT_ADDRESS))->SetAddress(ntohl(omcNet));
-        TypeText(dialog, IDC_CONNECT_LOGIN_NAME, "alice");
-        TypeText(dialog, IDC_CONNECT_PASSWORD, "secret");
-        ClickButton(dialog, IDOK);
-    });
+    ScriptConnectDialog(omcNet, "alice", "secret");
     Command(cmd::Login);
     ASSERT_TRUE(omc.WaitForFrame(12, 0));
     ASSERT_TRUE(PumpUntil([] { return GetLoggedInUserData().userType == 6; }));

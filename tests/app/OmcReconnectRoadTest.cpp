@@ -7,10 +7,8 @@
 #include "comm/LoginData.h"
 #include "comm/OmcConnection.h"
 #include "peers/SimulatedOmc.h"
-#include "platform/IPAddressCtrl.h"
 #include "platform/Registry.h"
 
-#include <arpa/inet.h>
 #include <cstdlib>
 #include <optional>
 
@@ -63,12 +61,7 @@ protected:
     void LogIn(peers::SimulatedOmc& omc)
     {
         InstallConnectToOMCDialog();
-        ScriptNextModal(IDD_CONNECT_TO, [&](CDialog& dialog) {
-            dynamic_cast<CIPAddressCtrl*>(dialog.GetDlgItem(IDC_CONNECT_ADDRESS))->SetAddress(ntohl(omc.Address()));
-            TypeText(dialog, IDC_CONNECT_LOGIN_NAME, "alice");
-            TypeText(dialog, IDC_CONNECT_PASSWORD, "secret");
-            ClickButton(dialog, IDOK);
-        });
+        ScriptConnectDialog(omc.Address(), "alice", "secret");
         Command(cmd::Login);
         ASSERT_TRUE(omc.WaitForFrame(12, 0));
         ASSERT_TRUE(PumpUntil([] { return GetLoggedInUserData().userType == 6; }));
