@@ -9,36 +9,9 @@ tools/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORLA_TESTS=OFF >/dev/null
 cmake --build build/release
 
-data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/korla-ct"
 registry="${VELDRAN_REGISTRY:-${XDG_CONFIG_HOME:-$HOME/.config}/korla-ct/registry.ini}"
 export VELDRAN_REGISTRY="$registry"
-
-if [ ! -f "$registry" ]; then
-  # The configuration folder holds the registry file and the key that protects stored passwords: owner only.
-  # A folder that already exists and is not korla-ct's own keeps its permissions.
-  config_dir="$(dirname "$registry")"
-  if [ ! -d "$config_dir" ] || [ "$config_dir" = "${XDG_CONFIG_HOME:-$HOME/.config}/korla-ct" ]; then
-    mkdir -p "$config_dir"
-    chmod 0700 "$config_dir"
-  fi
-  mkdir -p "$data_dir/Profile" "$data_dir/Icons" "$data_dir/Install"
-  if [ -d resources/images ]; then
-    cp -r resources/images/. "$data_dir/Icons/"
-  else
-    echo "run.sh: resources/images is missing; $data_dir/Icons stays empty" >&2
-  fi
-  (umask 077; cat > "$registry") <<INI
-[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDRAN_TRESK\\Profile]
-ProfileDir=$data_dir/Profile
-
-[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDRAN_TRESK\\Icons]
-IconsDir=$data_dir/Icons
-
-[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDRAN_TRESK\\Configuration]
-InstallDir=$data_dir/Install
-INI
-  echo "Installation values written to $registry"
-fi
+tools/setup-install.sh
 
 # True when $DISPLAY names an X server that answers: its socket on this machine, or its TCP port on another.
 x_display_answers() {
@@ -65,9 +38,19 @@ if [ -n "${DISPLAY:-}" ]; then
   echo "run.sh: the display $DISPLAY does not answer; serving the window over VNC instead." >&2
 fi
 
-# No display: a virtual X server (no TCP) and a VNC server that listens on 127.0.0.1 only. Whatever ends
-# run.sh (the window closed, Ctrl-C, SIGTERM, SIGHUP) stops the program and both servers.
-work_dir="$(mktemp -d)"
+# No display: a virtual X server (no TCP, only clients with its fresh cookie), a small window manager (title bars:
+# move, close) and a VNC server that listens on 127.0.0.1 only and asks for the password kept in the owner-only
+# configuration folder. Whatever ends run.sh (the window closed, Ctrl-C, SIGTERM, SIGHUP) stops the program and
+# the servers.
+config_dir="$(dirname "$registry")"
+vnc_password_file="$config_dir/vnc-password"
+if [ ! -s "$vnc_password_file" ]; then
+  # VNC passwords use at most 8 characters.
+  (umask 077; head -c 64 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c 8 >"$vnc_password_file")
+fi
+chmod 0600 "$vnc_password_file"
+
+work_dir="$(mktemp -d)" # 0700: the cookie file stays the owner's
 # True while the child process runs (an ended child that is not yet reaped does not count).
 is_running() {
   local state=""
@@ -88,7 +71,7 @@ stop_child() {
 }
 cleanup() {
   local pid
-  for pid in "${app_pid:-}" "${vnc_pid:-}" "${xvfb_pid:-}"; do
+  for pid in "${app_pid:-}" "${vnc_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}"; do
     if [ -n "$pid" ]; then
       stop_child "$pid"
     fi
@@ -100,8 +83,15 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# A fresh cookie: the X server reads it at start (whatever display number an entry names) and the clients find
+# it under the display number the server picks.
+export XAUTHORITY="$work_dir/Xauthority"
+cookie="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+(umask 077; : >"$XAUTHORITY"; xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie")
+
 # The X server picks a free display number itself and writes it when it accepts connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work_dir/display" >"$work_dir/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp 3>"$work_dir/display" \
+  >"$work_dir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_number=""
 for _ in $(seq 100); do
@@ -115,8 +105,18 @@ if [ -z "$display_number" ]; then
   cat "$work_dir/xvfb.log" >&2
   exit 1
 fi
+xauth -q -f "$XAUTHORITY" add ":$display_number" MIT-MAGIC-COOKIE-1 "$cookie"
+export DISPLAY=":$display_number"
 
-x11vnc -display ":$display_number" -localhost -autoport 5900 -nopw -forever -shared -quiet >"$work_dir/vnc.log" 2>&1 &
+if command -v openbox >/dev/null 2>&1; then
+  openbox >"$work_dir/wm.log" 2>&1 &
+  wm_pid=$!
+else
+  echo "run.sh: openbox is missing (tools/install-deps.sh installs it): windows have no title bars." >&2
+fi
+
+x11vnc -display "$DISPLAY" -auth "$XAUTHORITY" -localhost -autoport 5900 -passwdfile "$vnc_password_file" \
+  -forever -shared -quiet >"$work_dir/vnc.log" 2>&1 &
 vnc_pid=$!
 port=""
 for _ in $(seq 100); do
@@ -132,9 +132,10 @@ if [ -z "$port" ]; then
 fi
 echo "No display: korla-ct is served over VNC on this machine only. Connect a VNC viewer to 127.0.0.1:$port"
 echo "(for example: vncviewer 127.0.0.1::$port; from another machine through an SSH tunnel to that port)."
+echo "The VNC password is in $vnc_password_file. Closing the main window or Ctrl-C here stops everything."
 
 # In the background so that a signal to run.sh is handled at once, not when the window closes.
-DISPLAY=":$display_number" build/release/src/korla-ct &
+build/release/src/korla-ct &
 app_pid=$!
 status=0
 wait "$app_pid" || status=$?

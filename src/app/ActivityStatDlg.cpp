@@ -281,11 +281,28 @@ bool CActivityStatDlg::EndStatistics()
     return true;
 }
 
+namespace {
+
+// The state name comes from the OMC: within the proposed file name its path separators, ".." and control
+// characters become '_', so the name stays one file inside the reports folder.
+std::string ReportFileNamePart(const std::string& text)
+{
+    std::string part;
+    for (unsigned char c : text)
+        part += (c < 0x20 || c == 0x7F || c == '/' || c == '\\') ? '_' : static_cast<char>(c);
+    for (std::size_t at; (at = part.find("..")) != std::string::npos;)
+        part.replace(at, 2, "__");
+    return part;
+}
+
+}  // namespace
+
 void CActivityStatDlg::OnSaveToFile()
 {
     std::string folder = (std::filesystem::path(GetInstallDirFromReg()) / "Reports").string();
     IniParser* settings = GetIniParser();
-    std::string name = "Radio Activity Statistics_" + (settings ? settings->GetStateName() : std::string()) + ".xlsx";
+    std::string state = settings ? settings->GetStateName() : std::string();
+    std::string name = "Radio Activity Statistics_" + ReportFileNamePart(state) + ".xlsx";
     m_list.ExportToExcel(folder, name, -1, nullptr);
 }
 

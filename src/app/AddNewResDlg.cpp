@@ -7,6 +7,7 @@
 #include "database/ByteOrder.h"
 #include "platform/ControlFactory.h"
 #include "platform/DataExchange.h"
+#include "platform/AtomicFile.h"
 #include "platform/DialogTemplate.h"
 #include "platform/MessageMap.h"
 #include "platform/Prompts.h"
@@ -163,12 +164,20 @@ void CAddNewResDlg::LoadIpList()
     }
 }
 
-void CAddNewResDlg::SaveIpList()
+// The whole list replaces the file in one piece (a link at its name is replaced, not written through); a failed
+// write leaves the old list as it was.
+bool CAddNewResDlg::SaveIpList()
 {
     std::string folder;
     if (!ProfileFolderOrWarn(m_caption, folder))
-        return;
-    std::ofstream file(GetGUIpListPath(folder), std::ios::binary | std::ios::trunc);
+        return false;
+    std::string content;
     for (int i = 0; i < m_ipList.GetCount(); ++i)
-        file << m_ipList.GetLBText(i) << "\n";
+        content += m_ipList.GetLBText(i) + "\n";
+    const std::string path = GetGUIpListPath(folder);
+    if (!WriteFileAtomically(path, content)) {
+        log_error("SaveIpList: writing %s failed, the file is left as it was", path.c_str());
+        return false;
+    }
+    return true;
 }

@@ -22,7 +22,7 @@ public:
 
     BOOL OnInitDialog() override;
     void LoadIpList();
-    void SaveIpList();
+    bool SaveIpList();
 
     std::string m_caption;
     DWORD m_ipNet = 0;

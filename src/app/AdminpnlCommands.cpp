@@ -171,6 +171,7 @@ void CAdminpnlDlg::SetConnectedToOMC(BOOL connected)
         LoginData user = GetLoggedInUserData();
         std::string name(user.userName, strnlen(user.userName, sizeof user.userName));
         SetStatusText(Format("User %s connected to OMC", name.c_str()).c_str(), PANE_OMC);
+        WidenStatusPaneToItsText(PANE_OMC);
         SetOMCConnectionUI(OMC_STATE_CONNECTED);
         SetOMCConnectionState(OMC_STATE_CONNECTED);
         SetTitleSuffix();

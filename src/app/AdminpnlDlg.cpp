@@ -430,6 +430,40 @@ BOOL CAdminpnlDlg::CreateToolBarAndMenu()
     return TRUE;
 }
 
+namespace {
+
+// The texts of the OMC pane, with a user name of up to 8 average-width letters; a longer name widens the pane
+// when that user connects.
+std::vector<std::string> OmcPaneTexts()
+{
+    return {"User nnnnnnnn connected to OMC", "Disconnected from OMC",
+            "Connecting to OMC . . .", "Trying to reconnect to OMC . . .", "Reloading data from OMC Server"};
+}
+
+}  // namespace
+
+// At least the given width, wide enough for the pane's longest text in the bar's font.
+int CAdminpnlDlg::StatusPaneWidth(int pane, int width, const std::vector<std::string>& texts) const
+{
+    for (const std::string& text : texts)
+        width = std::max(width, m_statusBar.GetPaneWidthForText(pane, text));
+    return width;
+}
+
+// A pane whose text is wider than the pane grows to show it (a long user name); it never shrinks.
+void CAdminpnlDlg::WidenStatusPaneToItsText(int pane)
+{
+    if (m_statusBar.GetSafeHwnd() == NULL_HWND)
+        return;
+    UINT id = 0;
+    UINT style = 0;
+    int width = 0;
+    m_statusBar.GetPaneInfo(pane, id, style, width);
+    int needed = m_statusBar.GetPaneWidthForText(pane, m_statusBar.GetPaneText(pane));
+    if (needed > width)
+        m_statusBar.SetPaneInfo(pane, id, style, needed);
+}
+
 void CAdminpnlDlg::CreateStatusBar()
 {
     static const UINT indicators[] = {ID_SEPARATOR, ID_PANE_OMC, ID_PANE_PROGRESS, ID_PANE_RESOURCES};
@@ -438,9 +472,10 @@ void CAdminpnlDlg::CreateStatusBar()
         return;
     }
     m_statusBar.SetPaneInfo(PANE_MAIN, ID_SEPARATOR, SBPS_STRETCH, 120);
-    m_statusBar.SetPaneInfo(PANE_OMC, ID_PANE_OMC, SBPS_NORMAL, 145);
+    m_statusBar.SetPaneInfo(PANE_OMC, ID_PANE_OMC, SBPS_NORMAL, StatusPaneWidth(PANE_OMC, 145, OmcPaneTexts()));
     m_statusBar.SetPaneInfo(PANE_PROGRESS, ID_PANE_PROGRESS, SBPS_NORMAL, 135);
-    m_statusBar.SetPaneInfo(PANE_RESOURCES, ID_PANE_RESOURCES, SBPS_NORMAL, 180);
+    m_statusBar.SetPaneInfo(PANE_RESOURCES, ID_PANE_RESOURCES, SBPS_NORMAL,
+                            StatusPaneWidth(PANE_RESOURCES, 180, {"No resources", "Total resources number 99999"}));
     m_statusBar.SetPaneText(PANE_MAIN, APP_RUNNING_TEXT);
     if (m_progress.GetSafeHwnd() == NULL_HWND) {
         RECT pane{};

@@ -379,6 +379,8 @@ private:
     void LoadProfile();
     BOOL CreateToolBarAndMenu();
     void CreateStatusBar();
+    int StatusPaneWidth(int pane, int width, const std::vector<std::string>& texts) const;
+    void WidenStatusPaneToItsText(int pane);
     void CreateUnitTree();
     void PlaceUnitTree();
     void DestroyUnitTree();

@@ -117,9 +117,15 @@ BOOL COMCListManagementDlg::OnInitDialog()
     GetDlgItem(IDC_OMC_LIST_DOWN)->EnableWindow(FALSE);
     GetDlgItem(IDC_OMC_LIST_UP)->EnableWindow(FALSE);
     GetDlgItem(IDC_OMC_LIST_REMOVE)->EnableWindow(FALSE);
+    FitColumns();
+    return TRUE;
+}
+
+// Both columns as wide as their widest text or title, so no address or comment is cut.
+void COMCListManagementDlg::FitColumns()
+{
     m_list.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
     m_list.SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
-    return TRUE;
 }
 
 void COMCListManagementDlg::ShowItem(int item)
@@ -203,6 +209,7 @@ void COMCListManagementDlg::OnAdd()
         m_list.SetItemData(item, address);
     }
     m_list.SetItemText(item, 1, comment);
+    FitColumns();
     m_list.SetFocus();
     m_list.EnsureVisible(item, FALSE);
     m_list.SetItemState(item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);

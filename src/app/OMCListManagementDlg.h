@@ -40,6 +40,7 @@ protected:
 
     // Shows the item's address and comment in the editors and sets the buttons for it.
     void ShowItem(int item);
+    void FitColumns();
     // The item a key moves the selection to.
     int TargetItemForKey(WORD key) const;
     void MoveSelected(int step);

@@ -152,6 +152,8 @@ BOOL CUnitWaits::OnTimer(UINT_PTR id)
         return TRUE;
     }
     m_modeChangeStamp = 0;
+    if (id == kSystemModeWait && m_doneCount == 0)
+        KeepAreaModeInForce();
     ReportModeChangeResult();
     m_view.EnableAreaModeButtons(TRUE);
     return TRUE;
@@ -300,6 +302,13 @@ void CUnitWaits::ChangeSystemAreaMode()
     for (DWORD ipNet : online)
         if (auto unit = db->FindGUByIp(ipNet); unit.second)
             client->SendChangeModeMsgDirect(unit.first, message, kModeMessageSize);
+}
+
+// A system change that no unit answered changed nothing: the mode and its radio go back to the mode before it.
+void CUnitWaits::KeepAreaModeInForce()
+{
+    m_areaMode = 1 - m_areaMode;
+    m_view.CheckAreaModeButton(m_areaMode == 1 ? IDC_LOCAL_AREA_MODE : IDC_WIDE_AREA_MODE);
 }
 
 void CUnitWaits::SendUnitModeChange(DWORD ipNet, BYTE byte13, BYTE localAreaFlag)

@@ -79,6 +79,7 @@ public:
 
     void OnAreaModeButton(UINT id);
     void ChangeSystemAreaMode();
+    void KeepAreaModeInForce();
     void SendUnitModeChange(DWORD ipNet, BYTE byte13, BYTE localAreaFlag);
     // WM_LF_SYSTEM_MODE: reply points at the 32-byte copy (the message's own block).
     void OnLFSystemModeMsg(const BYTE* reply, DWORD ipNet);

@@ -14,6 +14,7 @@
 #include "platform/Format.h"
 #include "platform/Prompts.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -42,7 +43,8 @@ void ShowExclamation(const char* caption, const std::string& text)
 }
 
 // A working folder below the installation folder: its texts for a missing root and for a folder that cannot be
-// made, and whether it is made when missing.
+// made, whether it is made when missing, and whether a failure is only logged (for callers in a loop that a box
+// would hold up).
 struct WorkFolder {
     const char* subFolder;
     const char* rootCaption;
@@ -50,19 +52,30 @@ struct WorkFolder {
     const char* dirCaption;
     const char* dirText;
     bool create;
+    bool logOnly = false;
 };
+
+void ReportWorkFolderError(const WorkFolder& folder, const char* caption, std::string text)
+{
+    if (!folder.logOnly) {
+        ShowExclamation(caption, text);
+        return;
+    }
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    log_error("%s: %s", caption, text.c_str());
+}
 
 std::string InstallWorkFolder(const WorkFolder& folder)
 {
     std::string root = ReadInstallFolder();
     if (root.empty()) {
-        ShowExclamation(folder.rootCaption, folder.rootText);
+        ReportWorkFolderError(folder, folder.rootCaption, folder.rootText);
         return std::string();
     }
     std::string path = WithTrailingSeparator(root) + folder.subFolder;
     int error = folder.create ? FindOrCreateFolder(path) : (fs::is_directory(path) ? 0 : ENOENT);
     if (error != 0) {
-        ShowExclamation(folder.dirCaption, folder.dirText);
+        ReportWorkFolderError(folder, folder.dirCaption, folder.logOnly ? folder.dirText + (" " + path) : folder.dirText);
         return std::string();
     }
     return path;
@@ -222,9 +235,10 @@ std::string CProfileManager::ProfileForScriptOutputFile()
 
 std::string CProfileManager::ProfileForSoundsFile()
 {
+    // Its caller is the OMC reconnect loop: a missing folder is logged, never a box that stops the loop.
     return InstallWorkFolder({"Sounds", "Sounds File Error",
                               "ProfileForSoundsFile:\nCan't read profile path from registry", "Sounds File Dir Error",
-                              "ProfileForSoundsFile:\nCan't find directory", false});
+                              "ProfileForSoundsFile:\nCan't find directory", false, true});
 }
 
 std::string CProfileManager::ProfileForUserFile(const char* function, const char* fileName, bool pathWithoutFolder)

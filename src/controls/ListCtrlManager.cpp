@@ -215,6 +215,22 @@ BOOL CListCtrlManager::GetDBFileName(const std::string& folder, std::string& pat
     return TRUE;
 }
 
+namespace {
+
+// Callers write an info column's name as a quoted identifier ("Overall Status", a quote inside doubled); the
+// sheet's header cell holds the name itself. A name without the enclosing quotes is taken as it stands.
+std::string UnquotedColumnName(const std::string& name)
+{
+    if (name.size() < 2 || name.front() != '"' || name.back() != '"')
+        return name;
+    std::string inside = name.substr(1, name.size() - 2);
+    for (std::size_t at = 0; (at = inside.find("\"\"", at)) != std::string::npos; ++at)
+        inside.erase(at, 1);
+    return inside;
+}
+
+}  // namespace
+
 std::vector<std::string> CListCtrlManager::GetDBColumns(int deviceColumn, const sListExportInfo* info, bool& ok)
 {
     std::vector<std::string> columns;
@@ -224,7 +240,7 @@ std::vector<std::string> CListCtrlManager::GetDBColumns(int deviceColumn, const 
         return columns;
     int infoColumns = info ? std::clamp(info->nInfoColumns, 0, 3) : 0;
     for (int i = 0; i < infoColumns; ++i)
-        columns.emplace_back(info->infoColumnNames[i]);
+        columns.push_back(UnquotedColumnName(info->infoColumnNames[i]));
     if (deviceColumn != -1) {
         columns.emplace_back("Device Type");
         columns.emplace_back("Online State");

@@ -158,6 +158,17 @@ void CStatusBar::SetPaneInfo(int index, UINT id, UINT style, int width)
     BarWidget(*this)->Apply(*pane);
 }
 
+int CStatusBar::GetPaneWidthForText(int index, const std::string& text) const
+{
+    StatusBarWidget::Pane* pane = PaneOf(*this, index);
+    if (pane == nullptr)
+        return 0;
+    QLabel* label = pane->label;
+    QMargins margins = label->contentsMargins();
+    int textWidth = label->fontMetrics().horizontalAdvance(ToQString(text));
+    return textWidth + margins.left() + margins.right() + 2 * label->margin() + label->fontMetrics().averageCharWidth();
+}
+
 void CStatusBar::GetPaneInfo(int index, UINT& id, UINT& style, int& width) const
 {
     StatusBarWidget::Pane* pane = PaneOf(*this, index);

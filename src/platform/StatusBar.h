@@ -33,6 +33,9 @@ public:
     }
     std::string GetPaneText(int index) const;
     void SetPaneInfo(int index, UINT id, UINT style, int width);
+    // The width in pixels that the pane needs to show text whole in the bar's font (its borders included);
+    // 0 for a pane that does not exist.
+    int GetPaneWidthForText(int index, const std::string& text) const;
     void GetPaneInfo(int index, UINT& id, UINT& style, int& width) const;
     UINT GetPaneStyle(int index) const;
     void SetPaneStyle(int index, UINT style);

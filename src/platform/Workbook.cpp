@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <unistd.h>
 
@@ -24,6 +25,19 @@ bool ValidSheetName(const std::string& name)
 // The file is a zip archive (minizip) of XML parts (read with the toolkit's XML reader): the workbook names its
 // sheets and their relation ids, the relations name each sheet's part, the shared strings hold the texts that
 // cells refer to by index. Every cell is kept as its text (numbers as written in the file).
+// The file may come from anywhere: a cell past the format's last row or column, or more unpacked XML than the
+// budget below, refuses the file (its cells are kept sparse, so memory follows the XML actually read).
+
+// The unpacked bytes one workbook may make the reader parse, over all its parts.
+constexpr std::size_t kMaxUnpackedBytes = 32u * 1024u * 1024u;
+
+std::string OverBudgetError()
+{
+    return "it unpacks to more than " + std::to_string(kMaxUnpackedBytes >> 20) + " MB";
+}
+
+// Cells by row, then by column (0-based).
+using SheetCells = std::map<lxw_row_t, std::map<lxw_col_t, std::string>>;
 
 class ZipArchive {
 public:
@@ -37,7 +51,8 @@ public:
     ZipArchive& operator=(const ZipArchive&) = delete;
 
     bool IsOpen() const { return m_zip != nullptr; }
-    // The bytes of a member; false when it is missing or unreadable.
+    // The bytes of a member; false when it is missing or unreadable, or when it would take the archive's
+    // unpacked bytes past the budget (OverBudget then tells).
     bool Read(const std::string& name, QByteArray& bytes)
     {
         bytes.clear();
@@ -45,14 +60,23 @@ public:
             return false;
         char buffer[16384];
         int got = 0;
-        while ((got = unzReadCurrentFile(m_zip, buffer, sizeof(buffer))) > 0)
+        while ((got = unzReadCurrentFile(m_zip, buffer, sizeof(buffer))) > 0) {
+            m_unpacked += static_cast<std::size_t>(got);
+            if (m_unpacked > kMaxUnpackedBytes) {
+                m_overBudget = true;
+                break;
+            }
             bytes.append(buffer, got);
+        }
         bool closed = unzCloseCurrentFile(m_zip) == UNZ_OK;
-        return got == 0 && closed;
+        return !m_overBudget && got == 0 && closed;
     }
+    bool OverBudget() const { return m_overBudget; }
 
 private:
     unzFile m_zip;
+    std::size_t m_unpacked = 0;
+    bool m_overBudget = false;
 };
 
 QString AttributeNamed(const QXmlStreamReader& xml, const char* name)
@@ -83,27 +107,37 @@ std::vector<std::string> SharedStrings(ZipArchive& zip)
     return strings;
 }
 
-// "BC12" -> column 54 (0-based); the letters of a cell reference.
-int ColumnOfReference(const QString& reference)
+// "BC12" -> column 54 (0-based): the letters of a cell reference. False when the reference does not start with
+// a letter or names a column past the last one (XFD).
+bool ColumnOfReference(const QString& reference, lxw_col_t& column)
 {
-    int column = 0;
+    long value = 0;
+    int letters = 0;
     for (QChar c : reference) {
-        if (!c.isLetter())
+        char16_t letter = c.toUpper().unicode();
+        if (letter < u'A' || letter > u'Z')
             break;
-        column = column * 26 + (c.toUpper().unicode() - 'A' + 1);
+        if (++letters > 3)
+            return false;
+        value = value * 26 + (letter - u'A' + 1);
     }
-    return column - 1;
+    if (letters == 0 || value > LXW_COL_MAX)
+        return false;
+    column = static_cast<lxw_col_t>(value - 1);
+    return true;
 }
 
-bool ReadSheetRows(ZipArchive& zip, const std::string& part, const std::vector<std::string>& shared,
-                   std::vector<std::vector<std::string>>& rows)
+// The cells of one sheet part; an error text when the part cannot be read or names a cell past the format's
+// limits, empty when it was read.
+std::string ReadSheetRows(ZipArchive& zip, const std::string& part, const std::vector<std::string>& shared,
+                          SheetCells& cells)
 {
     QByteArray bytes;
     if (!zip.Read(part, bytes))
-        return false;
+        return zip.OverBudget() ? OverBudgetError() : "the sheet " + part + " cannot be read";
     QXmlStreamReader xml(bytes);
-    int row = -1;
-    int column = -1;
+    long row = -1;  // 0-based
+    long column = -1;
     QString type;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -111,12 +145,22 @@ bool ReadSheetRows(ZipArchive& zip, const std::string& part, const std::vector<s
             continue;
         if (xml.name() == QLatin1String("row")) {
             bool ok = false;
-            int number = AttributeNamed(xml, "r").toInt(&ok);
-            row = ok && number > 0 ? number - 1 : row + 1;
+            QString number = AttributeNamed(xml, "r");
+            long value = number.toLong(&ok);
+            row = number.isEmpty() ? row + 1 : ok && value > 0 ? value - 1 : -2;
+            if (row < 0 || row >= LXW_ROW_MAX)
+                return "the row number " + (number.isEmpty() ? std::to_string(row + 1) : number.toStdString()) +
+                       " is outside 1 to " + std::to_string(LXW_ROW_MAX);
             column = -1;
         } else if (xml.name() == QLatin1String("c")) {
             QString reference = AttributeNamed(xml, "r");
-            column = reference.isEmpty() ? column + 1 : ColumnOfReference(reference);
+            lxw_col_t named = 0;
+            if (!reference.isEmpty() && !ColumnOfReference(reference, named))
+                return "the cell reference " + reference.left(40).toStdString() +
+                       " is not a column from A to XFD";
+            column = reference.isEmpty() ? column + 1 : named;
+            if (column >= LXW_COL_MAX)
+                return "a row has more than " + std::to_string(LXW_COL_MAX) + " cells";
             type = AttributeNamed(xml, "t");
         } else if ((xml.name() == QLatin1String("v") || xml.name() == QLatin1String("t")) && row >= 0 && column >= 0) {
             QString value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
@@ -128,30 +172,31 @@ bool ReadSheetRows(ZipArchive& zip, const std::string& part, const std::vector<s
                            ? shared[static_cast<size_t>(index)]
                            : std::string();
             }
-            if (rows.size() <= static_cast<size_t>(row))
-                rows.resize(static_cast<size_t>(row) + 1);
-            auto& cells = rows[static_cast<size_t>(row)];
-            if (cells.size() <= static_cast<size_t>(column))
-                cells.resize(static_cast<size_t>(column) + 1);
-            cells[static_cast<size_t>(column)] = text;
+            cells[static_cast<lxw_row_t>(row)][static_cast<lxw_col_t>(column)] = std::move(text);
         }
     }
-    return !xml.hasError();
+    if (xml.hasError())
+        return "the sheet " + part + " is not well-formed XML";
+    return {};
 }
 
 struct Sheet {
     std::string name;
-    std::vector<std::vector<std::string>> rows;
+    SheetCells cells;
+
+    // The row below the last row that holds a cell.
+    lxw_row_t NextRow() const { return cells.empty() ? 0 : cells.rbegin()->first + 1; }
 };
 
-// The sheets of the workbook at path, in order; false when the file is not a workbook that can be read.
-bool ReadWorkbookSheets(const std::string& path, std::vector<Sheet>& sheets)
+// The sheets of the workbook at path, in order; an error text when the file is not a workbook that can be read,
+// empty when it was read.
+std::string ReadWorkbookSheets(const std::string& path, std::vector<Sheet>& sheets)
 {
     ZipArchive zip(path);
     QByteArray workbook;
     QByteArray relations;
     if (!zip.IsOpen() || !zip.Read("xl/workbook.xml", workbook) || !zip.Read("xl/_rels/workbook.xml.rels", relations))
-        return false;
+        return zip.OverBudget() ? OverBudgetError() : "it has no workbook part";
     std::vector<std::pair<std::string, QString>> named;  // sheet name, relation id
     QXmlStreamReader book(workbook);
     while (!book.atEnd()) {
@@ -167,22 +212,25 @@ bool ReadWorkbookSheets(const std::string& path, std::vector<Sheet>& sheets)
             targets.emplace_back(AttributeNamed(links, "Id"), AttributeNamed(links, "Target"));
     }
     if (book.hasError() || links.hasError())
-        return false;
+        return "its list of sheets is not well-formed XML";
     std::vector<std::string> shared = SharedStrings(zip);
+    if (zip.OverBudget())
+        return OverBudgetError();
     for (const auto& [name, id] : named) {
         const auto& relationId = id;  // a structured binding cannot be captured in C++20 as clang reads it
         auto target =
             std::find_if(targets.begin(), targets.end(), [&](const auto& t) { return t.first == relationId; });
         if (target == targets.end())
-            return false;
+            return "the sheet " + name + " has no part";
         QString part = target->second;
         part = part.startsWith('/') ? part.mid(1) : "xl/" + part;
         Sheet sheet{name, {}};
-        if (!ReadSheetRows(zip, part.toStdString(), shared, sheet.rows))
-            return false;
+        std::string error = ReadSheetRows(zip, part.toStdString(), shared, sheet.cells);
+        if (!error.empty())
+            return error;
         sheets.push_back(std::move(sheet));
     }
-    return true;
+    return {};
 }
 
 class XlsxWriter : public IWorkbookWriter {
@@ -195,10 +243,13 @@ public:
         m_sheets.clear();
         // The sheets already in the file are kept; a file that is there but cannot be read is not replaced.
         std::error_code error;
-        if (std::filesystem::exists(path, error) && !ReadWorkbookSheets(path, m_sheets)) {
-            m_path.clear();
-            m_sheets.clear();
-            return Fail("the existing file " + path + " is not a workbook that can be read");
+        if (std::filesystem::exists(path, error)) {
+            std::string unreadable = ReadWorkbookSheets(path, m_sheets);
+            if (!unreadable.empty()) {
+                m_path.clear();
+                m_sheets.clear();
+                return Fail("the existing file " + path + " is not a workbook that can be read: " + unreadable);
+            }
         }
         return true;
     }
@@ -220,7 +271,9 @@ public:
             return Fail("the sheet " + sheet + " exists");
         if (!ValidSheetName(sheet))
             return Fail("invalid sheet name " + sheet);
-        m_sheets.push_back(Sheet{sheet, {columns}});
+        Sheet added{sheet, {}};
+        PutRow(added, columns);
+        m_sheets.push_back(std::move(added));
         return true;
     }
 
@@ -229,9 +282,9 @@ public:
         auto found = std::find_if(m_sheets.begin(), m_sheets.end(), [&](const Sheet& s) { return s.name == sheet; });
         if (found == m_sheets.end())
             return Fail("no sheet " + sheet);
-        if (found->rows.size() >= LXW_ROW_MAX)
+        if (found->NextRow() >= LXW_ROW_MAX)
             return Fail("too many rows");
-        found->rows.push_back(values);
+        PutRow(*found, values);
         return true;
     }
 
@@ -268,6 +321,14 @@ private:
         return std::find_if(m_sheets.begin(), m_sheets.end(), [&](const Sheet& s) { return s.name == sheet; });
     }
 
+    // values as the cells of a new row below the sheet's last row.
+    static void PutRow(Sheet& sheet, const std::vector<std::string>& values)
+    {
+        auto& row = sheet.cells[sheet.NextRow()];
+        for (size_t c = 0; c < values.size(); ++c)
+            row[static_cast<lxw_col_t>(c)] = values[c];
+    }
+
     bool Fail(const std::string& error)
     {
         m_error = error;
@@ -288,13 +349,12 @@ private:
                 ok = Fail("cannot add the sheet " + sheet.name);
                 break;
             }
-            for (size_t r = 0; r < sheet.rows.size() && ok; ++r)
-                for (size_t c = 0; c < sheet.rows[r].size() && ok; ++c) {
-                    const std::string& text = sheet.rows[r][c];
-                    if (text.empty())
+            for (auto row = sheet.cells.begin(); row != sheet.cells.end() && ok; ++row)
+                for (auto cell = row->second.begin(); cell != row->second.end() && ok; ++cell) {
+                    if (cell->second.empty())
                         continue;
-                    if (worksheet_write_string(page, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), text.c_str(),
-                                               nullptr) != LXW_NO_ERROR)
+                    if (worksheet_write_string(page, row->first, cell->first, cell->second.c_str(), nullptr) !=
+                        LXW_NO_ERROR)
                         ok = Fail("cannot write a cell of " + sheet.name);
                 }
         }

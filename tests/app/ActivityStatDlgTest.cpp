@@ -287,6 +287,39 @@ TEST_F(ActivityStatDlgTest, SaveToFileWritesTheListUnderReportsReadBackIndepende
                     "2|South, \"Pier\"|0|7|N/A|0.000000|2|0|N/A|0.000000|0\n");
 }
 
+TEST_F(ActivityStatDlgTest, AStateNameFromTheOmcCannotLeadTheProposedFileOutOfReports)
+{
+    std::filesystem::path install = std::filesystem::path(TestOutputDir()) / "activity_stat_hostile_state";
+    std::filesystem::remove_all(install);
+    std::filesystem::create_directories(install);
+    SetInstallFolderReader([&] { return install.string(); });
+    auto dialogs = std::make_shared<ScriptedFileDialogs>();
+    auto previous = SetFileDialogService(dialogs);
+    struct Case {
+        const char* state;
+        const char* proposed;
+    };
+    const Case cases[] = {
+        {"../../etc/passwd", "Radio Activity Statistics_______etc_passwd.xlsx"},
+        {"North\\..\\South", "Radio Activity Statistics_North____South.xlsx"},
+        {"Line\nbreak\tand\x7f", "Radio Activity Statistics_Line_break_and_.xlsx"},
+        {"St. Anne", "Radio Activity Statistics_St. Anne.xlsx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        IniParser settings;
+        settings.SetStateName(c.state);
+        SetIniParser(&settings);
+        dialogs->requests.clear();
+        RunDialog(Reply({kNorth}), [&] { ClickButton(dialog, IDC_ACTIVITY_SAVE); });
+        SetIniParser(nullptr);
+        ASSERT_EQ(dialogs->requests.size(), 1u);
+        EXPECT_EQ(dialogs->requests[0].fileName, (install / "Reports" / c.proposed).string());
+    }
+    SetFileDialogService(previous);
+    SetInstallFolderReader(nullptr);
+}
+
 TEST_F(ActivityStatDlgTest, Screenshot)
 {
     std::vector<Port> ports = {kNorth,

@@ -6,6 +6,7 @@
 #include "app/AddUnitCommand.h"
 #include "baselib/install_folders.h"
 #include "baselib/omc_errors.h"
+#include "platform/AtomicFile.h"
 #include "platform/ComboBox.h"
 #include "support/DialogDriver.h"
 #include "support/Screenshot.h"
@@ -150,6 +151,46 @@ TEST_F(AddUnitTest, TheIpListIsReadByFirstTokensAndWrittenBack)
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().request.caption, "Profile Error");
     EXPECT_EQ(boxes.Last().request.text, "Add Gateway Unit:\nCan't read profile path from registry");
+}
+
+TEST_F(AddUnitTest, SavingTheIpListReplacesTheFileInOnePiece)
+{
+    std::filesystem::path folder = std::filesystem::path(TestOutputDir()) / "add_unit_ip_list_save";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    SetProfileFolderReader([folder] { return folder.string(); });
+    const std::string path = GetGUIpListPath(folder.string());
+    const std::filesystem::path elsewhere = folder / "elsewhere.txt";
+    {
+        std::ofstream file(elsewhere, std::ios::binary);
+        file << "someone else's file\n";
+    }
+    std::filesystem::create_symlink(elsewhere, path);
+    auto read = [](const std::filesystem::path& at) {
+        std::ifstream in(at, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+
+    CAddNewResDlg dialog;
+    RunModal(dialog, [&] {
+        CComboBox& list = *static_cast<CComboBox*>(dialog.GetDlgItem(IDC_GU_IP_LIST));
+        list.AddString("10.0.0.5");
+        list.AddString("10.0.0.6");
+        // A link at the list's name is replaced by the list, the file it pointed to stays as it was.
+        EXPECT_TRUE(dialog.SaveIpList());
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+        EXPECT_EQ(read(path), "10.0.0.5\n10.0.0.6\n");
+        EXPECT_EQ(read(elsewhere), "someone else's file\n");
+
+        // A write that fails (a full disk) is reported and leaves the earlier list whole.
+        list.AddString("10.0.0.7");
+        SetAtomicFileFaultHook([](const std::string&) { return AtomicFileFault::FailWrite; });
+        EXPECT_FALSE(dialog.SaveIpList());
+        SetAtomicFileFaultHook(nullptr);
+        EXPECT_EQ(read(path), "10.0.0.5\n10.0.0.6\n");
+        ClickButton(dialog, IDCANCEL);
+    });
+    SetProfileFolderReader(nullptr);
 }
 
 TEST_F(AddUnitTest, AFifthUnitIsRefusedBeforeTheDialogOpens)

@@ -1,11 +1,13 @@
 #include "MainWindowFixture.h"
 
+#include "app/ConnectToDlg.h"
 #include "comm/DeviceTCPClient.h"
 #include "comm/LoginData.h"
 #include "comm/OmcConnection.h"
 #include "comm/OmcGroups.h"
 #include "comm/ReplyWaits.h"
 #include "comm/UnitLinkState.h"
+#include "platform/IPAddressCtrl.h"
 #include "platform/Menu.h"
 #include "platform/Messages.h"
 
@@ -18,6 +20,16 @@ std::string TestName()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+void ScriptConnectDialog(std::uint32_t omcNet, const char* name, const char* password)
+{
+    ScriptNextModal(IDD_CONNECT_TO, [=](CDialog& dialog) {
+        dynamic_cast<CIPAddressCtrl*>(dialog.GetDlgItem(IDC_CONNECT_ADDRESS))->SetAddress(ntohl(omcNet));
+        TypeText(dialog, IDC_CONNECT_LOGIN_NAME, name);
+        TypeText(dialog, IDC_CONNECT_PASSWORD, password);
+        ClickButton(dialog, IDOK);
+    });
 }
 
 void MainWindowFixture::SetUp()

@@ -11,6 +11,7 @@
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -54,6 +55,9 @@ public:
 };
 
 std::string TestName();
+
+// Scripts the next connect dialog: the OMC address (network order), the login name and password, then OK.
+void ScriptConnectDialog(std::uint32_t omcNet, const char* name, const char* password);
 
 class MainWindowFixture : public ::testing::Test {
 public:

@@ -30,6 +30,7 @@
 #include "support/LogCapture.h"
 #include "support/Screenshot.h"
 
+#include <QLabel>
 #include <arpa/inet.h>
 #include <fstream>
 
@@ -414,12 +415,7 @@ TEST_F(MainWindowTest, LoginThroughTheConnectDialogEndsConnectedToTheSimulatedOm
     MakeWindow();
     OpenWindow();
     InstallConnectToOMCDialog();
-    ScriptNextModal(IDD_CONNECT_TO, [&](CDialog& dialog) {
-        dynamic_cast<CIPAddressCtrl*>(dialog.GetDlgItem(IDC_CONNECT_ADDRESS))->SetAddress(ntohl(omcNet));
-        TypeText(dialog, IDC_CONNECT_LOGIN_NAME, "alice");
-        TypeText(dialog, IDC_CONNECT_PASSWORD, "secret");
-        ClickButton(dialog, IDOK);
-    });
+    ScriptConnectDialog(omcNet, "alice", "secret");
     Command(cmd::Login);
     ASSERT_TRUE(omc.WaitForFrame(12, 0));
     ASSERT_TRUE(PumpUntil([] { return GetLoggedInUserData().userType == 6; }));
@@ -451,6 +447,43 @@ TEST_F(MainWindowTest, ClosingWhileConnectedRewritesTheProfileThenAsks)
         EXPECT_NE(box.request.text, "Are you sure you want to disconnect from OMC?");
     EXPECT_EQ(GetRoutingTblIterator(), nullptr);
     EXPECT_EQ(GetUdpMessanger(), nullptr);
+}
+
+TEST_F(MainWindowTest, TheOmcAndResourcePanesShowTheirTextsWhole)
+{
+    MakeWindow();
+    OpenWindow();
+    QList<QLabel*> panes = window->GetStatusBar().GetWidget()->findChildren<QLabel*>();
+    ASSERT_EQ(panes.size(), 4);
+    struct Case {
+        int pane;
+        const char* text;
+    };
+    const Case cases[] = {
+        {PANE_OMC, "User tech1 connected to OMC"},
+        {PANE_OMC, "User operator connected to OMC"},
+        {PANE_OMC, "Disconnected from OMC"},
+        {PANE_OMC, "Connecting to OMC . . ."},
+        {PANE_OMC, "Trying to reconnect to OMC . . ."},
+        {PANE_OMC, "Reloading data from OMC Server"},
+        {PANE_RESOURCES, "Total resources number 12345"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        window->SetStatusText(c.text, c.pane);
+        QLabel* label = panes[c.pane];
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    }
+    // A user name of the longest kind widens the pane when that user connects.
+    LoginData user{};
+    std::snprintf(user.userName, sizeof user.userName, "%s", "WWWWWWWWWWWWWWW");
+    SetLoggedInUserData(user);
+    window->SetConnectedToOMC(TRUE);
+    EXPECT_LE(panes[PANE_OMC]->fontMetrics().horizontalAdvance(panes[PANE_OMC]->text()),
+              panes[PANE_OMC]->contentsRect().width());
+    window->SetConnectedToOMC(FALSE);
+    window->SetStatusText("User tech1 connected to OMC", PANE_OMC);
+    EXPECT_FALSE(SaveScreenshot(*window, "main-window-panes").empty());
 }
 
 TEST_F(MainWindowTest, Screenshot)

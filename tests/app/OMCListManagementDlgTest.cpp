@@ -5,6 +5,8 @@
 #include "support/Screenshot.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <QFontMetrics>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,6 +139,23 @@ TEST_F(OmcList, AddRefusesIllegalAddressesAndReplacesTheCommentOfAListedOne)
         ClickButton(dialog, IDOK);
     });
     EXPECT_EQ(installation.ReadProfileFile("OMC_IP_comments.txt"), "10.1.1.1 renamed\n10.1.2.3 No Comment");
+}
+
+TEST_F(OmcList, ColumnsFitAnAddressAddedToAnEmptyList)
+{
+    COMCListManagementDlg dialog;
+    RunModal(dialog, [&] {
+        ASSERT_EQ(List(dialog).GetItemCount(), 0);
+        Address(dialog).SetAddress(MAKEIPADDRESS(127, 100, 200, 254));
+        TypeText(dialog, IDC_OMC_LIST_COMMENT, "main server room");
+        ClickButton(dialog, IDC_OMC_LIST_ADD);
+        ASSERT_EQ(Rows(dialog), (std::vector<std::string>{"127.100.200.254 main server room"}));
+        QFontMetrics metrics(List(dialog).GetWidget()->font());
+        EXPECT_GT(List(dialog).GetColumnWidth(0), metrics.horizontalAdvance("127.100.200.254"));
+        EXPECT_GT(List(dialog).GetColumnWidth(1), metrics.horizontalAdvance("main server room"));
+        SaveScreenshot(dialog, "omc_list_after_add");
+        ClickButton(dialog, IDCANCEL);
+    });
 }
 
 TEST_F(OmcList, MovesAndRemovesItemsAndWritesTheListInItsOrder)

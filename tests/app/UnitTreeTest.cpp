@@ -497,7 +497,9 @@ TEST_F(UnitTreeFixture, TheAreaModeRadiosRepliesAndTimersOfTheTreeReachItsWaits)
     EXPECT_EQ(boxes.Last().request.text,
               "System mode could not be changed to following ip:\n" + peers::AddressText(ip) + "\n");
     EXPECT_EQ(tree->GetWaitTimer(), 0u);
-    EXPECT_EQ(tree->GetAreaMode(), 0);
+    // No unit changed: the system, and so the radios, stay in Local Area Mode.
+    EXPECT_EQ(tree->GetAreaMode(), 1);
+    EXPECT_EQ(tree->GetCheckedRadioButton(IDC_LOCAL_AREA_MODE, IDC_WIDE_AREA_MODE), IDC_LOCAL_AREA_MODE);
 
     // The connection notice: the unit is held by another tool.
     std::vector<BYTE> notice(32, 0);

@@ -346,6 +346,28 @@ TEST_F(UnitWaitsTest, AWaitEndsByItsTimerAlsoWithoutAProgressDialog)
     EXPECT_EQ(waits.WaitTimer(), 0u);
 }
 
+TEST_F(UnitWaitsTest, ASystemModeChangeThatReachedNoUnitLeavesTheRadiosOnTheModeInForce)
+{
+    ScriptedMessageBoxes boxes(IDYES);
+    AddUnitWithResource(1, UnitAddress(1));  // offline: it gets no message and cannot answer
+    ASSERT_EQ(waits.AreaMode(), 0);
+    waits.OnAreaModeButton(IDC_LOCAL_AREA_MODE);
+    tree.checkedButton = IDC_LOCAL_AREA_MODE;  // where the operator's click left the radios
+    ASSERT_EQ(waits.WaitTimer(), CUnitWaits::kSystemModeWait);
+
+    SendMessage(tree.GetSafeHwnd(), WM_TIMER, CUnitWaits::kSystemModeWait, 0);
+
+    EXPECT_EQ(boxes.Last().request.text,
+              "System mode could not be changed to following ip:\n" + peers::AddressText(UnitAddress(1)) + "\n");
+    EXPECT_EQ(waits.AreaMode(), 0);
+    EXPECT_EQ(tree.checkedButton, IDC_WIDE_AREA_MODE);
+    // The next click on Local Area Mode asks again, as a change it is.
+    boxes.Clear();
+    waits.OnAreaModeButton(IDC_LOCAL_AREA_MODE);
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(waits.AreaMode(), 1);
+}
+
 TEST_F(UnitWaitsTest, ASingleUnitModeChangeThatCannotBeSentEndsAtOnce)
 {
     ScriptedMessageBoxes boxes;

@@ -11,6 +11,7 @@
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
 #include "platform/Registry.h"
+#include "support/LogCapture.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -120,11 +121,16 @@ TEST_F(ProfileManagerTest, WorkingFoldersAreMadeBelowTheInstallationFolder)
     }
     EXPECT_TRUE(BoxTexts().empty());
 
-    // The sounds folder must exist; it is never made.
-    EXPECT_EQ(manager.ProfileForSoundsFile(), "");
+    // The sounds folder must exist; it is never made. Its absence is logged, without a box that would hold up
+    // the OMC reconnect loop that asks for it.
+    {
+        LogCapture log;
+        EXPECT_EQ(manager.ProfileForSoundsFile(), "");
+        EXPECT_TRUE(log.Has("Sounds File Dir Error: ProfileForSoundsFile: Can't find directory " +
+                            (install / "Sounds").string()));
+    }
     EXPECT_FALSE(fs::exists(install / "Sounds"));
-    EXPECT_EQ(BoxTexts(),
-              std::vector<std::string>{"Sounds File Dir Error|ProfileForSoundsFile:\nCan't find directory"});
+    EXPECT_TRUE(BoxTexts().empty());
     fs::create_directories(install / "Sounds");
     EXPECT_EQ(manager.ProfileForSoundsFile(), (install / "Sounds").string());
 
@@ -153,13 +159,18 @@ TEST_F(ProfileManagerTest, MissingInstallationFolderIsReportedAndNeverEndsThePro
         {&CProfileManager::ProfileForConfigurationFile,
          "Configuration File Error|ProfileForConfigurationFile:\nCan't read configuration file path from registry"},
         {&CProfileManager::ProfileForVersions, "Versions Path Error|Can't read versions path from registry"},
-        {&CProfileManager::ProfileForSoundsFile,
-         "Sounds File Error|ProfileForSoundsFile:\nCan't read profile path from registry"},
     };
     for (const Case& c : cases) {
         boxes->Clear();
         EXPECT_EQ((manager.*c.function)(), "") << c.box;
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
+    }
+    {
+        boxes->Clear();
+        LogCapture log;
+        EXPECT_EQ(manager.ProfileForSoundsFile(), "");
+        EXPECT_TRUE(log.Has("Sounds File Error: ProfileForSoundsFile: Can't read profile path from registry"));
+        EXPECT_TRUE(BoxTexts().empty());
     }
     std::string installOut;
     std::string cdrom;

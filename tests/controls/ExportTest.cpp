@@ -93,9 +93,12 @@ TEST_F(ExportFixture, WritesSheetWithInfoAndDeviceColumnsReadBackIndependently)
     std::string path = (folder / "Report_State.xlsx").string();
     dialogs->answer = {IDOK, path};
     sListExportInfo info;
-    info.nInfoColumns = 1;
-    std::strcpy(info.infoColumnNames[0], "Overall Status");
+    // Names as the callers pass them, quoted (a quote inside doubled); the header cells hold the bare names.
+    info.nInfoColumns = 2;
+    std::strcpy(info.infoColumnNames[0], "\"Overall Status\"");
     std::strcpy(info.infoValues[0], "Completed");
+    std::strcpy(info.infoColumnNames[1], "\"Site \"\"A\"\"\"");
+    std::strcpy(info.infoValues[1], "North");
     info.nImageBase = 10;
     std::strcpy(info.tablePrefix, "RL_");
     ASSERT_EQ(list.ExportToExcel(folder.string(), "Report_State.xlsx", 0, &info), 0);
@@ -107,11 +110,11 @@ TEST_F(ExportFixture, WritesSheetWithInfoAndDeviceColumnsReadBackIndependently)
     ASSERT_EQ(lines.size(), 5u) << ReadWorkbook(path);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("#RL_[A-Z][a-z]{2}_\\d{2}_\\d{4}_\\d{2}_\\d{2}_\\d{2}")))
         << lines[0];
-    EXPECT_EQ(lines[1], "Overall Status|Device Type|Online State|Name|Unit State");
+    EXPECT_EQ(lines[1], "Overall Status|Site \"A\"|Device Type|Online State|Name|Unit State");
     // The reader pads every row to the sheet's width.
-    EXPECT_EQ(lines[2], "Completed||||");
-    EXPECT_EQ(lines[3], "|WS-GU|OFF|O'Brien|On");
-    EXPECT_EQ(lines[4], "|||Smith \"Jr\"|Off");
+    EXPECT_EQ(lines[2], "Completed|North||||");
+    EXPECT_EQ(lines[3], "||WS-GU|OFF|O'Brien|On");
+    EXPECT_EQ(lines[4], "||||Smith \"Jr\"|Off");
     std::vector<std::string> leftovers;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         leftovers.push_back(entry.path().filename().string());
