@@ -5,6 +5,7 @@
 #include "config/NotAvailableYet.h"
 
 #include "baselib/log_core.h"
+#include "baselib/net_address.h"
 #include "baselib/omc_errors.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/ReplyWaits.h"

@@ -10,7 +10,8 @@
 #include "comm/ReplyWaits.h"
 #include "comm/UnitLinkState.h"
 #include "config/ManageCardConfig.h"
-#include "database/RoutingTblHooks.h"
+#include "database/UpwardServices.h"
+#include "support/UpwardServiceDoubles.h"
 #include "peers/SimulatedUnit.h"
 #include "support/DialogDriver.h"
 #include "support/Screenshot.h"
@@ -70,7 +71,7 @@ protected:
         MainWindowFixture::TearDown();
         units.clear();
         apptest::ResetViewState();
-        SetRadioTypeTable({});
+        ServiceSlot<IRadioTypeTable>::Install(nullptr);
         SetReplyWaitDivisor(1);
         CManageCardConfig::SetReconnectInterval(0);
     }
@@ -80,9 +81,9 @@ protected:
     void OpenWithTerritory()
     {
         MakeWindow();
-        SetRadioTypeTable(
-            {[](BYTE type) -> BYTE { return type < 4 ? type : 255; },
-             [](int row) { return row >= 0 && row < 4 ? "Type " + std::to_string(row) : std::string(); }});
+        ServiceSlot<IRadioTypeTable>::Install(std::make_shared<ScriptedRadioTypeTable>(
+            [](BYTE type) -> BYTE { return type < 4 ? type : 255; },
+            [](int row) { return row >= 0 && row < 4 ? "Type " + std::to_string(row) : std::string(); }));
         ASSERT_EQ(Db().AddRegion(Head(1, "North Region", 0)), 0);
         ASSERT_EQ(Db().AddCounty(Head(11, "Lake County", 1)), 0);
         ASSERT_EQ(Db().AddPsap(Head(101, "Harbour", 11)), 0);
