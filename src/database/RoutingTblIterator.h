@@ -12,7 +12,6 @@
 #include <functional>
 #include <string>
 
-class CAdminpnlDlg;
 class CComboBox;
 class CListBox;
 class CListCtrl;
@@ -91,10 +90,8 @@ class CTreeMultiColumnCtrl;
 
 class CRoutingTblIterator : public CRoutingTbl {
 public:
-    explicit CRoutingTblIterator(CAdminpnlDlg* owner);
+    CRoutingTblIterator();
     ~CRoutingTblIterator() override;
-
-    CAdminpnlDlg* GetOwner() const { return m_owner; }
 
     // The folder of the unit configuration files ("<folder>/<unit id>-<unit IP>.cfg").
     void SetConfigurationFolder(const std::string& folder);
@@ -273,7 +270,6 @@ private:
     // The unit holding a name that one of the entries would take from it, 0 when none.
     WORD FindUnitNameConflict(const sResourceGroupsEntry* entries, int count, WORD guIdNet);
 
-    CAdminpnlDlg* const m_owner;
     long m_totalConnections = 0;
     std::string m_configurationFolder;
 

@@ -122,7 +122,7 @@ protected:
 
     CWnd parent;
     CTreeMultiColumnCtrl treeList;
-    CRoutingTblIterator db{nullptr};
+    CRoutingTblIterator db;
 };
 
 TEST_F(TreeListFillTest, RowsOfRegionsCountiesPsapsAndResourcesOfKnownUnits)

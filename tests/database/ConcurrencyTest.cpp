@@ -111,7 +111,7 @@ TEST(ConcurrencyTest, ReceiveTasksAndTheGuiThreadShareTheDatabaseSafely)
         return 0;
     });
 
-    CRoutingTblIterator db(nullptr);
+    CRoutingTblIterator db;
     const DWORD group = HostToNet32(1);
     db.AddGroup(group, "group-1", 2);
     std::atomic<bool> stop{false};

@@ -36,7 +36,7 @@ protected:
         fs::create_directories(routing);
         fs::create_directories(data);
         fs::create_directories(technician);
-        db = std::make_unique<CRoutingTblIterator>(nullptr);
+        db = std::make_unique<CRoutingTblIterator>();
         FillRoutingTblFiles(routing.string(), data.string(), files);
         db->SetRoutingTblFiles(files);
         SetIniParser(&settings);

@@ -157,7 +157,7 @@ protected:
     }
 
     TreeWindow window;
-    CRoutingTblIterator db{nullptr};
+    CRoutingTblIterator db;
     fs::path configFolder;
     std::array<double, 4> savedMap{};
 };
