@@ -145,7 +145,7 @@ public:
         for (std::size_t i = 0; i < std::size(kSlots); ++i)
             SetFileSlotPath(m_files.slot[kSlots[i]], (m_folder.Path() / kFileNames[i]).string());
         set_file_debug_level(0);
-        CRoutingTblIterator db(nullptr);
+        CRoutingTblIterator db;
         db.SetRoutingTblFiles(m_files);
         AddTerritories(db);
         AddUnitsAndGroups(db);
@@ -212,7 +212,7 @@ void BM_LoadDatabase(benchmark::State& state)
     OpenLog log(static_cast<int>(state.range(0)));
     double total = 0;
     for (auto _ : state) {
-        auto db = std::make_unique<CRoutingTblIterator>(nullptr);
+        auto db = std::make_unique<CRoutingTblIterator>();
         bench::ThreadCpuStopwatch clock;
         bool loaded = LoadInto(*db);
         double seconds = clock.Seconds();
@@ -236,7 +236,7 @@ void BM_LoadMemory(benchmark::State& state)
     OpenLog log(1);
     double perResource = 0;
     for (auto _ : state) {
-        auto db = std::make_unique<CRoutingTblIterator>(nullptr);
+        auto db = std::make_unique<CRoutingTblIterator>();
         std::size_t before = HeapInUse();
         if (!LoadInto(*db)) {
             state.SkipWithError("load failed");

@@ -52,7 +52,7 @@ CRoutingTblIterator& Database()
         set_map_right_lower_latitude(20.0);
         set_map_left_upper_longitude(-90.0);
         set_map_right_lower_longitude(-70.0);
-        auto made = std::make_unique<CRoutingTblIterator>(nullptr);
+        auto made = std::make_unique<CRoutingTblIterator>();
         int county = 0;
         int psap = 0;
         int resource = 0;

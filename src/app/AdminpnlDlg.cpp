@@ -244,7 +244,7 @@ CAdminpnlDlg::CAdminpnlDlg(CWnd* parent)
     SetCurrentGUIp(GuDirectLocalIpNet());
     m_manageCardConfig = std::make_unique<CManageCardConfig>();
     m_systemParams = std::make_unique<CSystemParams>();
-    m_routingTbl = std::make_unique<CRoutingTblIterator>(this);
+    m_routingTbl = std::make_unique<CRoutingTblIterator>();
     m_conferenceList = std::make_unique<CConferenceList>();
     m_iniParser = std::make_unique<IniParser>();
     SetACPLoop(0);

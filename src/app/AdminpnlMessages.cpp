@@ -32,6 +32,7 @@
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
 #include "config/ManageCardConfig.h"
+#include "database/ByteOrder.h"
 #include "database/ConferenceList.h"
 #include "database/DBConfigUpdate.h"
 #include "database/DataFileNotices.h"
@@ -70,20 +71,6 @@ bool LongEnough(std::size_t size, std::size_t needed, const char* who)
         return true;
     log_error("%s: message of %d bytes is shorter than %d", who, static_cast<int>(size), static_cast<int>(needed));
     return false;
-}
-
-WORD Raw16(const BYTE* data, std::size_t offset)
-{
-    WORD value = 0;
-    std::memcpy(&value, data + offset, sizeof value);
-    return value;
-}
-
-DWORD Raw32(const BYTE* data, std::size_t offset)
-{
-    DWORD value = 0;
-    std::memcpy(&value, data + offset, sizeof value);
-    return value;
 }
 
 double RawDouble(const BYTE* data, std::size_t offset)
@@ -161,13 +148,13 @@ LRESULT CAdminpnlDlg::OnRemoveUnitReply(WPARAM wParam, LPARAM)
     if (!LongEnough(size, kRemoveReplySize, "HandleRemoveGUReply") || !m_manageCardConfig)
         return 1;
     const BYTE* message = Bytes(wParam);
-    DWORD requestId = Raw32(message, 8);
+    DWORD requestId = LoadRaw32(message + 8);
     DWORD awaited = m_manageCardConfig->GetRemoveCardConfigMsgFlag();
     if (awaited == 0 || requestId != awaited)
         return 1;
     SetEvent(g_hGURemovedEvent);
     m_manageCardConfig->SetRemoveCardConfigMsgFlag(0, 0);
-    WORD guIdNet = Raw16(message, 12);
+    WORD guIdNet = LoadRaw16(message + 12);
     if (m_routingTbl->RemoveGUWithResources(guIdNet) == 0) {
         m_manageCardConfig->RemoveGUFromTree(guIdNet);
         log_message(2, "Gateway Unit was removed successfully");
@@ -195,7 +182,7 @@ LRESULT CAdminpnlDlg::OnDeviceReply(WPARAM wParam, const char* handlerName, Devi
         return 1;
     const BYTE* record = Bytes(wParam);
     DWORD pending = GetPendingGUConfigRequestTime();
-    if (pending == 0 || Raw32(record, 9) != pending)
+    if (pending == 0 || LoadRaw32(record + 9) != pending)
         return 1;
     SetEvent(g_hGUAddModifyReplyEvent);
     if ((this->*handle)(record, size) != 0) {
@@ -214,7 +201,7 @@ std::string CAdminpnlDlg::PortErrorList(const BYTE* record, std::size_t length)
     for (int i = 0; i < count; ++i) {
         const BYTE* port = record + MODIFY_REPLY_FIXED_SIZE + MODIFY_REPLY_PORT_SIZE * static_cast<std::size_t>(i);
         list += "\n\t";
-        list += Format("%d ", NetToHost16(Raw16(port, 1)));
+        list += Format("%d ", LoadNet16(port + 1));
         list += FieldText(port, 3, MODIFY_REPLY_PORT_SIZE - 4);
         list += " ";
         list += GetOMCErrorString(static_cast<signed char>(port[143]));
@@ -254,11 +241,11 @@ int CAdminpnlDlg::HandleAddDeviceReplyFromOMC(const BYTE* record, std::size_t le
     if (status == 0)
         return AddAcceptedDevice(record, length);
     std::string errorText = GetOMCErrorString(status);
-    std::string ipText = UnitIpText(Raw32(record, 131));
+    std::string ipText = UnitIpText(LoadRaw32(record + 131));
     std::string text;
     if (status == -66) {
         std::string resources;
-        m_routingTbl->GetGUResourcesText(resources, Raw16(record, 13));
+        m_routingTbl->GetGUResourcesText(resources, LoadRaw16(record + 13));
         text = Format("OMC does not give the permission to add Gateway Unit [%s]. %s \n Existing resources:\n%s",
                       ipText.c_str(), errorText.c_str(), resources.c_str());
     } else if (status == -85 && PortsFit(record, length, "HandleAddDeviceReplyFromOMC")) {
@@ -281,7 +268,7 @@ int CAdminpnlDlg::HandleUpdateDeviceReplyFromOMC(const BYTE* record, std::size_t
     if (status == 0)
         return AddAcceptedDevice(record, length);
     std::string errorText = GetOMCErrorString(status);
-    std::string ipText = UnitIpText(Raw32(record, 131));
+    std::string ipText = UnitIpText(LoadRaw32(record + 131));
     std::string text;
     if (status == -85)
         text = Format("OMC does not give the permission to add Gateway Unit [%s]. %s \n Following errors occured:%s",
@@ -406,9 +393,18 @@ LRESULT CAdminpnlDlg::OnSystemParamsToSheet(WPARAM wParam, LPARAM)
 
 LRESULT CAdminpnlDlg::OnRoutingResources(WPARAM wParam, LPARAM)
 {
+    // The copy holds the bytes as the OMC sent them; they are checked here, once, before anything changes.
     std::size_t size = CarriedSize(wParam, 0, 0);
-    if (IsResourceMessageValid(Bytes(wParam), static_cast<int>(size), "UpdateResourcesFromOMC"))
-        m_routingTbl->UpdateResourcesFromOMC(Bytes(wParam));
+    const BYTE* message = Bytes(wParam);
+    if (!IsResourceMessageValid(message, static_cast<int>(size), "UpdateResourcesFromOMC"))
+        return 1;
+    if (message[1] == SET_ROUTING_TABLE) {
+        RoutingTblLock lock(*m_routingTbl);
+        m_routingTbl->ClearAllGroupsMembers();
+        m_routingTbl->ClearAllPsapsResources();
+        m_routingTbl->ClearResourceDB();
+    }
+    m_routingTbl->UpdateResourcesFromOMC(message);
     return 1;
 }
 
@@ -476,7 +472,7 @@ int CAdminpnlDlg::HandleOMCConnReport(const BYTE* message, std::size_t length)
     BYTE record[CONNECTION_REPORT_SIZE] = {};
     std::memcpy(record, message, std::min(length, CONNECTION_REPORT_SIZE));
     record[CONNECTION_REPORT_SIZE - 1] = 0;
-    WORD resIdNet = Raw16(record, 8);
+    WORD resIdNet = LoadRaw16(record + 8);
     std::pair<ResourceDBIter, bool> resource = m_routingTbl->FindResourceById(resIdNet);
     if (!resource.second) {
         log_message(2, "HandleOMCConnReport: Resource %d doesn't exist", NetToHost16(resIdNet));
@@ -484,10 +480,10 @@ int CAdminpnlDlg::HandleOMCConnReport(const BYTE* message, std::size_t length)
     }
     sTalkPathRecord connection;
     connection.connType = record[12];
-    connection.connTime = NetToHost32(Raw32(record, 13));
+    connection.connTime = LoadNet32(record + 13);
     std::string name = FieldText(record, nameOffset, CONNECTION_REPORT_SIZE - nameOffset);
     std::strncpy(connection.name, name.c_str(), sizeof connection.name - 1);
-    m_routingTbl->SetConnBetweenTwoResources(resource.first, Raw16(record, 10), connection);
+    m_routingTbl->SetConnBetweenTwoResources(resource.first, LoadRaw16(record + 10), connection);
     if (IsConnectionsViewVisible())
         RefreshConnectionsView();
     SetConnectionsChangedFlag();
@@ -510,7 +506,7 @@ LRESULT CAdminpnlDlg::OnConnectionTableAdditionalData(WPARAM wParam, LPARAM lPar
     if (!LongEnough(size, ADDITIONAL_DATA_FIRST_ENTRY, "HandleConnectionTableAdditionalData"))
         return 1;
     const BYTE* message = Bytes(wParam);
-    int count = Raw16(message, 44);  // host order, as the link hands it over
+    int count = LoadNet16(message + 44);
     if (count > ADDITIONAL_DATA_MAX_ENTRIES ||
         ADDITIONAL_DATA_FIRST_ENTRY + ADDITIONAL_DATA_ENTRY_SIZE * static_cast<std::size_t>(count) > size) {
         log_error("HandleConnectionTableAdditionalData: %d entries do not fit a message of %d bytes", count,
@@ -521,9 +517,9 @@ LRESULT CAdminpnlDlg::OnConnectionTableAdditionalData(WPARAM wParam, LPARAM lPar
     for (int i = 0; i < count; ++i) {
         const BYTE* entry =
             message + ADDITIONAL_DATA_FIRST_ENTRY + ADDITIONAL_DATA_ENTRY_SIZE * static_cast<std::size_t>(i);
-        WORD first = Raw16(entry, 0);
-        WORD second = Raw16(entry, 2);
-        DWORD value = NetToHost32(Raw32(entry, 5));
+        WORD first = LoadRaw16(entry);
+        WORD second = LoadRaw16(entry + 2);
+        DWORD value = LoadNet32(entry + 5);
         std::string text = FieldText(entry, 9, ADDITIONAL_DATA_ENTRY_SIZE - 9);
         if (entry[4] == 0)
             changed = m_routingTbl->UpdateConnectionInfo(first, second, text.c_str(), value) || changed;
@@ -557,7 +553,7 @@ LRESULT CAdminpnlDlg::OnStateData(WPARAM wParam, LPARAM)
         return 1;
     const BYTE* record = Bytes(wParam);
     m_iniParser->SetStateName(FieldText(record, 10, 20).c_str());
-    g_stateId = NetToHost16(Raw16(record, 8));
+    g_stateId = LoadNet16(record + 8);
     const IniVar bounds[] = {IniVar::MAP_VIEW_LEFT_UPPER_LATTITUDE, IniVar::MAP_VIEW_LEFT_UPPER_LONGITUDE,
                              IniVar::MAP_VIEW_RIGHT_LOWER_LATTITUDE, IniVar::MAP_VIEW_RIGHT_LOWER_LONGITUDE};
     for (int i = 0; i < 4; ++i)
@@ -844,7 +840,7 @@ LRESULT CAdminpnlDlg::OnConfigurationSequenceReply(WPARAM wParam, LPARAM lParam)
         m_manageCardConfig->SetTRCConfigReceived();
     PauseWithMessages(100);
     if (m_manageCardConfig->IsCloningOrCopying()) {
-        m_manageCardConfig->TcpClient().SendGetDBConfigMsgSeq2(Raw32(request, 8));
+        m_manageCardConfig->TcpClient().SendGetDBConfigMsgSeq2(LoadRaw32(request + 8));
         return 1;
     }
     if (request[kDeviceRequestIdOffset] != kPlainDataRequestId)
@@ -862,7 +858,7 @@ LRESULT CAdminpnlDlg::OnTRCConfigNotReceived(WPARAM, LPARAM)
     KillDeviceTCPClientTask(0);
     m_manageCardConfig->ResetTRCConfigFlag();
     PauseWithMessages(100);
-    m_manageCardConfig->TcpClient().SendGetDBConfigMsgSeq2(Raw32(m_manageCardConfig->GetGURequest(), 8));
+    m_manageCardConfig->TcpClient().SendGetDBConfigMsgSeq2(LoadRaw32(m_manageCardConfig->GetGURequest() + 8));
     return 1;
 }
 
@@ -969,7 +965,7 @@ LRESULT CAdminpnlDlg::OnRadioActivityStat(WPARAM wParam, LPARAM lParam)
     if (!LongEnough(size, RADIO_ACTIVITY_REPLY_SIZE, "HandleRadioActivityStat") || !m_manageCardConfig)
         return 1;
     const BYTE* reply = Bytes(wParam);
-    int ports = NetToHost16(Raw16(reply, 28));
+    int ports = LoadNet16(reply + 28);
     if (ports > RADIO_ACTIVITY_MAX_PORTS) {
         log_error("HandleRadioActivityStat: %d port entries, at most %d", ports, RADIO_ACTIVITY_MAX_PORTS);
         return 1;
@@ -1096,7 +1092,7 @@ LRESULT CAdminpnlDlg::OnGUDBInfo(WPARAM wParam, LPARAM lParam)
 
 int CAdminpnlDlg::CheckReportedUnitId(const BYTE* message, DWORD ipNet)
 {
-    if (Raw16(message, 13) != 0xFFFF)
+    if (LoadRaw16(message + 13) != 0xFFFF)
         return 0;
     WORD guIdNet = 0xFFFF;
     {
@@ -1117,10 +1113,10 @@ int CAdminpnlDlg::CheckReportedUnitId(const BYTE* message, DWORD ipNet)
 
 int CAdminpnlDlg::CheckUnitConflicts(const BYTE* message, DWORD ipNet)
 {
-    WORD reportedIdNet = Raw16(message, 13);
+    WORD reportedIdNet = LoadRaw16(message + 13);
     std::string ipText = UnitIpText(ipNet);
     if (ipNet == GuDirectLocalIpNet()) {
-        DWORD networkIp = Raw32(message, 15);
+        DWORD networkIp = LoadRaw32(message + 15);
         if (networkIp != 0 && m_routingTbl->FindGUByIp(networkIp).second) {
             m_routingTbl->RemoveGUFromGUDBByIp(ipNet);
             std::string text = Format("This GU cannot be added using local connection (10.0.0.1). \n It is already "
@@ -1202,7 +1198,7 @@ void CAdminpnlDlg::CheckUnitTerritory(const BYTE* message, DWORD ipNet)
     if (consistent) {
         WORD countyIdNet = m_routingTbl->GetTerritoryParentId(psapIdNet, 0);
         WORD regionIdNet = m_routingTbl->GetTerritoryParentId(countyIdNet, 1);
-        consistent = countyIdNet == Raw16(message, 68) && regionIdNet == Raw16(message, 70);
+        consistent = countyIdNet == LoadRaw16(message + 68) && regionIdNet == LoadRaw16(message + 70);
     }
     if (consistent)
         return;

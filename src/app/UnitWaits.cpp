@@ -7,6 +7,7 @@
 #include "comm/OmcConnection.h"
 #include "comm/UnitMessages.h"
 #include "controls/ProgressBarDlg.h"
+#include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
@@ -338,7 +339,7 @@ void CUnitWaits::SendUnitModeChange(DWORD ipNet, BYTE byte13, BYTE localAreaFlag
 
 void CUnitWaits::OnLFSystemModeMsg(const BYTE* reply, DWORD ipNet)
 {
-    DWORD stamp = ReadU32(reinterpret_cast<const char*>(reply), 8);
+    DWORD stamp = LoadRaw32(reply + 8);
     if (m_modeChangeStamp == 0 || m_modeChangeStamp != stamp) {
         log_message(1, "CTreeMultiColumnDlg::OnLFSystemModeMsg - waiting for msg with timestamp %d, got %d",
                     static_cast<int>(m_modeChangeStamp), static_cast<int>(stamp));

@@ -15,6 +15,7 @@
 #include "comm/RoutingDataMessages.h"
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
+#include "database/ByteOrder.h"
 #include "database/DBConfigUpdate.h"
 #include "database/RoutingTblIterator.h"
 
@@ -66,7 +67,7 @@ bool StampMatches(const char* message, const char* ipText)
     if (db == nullptr)
         return false;
     DWORD stored = db->GetAddUpdateResourceFlag(UnitIpFromText(ipText));
-    return stored != 0 && stored == ReadU32(message, 8);
+    return stored != 0 && stored == LoadRaw32(message + 8);
 }
 
 // Sends to the main window a copy that lives for the duration of the call.
@@ -546,7 +547,7 @@ int handleTargetBoardCtrlMsg(char* message, int length, const char* ipText)
         if (!LongEnough(length, DB_CONFIG_SEQ2_MSG_SIZE, "handleTargetBoardCtrlMsg", ipText) ||
             !AcceptStamped(message, length, ipText, "GET_DB_CONFIG_MSG_SEQ2 - flag is OK"))
             return 0;
-        SignalReply(g_hDBConfigSeq2Event, ReadU32(message, 8));
+        SignalReply(g_hDBConfigSeq2Event, LoadRaw32(message + 8));
         Print2LoggerRadioButtonsStruct(reinterpret_cast<BYTE*>(message));
         SendBuffer(WM_DB_CONFIG_SEQ2, message, length);
         return 0;
@@ -555,21 +556,21 @@ int handleTargetBoardCtrlMsg(char* message, int length, const char* ipText)
         if (!LongEnough(length, GU_DEVICE_RECORD_COPY_SIZE, "handleTargetBoardCtrlMsg", ipText) ||
             !AcceptStamped(message, length, ipText, "DB_INFO_MSG - flag is OK"))
             return 0;
-        SignalReply(g_hGUConnectReplyEvent, ReadU32(message, 8));
+        SignalReply(g_hGUConnectReplyEvent, LoadRaw32(message + 8));
         PostCopyToMainWindow(WM_GU_DB_INFO, message, GU_DEVICE_RECORD_COPY_SIZE, ipNet);
         return 0;
     case UPDATE_TRC_TONE_RADIO_CONFIG:
         log_message(2, "Received on TCP UPDATE_TRC_TONE_RADIO_CONFIG from %s", ipText);
         if (!AcceptStamped(message, length, ipText, "UPDATE_TRC_TONE_RADIO_CONFIG - flag is OK"))
             return 0;
-        SignalReply(g_hTRCToneRadioConfigEvent, ReadU32(message, 8));
+        SignalReply(g_hTRCToneRadioConfigEvent, LoadRaw32(message + 8));
         SendToMainWindow(WM_GU_ACK, UPDATE_TRC_TONE_RADIO_CONFIG, ipNet);
         return 0;
     case GET_TRC_TONE_RADIO_CONFIG:
         log_message(2, "Received on TCP GET_TRC_TONE_RADIO_CONFIG");
         if (!AcceptStamped(message, length, ipText, "GET_TRC_TONE_RADIO_CONFIG - flag is OK"))
             return 0;
-        SignalReply(g_hTRCToneRadioConfigEvent, ReadU32(message, 8));
+        SignalReply(g_hTRCToneRadioConfigEvent, LoadRaw32(message + 8));
         SendBuffer(WM_TRC_TONE_RADIO_CONFIG, message, length);
         return 0;
     case REDIRECT_AUDIO_STREAM:
@@ -585,7 +586,7 @@ int handleTargetBoardCtrlMsg(char* message, int length, const char* ipText)
         log_message(2, "Received on TCP UPDATE_DB_CONFIG_MSG_SEQ2 from %s", ipText);
         if (!AcceptStamped(message, length, ipText, "UPDATE_DB_CONFIG_MSG_SEQ2 - flag is OK"))
             return 0;
-        SignalReply(g_hDBConfigSeq2Event, ReadU32(message, 8));
+        SignalReply(g_hDBConfigSeq2Event, LoadRaw32(message + 8));
         SendToMainWindow(WM_GU_ACK, UPDATE_DB_CONFIG_MSG_SEQ2, ipNet);
         return 0;
     default:
@@ -650,7 +651,7 @@ int handleTargetBoardStatisticsMsg(char* message, int length, const char* ipText
     if (!LongEnough(length, RADIO_ACTIVITY_STAT_REPLY_SIZE, "handleTargetBoardStatisticsMsg", ipText))
         return 0;
     // The event carries the reply's number, so a reply to another request never ends the wait.
-    SignalReply(id == RADIO_ACTIVITY_STAT ? g_hActivityStatEvent : g_hActivityStatResetEvent, ReadU32(message, 8));
+    SignalReply(id == RADIO_ACTIVITY_STAT ? g_hActivityStatEvent : g_hActivityStatResetEvent, LoadRaw32(message + 8));
     PostCopyToMainWindow(WM_RADIO_ACTIVITY_STAT, message, RADIO_ACTIVITY_STAT_REPLY_SIZE, id);
     return 0;
 }

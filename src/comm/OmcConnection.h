@@ -38,8 +38,9 @@ struct ConnectDialogResult {
     std::string password;
     std::string lastOMCAddress;
 };
-// Runs the Connect-to-OMC dialog modally; true when it ended with OK. The dialog is not built yet: without a
-// runner of its own the call logs that the window is not available and counts as cancelled.
+// Runs the Connect-to-OMC dialog modally; true when it ended with OK. The program installs the dialog's runner
+// at start; without a runner (tests, or after the program removed it) the call logs that the dialog is not
+// available and counts as cancelled.
 using ConnectDialogRunner = std::function<bool(ConnectDialogResult* result)>;
 void SetConnectDialogRunner(ConnectDialogRunner runner);
 
@@ -61,7 +62,8 @@ int StartReplyWatchdog(const int* timeout, WaitKind kind);
 // Ends every running watchdog at once (no report) and waits for their threads. TRUE when all ended.
 BOOL StopReplyWatchdogs(DWORD milliseconds);
 
-// The class of this module; nothing constructs it. Its destructor closes the three events.
+// The class of this module. The program makes no object of it; an object's destructor would close the three
+// events, which otherwise stay open for the program's life.
 class COMCConnectionManage {
 public:
     COMCConnectionManage() = default;

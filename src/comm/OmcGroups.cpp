@@ -11,6 +11,7 @@
 #include "comm/OmcMessages.h"
 #include "comm/ReplyEvents.h"
 #include "comm/UserTypes.h"
+#include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
 
@@ -36,21 +37,6 @@ BYTE GroupOf(const char* message)
 BYTE IdOf(const char* message)
 {
     return static_cast<BYTE>(message[1]);
-}
-
-// Raw 16- and 32-bit values, as received.
-WORD Raw16(const char* message, int offset)
-{
-    WORD value;
-    std::memcpy(&value, message + offset, sizeof value);
-    return value;
-}
-
-DWORD Raw32(const char* message, int offset)
-{
-    DWORD value;
-    std::memcpy(&value, message + offset, sizeof value);
-    return value;
 }
 
 // True when the message holds at least need bytes; otherwise it is logged and dropped.
@@ -167,7 +153,7 @@ bool IsUserRecordWhole(const char* message, int length)
 {
     if (!HasLength("HandleOMCUserConfigGrpMsg", message, length, static_cast<int>(sizeof(sUserRecordHead))))
         return false;
-    DWORD groups = ntohl(Raw32(message, offsetof(sUserRecordHead, groupCountNet)));
+    DWORD groups = LoadNet32(message + offsetof(sUserRecordHead, groupCountNet));
     if (groups > static_cast<DWORD>(USER_RECORD_MAX_GROUPS)) {
         log_error("HandleOMCUserConfigGrpMsg: user record with %u groups (at most %d), dropped", groups,
                   USER_RECORD_MAX_GROUPS);
@@ -181,7 +167,7 @@ bool IsUsersListWhole(const char* message, int length)
 {
     if (!HasLength("HandleOMCUserConfigGrpMsg", message, length, static_cast<int>(USERS_LIST_HEAD_SIZE)))
         return false;
-    int count = ntohs(Raw16(message, 10));
+    int count = LoadNet16(message + 10);
     return HasLength("HandleOMCUserConfigGrpMsg", message, length,
                      static_cast<int>(USERS_LIST_HEAD_SIZE + count * sizeof(sUserListEntry)));
 }
@@ -291,7 +277,7 @@ void HandleTerritoryReply(const char* message, int length, int id)
     log_message(4, "HandleConfigKTRNSysGrpMsg: Received message %d", id);
     if (!HasLength("HandleConfigKTRNSysGrpMsg", message, length, TERRITORY_REPLY_MSG_SIZE))
         return;
-    WORD sequence = Raw16(message, offsetof(MsgHeader, sequenceNumber));
+    WORD sequence = LoadRaw16(message + offsetof(MsgHeader, sequenceNumber));
     if (!TakePendingSeqNum(sequence)) {
         log_message(4, "HandleConfigKTRNSysGrpMsg: reply %d with sequence number %u is not awaited, dropped", id,
                     sequence);
@@ -544,7 +530,7 @@ int FindTwoResources(const char* message, int length, std::pair<ResourceDBIter, 
     int result = 0;
     std::pair<ResourceDBIter, bool>* found[2] = {first, second};
     for (int i = 0; i < 2; ++i) {
-        WORD idNet = Raw16(message, 8 + 2 * i);
+        WORD idNet = LoadRaw16(message + 8 + 2 * i);
         *found[i] = db->GetResourceById(idNet);
         if (!found[i]->second) {
             log_error("User was not found in Rtbl %d", ntohs(idNet));
@@ -570,8 +556,8 @@ int HandleIntercomRadioGrpMsg(const char* message, int length)
     case 11: {
         if (!HasLength("HandleIntercomRadioGrpMsg", message, length, 12))
             break;
-        WORD firstNet = Raw16(message, 8);
-        WORD secondNet = Raw16(message, 10);
+        WORD firstNet = LoadRaw16(message + 8);
+        WORD secondNet = LoadRaw16(message + 10);
         const char* name = id == 10 ? "OMC_CONNECTION_REPORT" : "OMC_DISCONNECTION_REPORT";
         log_message(4, "Received %s from [%s] to [%s]", name, ResourceName(firstNet).c_str(),
                     ResourceName(secondNet).c_str());
@@ -800,7 +786,8 @@ int HandleConfigKTRNSysGrpMsg(const char* message, int length)
             PostCopyToWindow(GetMoveTerrDlg(), WM_MOVE_COUNTY, message, MOVE_COUNTY_MSG_SIZE, 0);
         break;
     case 23:
-        if (HasLength(handler, message, length, MOVE_COUNTY_ACK_MIN_SIZE) && TakePendingSeqNum(Raw32(message, 24))) {
+        if (HasLength(handler, message, length, MOVE_COUNTY_ACK_MIN_SIZE) &&
+            TakePendingSeqNum(LoadRaw32(message + 24))) {
             SetEvent(g_hTerritoryConfigReplyEvent);
             SendToMainWindow(WM_MOVE_COUNTY_ACK, AsWParam(message), 4);
         }
@@ -840,7 +827,7 @@ int HandlePrimaryBackupOmcGrpMsg(const char* message, int length)
     }
     if (!HasLength("HandlePrimaryBackupOmcGrpMsg", message, length, OMC_MODE_MSG_SIZE))
         return 0;
-    DWORD ipNet = Raw32(message, 8);
+    DWORD ipNet = LoadRaw32(message + 8);
     std::string ip = UnitIpText(ipNet);
     int site = static_cast<BYTE>(message[12]);
     int result = static_cast<signed char>(message[19]);

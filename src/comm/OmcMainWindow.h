@@ -1,9 +1,10 @@
 // How the OMC link reaches the main window and the dialogs that wait for OMC replies. Workers never touch a
 // window: they post (data blocks are heap copies whose ownership moves with the message) or send and wait.
 //
-// The main window and the dialogs are not built yet. Their state that the link reads is kept here, and the
-// calls into them are declared here; a call whose window does not exist logs that the window is not available
-// and does nothing else.
+// The main window's state that the link reads is kept here and set by the main window; the calls into the main
+// window go through the handler it installs and the messages it handles. A dialog is reached through the window
+// it registers while it is open. A call whose window is not there logs that the window is not available and does
+// nothing else.
 #pragma once
 
 #include "platform/WinTypes.h"
@@ -18,11 +19,15 @@ HWND GetOmcMainWindow();
 // Posts to the main window. FALSE (and a log line) when there is no main window.
 BOOL PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
 // Posts a heap copy of size bytes of data; wParam points at the copy. FALSE (copy freed) without a main window.
+// A copy posted to a window holds the bytes as received: nothing in it is converted or rewritten on the way
+// (multi-byte numbers stay in network order). It is validated once, where it is applied: the receiving
+// handler checks it against the bytes the copy holds and reads it with the byte-order readers.
 BOOL PostCopyToMainWindow(UINT message, const void* data, std::size_t size, LPARAM lParam);
 // Sends to the main window and waits until it has been handled. 0 without a main window.
 LRESULT SendToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
 
-// The same for a dialog window (NULL_HWND: the dialog is not open and the message is skipped).
+// The same for a dialog window (NULL_HWND: the dialog is not open and the message is skipped); the same rule for
+// posted copies.
 BOOL PostCopyToWindow(HWND hwnd, UINT message, const void* data, std::size_t size, LPARAM lParam);
 LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -1,16 +1,11 @@
 #include "comm/RadioActivityStat.h"
 
+#include "database/ByteOrder.h"
 #include "platform/Format.h"
 
 #include <cstring>
 
 namespace {
-
-DWORD NetU32At(const BYTE* at)
-{
-    return (static_cast<DWORD>(at[0]) << 24) | (static_cast<DWORD>(at[1]) << 16) | (static_cast<DWORD>(at[2]) << 8) |
-           static_cast<DWORD>(at[3]);
-}
 
 bool ReadPort(const BYTE* entry, int index, RadioActivityPort& port, std::string& why)
 {
@@ -21,12 +16,12 @@ bool ReadPort(const BYTE* entry, int index, RadioActivityPort& port, std::string
     }
     port.portIndex = entry[0];
     port.name = name;
-    port.pttPeriod = NetU32At(entry + 85);
-    port.pttTotal = NetU32At(entry + 89);
-    port.pttMax = NetU32At(entry + 93);
-    port.audioPeriod = NetU32At(entry + 101);
-    port.audioTotal = NetU32At(entry + 105);
-    port.audioMax = NetU32At(entry + 109);
+    port.pttPeriod = LoadNet32(entry + 85);
+    port.pttTotal = LoadNet32(entry + 89);
+    port.pttMax = LoadNet32(entry + 93);
+    port.audioPeriod = LoadNet32(entry + 101);
+    port.audioTotal = LoadNet32(entry + 105);
+    port.audioMax = LoadNet32(entry + 109);
     return true;
 }
 
@@ -39,7 +34,7 @@ bool ReadRadioActivityStat(const BYTE* reply, int length, RadioActivityStat& out
         why = Format("the reply holds %d bytes, fewer than its %d-byte head", length, RADIO_ACTIVITY_FIRST_PORT_OFFSET);
         return false;
     }
-    int count = (reply[RADIO_ACTIVITY_PORT_COUNT_OFFSET] << 8) | reply[RADIO_ACTIVITY_PORT_COUNT_OFFSET + 1];
+    int count = LoadNet16(reply + RADIO_ACTIVITY_PORT_COUNT_OFFSET);
     if (count > RADIO_ACTIVITY_MAX_PORTS) {
         why = Format("port count %d is above %d", count, RADIO_ACTIVITY_MAX_PORTS);
         return false;

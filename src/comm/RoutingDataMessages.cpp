@@ -6,27 +6,14 @@
 #include "comm/OmcClient.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/ProfileManager.h"
+#include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace {
-
-DWORD ReadNet32(const char* at)
-{
-    DWORD value;
-    std::memcpy(&value, at, sizeof value);
-    return NetToHost32(value);
-}
-
-WORD ReadNet16(const char* at)
-{
-    WORD value;
-    std::memcpy(&value, at, sizeof value);
-    return NetToHost16(value);
-}
 
 // The place of a table's date in the download-date signature.
 enum class DateSlot { Resources, Groups, Psaps, Counties, Regions, Agencies };
@@ -34,8 +21,7 @@ enum class DateSlot { Resources, Groups, Psaps, Counties, Regions, Agencies };
 // Stores the date at offset 8 (as it comes) into the logged-in user data's signature.
 void StoreDate(const char* message, DateSlot slot)
 {
-    DWORD dateNet;
-    std::memcpy(&dateNet, message + 8, sizeof dateNet);
+    const DWORD dateNet = LoadRaw32(message + 8);
     LoginData data = GetLoggedInUserData();
     DownloadDateSignature& signature = data.signature;
     switch (slot) {
@@ -81,12 +67,34 @@ bool HeadFits(const char* who, int length, int head)
     return true;
 }
 
+// The entry count of a resource or resource delete message (the 32-bit count at 28), or NO_COUNT when the
+// message has no head or announces more entries than the main window's copy holds (logged).
+constexpr DWORD NO_COUNT = 0xFFFFFFFF;
+
+DWORD ResourceCount(const char* message, int length, const char* who, DWORD limit)
+{
+    if (!HeadFits(who, length, static_cast<int>(RESOURCE_MSG_HEAD_SIZE)))
+        return NO_COUNT;
+    const DWORD count = LoadNet32(message + RESOURCE_MSG_COUNT_OFFSET);
+    if (count > limit) {
+        log_error("%s resources number = %d", who, static_cast<int>(count));
+        return NO_COUNT;
+    }
+    return count;
+}
+
+// Posts the received bytes, at most the copy's fixed size, as they came.
+void PostReceivedCopy(UINT windowMessage, const char* message, int length, std::size_t copySize)
+{
+    PostCopyToMainWindow(windowMessage, message, std::min(static_cast<std::size_t>(length), copySize), 0);
+}
+
 // The count of a territory table message, -1 when the message is refused.
 int TerritoryTableCount(const char* message, int length, const char* who, const char* overLimitFormat)
 {
     if (!HeadFits(who, length, TERRITORY_MSG_HEAD_SIZE))
         return -1;
-    const int count = ReadNet16(message + 12);
+    const int count = LoadNet16(message + 12);
     if (count > TERRITORY_TABLE_MAX) {
         log_error(overLimitFormat, count);
         return -1;
@@ -220,7 +228,7 @@ void ReadTerritoryDelete(const char* message, int length, TerritoryKind kind, co
 {
     if (!HeadFits(who, length, TERRITORY_MSG_HEAD_SIZE))
         return;
-    const int count = ReadNet16(message + 12);
+    const int count = LoadNet16(message + 12);
     if (count > TERRITORY_DELETE_MAX) {
         log_error(overLimitFormat, count);
         return;
@@ -233,9 +241,7 @@ void ReadTerritoryDelete(const char* message, int length, TerritoryKind kind, co
     RoutingTblLock lock(*db);
     StoreDate(message, SlotOf(kind));
     for (int i = 0; i < count; ++i) {
-        WORD idNet;
-        std::memcpy(&idNet, message + TERRITORY_MSG_HEAD_SIZE + 2 * i, sizeof idNet);
-        DeleteTerritory(*db, kind, idNet);
+        DeleteTerritory(*db, kind, LoadRaw16(message + TERRITORY_MSG_HEAD_SIZE + 2 * i));
     }
 }
 
@@ -291,23 +297,6 @@ const char* RoutingMsgName(BYTE id)
     default:
         return nullptr;
     }
-}
-
-// SET_ROUTING_TABLE: the resource message is checked before anything is emptied.
-void SetRoutingTable(const char* message, int length)
-{
-    if (!IsResourceMessageValid(reinterpret_cast<const BYTE*>(message), length, "UpdateResourcesFromOMC"))
-        return;
-    CRoutingTblIterator* db = Database("HandleRoutingDataGrpMsg");
-    if (db == nullptr)
-        return;
-    {
-        RoutingTblLock lock(*db);
-        db->ClearAllGroupsMembers();
-        db->ClearAllPsapsResources();
-        db->ClearResourceDB();
-    }
-    UpdateResourcesFromOMC(message, length);
 }
 
 void SetPsapTable(const char* message, int length)
@@ -444,7 +433,7 @@ void FillGroupsFromMsg(const char* message, int length, const char* kind)
     if (!HeadFits("FillGroupsFromMsg", length, GROUPS_MSG_HEAD_SIZE))
         return;
     const bool admin = kind != nullptr && std::strcmp(kind, "Admin") == 0;
-    const DWORD count = ReadNet32(message + 28);
+    const DWORD count = LoadNet32(message + 28);
     if (count > static_cast<DWORD>(admin ? ADMIN_GROUPS_MAX : GROUPS_MAX)) {
         log_error("FillGroupsFromMsg: groups number = %d", static_cast<int>(count));
         return;
@@ -468,7 +457,7 @@ void RemoveGroupsFromMsg(const char* message, int length)
 {
     if (!HeadFits("RemoveGroupsFromMsg", length, TERRITORY_MSG_HEAD_SIZE))
         return;
-    const int count = ReadNet16(message + 12);
+    const int count = LoadNet16(message + 12);
     if (count > REMOVE_GROUPS_MAX) {
         log_error("RemoveGroupsFromMsg: groups number = %d", count);
         return;
@@ -481,8 +470,7 @@ void RemoveGroupsFromMsg(const char* message, int length)
     RoutingTblLock lock(*db);
     StoreDate(message, DateSlot::Groups);
     for (int i = 0; i < count; ++i) {
-        DWORD groupIdNet;
-        std::memcpy(&groupIdNet, message + TERRITORY_MSG_HEAD_SIZE + 4 * i, sizeof groupIdNet);
+        const DWORD groupIdNet = LoadRaw32(message + TERRITORY_MSG_HEAD_SIZE + 4 * i);
         std::string name;
         db->GetGroupName(groupIdNet, name);
         db->DeleteGroup(groupIdNet, name.c_str());
@@ -491,50 +479,34 @@ void RemoveGroupsFromMsg(const char* message, int length)
 
 int UpdateResourcesFromOMC(const char* message, int length)
 {
-    if (!IsResourceMessageValid(reinterpret_cast<const BYTE*>(message), length, "UpdateResourcesFromOMC"))
+    const DWORD count = ResourceCount(message, length, "UpdateResourcesFromOMC", RESOURCE_MSG_MAX_ENTRIES);
+    if (count == NO_COUNT)
         return -1;
     StoreDate(message, DateSlot::Resources);
-    // The copy is the fixed message size; bytes past the received length stay zero.
-    std::vector<BYTE> copy(RESOURCE_MSG_SIZE, 0);
-    std::memcpy(copy.data(), message, std::min<std::size_t>(static_cast<std::size_t>(length), copy.size()));
-    const DWORD count = ReadNet32(message + RESOURCE_MSG_COUNT_OFFSET);
-    const DWORD countHost = count;
-    std::memcpy(copy.data() + RESOURCE_MSG_COUNT_OFFSET, &countHost, sizeof countHost);
     log_message(2, "Resources number is %d", static_cast<int>(count));
-    PostCopyToMainWindow(WM_ROUTING_RESOURCES, copy.data(), copy.size(), 0);
+    PostReceivedCopy(WM_ROUTING_RESOURCES, message, length, RESOURCE_MSG_SIZE);
     return 0;
 }
 
 int DeleteResourcesFromOMC(const char* message, int length)
 {
-    if (!IsResourceDeleteMessageValid(reinterpret_cast<const BYTE*>(message), length, "DeleteResourcesFromOMC"))
+    const DWORD count = ResourceCount(message, length, "DeleteResourcesFromOMC", RESOURCE_DELETE_MAX);
+    if (count == NO_COUNT)
         return -1;
-    std::vector<BYTE> copy(RESOURCE_DELETE_MSG_SIZE, 0);
-    std::memcpy(copy.data(), message, std::min<std::size_t>(static_cast<std::size_t>(length), copy.size()));
-    const DWORD count = ReadNet32(message + RESOURCE_MSG_COUNT_OFFSET);
-    std::memcpy(copy.data() + RESOURCE_MSG_COUNT_OFFSET, &count, sizeof count);
     log_message(2, "Removed resources number is %d", static_cast<int>(count));
-    PostCopyToMainWindow(WM_ROUTING_REMOVE_RESOURCES, copy.data(), copy.size(), 0);
+    PostReceivedCopy(WM_ROUTING_REMOVE_RESOURCES, message, length, RESOURCE_DELETE_MSG_SIZE);
     return 0;
 }
 
 int ForwardConnectionTableMsg(const char* message, int length)
 {
-    if (!IsConnectionTableMessageValid(reinterpret_cast<const BYTE*>(message), length, "ForwardConnectionTableMsg"))
-        return -1;
     PostCopyToMainWindow(WM_CONNECTION_TABLE, message, static_cast<std::size_t>(length), length);
     return 0;
 }
 
 int ForwardConnectionTableAdditionalData(const char* message, int length)
 {
-    constexpr int valueOffset = 44;
-    if (!HeadFits("ForwardConnectionTableAdditionalData", length, valueOffset + 2))
-        return -1;
-    std::vector<char> copy(message, message + length);
-    const WORD value = ReadNet16(message + valueOffset);
-    std::memcpy(copy.data() + valueOffset, &value, sizeof value);
-    PostCopyToMainWindow(WM_CONNECTION_TABLE_ADDITIONAL_DATA, copy.data(), copy.size(), length);
+    PostCopyToMainWindow(WM_CONNECTION_TABLE_ADDITIONAL_DATA, message, static_cast<std::size_t>(length), length);
     return 0;
 }
 
@@ -572,8 +544,6 @@ int HandleRoutingDataGrpMsg(const char* message, int length)
     log_message(4, "Received %s", name);
     switch (id) {
     case SET_ROUTING_TABLE:
-        SetRoutingTable(message, length);
-        break;
     case UPDATE_ROUTING_ENTITY:
         UpdateResourcesFromOMC(message, length);
         break;
@@ -624,8 +594,8 @@ int HandleRoutingDataGrpMsg(const char* message, int length)
         DeleteOrganizationsFromMsg(message, length);
         break;
     case SET_CONNECTION_TABLE_MSG:
-        if (ForwardConnectionTableMsg(message, length) == 0)
-            SetConnectionsChangedFlag();
+        ForwardConnectionTableMsg(message, length);
+        SetConnectionsChangedFlag();
         break;
     case END_UPDATE_DATA:
         EndUpdateData();

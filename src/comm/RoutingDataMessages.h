@@ -1,10 +1,13 @@
 // The routing-data group (3) of the OMC link: resources, groups, the territory tables, the talk-path
 // table and the end of a download. Territory and group tables are written straight into the system
-// database on the receiving thread; resources and talk paths go to the main window as heap copies.
+// database on the receiving thread; resources and talk paths go to the main window as copies of the
+// bytes as received, and the main window checks and applies them (SET_ROUTING_TABLE empties the resource
+// DB, the groups' members and the PSAPs' resources there, once the message has passed its check).
 //
-// Every message is checked whole before any of it is applied: a message shorter than its head, a count
-// over its limit, entries that run past the received length, or a resource entry with more than 20 groups
-// drops the message with a log line, and nothing of it is applied (no date is stored either).
+// A territory or group table is checked whole before any of it is applied: a message shorter than its
+// head, a count over its limit or entries that run past the received length drop the message with a log
+// line, and nothing of it is applied (no date is stored either). A resource message without its head or
+// with more entries than the main window's copy holds is dropped here the same way.
 #pragma once
 
 #include "platform/WinTypes.h"
@@ -37,8 +40,9 @@ constexpr BYTE ADMIN_UPDATE_GROUPS = 24;
 constexpr BYTE CONNECTION_TABLE_ADDITIONAL_DATA = 25;
 
 // Main-window messages of the group (wParam: heap copy owned by the message, lParam: its length or 0).
-constexpr UINT WM_ROUTING_RESOURCES = WM_USER + 35;         // copy of 2687 bytes
-constexpr UINT WM_ROUTING_REMOVE_RESOURCES = WM_USER + 36;  // copy of 4832 bytes
+// Every copy holds the bytes as received (network order).
+constexpr UINT WM_ROUTING_RESOURCES = WM_USER + 35;         // the received bytes, at most 2687
+constexpr UINT WM_ROUTING_REMOVE_RESOURCES = WM_USER + 36;  // the received bytes, at most 4832
 constexpr UINT WM_CONNECTION_TABLE = WM_USER + 59;          // copy of the message, its length
 constexpr UINT WM_END_UPDATE_DATA = WM_USER + 125;
 constexpr UINT WM_CONNECTION_TABLE_ADDITIONAL_DATA = WM_USER + 159;  // copy of the message, its length

@@ -9,6 +9,7 @@
 #include "comm/ReplyWaits.h"
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
+#include "database/ByteOrder.h"
 #include "database/DBConfigUpdate.h"
 #include "database/RoutingTblIterator.h"
 
@@ -182,7 +183,7 @@ void Udp_messanger::HandleRoutingDataMsg(char* data, int length, DWORD senderNet
     if (!FromAwaitedUnit(m_resData, senderNet, "Device data") || !PendingTimeMatches(data, length) ||
         !LongEnough(length, GU_DEVICE_RECORD_COPY_SIZE, "HandleRoutingDataMsg", senderNet))
         return;
-    SignalReply(g_hResDataReplyEvent, ReadU32(data, 8));
+    SignalReply(g_hResDataReplyEvent, LoadRaw32(data + 8));
     SendCopy(id == CONFIG_UPDATE_DEVICE_DBF_MSG ? WM_APP_CONFIG_UPDATE_DEVICE : WM_APP_CONFIG_ADD_DEVICE, data,
              GU_DEVICE_RECORD_COPY_SIZE, length);
 }

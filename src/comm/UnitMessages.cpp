@@ -1,6 +1,7 @@
 #include "comm/UnitMessages.h"
 
 #include "comm/UnitLinkState.h"
+#include "database/ByteOrder.h"
 #include "database/DBConfigUpdate.h"
 
 #include <algorithm>
@@ -18,15 +19,8 @@ void PutDBUpdateRecord(BYTE* message, DBConfigUpdate* record)
     std::memcpy(message + 12, bytes, DB_UPDATE_RECORD_PART);
 }
 
-DWORD ReadU32(const char* message, int offset)
-{
-    DWORD value = 0;
-    std::memcpy(&value, message + offset, sizeof value);
-    return value;
-}
-
 bool PendingConfigTimeMatches(const char* message)
 {
     DWORD pending = GetPendingGUConfigRequestTime();
-    return pending != 0 && pending == ReadU32(message, 8);
+    return pending != 0 && pending == LoadRaw32(message + 8);
 }

@@ -146,10 +146,6 @@ struct DBConfigUpdate;
 // replaces the SIP proxy text (bounded by the field and terminated).
 void PutDBUpdateRecord(BYTE* message, DBConfigUpdate* record);
 
-// The u32 at offset of a received message, as the machine holds it (stamps and request numbers are echoed
-// unconverted).
-DWORD ReadU32(const char* message, int offset);
-
 // The pending-time check of the configuration replies: the u32 at 8 equals the pending configuration-request time;
 // 0 (no request pending) matches nothing. The message holds at least 12 bytes.
 bool PendingConfigTimeMatches(const char* message);

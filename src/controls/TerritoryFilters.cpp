@@ -334,7 +334,8 @@ void CTerritoryFilters::EnableFilter(BOOL enable)
 
 BOOL CTerritoryFilters::IsInFilter(const sResourceTerritory& territory) const
 {
-    int agency = SelectionValue(m_agencyCombo);
+    // A database without agencies leaves the agency list empty (it gets no "All"); that counts as "All".
+    int agency = m_agencyCombo.GetCount() == 0 ? ALL_ENTRY : SelectionValue(m_agencyCombo);
     int region = SelectionValue(m_regionCombo);
     int county = SelectionValue(m_countyCombo);
     int psap = SelectionValue(m_psapCombo);

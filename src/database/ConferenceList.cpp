@@ -29,13 +29,6 @@ std::string TimeText(DWORD seconds)
     return result;
 }
 
-WORD ReadNetWord(const BYTE* bytes)
-{
-    WORD value = 0;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
 // A conference as a peer sent it: every text terminated within its field, counts within limits.
 void TerminateConferenceTexts(sConfRecord& record)
 {
@@ -466,9 +459,9 @@ void CConferenceList::LinkConferencesFromMsg(int index1, int index2, const BYTE*
         return TextFromField(reinterpret_cast<const char*>(message + offset), sizeof(sConfRecord::linkedConfName));
     };
     CopyText(first.linkedConfName, sizeof first.linkedConfName, text(CONF_LINK_MSG_SECOND_NAME_OFFSET).c_str());
-    first.linkedBridgeUniqueIdNet = ReadNetWord(message + CONF_LINK_MSG_SECOND_ID_OFFSET);
+    first.linkedBridgeUniqueIdNet = LoadRaw16(message + CONF_LINK_MSG_SECOND_ID_OFFSET);
     CopyText(second.linkedConfName, sizeof second.linkedConfName, text(CONF_LINK_MSG_FIRST_NAME_OFFSET).c_str());
-    second.linkedBridgeUniqueIdNet = ReadNetWord(message + CONF_LINK_MSG_FIRST_ID_OFFSET);
+    second.linkedBridgeUniqueIdNet = LoadRaw16(message + CONF_LINK_MSG_FIRST_ID_OFFSET);
 }
 
 void CConferenceList::ClearConfLink(int index)

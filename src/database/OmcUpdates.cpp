@@ -10,13 +10,6 @@
 
 namespace {
 
-DWORD ReadDword(const BYTE* at)
-{
-    DWORD value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
 bool HeadFits(const char* who, int length, std::size_t head)
 {
     if (length < 0 || static_cast<std::size_t>(length) < head) {
@@ -78,28 +71,26 @@ bool IsResourceMessageValid(const BYTE* message, int length, const char* who)
 {
     if (!HeadFits(who, length, RESOURCE_MSG_HEAD_SIZE))
         return false;
-    return AreResourceEntriesValid(message, length, NetToHost32(ReadDword(message + RESOURCE_MSG_COUNT_OFFSET)), who);
+    return AreResourceEntriesValid(message, length, LoadNet32(message + RESOURCE_MSG_COUNT_OFFSET), who);
 }
 
 bool IsResourceDeleteMessageValid(const BYTE* message, int length, const char* who)
 {
     if (!HeadFits(who, length, RESOURCE_MSG_HEAD_SIZE))
         return false;
-    return AreDeleteIdsValid(length, NetToHost32(ReadDword(message + RESOURCE_MSG_COUNT_OFFSET)), who);
+    return AreDeleteIdsValid(length, LoadNet32(message + RESOURCE_MSG_COUNT_OFFSET), who);
 }
 
 bool IsConnectionTableMessageValid(const BYTE* message, int length, const char* who)
 {
     if (!HeadFits(who, length, CONNECTION_TABLE_HEAD_SIZE))
         return false;
-    WORD countNet;
-    std::memcpy(&countNet, message + 8, sizeof countNet);
-    return EntriesFit(who, length, CONNECTION_TABLE_HEAD_SIZE, NetToHost16(countNet), CONNECTION_ENTRY_SIZE);
+    return EntriesFit(who, length, CONNECTION_TABLE_HEAD_SIZE, LoadNet16(message + 8), CONNECTION_ENTRY_SIZE);
 }
 
 int CRoutingTblIterator::UpdateResourcesFromOMC(const BYTE* message)
 {
-    const DWORD count = ReadDword(message + RESOURCE_MSG_COUNT_OFFSET);
+    const DWORD count = LoadNet32(message + RESOURCE_MSG_COUNT_OFFSET);
     if (!AreResourceEntriesValid(message, static_cast<int>(RESOURCE_MSG_SIZE), count, "UpdateResourcesFromOMC"))
         return 0;
     CriticalSectionLock lock(m_dbLock);
@@ -107,8 +98,7 @@ int CRoutingTblIterator::UpdateResourcesFromOMC(const BYTE* message)
     BYTE deleteMessage[RESOURCE_DELETE_MSG_SIZE] = {};
     std::memcpy(deleteMessage, message, RESOURCE_MSG_HEAD_SIZE);
     for (DWORD i = 0; i < count; ++i) {
-        const WORD idNet = ResourceEntry(message, i).routing.resourceIdNet;
-        std::memcpy(deleteMessage + RESOURCE_MSG_HEAD_SIZE + 2 * i, &idNet, sizeof idNet);
+        StoreRaw16(deleteMessage + RESOURCE_MSG_HEAD_SIZE + 2 * i, ResourceEntry(message, i).routing.resourceIdNet);
     }
     DeleteResrcRecord(deleteMessage);
     // 3. Then each entry is added.
@@ -122,16 +112,12 @@ int CRoutingTblIterator::UpdateResourcesFromOMC(const BYTE* message)
 
 int CRoutingTblIterator::DeleteResrcRecord(const BYTE* message)
 {
-    const DWORD count = ReadDword(message + RESOURCE_MSG_COUNT_OFFSET);
+    const DWORD count = LoadNet32(message + RESOURCE_MSG_COUNT_OFFSET);
     if (!AreDeleteIdsValid(static_cast<int>(RESOURCE_DELETE_MSG_SIZE), count, "DeleteResrcRecord"))
         return 0;
     CriticalSectionLock lock(m_dbLock);
     log_message(4, "Before Insert %d resources", static_cast<int>(count));
-    auto idAt = [message](DWORD i) {
-        WORD idNet;
-        std::memcpy(&idNet, message + RESOURCE_MSG_HEAD_SIZE + 2 * i, sizeof idNet);
-        return idNet;
-    };
+    auto idAt = [message](DWORD i) { return LoadRaw16(message + RESOURCE_MSG_HEAD_SIZE + 2 * i); };
     for (DWORD i = 0; i < count; ++i) {
         auto found = FindResourceById(idAt(i));
         if (found.second) {
@@ -168,9 +154,7 @@ int CRoutingTblIterator::UpdateConnectionTableMsg(const BYTE* message, int lengt
     if (!IsConnectionTableMessageValid(message, length, "UpdateConnectionTableMsg"))
         return 0;
     CriticalSectionLock lock(m_dbLock);
-    WORD countNet;
-    std::memcpy(&countNet, message + 8, sizeof countNet);
-    const int count = NetToHost16(countNet);
+    const int count = LoadNet16(message + 8);
     log_message(2, "Got UpdateConnectionTableMsg. TotalResources =%d", count);
     for (int i = 0; i < count; ++i) {
         sConnectionTableEntry entry;

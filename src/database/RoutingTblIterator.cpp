@@ -35,7 +35,7 @@ CRoutingTblIterator* GetRoutingTbl()
     return g_routingTbl.load();
 }
 
-CRoutingTblIterator::CRoutingTblIterator(CAdminpnlDlg* owner) : m_owner(owner)
+CRoutingTblIterator::CRoutingTblIterator()
 {
     CRoutingTblIterator* none = nullptr;
     g_routingTbl.compare_exchange_strong(none, this);

@@ -12,7 +12,6 @@
 #include <functional>
 #include <string>
 
-class CAdminpnlDlg;
 class CComboBox;
 class CListBox;
 class CListCtrl;
@@ -32,8 +31,8 @@ using MemberCallback = std::function<int(CRoutingTblIterator&, MemberSet::value_
 using GUCallback = std::function<BYTE(CRoutingTblIterator&, GuDBIter, void*, void*)>;
 
 // ---- Resource and talk-path messages of the OMC (group 3) ----
-// Resource message (ids 0 and 1): header, date, a 16-byte text, the entry count at 28 (network order on the
-// wire, host order in the main window's copy), then up to 15 entries of 177 bytes; the copy is 2687 bytes.
+// Resource message (ids 0 and 1): header, date, a 16-byte text, the entry count at 28 (network order), then up
+// to 15 entries of 177 bytes; at most 2687 bytes. The operations below read the message as received.
 constexpr std::size_t RESOURCE_MSG_SIZE = 2687;
 constexpr std::size_t RESOURCE_MSG_HEAD_SIZE = 32;
 constexpr std::size_t RESOURCE_MSG_COUNT_OFFSET = 28;
@@ -91,10 +90,8 @@ class CTreeMultiColumnCtrl;
 
 class CRoutingTblIterator : public CRoutingTbl {
 public:
-    explicit CRoutingTblIterator(CAdminpnlDlg* owner);
+    CRoutingTblIterator();
     ~CRoutingTblIterator() override;
-
-    CAdminpnlDlg* GetOwner() const { return m_owner; }
 
     // The folder of the unit configuration files ("<folder>/<unit id>-<unit IP>.cfg").
     void SetConfigurationFolder(const std::string& folder);
@@ -273,7 +270,6 @@ private:
     // The unit holding a name that one of the entries would take from it, 0 when none.
     WORD FindUnitNameConflict(const sResourceGroupsEntry* entries, int count, WORD guIdNet);
 
-    CAdminpnlDlg* const m_owner;
     long m_totalConnections = 0;
     std::string m_configurationFolder;
 

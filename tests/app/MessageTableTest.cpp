@@ -196,14 +196,14 @@ TEST_F(MessageTableTest, OmcMessagesReachTheirHandlers)
         {"WM_USER+159 over 140 entries changes nothing",
          [](MessageTableTest& t) {
              Bytes data = Message(46 + 33 * 141);
-             Put16(data, 44, 141);
+             Put16(data, 44, htons(141));
              t.Post(WM_CONNECTION_TABLE_ADDITIONAL_DATA, data, static_cast<LPARAM>(data.size()));
          },
          [](MessageTableTest& t) { return t.Logged("141 entries do not fit a message of 4699 bytes"); }},
         {"WM_USER+159 count past the message's end",
          [](MessageTableTest& t) {
              Bytes data = Message(46 + 33);
-             Put16(data, 44, 2);
+             Put16(data, 44, htons(2));
              t.Post(WM_CONNECTION_TABLE_ADDITIONAL_DATA, data, static_cast<LPARAM>(data.size()));
          },
          [](MessageTableTest& t) { return t.Logged("2 entries do not fit a message of 79 bytes"); }},

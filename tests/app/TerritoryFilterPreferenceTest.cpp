@@ -95,7 +95,7 @@ protected:
     CTerritoryFilterPreferenceStore& Store() { return *mainWindow.store; }
 
     CWinApp app{"Test"};
-    CRoutingTblIterator db{nullptr};
+    CRoutingTblIterator db;
     PreferenceMainWindow mainWindow;
     ScopedService<ITerritoryFilterPreferenceSource> source{mainWindow.store};
     fs::path folder;

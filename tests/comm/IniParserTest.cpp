@@ -485,7 +485,7 @@ TEST_F(IniParserTest, SettingsFileSlotComesFromTheSystemDatabaseAtTheFirstParse)
 {
     ScriptedMessageBoxes boxes;
     WriteFile(m_profile / INI_FILE_NAME, "STATE_NAME=Ostrava\nGU_TCP_RECEIVE_TIMEOUT=10\n");
-    CRoutingTblIterator database(nullptr);
+    CRoutingTblIterator database;
 
     // The profile folder from the registry, then <ProfileDir>/AllUserProfile/KTRNConfigMakerIniFile.ini.
     SetProfileFolderReader([this] { return m_root.string(); });

@@ -49,7 +49,7 @@ protected:
     void SetUp() override
     {
         ProfileFolders::SetUp();
-        db = std::make_unique<CRoutingTblIterator>(nullptr);
+        db = std::make_unique<CRoutingTblIterator>();
         conferences = std::make_unique<CConferenceList>();
         SetProfileManager(&manager);
         SetIniParser(&settings);
@@ -545,7 +545,7 @@ TEST_F(ProfileManagerTest, LoadedTechnicianProfileNamesTheTechnicianFileSet)
 
     // A fresh start: the database knows no technician file set until the technician profile is loaded.
     db.reset();
-    db = std::make_unique<CRoutingTblIterator>(nullptr);
+    db = std::make_unique<CRoutingTblIterator>();
     EXPECT_STREQ(db->GetProfileFilesTable().slot[MINI_AUDIO_KEY_SLOT].path, "");
     ASSERT_EQ(manager.LoadTechnicianCDROMProfile(1), 0);
     fs::path tech = technicianCdrom / "technician";

@@ -1,6 +1,6 @@
 // The routing-data group of the OMC link: territory and group tables written into the database, resources and
-// talk paths handed to the main window, whole-message checks that leave the database byte-identical, the
-// reconnecting state, and routing data from the simulated OMC through the database to a simulated unit.
+// talk paths handed to the main window as the bytes received, whole-message checks that leave the database
+// byte-identical, and the reconnecting state. The way through the real main window is the app's road test.
 #include "UnitTestSupport.h"
 
 #include "baselib/install_folders.h"
@@ -10,7 +10,6 @@
 #include "comm/ProfileManager.h"
 #include "comm/RoutingDataMessages.h"
 #include "database/RoutingDataTestSupport.h"
-#include "peers/SimulatedOmc.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +18,6 @@ namespace {
 
 using namespace routingtest;
 using namespace unittest;
-
-std::string TestName()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(info->test_suite_name()) + "." + info->name();
-}
 
 class RoutingDataTest : public UnitLinkFixture {
 protected:
@@ -36,8 +29,6 @@ protected:
         SetProfileFolderReader([dir = (folder / "profile").string()] { return dir; });
         SetInstallFolderReader([dir = (folder / "install").string()] { return dir; });
         SetOMCConnectionState(OMC_STATE_CONNECTED);
-        window.wParamDataSize[WM_ROUTING_RESOURCES] = RESOURCE_MSG_SIZE;
-        window.wParamDataSize[WM_ROUTING_REMOVE_RESOURCES] = RESOURCE_DELETE_MSG_SIZE;
         db->AddRegion(Head(Id(3), "Region3"));
         db->AddRegion(Head(Id(6), "Region6"));
         db->AddCounty(Head(Id(2), "County2", Id(3)));
@@ -136,7 +127,6 @@ TEST_F(RoutingDataTest, FewerGroupsAtTheOmcAreReported)
 TEST_F(RoutingDataTest, RefusedMessagesLeaveTheDatabaseAndTheDatesAsTheyWere)
 {
     const std::string good = ResourceEntry(Resource(11, 1, "R11", "127.0.0.10"), {1});
-    const std::string manyGroups = ResourceEntry(Resource(12, 1, "R12", "127.0.0.10"), {1}, 21);
     std::vector<std::string> territories121(121, TerritoryEntry(50, "T"));
     std::vector<std::string> groups21(21, GroupEntry(7, "G", 1));
     const std::string twoPsaps =
@@ -154,9 +144,9 @@ TEST_F(RoutingDataTest, RefusedMessagesLeaveTheDatabaseAndTheDatesAsTheyWere)
         {"21 groups", GroupsMsg(SET_ALL_GROUPS, 9, groups21)},
         {"group table cut", GroupsMsg(UPDATE_GROUPS, 9, {GroupEntry(1, "X", 9)}).substr(0, 60)},
         {"group removal cut", RemoveGroupsMsg(9, {1}).substr(0, 16)},
-        {"set routing table with an entry of 21 groups", ResourceMsg(SET_ROUTING_TABLE, 9, {good, manyGroups})},
         {"set routing table of 16 resources", ResourceMsg(SET_ROUTING_TABLE, 9, std::vector<std::string>(16, good))},
-        {"set routing table cut", ResourceMsg(SET_ROUTING_TABLE, 9, {good}).substr(0, 100)},
+        {"set routing table without its count", ResourceMsg(SET_ROUTING_TABLE, 9, {good}).substr(0, 30)},
+        {"removal of 2401 resources", ResourceMsg(REMOVE_ROUTING_ENTITY, 9, {}, 2401)},
     };
     const std::string before = Saved();
     ASSERT_NE(before.find("Psap1"), std::string::npos);
@@ -173,33 +163,34 @@ TEST_F(RoutingDataTest, RefusedMessagesLeaveTheDatabaseAndTheDatesAsTheyWere)
     }
     PumpFor(20);
     EXPECT_EQ(window.Count(WM_ROUTING_RESOURCES), 0);
+    EXPECT_EQ(window.Count(WM_ROUTING_REMOVE_RESOURCES), 0);
     EXPECT_EQ(db->GetGroupById(HostToNet32(1))->members.size(), 1u);
 }
 
 TEST_F(RoutingDataTest, ResourcesAndTalkPathsGoToTheMainWindowAsCopies)
 {
+    // Every copy holds the bytes as received: counts and ids stay in network order.
     const std::string good = ResourceEntry(Resource(11, 1, "R11", "127.0.0.10"), {1});
-    Handle(ResourceMsg(UPDATE_ROUTING_ENTITY, 0x55667788, {good}));
-    Handle(Header(REMOVE_ROUTING_ENTITY) + Be32(0x99999999) + Field("", 16) + Be32(1) + Be16(10));
+    const std::string update = ResourceMsg(UPDATE_ROUTING_ENTITY, 0x55667788, {good});
+    const std::string remove = Header(REMOVE_ROUTING_ENTITY) + Be32(0x99999999) + Field("", 16) + Be32(1) + Be16(10);
     const std::string table = Header(SET_CONNECTION_TABLE_MSG) + Be16(0);
-    Handle(table);
-    std::string extra = Header(CONNECTION_TABLE_ADDITIONAL_DATA) + std::string(36, '\0') + Be16(0x1234) + "xy";
-    Handle(extra);
+    const std::string extra = Header(CONNECTION_TABLE_ADDITIONAL_DATA) + std::string(36, '\0') + Be16(0x1234) + "xy";
+    window.wParamDataSize[WM_ROUTING_RESOURCES] = update.size();
+    window.wParamDataSize[WM_ROUTING_REMOVE_RESOURCES] = remove.size();
+    window.wParamDataSize[WM_CONNECTION_TABLE_ADDITIONAL_DATA] = extra.size();
+    for (const std::string& message : {update, remove, table, extra})
+        Handle(message);
     ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_CONNECTION_TABLE_ADDITIONAL_DATA) == 1; }));
 
     auto resources = window.Of(WM_ROUTING_RESOURCES);
     ASSERT_EQ(resources.size(), 1u);
-    const std::string& copy = resources[0].data;
-    EXPECT_EQ(copy.substr(0, 28), ResourceMsg(UPDATE_ROUTING_ENTITY, 0x55667788, {}).substr(0, 28));
-    DWORD countHost = 1;
-    EXPECT_EQ(copy.substr(28, 4), std::string(reinterpret_cast<const char*>(&countHost), 4));
-    EXPECT_EQ(copy.substr(32, 177), good);
-    EXPECT_EQ(copy.substr(209), std::string(2687 - 209, '\0'));
+    EXPECT_EQ(resources[0].data, update);
     EXPECT_EQ(Stored(GetLoggedInUserData().signature.resourceDateNet), Be32(0x55667788));
 
     auto removes = window.Of(WM_ROUTING_REMOVE_RESOURCES);
     ASSERT_EQ(removes.size(), 1u);
-    EXPECT_EQ(removes[0].data.substr(32, 2), Be16(10));
+    EXPECT_EQ(removes[0].data, remove);
+    EXPECT_EQ(window.Of(WM_CONNECTION_TABLE_ADDITIONAL_DATA)[0].data, extra);
     EXPECT_EQ(window.Count(WM_CONNECTION_TABLE), 1);
     EXPECT_EQ(window.Of(WM_CONNECTION_TABLE)[0].lParam, static_cast<LPARAM>(table.size()));
     EXPECT_TRUE(TakeConnectionsChangedFlag());
@@ -232,57 +223,6 @@ TEST_F(RoutingDataTest, WhileReconnectingOnlyTheEndAndTheAdditionalDataCount)
     EXPECT_EQ(window.Count(GetSetConnectedToOMCMessage()), 1);
     EXPECT_EQ(window.Count(WM_END_UPDATE_DATA), 0);
     EXPECT_EQ(profiles.GetSignature().groupDateNet, 0u);
-}
-
-TEST_F(RoutingDataTest, FromTheSimulatedOmcThroughTheDatabaseToASimulatedUnit)
-{
-    const DWORD omcIp = peers::LoopbackAddressFor(TestName() + ".omc");
-    peers::SimulatedOmc omc(omcIp);
-    peers::SimulatedUnit unit(peers::LoopbackAddressFor(TestName() + ".unit"));
-    ASSERT_TRUE(omc.Listening());
-    // The main window applies the resources it is given, as its handler does.
-    window.onMessage = [this](UINT message, WPARAM wParam, LPARAM) {
-        if (message == WM_ROUTING_RESOURCES)
-            db->UpdateResourcesFromOMC(reinterpret_cast<const BYTE*>(wParam));
-    };
-    LoginData login{};
-    std::snprintf(login.userName, sizeof login.userName, "%s", "alice");
-    SetLoginRequestData(login);
-    ASSERT_TRUE(StartOMCClientTask(omcIp));
-    ASSERT_TRUE(PumpUntil([] { return GetLoggedInUserData().userType == 6; }));
-
-    sRoutingTblBinRecord routing =
-        Resource(500, 7, "Remote500", "127.0.0.1", RESOURCE_TYPE_RADIO, Territory(70, 71, 72, 73));
-    routing.guIpNet = unit.Address();
-    for (const std::string& message :
-         {TerritoryMsg(SET_REGION_TABLE_MSG, 1, {TerritoryEntry(72, "Region72")}),
-          TerritoryMsg(SET_COUNTY_TABLE_MSG, 1, {TerritoryEntry(71, "County71", 72)}),
-          TerritoryMsg(SET_PSAP_TABLE_MSG, 1, {TerritoryEntry(70, "Psap70", 71)}),
-          TerritoryMsg(SET_ORGANIZATION_TABLE_MSG, 1, {TerritoryEntry(73, "Agency73")}),
-          GroupsMsg(SET_ALL_GROUPS, 1, {GroupEntry(1, "Group1", 2)}),
-          ResourceMsg(SET_ROUTING_TABLE, 1, {ResourceEntry(routing, {1})}), Header(END_UPDATE_DATA)})
-        ASSERT_TRUE(omc.SendRaw(peers::Frame(message)));
-    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_END_UPDATE_DATA) == 1; }));
-    ASSERT_TRUE(db->FindResourceById(Id(500)).second);
-    EXPECT_FALSE(db->FindResourceById(Id(10)).second);  // the set replaced the resource DB
-    EXPECT_NE(db->GetRegionById(Id(72)), nullptr);
-
-    AddUnit(7, unit.Address());
-    Connect(unit);
-    const std::size_t connectFrames = unit.Frames().size();
-    ASSERT_EQ(db->SendProfileToGUs(1, db->FindGUById(Id(7)).first), 0);
-    ASSERT_TRUE(unit.WaitForFrames(connectFrames + 7));
-    auto frames = unit.Frames();
-    const int ids[] = {12, 9, 6, 17, 3, 0, 22};
-    const std::size_t lengths[] = {55, 55, 55, 55, 77, 189, 8};
-    for (int i = 0; i < 7; ++i) {
-        const auto& frame = frames[connectFrames + i];
-        EXPECT_EQ(frame.Group(), 3) << i;
-        EXPECT_EQ(frame.Id(), ids[i]) << i;
-        EXPECT_EQ(frame.body.size(), lengths[i]) << i;
-    }
-    EXPECT_EQ(frames[connectFrames].body.substr(14), TerritoryEntry(72, "Region72"));
-    EXPECT_EQ(frames[connectFrames + 5].body.substr(32 + 7, 9), Field("Remote500", 9));
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ class UnitLinkFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db = std::make_unique<CRoutingTblIterator>(nullptr);
+        db = std::make_unique<CRoutingTblIterator>();
         SetOmcMainWindow(window.GetSafeHwnd());
         SetOMCConnectionState(OMC_STATE_DISCONNECTED);
         window.wParamDataSize[WM_GU_DB_INFO] = GU_DEVICE_RECORD_COPY_SIZE;

@@ -82,6 +82,14 @@ std::string Shown(const CComboBox& combo)
     return text;
 }
 
+struct FilterCase {
+    const char* region;  // "" = no selection; "-" = leave as the cascade left it
+    const char* county;
+    const char* psap;
+    const char* agency;
+    bool radio7, desk8, radio9, otherPsapOfAlpha;
+};
+
 class TerritoryFiltersTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -117,19 +125,28 @@ protected:
         ASSERT_TRUE(ChooseComboItem(filter, id, index)) << text << " (is the list enabled?)";
     }
 
+    // Chooses the case's entries (agency, region, county, PSAP; "-" leaves a list as it is) and checks which of four
+    // resources pass.
+    void ChooseAndExpect(const FilterCase& c)
+    {
+        SCOPED_TRACE(std::string(c.region) + "/" + c.county + "/" + c.psap + "/" + c.agency);
+        const std::pair<int, const char*> choices[] = {
+            {IDC_FILTER_AGENCY, c.agency}, {IDC_FILTER_REGION, c.region},
+            {IDC_FILTER_COUNTY, c.county}, {IDC_FILTER_PSAP, c.psap}};
+        for (const auto& [id, text] : choices)
+            if (std::strcmp(text, "-") != 0)
+                Choose(id, text);
+        EXPECT_EQ(filter.IsInFilter(Territory(kAspen, kAlpha, kNorth, kFire)), c.radio7);
+        EXPECT_EQ(filter.IsInFilter(Territory(kBirch, kAlpha, kNorth, kPolice)), c.desk8);
+        EXPECT_EQ(filter.IsInFilter(Territory(kCedar, kGamma, kSouth, kPolice)), c.radio9);
+        EXPECT_EQ(filter.IsInFilter(Territory(999, kAlpha, kNorth, kFire)), c.otherPsapOfAlpha);
+    }
+
     CWinApp app{"Test"};
-    CRoutingTblIterator db{nullptr};
+    CRoutingTblIterator db;
     FilterOwner owner;
     CTerritoryFilters filter{&owner};
     std::unique_ptr<ScopedService<ITerritoryFilterPreferenceSource>> preference;
-};
-
-struct FilterCase {
-    const char* region;  // "" = no selection; "-" = leave as the cascade left it
-    const char* county;
-    const char* psap;
-    const char* agency;
-    bool radio7, desk8, radio9, otherPsapOfAlpha;
 };
 
 TEST_F(TerritoryFiltersTest, ResourcesPassWhenTheirTerritoryMatchesEveryLevelOrAll)
@@ -149,20 +166,25 @@ TEST_F(TerritoryFiltersTest, ResourcesPassWhenTheirTerritoryMatchesEveryLevelOrA
         {"All", "-", "-", "", false, false, false, false},
         {"North", "Alpha", "", "All", false, false, false, false},
     };
-    const sResourceTerritory otherPsapOfAlpha = Territory(999, kAlpha, kNorth, kFire);
-    for (const FilterCase& c : cases) {
-        SCOPED_TRACE(std::string(c.region) + "/" + c.county + "/" + c.psap + "/" + c.agency);
-        Choose(IDC_FILTER_AGENCY, c.agency);
-        Choose(IDC_FILTER_REGION, c.region);
-        if (std::strcmp(c.county, "-") != 0)
-            Choose(IDC_FILTER_COUNTY, c.county);
-        if (std::strcmp(c.psap, "-") != 0)
-            Choose(IDC_FILTER_PSAP, c.psap);
-        EXPECT_EQ(filter.IsInFilter(Territory(kAspen, kAlpha, kNorth, kFire)), c.radio7);
-        EXPECT_EQ(filter.IsInFilter(Territory(kBirch, kAlpha, kNorth, kPolice)), c.desk8);
-        EXPECT_EQ(filter.IsInFilter(Territory(kCedar, kGamma, kSouth, kPolice)), c.radio9);
-        EXPECT_EQ(filter.IsInFilter(otherPsapOfAlpha), c.otherPsapOfAlpha);
-    }
+    for (const FilterCase& c : cases)
+        ChooseAndExpect(c);
+}
+
+// A database without agencies: the agency list stays empty (it gets no "All" when a stored preference presets the
+// lists) and counts as "All", so the other levels alone decide.
+TEST_F(TerritoryFiltersTest, WithoutAgenciesTheEmptyAgencyListCountsAsAll)
+{
+    db.ClearAgencyDB();
+    Open(TRUE, 1, Territory(0, kAlpha, kNorth, 0));
+    ASSERT_EQ(Shown(filter.AgencyCombo()), "");
+    ASSERT_EQ(Shown(filter.CountyCombo()), "All [Alpha] Delta");
+    const FilterCase cases[] = {
+        {"-", "-", "-", "-", true, true, false, true},
+        {"-", "-", "Aspen", "-", true, false, false, false},
+        {"All", "-", "-", "-", true, true, true, true},
+    };
+    for (const FilterCase& c : cases)
+        ChooseAndExpect(c);
 }
 
 TEST_F(TerritoryFiltersTest, EveryChoicePostsOneChangeToTheOwner)

@@ -123,7 +123,7 @@ protected:
 
     CWnd parent;
     CTreeMultiColumnCtrl treeList;
-    CRoutingTblIterator db{nullptr};
+    CRoutingTblIterator db;
 };
 
 TEST_F(TreeListFillTest, RowsOfRegionsCountiesPsapsAndResourcesOfKnownUnits)

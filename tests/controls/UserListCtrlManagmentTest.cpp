@@ -58,7 +58,7 @@ protected:
     ResourceDBIter Find(WORD idHost) { return db.FindResourceById(Id(idHost)).first; }
     void Select(int row) { list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED); }
 
-    CRoutingTblIterator db{nullptr};
+    CRoutingTblIterator db;
     ListTestWindow window;
     CListCtrl list;
     CUserListCtrlManagment manager;

@@ -113,7 +113,7 @@ TEST(ConcurrencyTest, ReceiveTasksAndTheGuiThreadShareTheDatabaseSafely)
     };
     ScopedService<IUnitLinks> installed(links);
 
-    CRoutingTblIterator db(nullptr);
+    CRoutingTblIterator db;
     const DWORD group = HostToNet32(1);
     db.AddGroup(group, "group-1", 2);
     std::atomic<bool> stop{false};

@@ -37,7 +37,7 @@ protected:
         fs::create_directories(routing);
         fs::create_directories(data);
         fs::create_directories(technician);
-        db = std::make_unique<CRoutingTblIterator>(nullptr);
+        db = std::make_unique<CRoutingTblIterator>();
         FillRoutingTblFiles(routing.string(), data.string(), files);
         db->SetRoutingTblFiles(files);
         ServiceSlot<ISettingsReaders>::Install(std::make_shared<CSettingsReaders>(&settings, nullptr));

@@ -53,7 +53,7 @@ protected:
         return items;
     }
 
-    CRoutingTblIterator db{nullptr};
+    CRoutingTblIterator db;
     CWnd parent;
     CComboBox combo;
     CListBox listBox;

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         filetest::ProfileFolders::SetUp();
-        db = std::make_unique<CRoutingTblIterator>(nullptr);
+        db = std::make_unique<CRoutingTblIterator>();
         db->AddRegion(Head(Id(3), "Region3"));
         db->AddCounty(Head(Id(2), "County2", Id(3)));
         db->AddPsap(Head(Id(1), "Psap1", Id(2)));

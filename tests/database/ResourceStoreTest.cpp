@@ -283,7 +283,7 @@ TEST_F(ResourceStoreTest, ClearAllDBsKeepsTheUnits)
 // stay in file order behind those it already had.
 TEST(ResourceIdLookUpTest, FollowsDeletionClearingAndAFileLoad)
 {
-    CRoutingTblIterator db(nullptr);
+    CRoutingTblIterator db;
     for (WORD id : {30, 31, 32})
         db.InsertResourceRecord(Resource(id, 3, ("radio-" + std::to_string(id)).c_str(), "127.2.0.30"));
     db.DeleteResource(db.FindResourceById(Id(31)).first, 1);

@@ -9,7 +9,7 @@ using namespace routingtest;
 
 class RoutingDataSenders : public ::testing::Test {
 protected:
-    void SetUp() override { db = std::make_unique<CRoutingTblIterator>(nullptr); }
+    void SetUp() override { db = std::make_unique<CRoutingTblIterator>(); }
     void TearDown() override { db.reset(); }
 
     // A unit with one resource in territory n (region, county, PSAP and agency ids n).
@@ -116,7 +116,7 @@ TEST_F(RoutingDataSenders, UnitsWithoutResourcesAndSharedRegions)
     EXPECT_EQ(sent.Frames()[0].bytes.substr(12, 2), Be16(1));
 
     db.reset();
-    db = std::make_unique<CRoutingTblIterator>(nullptr);
+    db = std::make_unique<CRoutingTblIterator>();
     SentToUnits empty;
     ASSERT_TRUE(db->InsertGuIntoGUDB(Unit(1, "127.1.0.9")).second);
     ASSERT_EQ(db->SendProfileToGUs(1, UnitAt(1)), 0);

@@ -120,15 +120,11 @@ inline std::string ResourceMsg(int id, unsigned long date, const std::vector<std
     return message;
 }
 
-// The main window's copy of a resource message: the fixed size, the count at 28 in host order.
+// The main window's copy of a resource message: the bytes as received, in a block of the fixed size.
 inline std::vector<BYTE> WindowCopy(const std::string& message, std::size_t size)
 {
     std::vector<BYTE> copy(size, 0);
     std::copy_n(message.begin(), std::min(message.size(), size), copy.begin());
-    DWORD count = 0;
-    for (int i = 0; i < 4; ++i)
-        count = (count << 8) | static_cast<BYTE>(message[28 + i]);
-    std::memcpy(copy.data() + 28, &count, sizeof count);
     return copy;
 }
 

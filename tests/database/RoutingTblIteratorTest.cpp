@@ -16,7 +16,7 @@ TEST(RoutingTblIteratorTest, BothAccessorsGiveTheOneObject)
 {
     EXPECT_EQ(GetRoutingTbl(), nullptr);
     {
-        CRoutingTblIterator db(nullptr);
+        CRoutingTblIterator db;
         EXPECT_EQ(GetRoutingTblIterator(), &db);
         EXPECT_EQ(GetRoutingTbl(), &db);
     }
@@ -42,7 +42,7 @@ TEST(RoutingTblIteratorTest, PrivilegesComeFromTheGroupsAndResourcesInNoGroupAre
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CRoutingTblIterator db(nullptr);
+        CRoutingTblIterator db;
         ResourceDBIter resource = db.InsertResourceRecord(Resource(1, 1, "radio-1", "127.5.0.1")).first;
         for (const auto& [id, privilege] : c.groups) {
             const DWORD idNet = HostToNet32(id);
@@ -64,7 +64,7 @@ TEST(RoutingTblIteratorTest, PrivilegesComeFromTheGroupsAndResourcesInNoGroupAre
 
 TEST(RoutingTblIteratorTest, DeleteResourceLeavesTheUnitIndexEntryOnlyWithFlagZero)
 {
-    CRoutingTblIterator db(nullptr);
+    CRoutingTblIterator db;
     ResourceDBIter first = db.InsertResourceRecord(Resource(1, 1, "radio-1", "127.5.0.1")).first;
     ResourceDBIter second = db.InsertResourceRecord(Resource(2, 1, "radio-2", "127.5.0.1")).first;
     db.DeleteResource(first, 1);
@@ -80,7 +80,7 @@ TEST(RoutingTblIteratorTest, DeleteResourceLeavesTheUnitIndexEntryOnlyWithFlagZe
 
 TEST(RoutingTblIteratorTest, RemoveUnitResourceEntryTellsTheViewsWhileTheResourceExists)
 {
-    CRoutingTblIterator db(nullptr);
+    CRoutingTblIterator db;
     db.InsertResourceRecord(Resource(1, 1, "radio-1", "127.5.0.1"));
     std::vector<TerritoryViewOwner> told;
     auto window = std::make_shared<ScriptedMainWindowState>();
@@ -101,7 +101,7 @@ TEST(RoutingTblIteratorTest, RemoveUnitResourceEntryTellsTheViewsWhileTheResourc
 
 TEST(RoutingTblIteratorTest, WalksMayDeleteTheEntryTheyAreGiven)
 {
-    CRoutingTblIterator db(nullptr);
+    CRoutingTblIterator db;
     for (WORD id = 1; id <= 5; ++id) {
         db.InsertResourceRecord(Resource(id, 1, Format("radio-%d", id).c_str(), "127.5.0.1"));
         db.InsertGuIntoGUDB(Unit(id, Format("127.5.1.%d", id).c_str()));
@@ -131,7 +131,7 @@ TEST(RoutingTblIteratorTest, WalksMayDeleteTheEntryTheyAreGiven)
 
 TEST(RoutingTblIteratorTest, TerritoryWalksAndLookUps)
 {
-    CRoutingTblIterator db(nullptr);
+    CRoutingTblIterator db;
     db.AddPsap(Head(Id(10), "psap-10", Id(2)));
     db.AddPsap(Head(Id(11), "psap-11", Id(2)));
     db.AddCounty(Head(Id(3), "county-3", Id(7)));
@@ -179,7 +179,7 @@ TEST(RoutingTblIteratorTest, TerritoryWalksAndLookUps)
 TEST(RoutingTblIteratorTest, PrivilegeCalculationAndUnitsWithoutTerritoryAreLogged)
 {
     LogCapture log;
-    CRoutingTblIterator db(nullptr);
+    CRoutingTblIterator db;
     db.InsertGuIntoGUDB(Unit(1, "127.5.0.1"));
     set_window_debug_level(2);
     log.Clear();

@@ -54,7 +54,7 @@ protected:
     }
 
     LogCapture log;
-    CRoutingTblIterator db{nullptr};
+    CRoutingTblIterator db;
     ResourceDBIter radio;
     ResourceDBIter ws;
     ResourceDBIter other;
@@ -195,7 +195,7 @@ TEST_F(TalkPathsTest, ADeletedResourceLeavesNoDanglingPeer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CRoutingTblIterator fresh(nullptr);
+        CRoutingTblIterator fresh;
         ResourceDBIter r = fresh.InsertResourceRecord(Resource(1, 1, "radio-1", "127.4.0.1")).first;
         ResourceDBIter w = fresh.InsertResourceRecord(Resource(2, 2, "ws-2", "127.4.0.2", RESOURCE_TYPE_WS)).first;
         ResourceDBIter o = fresh.InsertResourceRecord(Resource(3, 3, "ws-3", "127.4.0.3", RESOURCE_TYPE_WS)).first;

@@ -492,7 +492,7 @@ TEST(TerritoryLogTest, OperationsWriteTheirLinesAtTheirLevels)
     for (const Case& c : cases) {
         for (SHORT level : {2, 3, 4}) {
             SCOPED_TRACE(std::string(c.name) + ", level " + std::to_string(level));
-            CRoutingTblIterator db(nullptr);
+            CRoutingTblIterator db;
             c.setup(db);
             set_window_debug_level(level);
             log.Clear();

@@ -163,7 +163,7 @@ protected:
     }
 
     TreeWindow window;
-    CRoutingTblIterator db{nullptr};
+    CRoutingTblIterator db;
     fs::path configFolder;
     std::array<double, 4> savedMap{};
 };

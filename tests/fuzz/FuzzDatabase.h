@@ -31,7 +31,7 @@ public:
         SetFileSlotPath(files.slot[MINI_SYSTEM_PARAMS_SLOT], technician + "/MiniSystemParams.bin");
         SetFileSlotPath(files.slot[MINI_AUDIO_KEY_SLOT], technician + "/MiniAudioKey.bin");
         SetFileSlotPath(files.slot[TEMP_ROUTING_SLOT], technician + "/TempRoutingTBL.bin");
-        db = std::make_unique<CRoutingTblIterator>(nullptr);
+        db = std::make_unique<CRoutingTblIterator>();
         db->SetRoutingTblFiles(files);
     }
 
