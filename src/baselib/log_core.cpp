@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 #include "platform/Wnd.h"
 
+#include "baselib/log_file_map.h"
 #include "baselib/log_file_names.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
@@ -34,6 +35,8 @@ constexpr std::size_t kLogDirSize = 264;
 constexpr int kMaxLogFileSerial = 999;
 constexpr int kErrorLevel = 1;
 constexpr int kMessageBoxLevel = 4;
+// Room of a log file beyond its size limit: the line that reaches the limit, at its longest, still fits.
+constexpr std::size_t kLastLineRoom = 64 * 1024;
 
 // Thresholds, limits and the relay: read by every logging thread without the file lock.
 std::atomic<SHORT> g_windowLevel{kInitialWindowLevel};
@@ -50,6 +53,8 @@ std::recursive_mutex g_fileLock;
 thread_local int g_fileLockDepth = 0;
 char g_logDir[kLogDirSize] = {};
 sFileSlot g_logFile;
+// The open log file's lines go through its map; through the stream only when the file could not be mapped.
+LogFileMap g_logMap;
 int g_fileCount = 0;
 int g_bytesWritten = 0;
 
@@ -187,9 +192,13 @@ void OpenNewLogFile()
     bool named = ChooseNewLogFilePath(&path) && path.size() < sizeof g_logFile.path;
     CopyText(g_logFile.path, sizeof g_logFile.path, named ? path.c_str() : "");
     ++g_fileCount;
-    // "x": created new, never truncating a file that appeared since the name was chosen.
-    if (!named || !OpenFileSlot(g_logFile, "wbx"))
+    // "x": created new, never truncating a file that appeared since the name was chosen; "+": readable too, as the
+    // map of its lines needs.
+    if (!named || !OpenFileSlot(g_logFile, "w+bx"))
         g_pendingBoxes.push_back({"Log file problems", "Failed to open Log File"});
+    else
+        g_logMap.Open(fileno(g_logFile.file),
+                      static_cast<std::size_t>(std::max(0, g_maxFileSize.load())) + kLastLineRoom);
     g_fileCount -= FindLogFilesAndDelete(surplus + 1);
 }
 
@@ -202,16 +211,35 @@ void CheckLogFileSize()
     }
 }
 
-// Writes "<stamp>  <line>\r\n" into the stream's buffer as fprintf would, without parsing a format for every line.
-// The byte count, or -1 on a failed write.
-int WriteStampedLine(FILE* file, const char* stamp, const char* line)
+// Writes "<stamp>  <line>\r\n" into the stream as fprintf would, without parsing a format for every line, and
+// hands it to the file. The byte count, or -1 on a failed write.
+int WriteStampedLineToStream(FILE* file, const char* stamp, std::size_t stampLength, const char* line,
+                             std::size_t lineLength)
 {
-    const std::size_t stampLength = std::strlen(stamp);
-    const std::size_t lineLength = std::strlen(line);
     if (std::fwrite(stamp, 1, stampLength, file) != stampLength || std::fwrite("  ", 1, 2, file) != 2 ||
         std::fwrite(line, 1, lineLength, file) != lineLength || std::fwrite("\r\n", 1, 2, file) != 2)
         return -1;
+    std::fflush(file);
     return static_cast<int>(stampLength + lineLength + 4);
+}
+
+// Writes "<stamp>  <line>\r\n" to the current log file: into its map, or through its stream when it has none. A
+// map that cannot grow any more is given up; the stream goes on behind the last line.
+int WriteStampedLine(const char* stamp, const char* line)
+{
+    const std::size_t stampLength = std::strlen(stamp);
+    const std::size_t lineLength = std::strlen(line);
+    if (g_logMap.IsOpen()) {
+        const char* pieces[] = {stamp, "  ", line, "\r\n"};
+        const std::size_t lengths[] = {stampLength, 2, lineLength, 2};
+        if (g_logMap.Append(pieces, lengths, 4))
+            return static_cast<int>(stampLength + lineLength + 4);
+        const long end = static_cast<long>(g_logMap.Used());
+        g_logMap.Close();
+        if (std::fseek(g_logFile.file, end, SEEK_SET) != 0)
+            return -1;
+    }
+    return WriteStampedLineToStream(g_logFile.file, stamp, stampLength, line, lineLength);
 }
 
 void WriteLogLine(const char* line)
@@ -222,10 +250,9 @@ void WriteLogLine(const char* line)
         char stamp[TIMESTAMP_BUFFER_SIZE];
         format_timestamp(stamp, sizeof stamp);
         if (g_logFile.file != nullptr) {
-            int written = WriteStampedLine(g_logFile.file, stamp, line);
+            int written = WriteStampedLine(stamp, line);
             if (written > 0)
                 g_bytesWritten += written;
-            std::fflush(g_logFile.file);
         }
     }
     ShowPendingBoxes();
@@ -444,7 +471,9 @@ int CloseLogFileSlot()
         FileLock lock;
         if (g_logFile.file == nullptr)
             return 0;
-        result = std::fclose(g_logFile.file);
+        // The file ends at its last line, not at the room the map gave it.
+        result = g_logMap.Close();
+        result = std::fclose(g_logFile.file) != 0 ? EOF : result;
         g_logFile.file = nullptr;
         if (result != 0)
             log_message(4, "file %s was not closed", g_logFile.path);
