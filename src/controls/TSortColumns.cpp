@@ -2,9 +2,9 @@
 
 #include "controls/Tsyslistviewex.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <algorithm>
 #include <cstring>
 #include <numeric>
 

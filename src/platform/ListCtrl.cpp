@@ -328,28 +328,32 @@ public:
     int ContentWidth(int column) const
     {
         QFontMetrics metrics(font());
+        const QString fontKey = font().key();
         int widest = 0;
         for (int row = 0; row < static_cast<int>(m_model->rows.size()); ++row) {
-            int width = ImageWidth(row, column) + 2 * kTextMargin + TextWidth(metrics, m_model->Text(row, column));
+            int width =
+                ImageWidth(row, column) + 2 * kTextMargin + TextWidth(metrics, fontKey, m_model->Text(row, column));
             if (column == 0 && Checkboxes())
                 width += kCheckBoxWidth;
             widest = std::max(widest, width);
         }
         return widest;
     }
-    // The width of a text in the list's font. Widths are kept by text until the font changes: a list that is
-    // filled again shows mostly the texts it showed before, and sizing its columns measures each of them once.
-    int TextWidth(const QFontMetrics& metrics, const std::string& text) const
+    // The width of a text in the list's font, kept by font and text for every list: lists that are filled again,
+    // or that show the texts of another list, measure each text once.
+    static int TextWidth(const QFontMetrics& metrics, const QString& fontKey, const std::string& text)
     {
         if (text.empty())
             return 0;
-        auto known = m_textWidths.find(text);
-        if (known != m_textWidths.end())
+        static std::map<QString, std::unordered_map<std::string, int>> widthsByFont;
+        std::unordered_map<std::string, int>& widths = widthsByFont[fontKey];
+        auto known = widths.find(text);
+        if (known != widths.end())
             return known->second;
-        if (m_textWidths.size() >= kMaxKeptTextWidths)
-            m_textWidths.clear();
+        if (widths.size() >= kMaxKeptTextWidths)
+            widths.clear();
         int width = metrics.horizontalAdvance(QString::fromStdString(text));
-        m_textWidths.emplace(text, width);
+        widths.emplace(text, width);
         return width;
     }
     int ImageWidth(int row, int column) const
@@ -472,12 +476,6 @@ public:
     bool RowSelected(int row) const { return selectionModel()->isRowSelected(row, QModelIndex()); }
 
 protected:
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::FontChange)
-            m_textWidths.clear();
-        QTreeView::changeEvent(event);
-    }
     void keyPressEvent(QKeyEvent* event) override
     {
         NMLVKEYDOWN notify;
@@ -614,7 +612,6 @@ private:
     }
 
     static constexpr size_t kMaxKeptTextWidths = 200000;
-    mutable std::unordered_map<std::string, int> m_textWidths;
     DWORD m_style;
     mutable int m_ownerRowHeight = 0;
     ListModel* m_model;

@@ -5,8 +5,8 @@
 #include "support/MouseDriver.h"
 #include "support/Screenshot.h"
 
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>

@@ -180,8 +180,8 @@ TEST(ListRowsAtOnce, InsertAndReorderKeepContentsAndSelection)
     EXPECT_EQ(list.GetSelectedCount(), 2);
     EXPECT_EQ(list.GetItemState(4, LVIS_SELECTED), static_cast<UINT>(LVIS_SELECTED));
 
-    for (const std::vector<int>& refused : {std::vector<int>{0, 1}, std::vector<int>{0, 0, 1, 2, 3, 4},
-                                            std::vector<int>{0, 1, 2, 3, 4, 6}})
+    for (const std::vector<int>& refused :
+         {std::vector<int>{0, 1}, std::vector<int>{0, 0, 1, 2, 3, 4}, std::vector<int>{0, 1, 2, 3, 4, 6}})
         EXPECT_FALSE(list.ReorderItems(refused));
     ASSERT_TRUE(list.ReorderItems({5, 4, 3, 2, 1, 0}));
     EXPECT_EQ(ListTexts(list, 0), (std::vector<std::string>{"x2", "c", "x1", "b", "a", "x0"}));
