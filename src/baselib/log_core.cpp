@@ -65,6 +65,8 @@ struct PendingBox {
     const char* text;
 };
 std::vector<PendingBox> g_pendingBoxes;
+// Whether g_pendingBoxes holds any: read without the lock after every line.
+std::atomic<bool> g_boxesPending{false};
 
 class FileLock {
 public:
@@ -77,14 +79,22 @@ private:
     std::lock_guard<std::recursive_mutex> m_lock;
 };
 
+// Under the file lock.
+void AddPendingBox(const PendingBox& box)
+{
+    g_pendingBoxes.push_back(box);
+    g_boxesPending = true;
+}
+
 void ShowPendingBoxes()
 {
-    if (g_fileLockDepth != 0)
+    if (g_fileLockDepth != 0 || !g_boxesPending.load())
         return;
     std::vector<PendingBox> boxes;
     {
         FileLock lock;
         boxes.swap(g_pendingBoxes);
+        g_boxesPending = false;
     }
     for (const PendingBox& box : boxes)
         show_message_box(nullptr, box.caption, MB_ICONEXCLAMATION, "%s", box.text);
@@ -136,8 +146,7 @@ int FindLogFiles(LogFileSet& set)
     if (listing.listError)
         log_error("FindFile, an error occured while checking files in the Logs Dir");
     if (listing.closeError)
-        g_pendingBoxes.push_back(
-            {"Log File Dir Error", "FindLogFiles: An error occured while trying to close hFind handle"});
+        AddPendingBox({"Log File Dir Error", "FindLogFiles: An error occured while trying to close hFind handle"});
     return listing.opened && !set.empty() ? 1 : 0;
 }
 
@@ -195,7 +204,7 @@ void OpenNewLogFile()
     // "x": created new, never truncating a file that appeared since the name was chosen; "+": readable too, as the
     // map of its lines needs.
     if (!named || !OpenFileSlot(g_logFile, "w+bx"))
-        g_pendingBoxes.push_back({"Log file problems", "Failed to open Log File"});
+        AddPendingBox({"Log file problems", "Failed to open Log File"});
     else
         g_logMap.Open(fileno(g_logFile.file),
                       static_cast<std::size_t>(std::max(0, g_maxFileSize.load())) + kLastLineRoom);
@@ -274,17 +283,29 @@ void DispatchLine(int level, const char* line)
         WriteLogLine(line);
 }
 
+bool IsPrintable(char ch)
+{
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return c >= 0x20 && c != 0x7F;
+}
+
 // Appends the text at line[used], escaping its control characters (a CR or LF from a peer or a file would start a
 // forged line of its own): CR, LF and tab as \r, \n and \t, the others as \xHH. Stops where room ends; returns the
 // new length.
 std::size_t AppendEscapedText(char* line, std::size_t used, std::size_t room, const char* text)
 {
     for (const char* p = text; *p != '\0' && used < room; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != 0x7F) {
-            line[used++] = *p;
+        // A run of printable characters goes in with one copy.
+        std::size_t run = 0;
+        while (IsPrintable(p[run]) && run < room - used)
+            ++run;
+        if (run > 0) {
+            std::memcpy(line + used, p, run);
+            used += run;
+            p += run - 1;
             continue;
         }
+        const unsigned char c = static_cast<unsigned char>(*p);
         char escaped[8];
         if (c == '\r' || c == '\n' || c == '\t')
             std::snprintf(escaped, sizeof escaped, "\\%c", c == '\r' ? 'r' : c == '\n' ? 'n' : 't');
@@ -448,11 +469,10 @@ void InitLogFiles()
         FileLock lock;
         FolderListing listing = ListLogFolder(g_logDir, [](const std::string&, const LogFileTime&) { ++g_fileCount; });
         if (listing.listError)
-            g_pendingBoxes.push_back(
+            AddPendingBox(
                 {"Log File Dir Error", "InitLogFiles, an error occured while checking files in the Logs Dir"});
         if (listing.closeError)
-            g_pendingBoxes.push_back(
-                {"Log File Dir Error", "InitLogFiles, An error occured while trying to close hFind handle"});
+            AddPendingBox({"Log File Dir Error", "InitLogFiles, An error occured while trying to close hFind handle"});
         OpenNewLogFile();
         CheckLogFileSize();
     }
@@ -563,6 +583,7 @@ void ResetLogCore()
         g_fileCount = 0;
         g_bytesWritten = 0;
         g_pendingBoxes.clear();
+        g_boxesPending = false;
     }
     g_windowLevel = kInitialWindowLevel;
     g_fileLevel = kInitialFileLevel;
