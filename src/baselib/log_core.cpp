@@ -55,6 +55,15 @@ char g_logDir[kLogDirSize] = {};
 sFileSlot g_logFile;
 // The open log file's lines go through its map; through the stream only when the file could not be mapped.
 LogFileMap g_logMap;
+// Files left by a switch, closed by the switching thread once it has released the lock: cutting a file to its
+// last line may wait for the disk, and no other logging thread waits for that.
+struct RetiredLogFile {
+    LogFileMap::Detached map;
+    FILE* file;
+    std::string path;
+};
+std::vector<RetiredLogFile> g_retiredFiles;
+std::atomic<bool> g_filesRetired{false};
 int g_fileCount = 0;
 int g_bytesWritten = 0;
 
@@ -211,11 +220,46 @@ void OpenNewLogFile()
     g_fileCount -= FindLogFilesAndDelete(surplus + 1);
 }
 
+// Under the file lock: the current file leaves the slot, to be closed by CloseRetiredFiles.
+void RetireLogFile()
+{
+    if (g_logFile.file == nullptr)
+        return;
+    g_retiredFiles.push_back({g_logMap.Detach(), g_logFile.file, g_logFile.path});
+    g_logFile.file = nullptr;
+    g_filesRetired = true;
+}
+
+int CloseRetiredFile(const RetiredLogFile& retired)
+{
+    int result = LogFileMap::Close(retired.map);
+    if (std::fclose(retired.file) != 0)
+        result = EOF;
+    if (result != 0)
+        log_message(4, "file %s was not closed", retired.path.c_str());
+    return result;
+}
+
+// Closes the files that switches retired; outside the file lock.
+void CloseRetiredFiles()
+{
+    if (g_fileLockDepth != 0 || !g_filesRetired.load())
+        return;
+    std::vector<RetiredLogFile> retired;
+    {
+        FileLock lock;
+        retired.swap(g_retiredFiles);
+        g_filesRetired = false;
+    }
+    for (const RetiredLogFile& file : retired)
+        CloseRetiredFile(file);
+}
+
 void CheckLogFileSize()
 {
     if (g_bytesWritten >= g_maxFileSize.load()) {
         g_bytesWritten = 0;
-        CloseFileSlot(g_logFile);
+        RetireLogFile();
         OpenNewLogFile();
     }
 }
@@ -264,6 +308,7 @@ void WriteLogLine(const char* line)
                 g_bytesWritten += written;
         }
     }
+    CloseRetiredFiles();
     ShowPendingBoxes();
 }
 
@@ -476,6 +521,7 @@ void InitLogFiles()
         OpenNewLogFile();
         CheckLogFileSize();
     }
+    CloseRetiredFiles();
     ShowPendingBoxes();
 }
 
@@ -486,6 +532,7 @@ sFileSlot& get_log_file_slot()
 
 int CloseLogFileSlot()
 {
+    CloseRetiredFiles();
     int result = 0;
     {
         FileLock lock;
@@ -578,6 +625,10 @@ void ResetLogCore()
     {
         FileLock lock;
         CloseFileSlot(g_logFile);
+        for (const RetiredLogFile& retired : g_retiredFiles)
+            CloseRetiredFile(retired);
+        g_retiredFiles.clear();
+        g_filesRetired = false;
         g_logFile = sFileSlot{};
         g_logDir[0] = '\0';
         g_fileCount = 0;

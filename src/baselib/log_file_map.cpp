@@ -77,15 +77,25 @@ bool LogFileMap::Append(const char* const* pieces, const std::size_t* lengths, i
     return true;
 }
 
-int LogFileMap::Close()
+LogFileMap::Detached LogFileMap::Detach()
 {
-    if (m_base == nullptr)
-        return 0;
-    ::munmap(m_base, m_room);
-    m_base = nullptr;
-    int result = ::ftruncate(m_fd, static_cast<off_t>(m_used)) == 0 ? 0 : -1;
+    Detached map{m_fd, m_base, m_room, m_used};
     m_fd = -1;
+    m_base = nullptr;
     m_room = 0;
     m_used = 0;
-    return result;
+    return map;
+}
+
+int LogFileMap::Close(const Detached& map)
+{
+    if (map.base == nullptr)
+        return 0;
+    ::munmap(map.base, map.room);
+    return ::ftruncate(map.fd, static_cast<off_t>(map.used)) == 0 ? 0 : -1;
+}
+
+int LogFileMap::Close()
+{
+    return Close(Detach());
 }

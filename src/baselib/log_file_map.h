@@ -28,6 +28,18 @@ public:
     bool Append(const char* const* pieces, const std::size_t* lengths, int count);
     // Unmaps the file and cuts it to the bytes written. 0, or -1 when cutting failed. The file stays open.
     int Close();
+
+    // The map taken off this object as it is, so that it can be closed later, elsewhere (this object is then
+    // closed, ready for another file).
+    struct Detached {
+        int fd = -1;
+        char* base = nullptr;
+        std::size_t room = 0;
+        std::size_t used = 0;
+    };
+    Detached Detach();
+    // Close of a detached map.
+    static int Close(const Detached& map);
     std::size_t Used() const { return m_used; }
 
 private:
