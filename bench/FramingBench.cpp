@@ -120,19 +120,20 @@ void SetMegabytesPerSecond(benchmark::State& state, double bytes, double seconds
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 
-// Takes frames with receive(socket, buffer) until the benchmark has enough.
-template <class Receive> void ReceiveFrames(benchmark::State& state, Receive receive)
+// Takes frames with the receive that makeReceive(socket) gives, receive(buffer), until the benchmark has enough.
+template <class MakeReceive> void ReceiveFrames(benchmark::State& state, MakeReceive makeReceive)
 {
     FrameSource source(static_cast<int>(state.range(0)));
     if (!source.Ok()) {
         state.SkipWithError("no loopback connection");
         return;
     }
+    auto receive = makeReceive(source.Receiver());
     char buffer[TCP_MSG_BUFFER_SIZE];
     double bytes = 0;
     bench::Stopwatch clock;
     for (auto _ : state) {
-        int length = receive(source.Receiver(), buffer);
+        int length = receive(buffer);
         if (length < 0) {
             state.SkipWithError("receive failed");
             break;
@@ -145,17 +146,14 @@ template <class Receive> void ReceiveFrames(benchmark::State& state, Receive rec
 
 void BM_FramedReceive(benchmark::State& state)
 {
-    std::unique_ptr<CFrameReader> frames;
-    ReceiveFrames(state, [&frames](int s, char* buffer) {
-        if (!frames)
-            frames = std::make_unique<CFrameReader>(s);
-        return frames->Receive(buffer);
+    ReceiveFrames(state, [](int s) {
+        return [frames = std::make_shared<CFrameReader>(s)](char* buffer) { return frames->Receive(buffer); };
     });
 }
 
 void BM_PlainReceive(benchmark::State& state)
 {
-    ReceiveFrames(state, [](int s, char* buffer) { return rcv_tcp_message_bsd(s, buffer); });
+    ReceiveFrames(state, [](int s) { return [s](char* buffer) { return rcv_tcp_message_bsd(s, buffer); }; });
 }
 
 void BM_BareReceive(benchmark::State& state)

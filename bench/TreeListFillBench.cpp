@@ -140,6 +140,18 @@ void MakeTreeList(bench::HiddenParent& parent, CTreeMultiColumnCtrl& treeList)
         treeList.InsertColumn(column, titles[column], LVCFMT_LEFT, 120);
 }
 
+// The rows of the unit tree list filled from the database, as BareRows reads them.
+const std::vector<BareRow>& UnitTreeRows()
+{
+    bench::HiddenParent source;
+    CTreeMultiColumnCtrl filled;
+    MakeTreeList(source, filled);
+    Database().FillRegionTreeList(filled, -1);
+    const std::vector<BareRow>& rows = BareRows(filled);
+    source.DestroyWindow();
+    return rows;
+}
+
 void BM_TreeListFill(benchmark::State& state)
 {
     bench::Application();
@@ -164,12 +176,7 @@ void BM_TreeListFill(benchmark::State& state)
 void BM_BareQtTreeListFill(benchmark::State& state)
 {
     bench::Application();
-    bench::HiddenParent source;
-    CTreeMultiColumnCtrl filled;
-    MakeTreeList(source, filled);
-    Database().FillRegionTreeList(filled, -1);
-    const std::vector<BareRow>& rows = BareRows(filled);
-    source.DestroyWindow();
+    const std::vector<BareRow>& rows = UnitTreeRows();
     double total = 0;
     for (auto _ : state) {
         QWidget parent;
@@ -213,12 +220,7 @@ void BM_TreeListRefill(benchmark::State& state)
 void BM_BareQtTreeListRefill(benchmark::State& state)
 {
     bench::Application();
-    bench::HiddenParent source;
-    CTreeMultiColumnCtrl filled;
-    MakeTreeList(source, filled);
-    Database().FillRegionTreeList(filled, -1);
-    const std::vector<BareRow>& rows = BareRows(filled);
-    source.DestroyWindow();
+    const std::vector<BareRow>& rows = UnitTreeRows();
     QWidget parent;
     auto* tree = new QTreeWidget(&parent);
     tree->setColumnCount(kColumns);

@@ -183,7 +183,8 @@ int CFrameReader::Fail(int error)
 
 int CFrameReader::Receive(char* buffer)
 {
-    if (!Fill(kLengthBytes)) {
+    // Most frames are whole in the buffer already: no recv, no call.
+    if (Buffered() < kLengthBytes && !Fill(kLengthBytes)) {
         // The length word as far as it came: its first byte, when only that one arrived.
         WORD lengthNet = 0;
         std::memcpy(&lengthNet, m_data.data() + m_begin, Buffered());
@@ -200,7 +201,7 @@ int CFrameReader::Receive(char* buffer)
         return Fail(0);
     }
     const std::size_t frame = kLengthBytes + static_cast<std::size_t>(length);
-    if (!Fill(frame)) {
+    if (Buffered() < frame && !Fill(frame)) {
         log_error("rcv_tcp_message_bsd: recv failed on sock %u, %d errno = %d", static_cast<unsigned>(m_socket),
                   static_cast<int>(Buffered()) - kLengthBytes, m_lastError);
         return Fail(m_lastError);
