@@ -1,8 +1,9 @@
 // Framed receive over a loopback TCP connection against bare recv loops moving the same bytes. A sender thread
 // streams whole frames (2-byte length in network order, then the body); the receiver takes them one by one.
-//   BM_FramedReceive/n: rcv_tcp_message_bsd per frame.
+//   BM_FramedReceive/n: CFrameReader::Receive per frame, as the receive tasks take their frames.
+//   BM_PlainReceive/n:  rcv_tcp_message_bsd per frame, as one-shot readers take theirs (two recv calls a frame).
 //   BM_BareReceive/n:   the bare C loop for the same frames: recv the two length bytes, then recv the body.
-//   BM_BulkReceive/n:   recv of the whole stream in 64 KiB pieces, ignoring the frames (for information).
+//   BM_BulkReceive/n:   recv of the whole stream in 64 KiB pieces, ignoring the frames: the bare baseline.
 // n is the body length in bytes; 0 gives a mix of lengths from 8 to 5000.
 #include "BenchFigures.h"
 
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -118,18 +120,20 @@ void SetMegabytesPerSecond(benchmark::State& state, double bytes, double seconds
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 
-void BM_FramedReceive(benchmark::State& state)
+// Takes frames with the receive that makeReceive(socket) gives, receive(buffer), until the benchmark has enough.
+template <class MakeReceive> void ReceiveFrames(benchmark::State& state, MakeReceive makeReceive)
 {
     FrameSource source(static_cast<int>(state.range(0)));
     if (!source.Ok()) {
         state.SkipWithError("no loopback connection");
         return;
     }
+    auto receive = makeReceive(source.Receiver());
     char buffer[TCP_MSG_BUFFER_SIZE];
     double bytes = 0;
     bench::Stopwatch clock;
     for (auto _ : state) {
-        int length = rcv_tcp_message_bsd(source.Receiver(), buffer);
+        int length = receive(buffer);
         if (length < 0) {
             state.SkipWithError("receive failed");
             break;
@@ -138,6 +142,18 @@ void BM_FramedReceive(benchmark::State& state)
         bytes += length + 2;
     }
     SetMegabytesPerSecond(state, bytes, clock.Seconds());
+}
+
+void BM_FramedReceive(benchmark::State& state)
+{
+    ReceiveFrames(state, [](int s) {
+        return [frames = std::make_shared<CFrameReader>(s)](char* buffer) { return frames->Receive(buffer); };
+    });
+}
+
+void BM_PlainReceive(benchmark::State& state)
+{
+    ReceiveFrames(state, [](int s) { return [s](char* buffer) { return rcv_tcp_message_bsd(s, buffer); }; });
 }
 
 void BM_BareReceive(benchmark::State& state)
@@ -191,12 +207,13 @@ void BM_BulkReceive(benchmark::State& state)
 
 void BodyLengths(benchmark::internal::Benchmark* b)
 {
-    for (int length : {8, 100, 1000, 5000, 0})
+    for (int length : {8, 64, 100, 1000, 5000, 0})
         b->Arg(length);
 }
 
 BENCHMARK(BM_FramedReceive)->Apply(BodyLengths)->UseRealTime()->MinTime(0.3)->Repetitions(5);
+BENCHMARK(BM_PlainReceive)->Apply(BodyLengths)->UseRealTime()->MinTime(0.3)->Repetitions(5);
 BENCHMARK(BM_BareReceive)->Apply(BodyLengths)->UseRealTime()->MinTime(0.3)->Repetitions(5);
-BENCHMARK(BM_BulkReceive)->Arg(0)->UseRealTime()->MinTime(0.3)->Repetitions(5);
+BENCHMARK(BM_BulkReceive)->Apply(BodyLengths)->UseRealTime()->MinTime(0.3)->Repetitions(5);
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Log lines per second through the log core against buffered writes of the same lines to a file, and how long a
 // logging thread waits while another thread switches files.
 //   BM_LogCoreLines:        log_message lines into an open log file (default size limit of 1 MiB, 5 files).
-//   BM_BufferedFileLines:   the same bytes written with fprintf to a buffered file, starting a new file every MiB.
+//   BM_BufferedFileLines:   the same lines, each with its own time stamp, written with fprintf to a buffered file
+//                           (nothing reaches the file before the buffer fills: a crash loses the buffered lines),
+//                           starting a new file every MiB.
 //   BM_LogWaitDuringSwitch: two threads log at a steady pace, one fast enough to switch files (default 1 MiB limit)
 //                           some 40 times a second. The figure is the median time a log_message call of the
 //                           other, measuring thread took while the file changed: its wait behind a switch. The
@@ -105,11 +107,11 @@ void BM_BufferedFileLines(benchmark::State& state)
         state.SkipWithError("no file");
         return;
     }
-    char stamp[TIMESTAMP_BUFFER_SIZE];
-    format_timestamp(stamp, sizeof stamp);
     int line = 0;
     bench::Stopwatch clock;
     for (auto _ : state) {
+        char stamp[TIMESTAMP_BUFFER_SIZE];
+        format_timestamp(stamp, sizeof stamp);
         char text[256];
         std::snprintf(text, sizeof text, kFormat, "Resource-00042", "Group-7", ++line);
         file.Count(std::fprintf(file.File(), "%s    %s\r\n", stamp, text));

@@ -3,6 +3,10 @@
 // with the same 11,110 rows (region, county, PSAP and resource rows, four columns, each below its parent).
 //   BM_TreeListFill:     CRoutingTblIterator::FillRegionTreeList into a CTreeMultiColumnCtrl with its four columns.
 //   BM_BareQtTreeListFill:   QTreeWidget, one QTreeWidgetItem per row made below its parent item, with the same texts.
+//   BM_TreeListRefill:   the unit tree's refill in a window filled once before: DeleteAllItems, FillRegionTreeList,
+//                        ExpandAllItems and AutoSizeColumns.
+//   BM_BareQtTreeListRefill: the same rows into a QTreeWidget filled once before: clear, the rows, expandAll and
+//                        resizeColumnToContents of each column.
 // Both windows are made and hidden (offscreen); the figure is the milliseconds of one fill.
 #include "BenchFigures.h"
 #include "BenchWindows.h"
@@ -116,12 +120,36 @@ const std::vector<BareRow>& BareRows(CTreeMultiColumnCtrl& filled)
     return rows;
 }
 
+// One QTreeWidgetItem per row, made below its parent's item.
+void AddBareRows(QTreeWidget* tree, const std::vector<BareRow>& rows)
+{
+    std::vector<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (const BareRow& row : rows) {
+        QTreeWidgetItem* item = row.parent < 0 ? new QTreeWidgetItem(tree, row.texts)
+                                               : new QTreeWidgetItem(items[static_cast<size_t>(row.parent)], row.texts);
+        items.push_back(item);
+    }
+}
+
 void MakeTreeList(bench::HiddenParent& parent, CTreeMultiColumnCtrl& treeList)
 {
     parent.CreateReportList(treeList, 100);
     const char* titles[kColumns] = {"GU", "ID", "Radio Type", "GU IP"};
     for (int column = 0; column < kColumns; ++column)
         treeList.InsertColumn(column, titles[column], LVCFMT_LEFT, 120);
+}
+
+// The rows of the unit tree list filled from the database, as BareRows reads them.
+const std::vector<BareRow>& UnitTreeRows()
+{
+    bench::HiddenParent source;
+    CTreeMultiColumnCtrl filled;
+    MakeTreeList(source, filled);
+    Database().FillRegionTreeList(filled, -1);
+    const std::vector<BareRow>& rows = BareRows(filled);
+    source.DestroyWindow();
+    return rows;
 }
 
 void BM_TreeListFill(benchmark::State& state)
@@ -148,12 +176,7 @@ void BM_TreeListFill(benchmark::State& state)
 void BM_BareQtTreeListFill(benchmark::State& state)
 {
     bench::Application();
-    bench::HiddenParent source;
-    CTreeMultiColumnCtrl filled;
-    MakeTreeList(source, filled);
-    Database().FillRegionTreeList(filled, -1);
-    const std::vector<BareRow>& rows = BareRows(filled);
-    source.DestroyWindow();
+    const std::vector<BareRow>& rows = UnitTreeRows();
     double total = 0;
     for (auto _ : state) {
         QWidget parent;
@@ -161,14 +184,7 @@ void BM_BareQtTreeListFill(benchmark::State& state)
         tree->setColumnCount(kColumns);
         tree->setHeaderLabels({"GU", "ID", "Radio Type", "GU IP"});
         bench::Stopwatch clock;
-        std::vector<QTreeWidgetItem*> items;
-        items.reserve(rows.size());
-        for (const BareRow& row : rows) {
-            QTreeWidgetItem* item = row.parent < 0
-                                        ? new QTreeWidgetItem(tree, row.texts)
-                                        : new QTreeWidgetItem(items[static_cast<size_t>(row.parent)], row.texts);
-            items.push_back(item);
-        }
+        AddBareRows(tree, rows);
         total += clock.Seconds();
         benchmark::DoNotOptimize(tree->topLevelItemCount());
     }
@@ -176,7 +192,60 @@ void BM_BareQtTreeListFill(benchmark::State& state)
     bench::SetMillisecondsFigure(state, total);
 }
 
+void BM_TreeListRefill(benchmark::State& state)
+{
+    bench::Application();
+    CRoutingTblIterator& db = Database();
+    bench::HiddenParent parent;
+    CTreeMultiColumnCtrl treeList;
+    MakeTreeList(parent, treeList);
+    auto refill = [&] {
+        treeList.DeleteAllItems();
+        db.FillRegionTreeList(treeList, -1);
+        treeList.ExpandAllItems();
+        treeList.AutoSizeColumns();
+    };
+    refill();
+    double total = 0;
+    for (auto _ : state) {
+        bench::Stopwatch clock;
+        refill();
+        total += clock.Seconds();
+    }
+    state.counters["rows"] = treeList.GetVisibleItemCount();
+    bench::SetMillisecondsFigure(state, total);
+    parent.DestroyWindow();
+}
+
+void BM_BareQtTreeListRefill(benchmark::State& state)
+{
+    bench::Application();
+    const std::vector<BareRow>& rows = UnitTreeRows();
+    QWidget parent;
+    auto* tree = new QTreeWidget(&parent);
+    tree->setColumnCount(kColumns);
+    tree->setHeaderLabels({"GU", "ID", "Radio Type", "GU IP"});
+    auto refill = [&] {
+        tree->clear();
+        AddBareRows(tree, rows);
+        tree->expandAll();
+        for (int column = 0; column < kColumns; ++column)
+            tree->resizeColumnToContents(column);
+    };
+    refill();
+    double total = 0;
+    for (auto _ : state) {
+        bench::Stopwatch clock;
+        refill();
+        total += clock.Seconds();
+    }
+    state.counters["rows"] = static_cast<double>(rows.size());
+    bench::SetMillisecondsFigure(state, total);
+}
+
 }  // namespace
 
+BENCHMARK(BM_TreeListRefill)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_BareQtTreeListRefill)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_TreeListFill)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_BareQtTreeListFill)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);

@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 #include "platform/Wnd.h"
 
+#include "baselib/log_file_map.h"
 #include "baselib/log_file_names.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
@@ -34,6 +35,8 @@ constexpr std::size_t kLogDirSize = 264;
 constexpr int kMaxLogFileSerial = 999;
 constexpr int kErrorLevel = 1;
 constexpr int kMessageBoxLevel = 4;
+// Room of a log file beyond its size limit: the line that reaches the limit, at its longest, still fits.
+constexpr std::size_t kLastLineRoom = 64 * 1024;
 
 // Thresholds, limits and the relay: read by every logging thread without the file lock.
 std::atomic<SHORT> g_windowLevel{kInitialWindowLevel};
@@ -50,6 +53,17 @@ std::recursive_mutex g_fileLock;
 thread_local int g_fileLockDepth = 0;
 char g_logDir[kLogDirSize] = {};
 sFileSlot g_logFile;
+// The open log file's lines go through its map; through the stream only when the file could not be mapped.
+LogFileMap g_logMap;
+// Files left by a switch, closed by the switching thread once it has released the lock: cutting a file to its
+// last line may wait for the disk, and no other logging thread waits for that.
+struct RetiredLogFile {
+    LogFileMap::Detached map;
+    FILE* file;
+    std::string path;
+};
+std::vector<RetiredLogFile> g_retiredFiles;
+std::atomic<bool> g_filesRetired{false};
 int g_fileCount = 0;
 int g_bytesWritten = 0;
 
@@ -60,6 +74,8 @@ struct PendingBox {
     const char* text;
 };
 std::vector<PendingBox> g_pendingBoxes;
+// Whether g_pendingBoxes holds any: read without the lock after every line.
+std::atomic<bool> g_boxesPending{false};
 
 class FileLock {
 public:
@@ -72,14 +88,22 @@ private:
     std::lock_guard<std::recursive_mutex> m_lock;
 };
 
+// Under the file lock.
+void AddPendingBox(const PendingBox& box)
+{
+    g_pendingBoxes.push_back(box);
+    g_boxesPending = true;
+}
+
 void ShowPendingBoxes()
 {
-    if (g_fileLockDepth != 0)
+    if (g_fileLockDepth != 0 || !g_boxesPending.load())
         return;
     std::vector<PendingBox> boxes;
     {
         FileLock lock;
         boxes.swap(g_pendingBoxes);
+        g_boxesPending = false;
     }
     for (const PendingBox& box : boxes)
         show_message_box(nullptr, box.caption, MB_ICONEXCLAMATION, "%s", box.text);
@@ -131,8 +155,7 @@ int FindLogFiles(LogFileSet& set)
     if (listing.listError)
         log_error("FindFile, an error occured while checking files in the Logs Dir");
     if (listing.closeError)
-        g_pendingBoxes.push_back(
-            {"Log File Dir Error", "FindLogFiles: An error occured while trying to close hFind handle"});
+        AddPendingBox({"Log File Dir Error", "FindLogFiles: An error occured while trying to close hFind handle"});
     return listing.opened && !set.empty() ? 1 : 0;
 }
 
@@ -187,31 +210,89 @@ void OpenNewLogFile()
     bool named = ChooseNewLogFilePath(&path) && path.size() < sizeof g_logFile.path;
     CopyText(g_logFile.path, sizeof g_logFile.path, named ? path.c_str() : "");
     ++g_fileCount;
-    // "x": created new, never truncating a file that appeared since the name was chosen.
-    if (!named || !OpenFileSlot(g_logFile, "wbx"))
-        g_pendingBoxes.push_back({"Log file problems", "Failed to open Log File"});
+    // "x": created new, never truncating a file that appeared since the name was chosen; "+": readable too, as the
+    // map of its lines needs.
+    if (!named || !OpenFileSlot(g_logFile, "w+bx"))
+        AddPendingBox({"Log file problems", "Failed to open Log File"});
+    else
+        g_logMap.Open(fileno(g_logFile.file),
+                      static_cast<std::size_t>(std::max(0, g_maxFileSize.load())) + kLastLineRoom);
     g_fileCount -= FindLogFilesAndDelete(surplus + 1);
+}
+
+// Under the file lock: the current file leaves the slot, to be closed by CloseRetiredFiles.
+void RetireLogFile()
+{
+    if (g_logFile.file == nullptr)
+        return;
+    g_retiredFiles.push_back({g_logMap.Detach(), g_logFile.file, g_logFile.path});
+    g_logFile.file = nullptr;
+    g_filesRetired = true;
+}
+
+int CloseRetiredFile(const RetiredLogFile& retired)
+{
+    int result = LogFileMap::Close(retired.map);
+    if (std::fclose(retired.file) != 0)
+        result = EOF;
+    if (result != 0)
+        log_message(4, "file %s was not closed", retired.path.c_str());
+    return result;
+}
+
+// Closes the files that switches retired; outside the file lock.
+void CloseRetiredFiles()
+{
+    if (g_fileLockDepth != 0 || !g_filesRetired.load())
+        return;
+    std::vector<RetiredLogFile> retired;
+    {
+        FileLock lock;
+        retired.swap(g_retiredFiles);
+        g_filesRetired = false;
+    }
+    for (const RetiredLogFile& file : retired)
+        CloseRetiredFile(file);
 }
 
 void CheckLogFileSize()
 {
     if (g_bytesWritten >= g_maxFileSize.load()) {
         g_bytesWritten = 0;
-        CloseFileSlot(g_logFile);
+        RetireLogFile();
         OpenNewLogFile();
     }
 }
 
-// Writes "<stamp>  <line>\r\n" into the stream's buffer as fprintf would, without parsing a format for every line.
-// The byte count, or -1 on a failed write.
-int WriteStampedLine(FILE* file, const char* stamp, const char* line)
+// Writes "<stamp>  <line>\r\n" into the stream as fprintf would, without parsing a format for every line, and
+// hands it to the file. The byte count, or -1 on a failed write.
+int WriteStampedLineToStream(FILE* file, const char* stamp, std::size_t stampLength, const char* line,
+                             std::size_t lineLength)
 {
-    const std::size_t stampLength = std::strlen(stamp);
-    const std::size_t lineLength = std::strlen(line);
     if (std::fwrite(stamp, 1, stampLength, file) != stampLength || std::fwrite("  ", 1, 2, file) != 2 ||
         std::fwrite(line, 1, lineLength, file) != lineLength || std::fwrite("\r\n", 1, 2, file) != 2)
         return -1;
+    std::fflush(file);
     return static_cast<int>(stampLength + lineLength + 4);
+}
+
+// Writes "<stamp>  <line>\r\n" to the current log file: into its map, or through its stream when it has none. A
+// map that cannot grow any more is given up; the stream goes on behind the last line.
+int WriteStampedLine(const char* stamp, const char* line)
+{
+    const std::size_t stampLength = std::strlen(stamp);
+    const std::size_t lineLength = std::strlen(line);
+    if (g_logMap.IsOpen()) {
+        const char* pieces[] = {stamp, "  ", line, "\r\n"};
+        const std::size_t lengths[] = {stampLength, 2, lineLength, 2};
+        if (g_logMap.Append(pieces, lengths, 4))
+            return static_cast<int>(stampLength + lineLength + 4);
+        const long end = static_cast<long>(g_logMap.Used());
+        g_logMap.Close();
+        if (std::fseek(g_logFile.file, end, SEEK_SET) != 0)
+            return -1;
+    }
+    return WriteStampedLineToStream(g_logFile.file, stamp, stampLength, line, lineLength);
 }
 
 void WriteLogLine(const char* line)
@@ -222,12 +303,12 @@ void WriteLogLine(const char* line)
         char stamp[TIMESTAMP_BUFFER_SIZE];
         format_timestamp(stamp, sizeof stamp);
         if (g_logFile.file != nullptr) {
-            int written = WriteStampedLine(g_logFile.file, stamp, line);
+            int written = WriteStampedLine(stamp, line);
             if (written > 0)
                 g_bytesWritten += written;
-            std::fflush(g_logFile.file);
         }
     }
+    CloseRetiredFiles();
     ShowPendingBoxes();
 }
 
@@ -247,17 +328,29 @@ void DispatchLine(int level, const char* line)
         WriteLogLine(line);
 }
 
+bool IsPrintable(char ch)
+{
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return c >= 0x20 && c != 0x7F;
+}
+
 // Appends the text at line[used], escaping its control characters (a CR or LF from a peer or a file would start a
 // forged line of its own): CR, LF and tab as \r, \n and \t, the others as \xHH. Stops where room ends; returns the
 // new length.
 std::size_t AppendEscapedText(char* line, std::size_t used, std::size_t room, const char* text)
 {
     for (const char* p = text; *p != '\0' && used < room; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != 0x7F) {
-            line[used++] = *p;
+        // A run of printable characters goes in with one copy.
+        std::size_t run = 0;
+        while (IsPrintable(p[run]) && run < room - used)
+            ++run;
+        if (run > 0) {
+            std::memcpy(line + used, p, run);
+            used += run;
+            p += run - 1;
             continue;
         }
+        const unsigned char c = static_cast<unsigned char>(*p);
         char escaped[8];
         if (c == '\r' || c == '\n' || c == '\t')
             std::snprintf(escaped, sizeof escaped, "\\%c", c == '\r' ? 'r' : c == '\n' ? 'n' : 't');
@@ -421,14 +514,14 @@ void InitLogFiles()
         FileLock lock;
         FolderListing listing = ListLogFolder(g_logDir, [](const std::string&, const LogFileTime&) { ++g_fileCount; });
         if (listing.listError)
-            g_pendingBoxes.push_back(
+            AddPendingBox(
                 {"Log File Dir Error", "InitLogFiles, an error occured while checking files in the Logs Dir"});
         if (listing.closeError)
-            g_pendingBoxes.push_back(
-                {"Log File Dir Error", "InitLogFiles, An error occured while trying to close hFind handle"});
+            AddPendingBox({"Log File Dir Error", "InitLogFiles, An error occured while trying to close hFind handle"});
         OpenNewLogFile();
         CheckLogFileSize();
     }
+    CloseRetiredFiles();
     ShowPendingBoxes();
 }
 
@@ -439,12 +532,15 @@ sFileSlot& get_log_file_slot()
 
 int CloseLogFileSlot()
 {
+    CloseRetiredFiles();
     int result = 0;
     {
         FileLock lock;
         if (g_logFile.file == nullptr)
             return 0;
-        result = std::fclose(g_logFile.file);
+        // The file ends at its last line, not at the room the map gave it.
+        result = g_logMap.Close();
+        result = std::fclose(g_logFile.file) != 0 ? EOF : result;
         g_logFile.file = nullptr;
         if (result != 0)
             log_message(4, "file %s was not closed", g_logFile.path);
@@ -529,11 +625,16 @@ void ResetLogCore()
     {
         FileLock lock;
         CloseFileSlot(g_logFile);
+        for (const RetiredLogFile& retired : g_retiredFiles)
+            CloseRetiredFile(retired);
+        g_retiredFiles.clear();
+        g_filesRetired = false;
         g_logFile = sFileSlot{};
         g_logDir[0] = '\0';
         g_fileCount = 0;
         g_bytesWritten = 0;
         g_pendingBoxes.clear();
+        g_boxesPending = false;
     }
     g_windowLevel = kInitialWindowLevel;
     g_fileLevel = kInitialFileLevel;

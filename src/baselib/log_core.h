@@ -1,4 +1,10 @@
 // Log core: log files, the relay to the logger window and the common message box.
+//
+// A line written to the log file is in it once log_message or log_error returns, whatever happens to the program
+// after: it is copied into a shared memory map of the file (log_file_map.h), which is the file's own page cache, so
+// no write call per line and no buffer of the program stands between the line and the file. While the program runs
+// the file ends in zero bytes up to the room it was given (its size limit and one more long line); a closed or
+// switched file ends at its last line. Where a file cannot be mapped its lines go through a write per line.
 #pragma once
 
 #include "baselib/file_slot.h"

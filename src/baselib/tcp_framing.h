@@ -6,6 +6,7 @@
 #include "platform/WinTypes.h"
 
 #include <cstddef>
+#include <vector>
 
 #pragma pack(push, 1)
 struct MsgHeader {
@@ -43,6 +44,38 @@ int send_tcp_message(SOCKET s, const void* body, WORD length);
 
 // Receives one frame into buffer (at least TCP_MSG_BUFFER_SIZE bytes). The body length (0 to 5000) or -1.
 int rcv_tcp_message_bsd(SOCKET s, char* buffer);
+
+// The frames of one connection for the task that reads it for the connection's whole life. One recv fills a
+// read-ahead buffer with as much as the socket holds, and frames are cut from it; a frame is checked, logged and
+// limited as rcv_tcp_message_bsd does it. Tasks that read a single reply use rcv_tcp_message_bsd, so that nothing
+// they do not take is left in a buffer. One reader per socket, used by one thread.
+class CFrameReader {
+public:
+    explicit CFrameReader(SOCKET s);
+
+    // Receives one frame into buffer (at least TCP_MSG_BUFFER_SIZE bytes): the body length (0 to 5000) or -1,
+    // with the log lines of rcv_tcp_message_bsd. After -1, WSAGetLastError gives the socket error of the recv that
+    // failed, 0 when the peer closed the connection in order (or the frame was refused).
+    int Receive(char* buffer);
+
+    // After Receive returned -1: the socket error of the failed recv (0 for an orderly close or a refused length),
+    // and whether the peer closed the connection.
+    int LastError() const { return m_lastError; }
+    bool PeerClosed() const { return m_peerClosed; }
+
+private:
+    // Reads until at least `wanted` bytes are buffered; false when a recv yields no byte.
+    bool Fill(std::size_t wanted);
+    std::size_t Buffered() const { return m_end - m_begin; }
+    int Fail(int error);
+
+    SOCKET m_socket;
+    std::vector<char> m_data;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    int m_lastError = 0;
+    bool m_peerClosed = false;
+};
 
 // send_tcp_message on the OMC connection; a failed send ends the OMC client task through the handler below.
 int send_omc_tcp_message(SOCKET s, const void* body, WORD length);

@@ -172,8 +172,9 @@ DWORD DeviceMultipleTCPClientTask(const TaskPtr& task)
         WithUnit(ipNet, [](CRoutingTblIterator& db, GuDBIter unit) { db.SetGULinkState(unit, GU_LINK_CONNECTED); });
         log_message(3, "Connection established to %s.\nRetrieving updated GU data", ipText);
         std::vector<char> buffer(TCP_MSG_BUFFER_SIZE);
+        CFrameReader frames(s);
         for (;;) {
-            int length = rcv_tcp_message_bsd(s, buffer.data());
+            int length = frames.Receive(buffer.data());
             if (GetOMCConnectionState() != OMC_STATE_RELOADING)
                 SetEvent(GetUnitReplyEvent());
             if (length == -1)

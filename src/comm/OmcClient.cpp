@@ -108,8 +108,9 @@ int ReceiveLoop(SOCKET s)
 {
     SendLoginMsgToOMC();
     std::vector<char> buffer(TCP_MSG_BUFFER_SIZE);
+    CFrameReader frames(s);
     for (;;) {
-        int length = rcv_tcp_message_bsd(s, buffer.data());
+        int length = frames.Receive(buffer.data());
         if (length == -1)
             break;
         int result = HandleOMCMessage(buffer.data(), length);

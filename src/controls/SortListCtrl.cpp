@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -15,6 +16,8 @@ constexpr const char* kNoTime = "N/A";
 struct SortKey {
     std::string text;
     int type = 0;
+    int integer = 0;     // numeric and image keys: the text's value, read once
+    double decimal = 0;  // decimal keys
 };
 
 SortKey KeyOf(CListCtrl* list, int row, int column, int type)
@@ -43,6 +46,8 @@ SortKey KeyOf(CListCtrl* list, int row, int column, int type)
     default:
         break;
     }
+    key.integer = std::atoi(key.text.c_str());
+    key.decimal = type == CSortListCtrl::kDecimal ? std::atof(key.text.c_str()) : 0;
     return key;
 }
 
@@ -53,14 +58,55 @@ bool Less(const SortKey& a, const SortKey& b)
         return a.text < b.text;
     case CSortListCtrl::kNumeric:
     case CSortListCtrl::kImage:
-        return std::atoi(a.text.c_str()) < std::atoi(b.text.c_str());
+        return a.integer < b.integer;
     case CSortListCtrl::kDecimal:
-        return std::atof(a.text.c_str()) < std::atof(b.text.c_str());
+        return a.decimal < b.decimal;
     case CSortListCtrl::kDateTime:
         return CSortListCtrl::CompareDateTime(a.text, b.text) < 0;
     default:
         return false;
     }
+}
+
+// A row's key and the row it was read from, the unit the quicksort moves.
+struct KeyedRow {
+    SortKey key;
+    int row = 0;
+};
+
+// The quicksort of the list's rows, step for step, over their keys (index i stands for row low + i of the list):
+// the middle entry's key as pivot, entries with equal keys not swapped.
+void SortKeyedRows(std::vector<KeyedRow>& rows, int low, int high, bool ascending)
+{
+    int lo = low;
+    int hi = high;
+    if (lo >= hi)
+        return;
+    const SortKey pivot = rows[static_cast<size_t>((lo + hi) / 2)].key;
+    auto keyAt = [&rows](int index) -> const SortKey& { return rows[static_cast<size_t>(index)].key; };
+    while (lo <= hi) {
+        if (ascending) {
+            while (lo < high && Less(keyAt(lo), pivot))
+                ++lo;
+            while (hi > low && Less(pivot, keyAt(hi)))
+                --hi;
+        } else {
+            while (lo < high && Less(pivot, keyAt(lo)))
+                ++lo;
+            while (hi > low && Less(keyAt(hi), pivot))
+                --hi;
+        }
+        if (lo <= hi) {
+            if (keyAt(lo).text != keyAt(hi).text)
+                std::swap(rows[static_cast<size_t>(lo)], rows[static_cast<size_t>(hi)]);
+            ++lo;
+            --hi;
+        }
+    }
+    if (low < hi)
+        SortKeyedRows(rows, low, hi, ascending);
+    if (lo < high)
+        SortKeyedRows(rows, lo, high, ascending);
 }
 
 // The characters from..to of text as a number; characters past the end count as an empty field (0).
@@ -88,34 +134,20 @@ BOOL CSortListCtrl::SortColumn(int column, BOOL ascending, int low, int high, CL
         return FALSE;
     if (high == -1)
         high = list->GetItemCount() - 1;
-    int lo = low;
-    int hi = high;
-    if (lo >= hi)
+    if (low < 0 || low >= high || high >= list->GetItemCount())
         return FALSE;
-    SortKey pivot = KeyOf(list, (lo + hi) / 2, column, type);
-    while (lo <= hi) {
-        if (ascending) {
-            while (lo < high && Less(KeyOf(list, lo, column, type), pivot))
-                ++lo;
-            while (hi > low && Less(pivot, KeyOf(list, hi, column, type)))
-                --hi;
-        } else {
-            while (lo < high && Less(pivot, KeyOf(list, lo, column, type)))
-                ++lo;
-            while (hi > low && Less(KeyOf(list, hi, column, type), pivot))
-                --hi;
-        }
-        if (lo <= hi) {
-            if (KeyOf(list, lo, column, type).text != KeyOf(list, hi, column, type).text)
-                SwapRows(lo, hi, list, columnCount);
-            ++lo;
-            --hi;
-        }
-    }
-    if (low < hi)
-        SortColumn(column, ascending, low, hi, list, columnCount, type);
-    if (lo < high)
-        SortColumn(column, ascending, lo, high, list, columnCount, type);
+    // The keys are read once and sorted with their rows; the list then takes the new order in one step, each row
+    // with its texts, images, item data and state.
+    std::vector<KeyedRow> rows;
+    rows.reserve(static_cast<size_t>(high - low + 1));
+    for (int row = low; row <= high; ++row)
+        rows.push_back({KeyOf(list, row, column, type), row});
+    SortKeyedRows(rows, 0, high - low, ascending != FALSE);
+    std::vector<int> order(static_cast<size_t>(list->GetItemCount()));
+    std::iota(order.begin(), order.end(), 0);
+    for (size_t i = 0; i < rows.size(); ++i)
+        order[static_cast<size_t>(low) + i] = rows[i].row;
+    list->ReorderItems(order);
     return TRUE;
 }
 

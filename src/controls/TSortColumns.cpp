@@ -2,9 +2,11 @@
 
 #include "controls/Tsyslistviewex.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -13,10 +15,9 @@ int ByteWise(const char* first, const char* second)
     return std::strcmp(first, second);
 }
 
-// What a row carries as item data while it is sorted: its key texts and its own item data.
+// The key texts of a row, in the order of the key columns.
 struct SortRecord {
     std::vector<std::string> texts;
-    DWORD_PTR itemData = 0;
 };
 
 struct SortContext {
@@ -117,7 +118,8 @@ void CTSortColumns::SortByOneColumn()
     SortByColumns();
 }
 
-// Each row's item data is replaced by a record of its key texts while the list sorts, then given back.
+// The rows' key texts are read once; the rows are ordered by them (a stable sort: rows with equal keys keep their
+// order) and the list takes the new order in one step, each row with its texts, images, item data and state.
 void CTSortColumns::SortByColumns()
 {
     CListCtrl& list = *m_pOwner;
@@ -132,11 +134,15 @@ void CTSortColumns::SortByColumns()
         SortRecord& record = records[static_cast<size_t>(row)];
         for (const auto& key : m_columns)
             record.texts.push_back(list.GetItemText(row, key->column));
-        record.itemData = list.GetItemData(row);
-        list.SetItemData(row, reinterpret_cast<DWORD_PTR>(&record));
     }
     SortContext context{this};
-    list.SortItems(m_nCount == 1 ? &CompareOne : &CompareMany, reinterpret_cast<DWORD_PTR>(&context));
-    for (int row = 0; row < rows; ++row)
-        list.SetItemData(row, reinterpret_cast<const SortRecord*>(list.GetItemData(row))->itemData);
+    PFNLVCOMPARE compare = m_nCount == 1 ? &CompareOne : &CompareMany;
+    std::vector<int> order(static_cast<size_t>(rows));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return compare(reinterpret_cast<LPARAM>(&records[static_cast<size_t>(a)]),
+                       reinterpret_cast<LPARAM>(&records[static_cast<size_t>(b)]),
+                       reinterpret_cast<LPARAM>(&context)) < 0;
+    });
+    list.ReorderItems(order);
 }

@@ -337,6 +337,16 @@ int CTreeMultiColumnCtrl::GetNextChildItem()
 
 // --- Showing and hiding ------------------------------------------------------------------------------
 
+ListItemRow CTreeMultiColumnCtrl::VisibleRowOf(int key) const
+{
+    const ShadowRow& shadow = m_shadowRows[static_cast<size_t>(key)];
+    ListItemRow row;
+    const size_t columns = std::min(shadow.texts.size(), std::max<size_t>(m_columnCount, 1));
+    row.texts.assign(shadow.texts.begin(), shadow.texts.begin() + static_cast<std::ptrdiff_t>(columns));
+    row.param = key;
+    return row;
+}
+
 void CTreeMultiColumnCtrl::InsertVisibleRow(int row, int key)
 {
     const ShadowRow& shadow = m_shadowRows[static_cast<size_t>(key)];
@@ -359,10 +369,18 @@ void CTreeMultiColumnCtrl::Expand(int key)
     if (row < 0)
         return;
     m_expanded[key] = 1;
-    int at = row;
-    for (int child : *ChildrenOf(key))
-        if (!IsItemDeleted(child))
-            InsertVisibleRow(++at, child);
+    // The children go in below the row as one block.
+    std::vector<int> keys;
+    std::vector<ListItemRow> rows;
+    for (int child : *ChildrenOf(key)) {
+        if (IsItemDeleted(child))
+            continue;
+        keys.push_back(child);
+        rows.push_back(VisibleRowOf(child));
+    }
+    std::vector<int> before(rows.size(), row + 1);
+    if (CListCtrl::InsertItems(before, std::move(rows)))
+        m_visibleKeys.insert(m_visibleKeys.begin() + row + 1, keys.begin(), keys.end());
     RedrawItems(row, row);
 }
 
@@ -395,11 +413,57 @@ void CTreeMultiColumnCtrl::ExpandBranch(int key)
         ExpandBranch(child);
 }
 
+// Expands every key in key order, as Expand on each would: a key is expanded when it is shown by then, so a
+// branch opens all the way down when its keys follow their parents. The shown rows are followed as a chain of keys,
+// and the rows that open are put into the list in one step.
 void CTreeMultiColumnCtrl::ExpandAllItems()
 {
-    int keys = GetItemCount();
-    for (int key = 0; key < keys; ++key)
-        Expand(key);
+    const int keys = GetItemCount();
+    constexpr int kEnd = -1;
+    std::vector<int> next(static_cast<size_t>(keys), kEnd);
+    std::vector<char> shown(static_cast<size_t>(keys), 0);
+    std::vector<char> opened(static_cast<size_t>(keys), 0);
+    for (size_t row = 0; row < m_visibleKeys.size(); ++row) {
+        const int key = m_visibleKeys[row];
+        shown[static_cast<size_t>(key)] = 1;
+        next[static_cast<size_t>(key)] = row + 1 < m_visibleKeys.size() ? m_visibleKeys[row + 1] : kEnd;
+    }
+    bool any = false;
+    for (int key = 0; key < keys; ++key) {
+        if (!shown[static_cast<size_t>(key)] || !HasChildItems(key) || IsItemExpanded(key))
+            continue;
+        m_expanded[key] = 1;
+        any = true;
+        int previous = key;
+        for (int child : *ChildrenOf(key)) {
+            if (IsItemDeleted(child))
+                continue;
+            next[static_cast<size_t>(child)] = next[static_cast<size_t>(previous)];
+            next[static_cast<size_t>(previous)] = child;
+            shown[static_cast<size_t>(child)] = 1;
+            opened[static_cast<size_t>(child)] = 1;
+            previous = child;
+        }
+    }
+    if (!any || m_visibleKeys.empty())
+        return;
+    // The new rows in chain order, each placed in front of the first old row behind it.
+    std::vector<int> order;
+    std::vector<int> before;
+    std::vector<ListItemRow> rows;
+    int oldRow = 0;
+    for (int key = m_visibleKeys.front(); key != kEnd; key = next[static_cast<size_t>(key)]) {
+        order.push_back(key);
+        if (opened[static_cast<size_t>(key)]) {
+            before.push_back(oldRow);
+            rows.push_back(VisibleRowOf(key));
+        } else {
+            ++oldRow;
+        }
+    }
+    if (CListCtrl::InsertItems(before, std::move(rows)))
+        m_visibleKeys = std::move(order);
+    Invalidate();
 }
 
 BOOL CTreeMultiColumnCtrl::DeleteTreeItem(int visibleRow)

@@ -110,6 +110,8 @@ private:
     bool DescendsFrom(int key, int ancestor) const;
     // Inserts a visible row for key at row with all its texts; removes one.
     void InsertVisibleRow(int row, int key);
+    // The row the list shows for key: its texts of the list's columns and the key as item data.
+    ListItemRow VisibleRowOf(int key) const;
     void DeleteVisibleRow(int row);
     void ClickRow(CPoint point);
     const std::vector<int>* ChildrenOf(int parentKey) const;

@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <unordered_map>
 
 namespace {
 
@@ -151,6 +152,12 @@ public:
     {
         beginInsertRows(QModelIndex(), at, at);
         rows.insert(rows.begin() + at, std::move(row));
+        endInsertRows();
+    }
+    void InsertRows(int at, std::vector<ListRow> block)
+    {
+        beginInsertRows(QModelIndex(), at, at + static_cast<int>(block.size()) - 1);
+        rows.insert(rows.begin() + at, std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
         endInsertRows();
     }
     void RemoveRow(int at)
@@ -321,15 +328,33 @@ public:
     int ContentWidth(int column) const
     {
         QFontMetrics metrics(font());
+        const QString fontKey = font().key();
         int widest = 0;
         for (int row = 0; row < static_cast<int>(m_model->rows.size()); ++row) {
-            int width = ImageWidth(row, column) + 2 * kTextMargin +
-                        metrics.horizontalAdvance(QString::fromStdString(m_model->Text(row, column)));
+            int width =
+                ImageWidth(row, column) + 2 * kTextMargin + TextWidth(metrics, fontKey, m_model->Text(row, column));
             if (column == 0 && Checkboxes())
                 width += kCheckBoxWidth;
             widest = std::max(widest, width);
         }
         return widest;
+    }
+    // The width of a text in the list's font, kept by font and text for every list: lists that are filled again,
+    // or that show the texts of another list, measure each text once.
+    static int TextWidth(const QFontMetrics& metrics, const QString& fontKey, const std::string& text)
+    {
+        if (text.empty())
+            return 0;
+        static std::map<QString, std::unordered_map<std::string, int>> widthsByFont;
+        std::unordered_map<std::string, int>& widths = widthsByFont[fontKey];
+        auto known = widths.find(text);
+        if (known != widths.end())
+            return known->second;
+        if (widths.size() >= kMaxKeptTextWidths)
+            widths.clear();
+        int width = metrics.horizontalAdvance(QString::fromStdString(text));
+        widths.emplace(text, width);
+        return width;
     }
     int ImageWidth(int row, int column) const
     {
@@ -586,6 +611,7 @@ private:
             NotifyItemChanged(row, newState, oldState, LVIF_STATE);
     }
 
+    static constexpr size_t kMaxKeptTextWidths = 200000;
     DWORD m_style;
     mutable int m_ownerRowHeight = 0;
     ListModel* m_model;
@@ -1076,6 +1102,70 @@ int CListCtrl::InsertItem(UINT mask, int index, const char* text, UINT state, UI
     return InsertItem(&item);
 }
 
+BOOL CListCtrl::InsertItems(const std::vector<int>& before, std::vector<ListItemRow> rows)
+{
+    ListView* list = AsList(GetWidget());
+    if (list == nullptr || before.size() != rows.size())
+        return FALSE;
+    ListModel* model = list->Model();
+    const int count = ToInt(model->rows.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] < 0 || before[i] > count || (i > 0 && before[i] < before[i - 1]))
+            return FALSE;
+    if (rows.empty())
+        return TRUE;
+    const size_t columns = std::max<size_t>(1, model->columns.size());
+    std::vector<ListRow> made(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ListRow& row = made[i];
+        row.texts = std::move(rows[i].texts);
+        if (row.texts.empty())
+            row.texts.emplace_back();
+        if (row.texts.size() > columns)
+            row.texts.resize(columns);
+        row.images.push_back(0);
+        row.param = rows[i].param;
+        if (list->Checkboxes())
+            row.state |= INDEXTOSTATEIMAGEMASK(1);
+    }
+    // One block goes in as the model's row insertion; blocks at several places in one pass over the rows, with
+    // the selection and the focus carried to the rows' new places.
+    if (before.front() == before.back()) {
+        model->InsertRows(before.front(), std::move(made));
+        return TRUE;
+    }
+    std::vector<int> selected;
+    for (int row = 0; row < count; ++row)
+        if (list->RowSelected(row))
+            selected.push_back(row);
+    const int current = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
+    std::vector<int> newPlace(static_cast<size_t>(count));
+    QSignalBlocker blocker(list->selectionModel());
+    model->Layout([&]() {
+        std::vector<ListRow> merged;
+        merged.reserve(static_cast<size_t>(count) + made.size());
+        size_t next = 0;
+        for (int row = 0; row <= count; ++row) {
+            for (; next < made.size() && before[next] == row; ++next)
+                merged.push_back(std::move(made[next]));
+            if (row < count) {
+                newPlace[static_cast<size_t>(row)] = static_cast<int>(merged.size());
+                merged.push_back(std::move(model->rows[static_cast<size_t>(row)]));
+            }
+        }
+        model->rows = std::move(merged);
+    });
+    list->selectionModel()->clear();
+    for (int row : selected)
+        list->selectionModel()->select(model->index(newPlace[static_cast<size_t>(row)], 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (current >= 0)
+        list->selectionModel()->setCurrentIndex(model->index(newPlace[static_cast<size_t>(current)], 0),
+                                                QItemSelectionModel::NoUpdate);
+    list->viewport()->update();
+    return TRUE;
+}
+
 BOOL CListCtrl::DeleteItem(int index)
 {
     ListView* list = AsList(GetWidget());
@@ -1324,30 +1414,49 @@ BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR sortData)
     if (list == nullptr || compare == nullptr)
         return FALSE;
     ListModel* model = list->Model();
-    size_t count = model->rows.size();
+    std::vector<int> order(model->rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return compare(model->rows[static_cast<size_t>(a)].param, model->rows[static_cast<size_t>(b)].param,
+                       static_cast<LPARAM>(sortData)) < 0;
+    });
+    return ReorderItems(order);
+}
+
+BOOL CListCtrl::ReorderItems(const std::vector<int>& order)
+{
+    ListView* list = AsList(GetWidget());
+    if (list == nullptr)
+        return FALSE;
+    ListModel* model = list->Model();
+    const size_t count = model->rows.size();
+    if (order.size() != count)
+        return FALSE;
+    std::vector<bool> taken(count);
+    for (int from : order) {
+        if (from < 0 || static_cast<size_t>(from) >= count || taken[static_cast<size_t>(from)])
+            return FALSE;
+        taken[static_cast<size_t>(from)] = true;
+    }
     std::vector<bool> selected(count);
     int current = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
     for (size_t i = 0; i < count; ++i)
         selected[i] = list->RowSelected(static_cast<int>(i));
-    std::vector<size_t> order(count);
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return compare(model->rows[a].param, model->rows[b].param, static_cast<LPARAM>(sortData)) < 0;
-    });
     QSignalBlocker blocker(list->selectionModel());
     model->Layout([&]() {
-        std::vector<ListRow> sorted;
-        sorted.reserve(count);
-        for (size_t from : order)
-            sorted.push_back(std::move(model->rows[from]));
-        model->rows = std::move(sorted);
+        std::vector<ListRow> reordered;
+        reordered.reserve(count);
+        for (int from : order)
+            reordered.push_back(std::move(model->rows[static_cast<size_t>(from)]));
+        model->rows = std::move(reordered);
     });
     list->selectionModel()->clear();
     for (size_t i = 0; i < count; ++i) {
+        const size_t from = static_cast<size_t>(order[i]);
         QModelIndex at = model->index(static_cast<int>(i), 0);
-        if (selected[order[i]])
+        if (selected[from])
             list->selectionModel()->select(at, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        if (static_cast<int>(order[i]) == current)
+        if (static_cast<int>(from) == current)
             list->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
     }
     list->viewport()->update();

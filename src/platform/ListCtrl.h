@@ -51,6 +51,12 @@ public:
     CImageList* GetImageList() const;
 };
 
+// A row for CListCtrl::InsertItems: its texts from column 0 on, and its item data.
+struct ListItemRow {
+    std::vector<std::string> texts;
+    LPARAM param = 0;
+};
+
 class CListCtrl : public CWnd {
 public:
     CListCtrl();
@@ -81,6 +87,12 @@ public:
     int InsertItem(int index, const char* text);
     int InsertItem(int index, const char* text, int image);
     int InsertItem(UINT mask, int index, const char* text, UINT state, UINT stateMask, int image, LPARAM param);
+    // Inserts many rows at once: rows[i] goes in front of the row now at before[i] (the row count: behind the last
+    // row); before is ascending, and rows with equal positions keep their order. Each new row is as InsertItem with
+    // its text and item data, then SetItemText of its other columns, makes it. The rows already there keep their
+    // order, contents, state and selection. Sends no notification. FALSE, inserting nothing, when before is out of
+    // range, out of order or of another length.
+    BOOL InsertItems(const std::vector<int>& before, std::vector<ListItemRow> rows);
     BOOL DeleteItem(int index);
     BOOL DeleteAllItems();
     BOOL GetItem(LVITEM* item) const;
@@ -108,6 +120,10 @@ public:
     BOOL Scroll(CSize size);
     // Orders the items with compare (item data of two items, sortData); the selection moves with its items.
     BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR sortData);
+    // Puts the rows in a new order at once: row i takes the row that was at order[i] (order holds every row once),
+    // with its texts, images, item data and state; the selection and the focus move with their rows. Sends no
+    // notification. FALSE when order is not such a permutation.
+    BOOL ReorderItems(const std::vector<int>& order);
 
     // Geometry and hit tests (client coordinates).
     BOOL GetItemRect(int index, RECT* rect, UINT code) const;

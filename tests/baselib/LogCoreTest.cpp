@@ -19,6 +19,12 @@
 #include <set>
 #include <thread>
 
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,7 +43,7 @@ std::string AllLogText(const fs::path& dir)
 {
     std::string text;
     for (const fs::path& file : FilesIn(dir))
-        text += ReadWholeFile(file);
+        text += ReadLogText(file);
     return text;
 }
 
@@ -75,7 +81,7 @@ TEST_F(LogCoreTest, FileLinesCarryTheWritingTimeAndEndWithCrLf)
     set_print_with_date(0);
     log_error("failed %d", 4);
 
-    std::string text = ReadWholeFile(file);
+    std::string text = ReadLogText(file);
     std::regex expected("^" + kStamp + "    plain 1\r\n" +  // stamp, separator, the line's own two blanks
                         kStamp + "  " + kStamp + "  dated two\r\n" + kStamp + "  " + kStamp +
                         "  ERROR: failed 3\r\n\r\n" + kStamp + "    ERROR: failed 4\r\n\r\n$");
@@ -94,7 +100,7 @@ TEST_F(LogCoreTest, ControlCharactersInsideALineAreEscaped)
     log_error("peer sent %s", peerText);
     log_message(2, "%s", std::string(70000, '\n').c_str());  // escaping never runs past the line
 
-    const std::string text = ReadWholeFile(file);
+    const std::string text = ReadLogText(file);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text.substr(0, 400);
     const std::string forged = R"(    name unit\\r\\n2026/01/01 00:00:00\.000    ERROR: forged)";
     const std::string peer = R"(    ERROR: peer sent a\\tb\\x01c\\x7F\\n)";
@@ -151,7 +157,7 @@ TEST_F(LogCoreTest, ThresholdsDecideWhereALineGoes)
         SCOPED_TRACE(::testing::Message() << "window " << c.windowLevel << " file " << c.fileLevel << " level "
                                           << c.level << (c.errorLine ? " error" : ""));
         EXPECT_EQ(RelayCapture::Contains("probe"), c.relayed);
-        EXPECT_EQ(ReadWholeFile(file).find("probe") != std::string::npos, c.written);
+        EXPECT_EQ(ReadLogText(file).find("probe") != std::string::npos, c.written);
     }
 }
 
@@ -170,7 +176,7 @@ TEST_F(LogCoreTest, OverlongTextsAreShortenedAndErrorLinesKeepTheirEnd)
     EXPECT_EQ(relayed[0].substr(relayed[0].size() - 2), "\r\n");
     EXPECT_EQ(relayed[1].size(), 59999u);
 
-    std::string text = ReadWholeFile(file);
+    std::string text = ReadLogText(file);
     std::size_t errorEnd = text.find("\r\n\r\n");
     ASSERT_NE(errorEnd, std::string::npos);
     EXPECT_LT(errorEnd, 600u);
@@ -191,7 +197,7 @@ TEST_F(LogCoreTest, MessageBoxIsLoggedAndShownSystemModal)
     EXPECT_EQ(boxes[0].caption, "Caption");
     EXPECT_EQ(boxes[0].type, MB_ICONEXCLAMATION | MB_YESNO | MB_SYSTEMMODAL);
     EXPECT_EQ(boxes[0].owner, NULL_HWND);
-    EXPECT_NE(ReadWholeFile(file).find("  MB: Caption, Loaded 100% of %s\r\n"), std::string::npos);
+    EXPECT_NE(ReadLogText(file).find("  MB: Caption, Loaded 100% of %s\r\n"), std::string::npos);
 }
 
 TEST_F(LogCoreTest, MessageBoxBelongsToItsOwnerOrElseTheMainWindow)
@@ -307,7 +313,7 @@ TEST_F(LogCoreTest, SwitchesFileBeforeTheLineThatFindsTheLimitReached)
     EXPECT_GE(firstText.size(), 51200u);
     EXPECT_LT(firstText.size() - lastLineBytes, 51200u);
     // The line that found the limit reached opened the new file.
-    std::string second = ReadWholeFile(get_log_file_name());
+    std::string second = ReadLogText(get_log_file_name());
     EXPECT_NE(second.find(Format("n%03d ", lines - 1)), std::string::npos);
     EXPECT_EQ(firstText.find(Format("n%03d ", lines - 1)), std::string::npos);
 }
@@ -347,7 +353,7 @@ TEST_F(LogCoreTest, ExistingFileWithTheNewNameIsNotTouched)
     EXPECT_EQ(std::count(occupied.begin(), occupied.end(), file), 0);
     for (const fs::path& path : occupied)
         EXPECT_EQ(ReadWholeFile(path), "older content\r\n");
-    EXPECT_NE(ReadWholeFile(file).find("new content"), std::string::npos);
+    EXPECT_NE(ReadLogText(file).find("new content"), std::string::npos);
 }
 
 TEST_F(LogCoreTest, StartUpDeletesTheOldestLogFilesByTheTimeInTheirNames)
@@ -375,7 +381,7 @@ TEST_F(LogCoreTest, StartUpDeletesTheOldestLogFilesByTheTimeInTheirNames)
                                       file};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FilesIn(dir.Path()), expected);
-    std::string text = ReadWholeFile(file);
+    std::string text = ReadLogText(file);
     for (const char* gone : {"08-00-00_Feb_01_2020.txt", "08-00-00_Feb_01_2020_2.txt", "09-00-00_Mar_01_2020.txt"}) {
         std::string line =
             "FindLogFilesAndDelete, file " + (dir.Path() / gone).string() + " was removed from Log Directory";
@@ -422,7 +428,7 @@ TEST_F(LogCoreTest, ManyThreadsLoggingWhileFilesSwitchTearNoLine)
     std::regex error("^" + kStamp + "    ERROR: thread (\\d+) line (\\d+) failed$");
     std::set<std::pair<int, int>> seen;
     for (const fs::path& file : FilesIn(dir.Path())) {
-        std::vector<std::string> lines = SplitCrLf(ReadWholeFile(file));
+        std::vector<std::string> lines = SplitCrLf(ReadLogText(file));
         for (std::size_t i = 0; i < lines.size(); ++i) {
             std::smatch match;
             bool isError = std::regex_match(lines[i], match, error);
@@ -506,4 +512,78 @@ TEST_F(LogCoreTest, BoxOfAFailedSwitchIsShownWithoutHoldingTheLogLock)
     ASSERT_EQ(box->captions, std::vector<std::string>{"Log file problems"});
     EXPECT_TRUE(box->otherThreadLogged);
     SetMessageBoxService(m_boxes);
+}
+
+// Every line that log_message returned from is in the file when the program is killed or aborts right after it,
+// and the file holds nothing but those lines, then zero bytes.
+TEST_F(LogCoreTest, LoggedLinesSurviveTheProgramBeingKilled)
+{
+    TempDir dir;
+    SetLoggerWindowRelay(nullptr, nullptr);
+    constexpr int kLines = 3000;  // past several pages of the file
+    for (int signal : {SIGKILL, SIGABRT}) {
+        const fs::path folder = dir.Path() / std::to_string(signal);
+        fs::create_directories(folder);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            StartLogging(folder);
+            for (int n = 0; n < kLines; ++n)
+                log_message(2, "line %04d of the child", n);
+            if (signal == SIGABRT)
+                std::abort();
+            ::kill(::getpid(), SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+
+        const std::vector<fs::path> files = FilesIn(folder);
+        ASSERT_EQ(files.size(), 1u) << signal;
+        const std::string whole = ReadWholeFile(files[0]);
+        const std::string text = ReadLogText(files[0]);
+        EXPECT_EQ(whole.find_first_not_of('\0', text.size()), std::string::npos) << signal;
+        const std::vector<std::string> lines = SplitCrLf(text);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines)) << signal;
+        for (int n = 0; n < kLines; n += 499)
+            EXPECT_TRUE(std::regex_match(lines[static_cast<std::size_t>(n)],
+                                         std::regex("^" + kStamp + Format("    line %04d of the child", n) + "$")))
+                << lines[static_cast<std::size_t>(n)];
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    }
+}
+
+// While the program writes, a reader of the log file gets every line written so far, then zero bytes; closed or
+// switched, the file ends at its last line.
+TEST_F(LogCoreTest, ReaderOfTheOpenFileGetsTheLinesAndAClosedFileEndsAtTheLastLine)
+{
+    TempDir dir;
+    set_max_log_file_size(51200);
+    const fs::path first = StartLogging(dir.Path());
+    log_message(2, "first line");
+    const std::string open = ReadWholeFile(first);
+    EXPECT_GE(open.size(), 51200u);
+    const std::string lines = ReadLogText(first);
+    EXPECT_TRUE(std::regex_match(lines, std::regex("^" + kStamp + "    first line\r\n$"))) << lines;
+    EXPECT_EQ(open.find_first_not_of('\0', lines.size()), std::string::npos);
+
+    // A line longer than the room left behind the limit still goes in whole.
+    set_max_log_file_size(1 << 20);
+    const std::string longText(59000, 'x');
+    for (int n = 0; n < 3; ++n)
+        log_message(2, "%s", longText.c_str());
+    EXPECT_EQ(SplitCrLf(ReadLogText(first)).size(), 4u);
+
+    set_max_log_file_size(1);
+    log_message(2, "switches");
+    ASSERT_NE(get_log_file_name(), first.string());
+    const std::string closed = ReadWholeFile(first);
+    EXPECT_EQ(closed, ReadLogText(first));
+    EXPECT_EQ(closed.substr(closed.size() - 2), "\r\n");
+    const fs::path second = get_log_file_name();
+    EXPECT_EQ(CloseFileSlot(get_log_file_slot()), 0);
+    EXPECT_TRUE(std::regex_match(ReadWholeFile(second), std::regex("^" + kStamp + "    switches\r\n$")));
 }

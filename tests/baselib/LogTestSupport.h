@@ -49,6 +49,14 @@ inline std::string ReadWholeFile(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The lines of a log file as a reader sees them while the file is open: up to its first zero byte (an open log
+// file ends in zero bytes up to the room it was given; a line never holds one).
+inline std::string ReadLogText(const std::filesystem::path& path)
+{
+    std::string text = ReadWholeFile(path);
+    return text.substr(0, text.find('\0'));
+}
+
 inline void WriteWholeFile(const std::filesystem::path& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);

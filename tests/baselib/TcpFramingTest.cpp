@@ -237,3 +237,82 @@ TEST_F(TcpFramingTest, FramesOfTwoThreadsOnOneSocketNeverInterleave)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(whole, 2 * kFramesPerThread);
 }
+
+// The read-ahead reader against the plain receive: a long stream of frames of every size, sent in pieces that cut
+// frames and length words anywhere, comes out frame by frame with the same bodies.
+TEST_F(TcpFramingTest, FrameReaderCutsTheSameFramesFromAnyPieces)
+{
+    std::string stream;
+    std::vector<std::string> bodies;
+    for (unsigned i = 0; i < 300; ++i) {
+        const unsigned size = (i * 977u) % 5001u;  // 0 to 5000, 5000 itself included
+        std::string body = Pattern(size);
+        const std::string serial = std::to_string(i);
+        body.replace(0, std::min(body.size(), serial.size()), serial, 0, std::min(body.size(), serial.size()));
+        bodies.push_back(body);
+        stream += LengthBytes(size) + bodies.back();
+    }
+    auto writer = std::async(std::launch::async, [&] {
+        const std::size_t pieces[] = {1, 3, 4999, 2, 70000, 5003, 1, 12345};
+        std::size_t pos = 0;
+        for (std::size_t n = 0; pos < stream.size(); ++n) {
+            const std::size_t piece = pieces[n % std::size(pieces)];
+            pair.PeerSend(stream.substr(pos, piece));
+            pos += piece;
+            if (n % 5 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    CFrameReader reader(pair.client);
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        const int length = reader.Receive(buffer.data());
+        ASSERT_EQ(length, static_cast<int>(bodies[i].size())) << i;
+        ASSERT_EQ(std::string(buffer.data(), static_cast<std::size_t>(length)), bodies[i]) << i;
+    }
+    writer.get();
+}
+
+// The reader fails where the plain receive fails, with the same log line, and leaves the error of the failing recv
+// itself behind: 0 for an orderly close, the socket's error otherwise.
+TEST_F(TcpFramingTest, FrameReaderFailsAsThePlainReceiveWithTheRecvError)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;  // sent before the peer closes or resets
+        bool reset;         // the peer resets the connection instead of closing it
+        const char* line;   // the log line (%u: the socket)
+        int error;
+        bool closed;  // the failure is the peer's orderly close
+    };
+    const Case cases[] = {
+        {"close before a frame", "", false, "ERROR: rcv_tcp_message_bsd : recv message len failed, len = 0 errno = 0",
+         0, true},
+        {"close after one length byte", std::string(1, '\x01'), false,
+         "ERROR: rcv_tcp_message_bsd : recv message len failed, len = 1 errno = 0", 0, true},
+        {"close mid-body", LengthBytes(100) + Pattern(40), false,
+         "ERROR: rcv_tcp_message_bsd: recv failed on sock %u, 40 errno = 0", 0, true},
+        {"reset", "", true, "ERROR: rcv_tcp_message_bsd : recv message len failed, len = 0 errno = 104", ECONNRESET,
+         false},
+        {"length over 5000", LengthBytes(5001) + Pattern(10), false,
+         "ERROR: rcv_tcp_message_bsd: recv failed, illegal message length 5001", 0, false},
+    };
+    for (const Case& c : cases) {
+        LoopbackPair local;
+        ASSERT_TRUE(local.Connected());
+        RelayCapture::Clear();
+        local.PeerSend(c.bytes);
+        if (c.reset) {
+            linger abort{1, 0};  // a close with linger 0 sends a reset
+            ::setsockopt(local.peer, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        local.ClosePeer();
+        CFrameReader reader(local.client);
+        errno = EAGAIN;  // a stale value that must not come back
+        EXPECT_EQ(reader.Receive(buffer.data()), -1) << c.name;
+        EXPECT_EQ(WSAGetLastError(), c.error) << c.name;
+        EXPECT_EQ(reader.LastError(), c.error) << c.name;
+        EXPECT_EQ(reader.PeerClosed(), c.closed) << c.name;
+        EXPECT_TRUE(RelayCapture::Contains(Format(c.line, static_cast<unsigned>(local.client)))) << c.name;
+    }
+}

@@ -5,8 +5,10 @@
 #include "support/MouseDriver.h"
 #include "support/Screenshot.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -213,3 +215,91 @@ TEST(ListCtrlManagerSort, HeaderClicksAlternateDirectionAndMoveTheMark)
 }
 
 }  // namespace
+
+namespace {
+
+// The column sort as it works on the list itself, row swap by row swap, over (key, row id) pairs: the final order
+// a sort must give, duplicates included.
+void ReferenceSort(std::vector<std::pair<std::string, int>>& rows, int low, int high, bool ascending, bool numeric)
+{
+    auto less = [numeric](const std::string& a, const std::string& b) {
+        return numeric ? std::atoi(a.c_str()) < std::atoi(b.c_str()) : a < b;
+    };
+    int lo = low;
+    int hi = high;
+    if (lo >= hi)
+        return;
+    const std::string pivot = rows[static_cast<size_t>((lo + hi) / 2)].first;
+    auto key = [&rows](int i) -> const std::string& { return rows[static_cast<size_t>(i)].first; };
+    while (lo <= hi) {
+        if (ascending) {
+            while (lo < high && less(key(lo), pivot))
+                ++lo;
+            while (hi > low && less(pivot, key(hi)))
+                --hi;
+        } else {
+            while (lo < high && less(pivot, key(lo)))
+                ++lo;
+            while (hi > low && less(key(hi), pivot))
+                --hi;
+        }
+        if (lo <= hi) {
+            if (key(lo) != key(hi))
+                std::swap(rows[static_cast<size_t>(lo)], rows[static_cast<size_t>(hi)]);
+            ++lo;
+            --hi;
+        }
+    }
+    if (low < hi)
+        ReferenceSort(rows, low, hi, ascending, numeric);
+    if (lo < high)
+        ReferenceSort(rows, lo, high, ascending, numeric);
+}
+
+}  // namespace
+
+// Many equal keys, every direction and a part of the list: the rows end in the order the row-by-row sort gives,
+// rows outside the part stay, and the selection and focus stay with their rows.
+TEST(SortListCtrl, EndsInTheOrderOfTheRowByRowSortAndKeepsTheSelectionWithItsRows)
+{
+    struct Case {
+        int type;
+        bool ascending;
+        int low;
+        int high;
+    };
+    const Case cases[] = {{CSortListCtrl::kText, true, 0, -1},
+                          {CSortListCtrl::kText, false, 0, -1},
+                          {CSortListCtrl::kNumeric, true, 0, -1},
+                          {CSortListCtrl::kNumeric, false, 7, 150}};
+    std::vector<std::string> keys;
+    unsigned seed = 7;
+    for (int i = 0; i < 200; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        keys.push_back(std::to_string((seed >> 8) % 23));  // few distinct keys: many equal ones
+    }
+    for (const Case& c : cases) {
+        ListTestWindow window;
+        CListCtrl list;
+        ASSERT_TRUE(window.AddList(list));
+        Fill(list, keys);
+        list.SetItemState(5, LVIS_SELECTED, LVIS_SELECTED);
+        list.SetItemState(120, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+
+        std::vector<std::pair<std::string, int>> expected;
+        for (int i = 0; i < static_cast<int>(keys.size()); ++i)
+            expected.emplace_back(keys[static_cast<size_t>(i)], i);
+        const int high = c.high < 0 ? static_cast<int>(keys.size()) - 1 : c.high;
+        ReferenceSort(expected, c.low, high, c.ascending, c.type == CSortListCtrl::kNumeric);
+
+        CSortListCtrl sorter;
+        ASSERT_TRUE(sorter.SortColumn(0, c.ascending, c.low, c.high, &list, 2, c.type));
+        for (int row = 0; row < list.GetItemCount(); ++row) {
+            const int id = expected[static_cast<size_t>(row)].second;
+            ASSERT_EQ(list.GetItemText(row, 1), std::to_string(id)) << c.type << c.ascending << " row " << row;
+            EXPECT_EQ(list.GetItemData(row), static_cast<DWORD_PTR>(100 + id));
+            EXPECT_EQ(list.GetItemState(row, LVIS_SELECTED) != 0, id == 5 || id == 120) << "row " << row;
+            EXPECT_EQ(list.GetItemState(row, LVIS_FOCUSED) != 0, id == 120) << "row " << row;
+        }
+    }
+}

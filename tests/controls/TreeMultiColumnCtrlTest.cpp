@@ -472,3 +472,55 @@ TEST(TreeMultiColumnCtrl, ScreenshotOfAUnitStyleTree)
 }
 
 }  // namespace
+
+// Opening the whole tree at once gives the rows, texts, expansions and selection that expanding key after key
+// gives: also with parents whose keys follow their children's, rows that moved in front of their older siblings,
+// deleted rows, a branch already open and a selected row.
+TEST(TreeMultiColumnCtrl, ExpandAllOpensAsExpandingEveryKeyInTurn)
+{
+    auto build = [](CTreeMultiColumnCtrl& tree) {
+        // 0 A, 1 B, 2 C, 3 D, 4 E, 5 F, 6 G, 7 H, 8 I, 9 J
+        for (const char* text : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}) {
+            int key = tree.InsertItem(tree.GetItemCount(), text);
+            tree.SetItemText(key, 1, std::string("col ") + text);
+        }
+        tree.SetItemParent(1, 0);  // B below A
+        tree.SetItemParent(2, 9);  // C below J, a parent with a later key
+        tree.SetItemParent(3, 2);  // D below C: opens only if C is shown when its turn comes
+        tree.SetItemParent(4, 0);  // E below A
+        tree.SetItemParent(5, 4);  // F below E
+        tree.SetItemParent(6, 4);  // G below E
+        tree.Expand(4);            // nothing: E is hidden
+        tree.Expand(0);            // A open: B, E shown
+        tree.SetItemParent(7, 0);  // H shown right below A, in front of B
+        tree.DeleteTreeItem(tree.FindVisibleRow(7));
+        tree.SetItemParent(8, 5);  // I below F
+        tree.SelectOnly(tree.FindVisibleRow(9));
+    };
+    auto state = [](CTreeMultiColumnCtrl& tree) {
+        std::vector<std::string> rows;
+        for (int row = 0; row < tree.GetVisibleItemCount(); ++row) {
+            int key = static_cast<int>(tree.GetItemData(row));
+            rows.push_back(tree.GetItemText(row, 0) + "|" + tree.GetItemText(row, 1) + "|" +
+                           std::to_string(tree.IsItemExpanded(key)) + "|" +
+                           std::to_string(tree.GetItemState(row, LVIS_SELECTED | LVIS_FOCUSED)));
+        }
+        return rows;
+    };
+    TreeParent parent;
+    CTreeMultiColumnCtrl stepwise;
+    CTreeMultiColumnCtrl atOnce;
+    ASSERT_TRUE(parent.AddTree(stepwise));
+    ASSERT_TRUE(parent.AddTree(atOnce));
+    build(stepwise);
+    build(atOnce);
+    for (int key = 0; key < stepwise.GetItemCount(); ++key)
+        stepwise.Expand(key);
+    atOnce.ExpandAllItems();
+    const std::vector<std::string> expected = state(stepwise);
+    EXPECT_EQ(state(atOnce), expected);
+    ASSERT_EQ(VisibleTexts(atOnce), (std::vector<std::string>{"A", "B", "E", "F", "I", "G", "J", "C"}));
+    // Again: nothing more opens, and D opens now that C is shown.
+    atOnce.ExpandAllItems();
+    EXPECT_EQ(VisibleTexts(atOnce), (std::vector<std::string>{"A", "B", "E", "F", "I", "G", "J", "C", "D"}));
+}

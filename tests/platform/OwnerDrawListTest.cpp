@@ -3,9 +3,11 @@
 #include "platform/WindowMessages.h"
 #include "support/DialogDriver.h"
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -121,3 +123,84 @@ TEST(OwnerDrawList, ColumnsSizeToTheirWidestTextOrTheirHeading)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> ListTexts(CListCtrl& list, int column)
+{
+    std::vector<std::string> texts;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        texts.push_back(list.GetItemText(row, column));
+    return texts;
+}
+
+struct ListInParent {
+    ListParent parent;
+    CListCtrl list;
+    ListInParent(const std::vector<std::string>& texts)
+    {
+        RECT rect{0, 0, 380, 280};
+        list.Create(WC_LISTVIEW, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, rect, &parent, 100);
+        list.InsertColumn(0, "Name", LVCFMT_LEFT, 100);
+        list.InsertColumn(1, "Note", LVCFMT_LEFT, 100);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            list.InsertItem(static_cast<int>(i), texts[i].c_str());
+            list.SetItemData(static_cast<int>(i), 10 + i);
+        }
+    }
+};
+
+}  // namespace
+
+// Rows put in at several places in one step, and rows given a new order in one step: the rows already there keep
+// their contents, selection and focus; malformed requests change nothing.
+TEST(ListRowsAtOnce, InsertAndReorderKeepContentsAndSelection)
+{
+    ListInParent made({"a", "b", "c"});
+    CListCtrl& list = made.list;
+    list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+
+    struct Refused {
+        std::vector<int> before;
+        std::size_t rows;
+    };
+    for (const Refused& refused : {Refused{{0, 4}, 2}, Refused{{2, 1}, 2}, Refused{{-1}, 1}, Refused{{0}, 2}}) {
+        EXPECT_FALSE(list.InsertItems(refused.before, std::vector<ListItemRow>(refused.rows)));
+        EXPECT_EQ(list.GetItemCount(), 3);
+    }
+
+    std::vector<ListItemRow> rows = {{{"x0", "n0"}, 100}, {{"x1"}, 101}, {{"x2", "n2", "past the columns"}, 102}};
+    ASSERT_TRUE(list.InsertItems({0, 2, 3}, std::move(rows)));
+    EXPECT_EQ(ListTexts(list, 0), (std::vector<std::string>{"x0", "a", "b", "x1", "c", "x2"}));
+    EXPECT_EQ(ListTexts(list, 1), (std::vector<std::string>{"n0", "", "", "", "", "n2"}));
+    EXPECT_EQ(list.GetItemData(2), 11u);
+    EXPECT_EQ(list.GetItemData(5), 102u);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 2);
+    EXPECT_EQ(list.GetSelectedCount(), 2);
+    EXPECT_EQ(list.GetItemState(4, LVIS_SELECTED), static_cast<UINT>(LVIS_SELECTED));
+
+    for (const std::vector<int>& refused :
+         {std::vector<int>{0, 1}, std::vector<int>{0, 0, 1, 2, 3, 4}, std::vector<int>{0, 1, 2, 3, 4, 6}})
+        EXPECT_FALSE(list.ReorderItems(refused));
+    ASSERT_TRUE(list.ReorderItems({5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(ListTexts(list, 0), (std::vector<std::string>{"x2", "c", "x1", "b", "a", "x0"}));
+    EXPECT_EQ(list.GetItemData(3), 11u);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 3);
+    EXPECT_EQ(list.GetItemState(1, LVIS_SELECTED), static_cast<UINT>(LVIS_SELECTED));
+    EXPECT_EQ(list.GetSelectedCount(), 2);
+}
+
+// Column widths follow the font: widths measured before a change of font are not used after it.
+TEST(ListRowsAtOnce, SizedColumnsFollowAChangeOfFont)
+{
+    ListInParent made({"a rather long text in the first column"});
+    CListCtrl& list = made.list;
+    ASSERT_TRUE(list.SetColumnWidth(0, LVSCW_AUTOSIZE));
+    const int before = list.GetColumnWidth(0);
+    QFont larger = list.GetWidget()->font();
+    larger.setPointSize(larger.pointSize() * 3);
+    list.GetWidget()->setFont(larger);
+    ASSERT_TRUE(list.SetColumnWidth(0, LVSCW_AUTOSIZE));
+    EXPECT_GT(list.GetColumnWidth(0), before * 2);
+}
