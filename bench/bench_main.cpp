@@ -46,7 +46,7 @@ const FigureLine kFigures[] = {
      0.8},
     {"  (info) the same, against bulk recv of the whole stream (MB/s)", "BM_FramedReceive/0", "BM_BulkReceive/0", 0,
      GoalKind::None, 0},
-    {"load 50,000 resources, file log level 1 (ms)", "BM_LoadDatabase/1", "BM_LoadBaseline", 0, GoalKind::AtMost, 3.0},
+    {"load 50,000 resources, file log level 1 (ms)", "BM_LoadDatabase/1", "BM_LoadBaseline", 0, GoalKind::AtMost, 2.0},
     {"load 50,000 resources, file log level 4 (ms)", "BM_LoadDatabase/4", "BM_LoadBaseline", 0, GoalKind::AtMost, 3.0},
     {"memory held per loaded resource vs the 93-byte record (bytes)", "BM_LoadMemory", nullptr, 93.0, GoalKind::AtMost,
      4.0},
