@@ -62,7 +62,7 @@ const FigureLine kFigures[] = {
      "BM_BulkReceive/0", 0, GoalKind::None, 0},
     {"  (info) framed receive, mixed bodies, vs the bare two-recv loop (MB/s)", "BM_FramedReceive/0",
      "BM_BareReceive/0", 0, GoalKind::None, 0},
-    {"load 50,000 resources, file log level 1 (ms)", "BM_LoadDatabase/1", "BM_LoadBaseline", 0, GoalKind::AtMost, 3.0},
+    {"load 50,000 resources, file log level 1 (ms)", "BM_LoadDatabase/1", "BM_LoadBaseline", 0, GoalKind::AtMost, 2.0},
     {"load 50,000 resources, file log level 4 (ms)", "BM_LoadDatabase/4", "BM_LoadBaseline", 0, GoalKind::AtMost, 3.0},
     {"memory held per loaded resource vs the 93-byte record (bytes)", "BM_LoadMemory", nullptr, 93.0, GoalKind::AtMost,
      4.0},

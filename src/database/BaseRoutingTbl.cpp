@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 std::atomic<WORD> g_stateId{INITIAL_STATE_ID};
 
@@ -206,7 +207,7 @@ void CBaseRoutingTbl::ClearResourceDB()
         group.members.clear();
     }
     m_guResourcesIndex.clear();
-    m_resourceNameIndex.clear();
+    m_resourceNameIndex.Clear();
     m_resourceById.clear();
     CriticalSectionLock connLock(m_connTableLock);
     m_resourceDB.clear();
@@ -222,11 +223,9 @@ void CBaseRoutingTbl::AddToUnitIndex(WORD guIdNet, ResourceDBIter resource)
         m_guResourcesIndex.emplace(guIdNet, resource);
         return;
     }
-    auto tail = m_unitIndexTails->find(guIdNet);
-    GUResourcesIter added = tail == m_unitIndexTails->end()
-                                ? m_guResourcesIndex.emplace(guIdNet, resource)
-                                : m_guResourcesIndex.emplace_hint(std::next(tail->second), guIdNet, resource);
-    (*m_unitIndexTails)[guIdNet] = added;
+    GUResourcesIter& tail = (*m_unitIndexTails)[guIdNet];
+    tail = tail == m_guResourcesIndex.end() ? m_guResourcesIndex.emplace(guIdNet, resource)
+                                            : m_guResourcesIndex.emplace_hint(std::next(tail), guIdNet, resource);
 }
 
 std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRoutingTblBinRecord& record)
@@ -237,10 +236,10 @@ std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRou
         return {m_resourceDB.end(), false};
     }
     // 2. Names are unique (a name holds at most 19 characters).
-    std::string name = TextFromField(record.resourceName, sizeof record.resourceName - 1);
-    auto named = m_resourceNameIndex.lower_bound(name);
-    if (named != m_resourceNameIndex.end() && named->first == name) {
-        log_error("Resource Name %s Already exists", name.c_str());
+    const std::string_view name(record.resourceName, strnlen(record.resourceName, sizeof record.resourceName - 1));
+    WORD holderIdNet = 0;
+    if (m_resourceNameIndex.Find(name, holderIdNet)) {
+        log_error("Resource Name %s Already exists", std::string(name).c_str());
         return {m_resourceDB.end(), false};
     }
     // 3. Under its id, once.
@@ -267,7 +266,7 @@ std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRou
     m_resourceById[record.resourceIdNet] = resource;
     // 5. The unit and name indexes.
     AddToUnitIndex(record.guIdNet, resource);
-    m_resourceNameIndex.emplace_hint(named, std::move(name), resource);
+    m_resourceNameIndex.Insert(record.resourceIdNet);
     // 6. Its PSAP.
     if (PlaceResourceInTerritory(resource, record.territory) != 0) {
         return {resource, false};

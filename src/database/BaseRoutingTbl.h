@@ -18,6 +18,7 @@
 #include "database/AddDeviceRecord.h"
 #include "database/AudioKeyBlock.h"
 #include "database/GuDbRecord.h"
+#include "database/ResourceNameIndex.h"
 #include "database/RoutingTblRecords.h"
 #include "database/SipCallRecord.h"
 #include "database/SystemParamsRecord.h"
@@ -29,7 +30,6 @@
 #include <iterator>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -90,7 +90,6 @@ using GuDBIter = GuDB::iterator;
 using GUResourcesIndex = std::multimap<WORD, ResourceDBIter>;  // unit id (network order) to its resources
 using GUResourcesIter = GUResourcesIndex::iterator;
 using GUResourcesRange = std::pair<GUResourcesIter, GUResourcesIter>;
-using ResourceNameIndex = std::map<std::string, ResourceDBIter>;
 using SipDB = std::map<WORD, sSipCallsEntry>;  // workstation id (network order)
 using AgencyDBIter = AgencyDB::iterator;
 using RegionDBIter = RegionDB::iterator;
@@ -419,10 +418,12 @@ protected:
     // in one step. Made with the first resource; kept in step by insertion, DeleteResource and ClearResourceDB.
     std::vector<ResourceDBIter> m_resourceById;
     GUResourcesIndex m_guResourcesIndex;
-    // While a file load holds the database lock: each unit's last entry in m_guResourcesIndex, so that the unit's
-    // next resource goes in behind it without a walk of the index. Null outside such a load.
-    std::unordered_map<WORD, GUResourcesIter>* m_unitIndexTails = nullptr;
-    ResourceNameIndex m_resourceNameIndex;
+    // While a file load holds the database lock: by unit id, each unit's last entry in m_guResourcesIndex (end()
+    // for none yet), so that the unit's next resource goes in behind it without a walk of the index. Null outside
+    // such a load.
+    std::vector<GUResourcesIter>* m_unitIndexTails = nullptr;
+    // Resource name to resource id; the names are read from the store.
+    ResourceNameIndex m_resourceNameIndex{m_resourceById};
     SipDB m_sipDB;
     PsapDB m_psapDB;
     CountyDB m_countyDB;

@@ -15,7 +15,6 @@
 
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -62,6 +61,7 @@ void AddGroupMembers(CBaseRoutingTbl& db, DWORD groupIdNet, const GroupFileLine&
     sGroupRecord* group = db.GetGroupById(groupIdNet);
     if (group == nullptr)
         return;
+    group->members.reserve(group->members.size() + line.memberIdsNet.size());
     for (std::size_t i = 0; i < line.memberIdsNet.size(); ++i) {
         WORD memberNet = line.memberIdsNet[i];
         std::pair<ResourceDBIter, bool> resource = db.FindResourceById(memberNet);
@@ -108,14 +108,18 @@ int CBaseRoutingTbl::ReadRoutingTblBinFile()
     {
         // The whole file goes in under one hold of the lock, so the unit index tails stay valid throughout.
         RoutingTblLock lock(*this);
-        std::unordered_map<WORD, GUResourcesIter> unitTails;
+        std::vector<GUResourcesIter> unitTails(std::size_t{0xFFFF} + 1, m_guResourcesIndex.end());
         m_unitIndexTails = &unitTails;
+        m_resourceNameIndex.Reserve(m_resourceNameIndex.Size() + content.records.size());
         for (const sRoutingTblBinRecord& record : content.records) {
             if (AddResourceFromBinRecord(record) == -1)
                 log_error("ReadRoutingTblBinFile: Resource with ID = %d already exists",
                           NetToHost16(record.resourceIdNet));
         }
         m_unitIndexTails = nullptr;
+        // The PSAPs' member sets grew one resource at a time: the room left over goes back.
+        for (auto& [psapIdNet, psap] : m_psapDB)
+            psap.resources.shrink_to_fit();
     }
     if (content.truncated)
         log_error("ReadRoutingTblBinFile: the file ends inside a record; %zu records read", content.records.size());

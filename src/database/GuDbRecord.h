@@ -8,8 +8,6 @@
 
 #include <cstddef>
 
-constexpr std::size_t GU_RECEIVE_BUFFER_SIZE = 5000;  // one frame of the unit's link
-
 // Local-area-mode flag of the head.
 constexpr BYTE GU_WIDE_AREA_MODE = 0;   // "Wide Area Mode"
 constexpr BYTE GU_LOCAL_AREA_MODE = 1;  // "Local Area Mode": the unit takes this tool's system profile
@@ -57,7 +55,7 @@ struct GUConnectionData {
     DWORD linkState = GU_LINK_CONNECTED;
     DWORD guMode = GU_MODE_NONE;
     int socket = 0;  // 0 or the invalid-socket value when there is none
-    BYTE receiveBuffer[GU_RECEIVE_BUFFER_SIZE] = {};
+    // The receive buffer of one frame is the unit's receive task's own: it lives exactly as long as the link.
     HANDLE receiveThread;  // none when null
 };
 

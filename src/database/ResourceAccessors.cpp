@@ -280,7 +280,7 @@ BYTE* CBaseRoutingTbl::GetTargetVersions(ResourceDBIter resource)
         log_error("GetTargetVersions : illegal  Iter");
         return nullptr;
     }
-    return resource->second.targetVersions;
+    return resource->second.targetVersions.Bytes();
 }
 
 int CBaseRoutingTbl::SetTargetVersions(ResourceDBIter resource, const BYTE* versions)
@@ -290,7 +290,7 @@ int CBaseRoutingTbl::SetTargetVersions(ResourceDBIter resource, const BYTE* vers
         log_error("SetTargetVersions : illegal Iter ");
         return -1;
     }
-    std::memcpy(resource->second.targetVersions, versions, TARGET_VERSIONS_SIZE);
+    std::memcpy(resource->second.targetVersions.Bytes(), versions, TARGET_VERSIONS_SIZE);
     return 0;
 }
 

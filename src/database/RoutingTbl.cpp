@@ -321,11 +321,11 @@ void CRoutingTbl::ClearHistory()
 std::pair<ResourceDBIter, bool> CRoutingTbl::FindResourceByName(const std::string& name)
 {
     CriticalSectionLock lock(m_dbLock);
-    auto position = m_resourceNameIndex.find(name);
-    if (position == m_resourceNameIndex.end()) {
+    WORD resIdNet = 0;
+    if (!m_resourceNameIndex.Find(name, resIdNet)) {
         return {m_resourceDB.end(), false};
     }
-    return {position->second, true};
+    return {m_resourceById[resIdNet], true};
 }
 
 std::pair<ResourceDBIter, bool> CRoutingTbl::UpdateOrAddResource(const sResourceGroupsEntry& entry, signed char& error,
@@ -359,14 +359,17 @@ std::pair<ResourceDBIter, bool> CRoutingTbl::UpdateOrAddResource(const sResource
     const std::string oldName = TextFromField(stored.resourceName, sizeof stored.resourceName);
     const std::string newName = TextFromField(record.resourceName, sizeof record.resourceName);
     if (oldName != newName) {
-        if (!m_resourceNameIndex.emplace(newName, resource).second) {
+        WORD holderIdNet = 0;
+        if (m_resourceNameIndex.Find(newName, holderIdNet)) {
             log_error("Name %s Already exists Fail Update Resrc %d record", newName.c_str(),
                       NetToHost16(record.resourceIdNet));
             error = RESOURCE_NAME_EXISTS;
             return {resource, true};
         }
-        m_resourceNameIndex.erase(oldName);
+        // The index reads names from the store: out under the old name, back in under the new one.
+        m_resourceNameIndex.Erase(oldName, resource->first);
         SetResourceName(resource, newName.c_str());
+        m_resourceNameIndex.Insert(resource->first);
         nameChanged = 1;
     }
     // 4. Type.
@@ -445,9 +448,12 @@ WORD CRoutingTbl::FindResourceNameOnOtherGU(const char* name, WORD guIdHost)
 {
     CriticalSectionLock lock(m_dbLock);
     const WORD guIdNet = HostToNet16(guIdHost);
-    for (const auto& [resourceName, resource] : m_resourceNameIndex) {
-        if (resourceName == name && resource->second.routing.guIdNet != guIdNet) {
-            return resource->second.routing.guIdNet;
+    // Names are unique: the one resource of that name, when its unit is another.
+    WORD resIdNet = 0;
+    if (name != nullptr && m_resourceNameIndex.Find(name, resIdNet)) {
+        const WORD holderGuIdNet = m_resourceById[resIdNet]->second.routing.guIdNet;
+        if (holderGuIdNet != guIdNet) {
+            return holderGuIdNet;
         }
     }
     return NO_RESOURCE_ID_RAW;

@@ -37,6 +37,7 @@ std::string EncodeRoutingTblBin(const std::vector<sRoutingTblBinRecord>& records
 RoutingTblBinContent DecodeRoutingTblBin(const std::string& bytes)
 {
     RoutingTblBinContent content;
+    content.records.reserve(bytes.size() / ROUTING_BIN_RECORD_STRIDE + 1);
     for (std::size_t offset = 0; offset < bytes.size(); offset += ROUTING_BIN_RECORD_STRIDE) {
         if (bytes.size() - offset < ROUTING_BIN_RECORD_SIZE) {
             content.truncated = true;

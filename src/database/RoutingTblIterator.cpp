@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -209,12 +210,7 @@ void CRoutingTblIterator::DeleteResource(ResourceDBIter resource, int unitIndexF
     RemoveResourceFromAllGroupsLocked(resIdNet);
 
     // 1. Out of the name index.
-    const std::string name =
-        TextFromField(resource->second.routing.resourceName, sizeof resource->second.routing.resourceName);
-    auto named = m_resourceNameIndex.find(name);
-    if (named != m_resourceNameIndex.end() && named->second == resource) {
-        m_resourceNameIndex.erase(named);
-    }
+    m_resourceNameIndex.Erase(ResourceNameIndex::StoredName(resource->second), resIdNet);
     // 2. Out of its PSAP.
     RemoveResourceFromPsap(resource);
     // 3-4. Out of its unit's index entries when asked.
@@ -338,25 +334,31 @@ void CRoutingTblIterator::CalculatePrivileges()
 {
     CriticalSectionLock lock(m_dbLock);
     const std::string start = LocalTimeStamp();
-    ForEachResource(
-        [](CRoutingTblIterator& db, ResourceDBIter resource, void*) {
-            // A group made on demand for an unknown id carries no privilege (255): it never replaces the privilege
-            // of a known group, so a resource is deleted only when it is in no known group.
-            BYTE privilege = NO_GROUP_PRIVILEGE;
-            for (const auto& [groupIdNet, group] : db.m_groupDB) {
-                if (group.members.count(resource->first) != 0 && privilege != HIGHEST_PRIVILEGE &&
-                    group.head.privilege != NO_GROUP_PRIVILEGE) {
-                    privilege = group.head.privilege;
-                }
-            }
-            db.SetResourcePriv(resource, privilege);
-            if (privilege == NO_GROUP_PRIVILEGE) {
-                db.RemoveResourceFromAllGroups(resource);
-                db.DeleteResource(resource, 1);
-            }
-            return 0;
-        },
-        nullptr);
+    // One walk over the groups in key order and their members gives every resource the privilege of its last group
+    // in that order, unless an earlier one gave it the highest (1). A group made on demand for an unknown id carries
+    // no privilege (255): it never replaces the privilege of a known group, so a resource is deleted only when it
+    // is in no known group.
+    std::vector<BYTE> privileges(std::size_t{0xFFFF} + 1, NO_GROUP_PRIVILEGE);
+    for (const auto& [groupIdNet, group] : m_groupDB) {
+        if (group.head.privilege == NO_GROUP_PRIVILEGE)
+            continue;
+        for (const auto& [resIdNet, member] : group.members) {
+            BYTE& privilege = privileges[resIdNet];
+            if (privilege != HIGHEST_PRIVILEGE)
+                privilege = group.head.privilege;
+        }
+    }
+    // Each resource takes its privilege; one in no group leaves the database (the walk steps on before that).
+    for (auto resource = m_resourceDB.begin(); resource != m_resourceDB.end();) {
+        auto next = std::next(resource);
+        const BYTE privilege = privileges[resource->first];
+        resource->second.routing.privilege = privilege;
+        if (privilege == NO_GROUP_PRIVILEGE) {
+            RemoveResourceFromAllGroups(resource);
+            DeleteResource(resource, 1);
+        }
+        resource = next;
+    }
     const std::string end = LocalTimeStamp();
     log_message(2, "Start calculate priviledges at %s", start.c_str());
     log_message(2, "End calculate priviledges at %s", end.c_str());

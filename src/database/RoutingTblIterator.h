@@ -26,7 +26,7 @@ using CountyCallback = std::function<int(CRoutingTblIterator&, sCountyRecord&, v
 using RegionCallback = std::function<int(CRoutingTblIterator&, sRegionRecord&, void*, void*)>;
 using AgencyCallback = std::function<int(CRoutingTblIterator&, sAgencyRecord&, void*)>;
 using TalkPathCallback = std::function<int(CRoutingTblIterator&, ResourceDBIter, TalkPathIter, void*)>;
-using MemberSet = std::map<WORD, ResourceDBIter>;
+using MemberSet = ResourceMemberMap;
 using MemberCallback = std::function<int(CRoutingTblIterator&, MemberSet::value_type&, void*, void*)>;
 using GUCallback = std::function<BYTE(CRoutingTblIterator&, GuDBIter, void*, void*)>;
 

@@ -8,9 +8,11 @@
 #include "database/ByteOrder.h"
 #include "platform/WinTypes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <ctime>
 #include <map>
+#include <memory>
 
 constexpr int MAX_GROUPS_PER_RESOURCE = 20;
 
@@ -147,6 +149,41 @@ constexpr BYTE RESOURCE_MODE_BRIDGE = 1;  // "BRIDGE_MODE": the workstation brid
 
 constexpr std::size_t TARGET_VERSIONS_SIZE = 263;
 
+// The opaque target-versions block of a resource. Few resources ever get one, so the 263 bytes are made (all zero)
+// the first time the block is reached; copies of a record copy the block.
+class TargetVersionsBlock {
+public:
+    TargetVersionsBlock() = default;
+    TargetVersionsBlock(const TargetVersionsBlock& other) { CopyFrom(other); }
+    TargetVersionsBlock& operator=(const TargetVersionsBlock& other)
+    {
+        if (this != &other)
+            CopyFrom(other);
+        return *this;
+    }
+    TargetVersionsBlock(TargetVersionsBlock&&) noexcept = default;
+    TargetVersionsBlock& operator=(TargetVersionsBlock&&) noexcept = default;
+
+    // The block's 263 bytes, made on the first call.
+    BYTE* Bytes()
+    {
+        if (!m_bytes)
+            m_bytes = std::make_unique<BYTE[]>(TARGET_VERSIONS_SIZE);
+        return m_bytes.get();
+    }
+    bool IsMade() const { return m_bytes != nullptr; }
+
+private:
+    void CopyFrom(const TargetVersionsBlock& other)
+    {
+        m_bytes.reset();
+        if (other.m_bytes)
+            std::copy_n(other.m_bytes.get(), TARGET_VERSIONS_SIZE, Bytes());
+    }
+
+    std::unique_ptr<BYTE[]> m_bytes;
+};
+
 // The in-memory entry of a resource: the value of the resource database, keyed by the resource id.
 // A new record is all zero with an empty talk-path map.
 struct sResourceRecord {
@@ -156,7 +193,10 @@ struct sResourceRecord {
     BYTE historyPending = 0;  // the next history push records the resource
     DWORD number = 0;
     DWORD timeStamp = 0;                             // seconds since 1970
-    BYTE targetVersions[TARGET_VERSIONS_SIZE] = {};  // opaque
+    TargetVersionsBlock targetVersions;  // opaque; made when first reached
+    // Puts the routing record at an odd offset, as it always was: its resource id and territory ids (offsets 25 and
+    // 73) then sit on even addresses, where the routing-data senders read them as 16-bit values.
+    BYTE routingParity = 0;
     sRoutingTblBinRecord routing = {};
     std::map<WORD, sConnectionRecord> connections;  // keyed by the peer's id, network order
 };

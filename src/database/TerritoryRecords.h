@@ -3,6 +3,7 @@
 // messages to the units and from the OMC; the head is followed in memory by a members map.
 #pragma once
 
+#include "database/FlatIdMap.h"
 #include "database/RoutingTblRecords.h"
 #include "platform/WinTypes.h"
 
@@ -51,10 +52,13 @@ static_assert(offsetof(sGroupHead, groupIdNet) == 0);
 static_assert(offsetof(sGroupHead, groupName) == 4);
 static_assert(offsetof(sGroupHead, privilege) == 44);
 
+// The members of a PSAP or a group: resource id (network order) to the resource, in id order.
+using ResourceMemberMap = FlatIdMap<ResourceDBIter>;
+
 // A PSAP and the resources placed in it (resource id, network order, to the resource).
 struct sPsapRecord {
     sTerritoryHead head = {};
-    std::map<WORD, ResourceDBIter> resources;
+    ResourceMemberMap resources;
 };
 using PsapDB = std::map<WORD, sPsapRecord>;
 using PsapDBIter = PsapDB::iterator;
@@ -93,6 +97,6 @@ struct sStateRecord {
 // A group and its member resources (resource id, network order, to the resource).
 struct sGroupRecord {
     sGroupHead head = {};
-    std::map<WORD, ResourceDBIter> members;
+    ResourceMemberMap members;
 };
 using GroupDB = std::map<DWORD, sGroupRecord>;

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -499,6 +500,63 @@ TEST(ResourceStoreReportTest, UnitReportIsComparedWithTheStoredResources)
         c.change(*changedReport);
         EXPECT_EQ(db.IsGUResourcesDataChanged(*changedReport), c.changed);
     }
+}
+
+TEST(ResourceNameLookUp, NamesFollowInsertionsRenamesAndDeletionsOfManyResources)
+{
+    // Enough resources for the name index to grow several times, renames that free names for others, deletions that
+    // leave erased slots behind, and names of 19 characters that differ only in their last one.
+    CRoutingTblIterator db;
+    std::map<std::string, WORD> expected;  // name -> id (host order)
+    auto nameOf = [](int i, const char* suffix) { return Format("unit-radio-%06d%s", i, suffix); };
+    for (int i = 1; i <= 3000; ++i) {
+        const std::string name = nameOf(i, "a");  // 18 characters
+        ASSERT_TRUE(db.InsertResourceRecord(Resource(static_cast<WORD>(i), 1, name.c_str(), "127.2.0.1")).second);
+        expected[name] = static_cast<WORD>(i);
+    }
+    signed char error = 0;
+    int nameChanged = 0;
+    for (int i = 1; i <= 3000; i += 3) {
+        const std::string name = nameOf(i, "ab");  // 19 characters
+        db.UpdateOrAddResource(Entry(Resource(static_cast<WORD>(i), 1, name.c_str(), "127.2.0.1"), {}), error,
+                               nameChanged);
+        ASSERT_EQ(error, 0);
+        expected.erase(nameOf(i, "a"));
+        expected[name] = static_cast<WORD>(i);
+    }
+    // The freed names go to others; a taken one is refused.
+    for (int i = 2; i <= 3000; i += 3) {
+        const std::string name = nameOf(i - 1, "a");
+        db.UpdateOrAddResource(Entry(Resource(static_cast<WORD>(i), 1, name.c_str(), "127.2.0.1"), {}), error,
+                               nameChanged);
+        ASSERT_EQ(error, 0);
+        expected.erase(nameOf(i, "a"));
+        expected[name] = static_cast<WORD>(i);
+    }
+    db.UpdateOrAddResource(Entry(Resource(3, 1, nameOf(1, "ab").c_str(), "127.2.0.1"), {}), error, nameChanged);
+    EXPECT_EQ(error, RESOURCE_NAME_EXISTS);
+    for (int i = 3; i <= 3000; i += 6) {
+        auto resource = db.FindResourceById(Id(static_cast<WORD>(i)));
+        ASSERT_TRUE(resource.second);
+        db.DeleteResource(resource.first, 1);
+        expected.erase(nameOf(i, "a"));
+    }
+    // A deleted resource's name is free again.
+    ASSERT_TRUE(db.InsertResourceRecord(Resource(4000, 1, nameOf(3, "a").c_str(), "127.2.0.1")).second);
+    expected[nameOf(3, "a")] = 4000;
+
+    ASSERT_EQ(db.GetResourceDBSize(), expected.size());
+    for (const auto& [name, idHost] : expected) {
+        auto found = db.FindResourceByName(name);
+        ASSERT_TRUE(found.second) << name;
+        EXPECT_EQ(found.first->first, Id(idHost)) << name;
+    }
+    for (const char* gone : {"unit-radio-000002a", "unit-radio-000009a", "unit-radio-00000",
+                             "unit-radio-000001ab "}) {
+        EXPECT_FALSE(db.FindResourceByName(gone).second) << gone;
+    }
+    EXPECT_EQ(db.FindResourceNameOnOtherGU("unit-radio-000001ab", 7), Id(1));
+    EXPECT_EQ(db.FindResourceNameOnOtherGU("unit-radio-000001ab", 1), NO_RESOURCE_ID_RAW);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <vector>
 
 namespace {
@@ -58,6 +60,76 @@ TEST(RoutingTblIteratorTest, PrivilegesComeFromTheGroupsAndResourcesInNoGroupAre
         } else {
             EXPECT_EQ(db.GetGUResourcesBegin(), db.GetGUResourcesEnd());
             EXPECT_TRUE(db.GetPsapById(Id(1))->resources.empty());
+        }
+    }
+}
+
+// The privilege each resource should get, by the per-resource rule: every group in key order that holds the
+// resource and carries a privilege (not 255) sets it, unless it is already 1; 255 means the resource goes.
+std::map<WORD, BYTE> PrivilegesByTheResourceRule(CRoutingTblIterator& db)
+{
+    std::map<WORD, BYTE> expected;
+    for (auto resource = db.GetResourceDBBegin(); resource != db.GetResourceDBEnd(); ++resource) {
+        BYTE privilege = 255;
+        for (auto group = db.GetGroupDBBegin(); group != db.GetGroupDBEnd(); ++group) {
+            if (group->second.members.count(resource->first) != 0 && privilege != 1 &&
+                group->second.head.privilege != 255)
+                privilege = group->second.head.privilege;
+        }
+        expected[resource->first] = privilege;
+    }
+    return expected;
+}
+
+TEST(RoutingTblIteratorTest, PrivilegesOfManyResourcesInManyGroupsFollowThePerResourceRule)
+{
+    // 60 resources, 12 groups added out of key order with privileges 1 to 5 and 255 (made on demand), each
+    // resource in 0 to 3 groups; some resources are in no group, some only in groups without a privilege.
+    CRoutingTblIterator db;
+    std::vector<ResourceDBIter> resources;
+    for (WORD i = 1; i <= 60; ++i)
+        resources.push_back(
+            db.InsertResourceRecord(Resource(i, static_cast<WORD>(1 + i % 3), Format("res-%u", i).c_str(),
+                                             "127.5.0.1"))
+                .first);
+    const DWORD groupIds[] = {40, 7, 300, 12, 0x01000000, 5, 77, 2, 0xFFFFFFFE, 150, 9, 31};
+    const BYTE groupPrivileges[] = {3, 1, 255, 4, 2, 5, 1, 255, 3, 2, 4, 5};
+    for (std::size_t g = 0; g < std::size(groupIds); ++g) {
+        if (groupPrivileges[g] != 255)
+            db.AddGroup(HostToNet32(groupIds[g]), Format("group-%zu", g).c_str(), groupPrivileges[g]);
+    }
+    unsigned seed = 12345;
+    for (ResourceDBIter resource : resources) {
+        seed = seed * 1103515245u + 12345u;
+        const int count = static_cast<int>((seed >> 16) % 4);
+        DWORD ids[3];
+        for (int k = 0; k < count; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            ids[k] = HostToNet32(groupIds[(seed >> 16) % std::size(groupIds)]);
+        }
+        db.AddResourceToGroups(resource, count, ids);
+    }
+    const std::map<WORD, BYTE> expected = PrivilegesByTheResourceRule(db);
+    int deleted = 0;
+    for (const auto& [idNet, privilege] : expected)
+        deleted += privilege == 255 ? 1 : 0;
+    ASSERT_GT(deleted, 0);
+    ASSERT_LT(deleted, 60);
+
+    db.CalculatePrivileges();
+
+    EXPECT_EQ(db.GetResourceDBSize(), expected.size() - static_cast<std::size_t>(deleted));
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(db.GetGUResourcesBegin(), db.GetGUResourcesEnd())),
+              db.GetResourceDBSize());
+    for (const auto& [idNet, privilege] : expected) {
+        auto found = db.FindResourceById(idNet);
+        ASSERT_EQ(found.second, privilege != 255) << NetToHost16(idNet);
+        if (found.second) {
+            EXPECT_EQ(db.GetResourcePriv(found.first), privilege) << NetToHost16(idNet);
+            continue;
+        }
+        for (auto group = db.GetGroupDBBegin(); group != db.GetGroupDBEnd(); ++group) {
+            EXPECT_EQ(group->second.members.count(idNet), 0u) << NetToHost16(idNet);
         }
     }
 }
