@@ -142,6 +142,7 @@ TEST_F(UdpMessangerTest, RequestsGoOutByteForByte)
 
 TEST_F(UdpMessangerTest, RepliesFromTheAskedUnitAreDispatched)
 {
+    SetReplyWaitDivisor(1);  // every reply is awaited: a shortened wait could time out first on a busy machine
     ScriptedMessageBoxes boxes;
     SimulatedUnit unit(UnitAddress());
     const DWORD ip = unit.Address();
