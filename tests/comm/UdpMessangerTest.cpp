@@ -138,6 +138,7 @@ TEST_F(UdpMessangerTest, RequestsGoOutByteForByte)
             EXPECT_EQ(datagram, c.expected);
         }
     }
+    StopReplyWaits(5000);  // a wait still running must not outlive the scripted boxes
 }
 
 TEST_F(UdpMessangerTest, RepliesFromTheAskedUnitAreDispatched)
@@ -170,6 +171,7 @@ TEST_F(UdpMessangerTest, RepliesFromTheAskedUnitAreDispatched)
     messanger.SendDirectSystemRebootMsg(ip, 0);
     EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(g_hResetAckEvent, 0) == WAIT_OBJECT_0; }));
     EXPECT_EQ(boxes.Count(), 0u);
+    StopReplyWaits(5000);  // a wait still running must not outlive the scripted boxes
 }
 
 TEST_F(UdpMessangerTest, DatagramsFromUnknownOrUnaskedAddressesAreDropped)
@@ -195,6 +197,7 @@ TEST_F(UdpMessangerTest, DatagramsFromUnknownOrUnaskedAddressesAreDropped)
     // The asked unit's reply is taken.
     ASSERT_TRUE(asked.SendDatagram(reply, toolNet, toolPort));
     EXPECT_TRUE(PumpUntil([&] { return window.Count(WM_APP_CONFIG_ADD_DEVICE) == 1; }));
+    StopReplyWaits(5000);  // a wait still running must not outlive the scripted boxes
 }
 
 TEST_F(UdpMessangerTest, EveryDatagramReachesItsHandler)
