@@ -167,16 +167,7 @@ void ReportConnectFailure(DWORD ipNet)
 // The task's socket is reachable by StopTask while it connects.
 ConnectStop TaskConnectStop(const TaskPtr& task)
 {
-    ConnectStop stop;
-    stop.publish = [task](SOCKET s) {
-        std::lock_guard<std::mutex> guard(task->fdLock);
-        if (s != INVALID_SOCKET && task->lossHandled)
-            return false;
-        task->socket = s;
-        return true;
-    };
-    stop.stopped = [task] { return task->lossHandled.load(); };
-    return stop;
+    return GuardedConnectStop(task, task->fdLock, task->socket, [task] { return task->lossHandled.load(); });
 }
 
 DWORD DeviceMultipleTCPClientTask(const TaskPtr& task)
@@ -664,19 +655,7 @@ void HandleOMCTimeout(const BYTE* message, const char* ipText)
 // The temporary task's socket is reachable by the client's destructor while it connects and receives.
 ConnectStop TempConnectStop(const std::shared_ptr<TempOMCRequest>& request)
 {
-    ConnectStop stop;
-    stop.publish = [request](SOCKET s) {
-        std::lock_guard<std::mutex> guard(request->lock);
-        if (s != INVALID_SOCKET && request->stopped)
-            return false;
-        request->socket = s;
-        return true;
-    };
-    stop.stopped = [request] {
-        std::lock_guard<std::mutex> guard(request->lock);
-        return request->stopped;
-    };
-    return stop;
+    return GuardedConnectStop(request, request->lock, request->socket, [request] { return request->stopped; });
 }
 
 void CloseTempSocket(TempOMCRequest& request)

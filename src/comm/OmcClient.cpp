@@ -150,19 +150,7 @@ void EndOwnTask(const TaskPtr& task, int reason)
 // The task's socket is reachable by a stop while it connects.
 ConnectStop TaskConnectStop(const TaskPtr& task)
 {
-    ConnectStop stop;
-    stop.publish = [task](SOCKET s) {
-        std::lock_guard<std::mutex> guard(task->stateLock);
-        if (s != INVALID_SOCKET && task->ended)
-            return false;
-        task->sock = s;
-        return true;
-    };
-    stop.stopped = [task] {
-        std::lock_guard<std::mutex> guard(task->stateLock);
-        return task->ended;
-    };
-    return stop;
+    return GuardedConnectStop(task, task->stateLock, task->sock, [task] { return task->ended; });
 }
 
 DWORD TCP_ClientTask(const TaskPtr& task)
@@ -259,6 +247,24 @@ void ReportConnectFailed(DWORD ipNet, int kind, int report, int error)
 }  // namespace
 
 // ---- Socket set-up ----
+
+ConnectStop GuardedConnectStop(std::shared_ptr<void> owner, std::mutex& lock, SOCKET& socket,
+                               std::function<bool()> stoppedLocked)
+{
+    ConnectStop stop;
+    stop.publish = [owner, &lock, &socket, stoppedLocked](SOCKET s) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (s != INVALID_SOCKET && stoppedLocked())
+            return false;
+        socket = s;
+        return true;
+    };
+    stop.stopped = [owner, &lock, stoppedLocked] {
+        std::lock_guard<std::mutex> guard(lock);
+        return stoppedLocked();
+    };
+    return stop;
+}
 
 int SetOMCSocketOptions(SOCKET s)
 {

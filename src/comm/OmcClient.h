@@ -8,6 +8,8 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
+#include <memory>
 
 #include "comm/LoginData.h"
 #include "platform/Socket.h"
@@ -49,6 +51,11 @@ struct ConnectStop {
     std::function<bool(SOCKET)> publish;
     std::function<bool()> stopped;
 };
+
+// The ConnectStop of a task whose socket field is guarded by lock: publish refuses while stoppedLocked() (called
+// with the lock held) is true. owner keeps the lock and the field alive for as long as the stop is used.
+ConnectStop GuardedConnectStop(std::shared_ptr<void> owner, std::mutex& lock, SOCKET& socket,
+                               std::function<bool()> stoppedLocked);
 
 // The connect is limited by the configured connect time-out: the unit's for a unit, the OMC's for the others.
 int InitTCPClient(DWORD ipNet, SOCKET* socketToConnect, WORD port, int kind, const ConnectStop* stop = nullptr);
