@@ -11,5 +11,14 @@ cmake --build build/tsan -j "${TSAN_JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
 # tools/tsan.supp lists the known reports, each with its reason.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp}"
+
+# The suppressions must not hide a race of our own code: a small program with a plain race has to fail.
+probe=build/tsan/tsan_race_probe
+"${CXX:-c++}" -std=c++20 -g -O1 -fsanitize=thread -fno-omit-frame-pointer tools/tsan_race_probe.cpp -o "$probe"
+if "$probe" >/dev/null 2>&1; then
+    echo "tsan.sh: the race probe passed: the suppressions hide races of our own code" >&2
+    exit 1
+fi
+
 cd build/tsan
 ctest --output-on-failure -j "$(nproc)" "$@"

@@ -672,12 +672,15 @@ BOOL CAdminpnlDlg::ShutDown()
     if (m_shutDown)
         return TRUE;
     BOOL connected = IsConnectedToOMC() ? TRUE : FALSE;
+    if (!DisconnectFromOMC())
+        return FALSE;
+    // The OMC task ends before the technician profile is written: a login it handles reloads the profile and the
+    // signature the profile's date file is written from.
+    StopOMCLink(10000);
     std::string path;
     // Connected, only the files the OMC does not provide are rewritten (the existing technician files are kept).
     int result = m_profileManager->CreateTechnicianProfile(path, FALSE, connected);
     log_message(2, "CreateTechnicianProfile finished with result %d, bLT_only = %d", result, connected);
-    if (!DisconnectFromOMC())
-        return FALSE;
     CloseOpenDialogs();
     if (m_timer101 != 0) {
         KillTimer(TIMER_101);

@@ -20,13 +20,16 @@ constexpr std::size_t kReadAheadSize = 64 * 1024;
 
 std::atomic<OmcSendFailureFn> g_omcSendFailure{nullptr};
 
-// One recv call, repeated when a signal interrupts it. The byte count, 0 at the end of the stream, or -1.
+// One recv call, repeated when a signal interrupts it. The byte count, 0 at the end of the stream, or -1. The socket
+// error code is set by this call: recv's error, or 0 for an orderly end (recv leaves errno as it was then).
 ssize_t ReceiveSome(SOCKET s, void* buffer, std::size_t size)
 {
     ssize_t received;
     do {
         received = ::recv(s, buffer, size, 0);
     } while (received < 0 && errno == EINTR);
+    if (received == 0)
+        errno = 0;
     return received;
 }
 
@@ -130,6 +133,7 @@ int rcv_tcp_message_bsd(SOCKET s, char* buffer)
     int length = ntohs(lengthNet);
     if (length > TCP_MAX_RCV_BODY_LENGTH) {
         log_error("rcv_tcp_message_bsd: recv failed, illegal message length %d", length);
+        WSASetLastError(EMSGSIZE);
         return -1;
     }
 

@@ -16,6 +16,7 @@
 #include "platform/GuiWait.h"
 #include "platform/Messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -23,9 +24,21 @@
 #include <mutex>
 #include <vector>
 
+// One temporary OMC request with the state of its task.
+struct TempOMCRequest {
+    std::string ipText;
+    WORD port = 0;
+    std::vector<BYTE> message;  // at least the group and id bytes
+    WORD messageLength = 0;
+    std::mutex lock;  // guards socket and stopped
+    SOCKET socket = INVALID_SOCKET;
+    bool stopped = false;
+};
+
 namespace {
 
 constexpr DWORD kJoinOldTaskMs = 10000;
+constexpr std::size_t kTempRequestMaxSize = 5000;
 
 // One unit's connection task. The task owns its socket; senders use it under sendLock.
 struct UnitTask {
@@ -76,16 +89,29 @@ void CloseTaskSocket(const TaskPtr& task)
     }
 }
 
-// A shutdown never waits for a send: it wakes a send blocked on the socket as well as the receive.
+// Wakes the task (its connect or its receive) so that it closes its socket; under fdLock. Only the receive side is
+// shut down, which sends nothing: the task's close then resets the connection (linger 0), so the unit sees a reset
+// and not an orderly end. A send in progress is woken as well (the send side is shut down then too): the wake
+// never waits for a send.
+void WakeTaskLocked(UnitTask& task)
+{
+    if (task.socket == INVALID_SOCKET)
+        return;
+    bool sending = !task.sendLock.try_lock();
+    if (!sending)
+        task.sendLock.unlock();
+    ShutdownSocket(task.socket, sending ? SD_BOTH : SD_RECEIVE);
+}
+
 void ShutdownTask(const TaskPtr& task)
 {
     std::lock_guard<std::mutex> guard(task->fdLock);
-    if (task->socket != INVALID_SOCKET)
-        ShutdownSocket(task->socket);
+    WakeTaskLocked(*task);
 }
 
-// Ends a unit's running task without a loss report and waits for it.
-void StopTask(const TaskPtr& task, DWORD milliseconds)
+// Ends a unit's running task without a loss report and waits for it. False when it did not end in time: it stays
+// registered (and keeps its own state) until it ends.
+bool StopTask(const TaskPtr& task, DWORD milliseconds)
 {
     task->lossHandled = true;
     ShutdownTask(task);
@@ -96,9 +122,12 @@ void StopTask(const TaskPtr& task, DWORD milliseconds)
         thread = task->thread;
         threadId = task->threadId;
     }
-    if (thread && threadId != GetCurrentThreadId() && !JoinThread(thread, milliseconds))
+    if (thread && threadId != GetCurrentThreadId() && !JoinThread(thread, milliseconds)) {
         log_error("The connection task of gu %s did not end", task->ipText.c_str());
+        return false;
+    }
     ForgetTask(task);
+    return true;
 }
 
 CRoutingTblIterator* Database()
@@ -136,6 +165,12 @@ void ReportConnectFailure(DWORD ipNet)
     PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
 }
 
+// The task's socket is reachable by StopTask while it connects.
+ConnectStop TaskConnectStop(const TaskPtr& task)
+{
+    return GuardedConnectStop(task, task->fdLock, task->socket, [task] { return task->lossHandled.load(); });
+}
+
 DWORD DeviceMultipleTCPClientTask(const TaskPtr& task)
 {
     const DWORD ipNet = task->ipNet;
@@ -147,17 +182,14 @@ DWORD DeviceMultipleTCPClientTask(const TaskPtr& task)
         return 0;
     }
     SOCKET s = INVALID_SOCKET;
-    if (!InitTCPClientWithOMCOrTarget(ipNet, TCP_CLIENT_UNIT, &s, GU_TCP_PORT, 1)) {
+    const ConnectStop stop = TaskConnectStop(task);
+    if (!InitTCPClientWithOMCOrTarget(ipNet, TCP_CLIENT_UNIT, &s, GU_TCP_PORT, 1, &stop)) {
         if (s != INVALID_SOCKET)
             closesocket(s);
         if (!task->lossHandled)
             ReportConnectFailure(ipNet);
         ForgetTask(task);
         return 0;
-    }
-    {
-        std::lock_guard<std::mutex> guard(task->fdLock);
-        task->socket = s;
     }
     // Stopped while connecting, or the unit was removed meanwhile: the connection is not used.
     if (task->lossHandled ||
@@ -230,7 +262,7 @@ int ShutdownGUSocket(int& socket, bool /*taskOwnsSocket*/)
     for (const TaskPtr& task : tasks) {
         std::lock_guard<std::mutex> guard(task->fdLock);
         if (task->socket == socket)
-            ShutdownSocket(socket);
+            WakeTaskLocked(*task);
     }
     log_message(2, "CloseServerSock: Socket %u closed.", static_cast<unsigned>(socket));
     socket = INVALID_SOCKET;
@@ -332,7 +364,8 @@ BOOL StartUnitLink(DWORD ipNet)
         log_error("InitTcpConnToOneGU: TCPThread is not NULL for gu ip %s", ipText.c_str());
     // One connection per unit: the old task ends (without a loss report) before the new one starts.
     if (TaskPtr old = FindTask(ipNet)) {
-        StopTask(old, kJoinOldTaskMs);
+        if (!StopTask(old, kJoinOldTaskMs))
+            return FALSE;
         WithUnit(ipNet, [](CRoutingTblIterator& db, GuDBIter unit) { db.SetGUSocket(unit, INVALID_SOCKET); });
     }
 
@@ -385,9 +418,14 @@ BOOL StopAllGULinks(DWORD milliseconds)
         for (const auto& [ip, task] : g_tasks)
             tasks.push_back(task);
     }
-    for (const TaskPtr& task : tasks)
-        StopTask(task, milliseconds);
-    return RunningGULinkCount() == 0;
+    BOOL allEnded = TRUE;
+    DWORD start = GetTickCount();
+    for (const TaskPtr& task : tasks) {
+        DWORD spent = GetTickCount() - start;
+        if (!StopTask(task, spent < milliseconds ? milliseconds - spent : 0))
+            allEnded = FALSE;
+    }
+    return allEnded;
 }
 
 int RunningGULinkCount()
@@ -498,11 +536,20 @@ CDeviceTCPClient::CDeviceTCPClient()
 
 CDeviceTCPClient::~CDeviceTCPClient()
 {
-    if (m_taskHandle && !JoinThread(m_taskHandle, kJoinOldTaskMs))
+    HANDLE task;
+    {
+        std::lock_guard<std::mutex> guard(m_taskLock);
+        if (m_request) {
+            std::lock_guard<std::mutex> requestGuard(m_request->lock);
+            m_request->stopped = true;
+            if (m_request->socket != INVALID_SOCKET)
+                ShutdownSocket(m_request->socket);
+        }
+        task = m_taskHandle;
+    }
+    // The task keeps its own request: one that does not end in time never reaches this object.
+    if (task && !JoinThread(task, kJoinOldTaskMs))
         log_error("The temporary OMC connection task did not end");
-    if (m_socket != INVALID_SOCKET)
-        CloseServerSock(&m_socket);
-    CloseHandle(m_taskHandle);
     CDeviceTCPClient* self = this;
     g_client.compare_exchange_strong(self, nullptr);
 }
@@ -523,31 +570,53 @@ BOOL CDeviceTCPClient::InitTcpConnToOneGUByIp(DWORD ipNet)
 
 BOOL CDeviceTCPClient::HasTCPThread()
 {
-    return m_taskHandle ? TRUE : FALSE;
+    std::lock_guard<std::mutex> guard(m_taskLock);
+    return TempTaskRunning();
 }
+
+BOOL CDeviceTCPClient::TempTaskRunning()
+{
+    if (!m_taskHandle)
+        return FALSE;
+    if (WaitForSingleObject(m_taskHandle, 0) != WAIT_OBJECT_0)
+        return TRUE;
+    CloseHandle(m_taskHandle);
+    return FALSE;
+}
+
+namespace {
+
+DWORD TempOMCClientTask(const std::shared_ptr<TempOMCRequest>& request);
+
+}  // namespace
 
 BOOL CDeviceTCPClient::CreateTempOMCTCPClientTask(const char* ipText, const BYTE* message, int length, int messageId)
 {
-    WORD size = static_cast<WORD>(length);
-    if (size > sizeof m_message)
-        size = sizeof m_message;
-    std::memcpy(m_message, message, size);
-    m_messageLength = size;
-    std::snprintf(m_ipText, sizeof m_ipText, "%s", ipText);
-    m_waitTimeout = static_cast<DWORD>(GetOMCConnectTimeout());
-    m_port = OMC_TCP_PORT;
+    char shownIp[16] = {};
+    std::snprintf(shownIp, sizeof shownIp, "%s", ipText);
+    std::lock_guard<std::mutex> guard(m_taskLock);
+    bool running = TempTaskRunning();
     log_message(4, "CreateTempOMCTCPClientTask**: this - %ld, TCPThread - %ld, %s",
-                static_cast<long>(reinterpret_cast<std::intptr_t>(this)), m_taskHandle ? 1L : 0L, m_ipText);
-    if (m_taskHandle) {
-        log_error("Temporary OMC Connection Error!\nCould not connect to OMC %s. TCPThread is not NULL", m_ipText);
-        log_error("Init TCP for msg id %d to ip %s failed", messageId, m_ipText);
+                static_cast<long>(reinterpret_cast<std::intptr_t>(this)), running ? 1L : 0L, shownIp);
+    if (running) {
+        log_error("Temporary OMC Connection Error!\nCould not connect to OMC %s. TCPThread is not NULL", shownIp);
+        log_error("Init TCP for msg id %d to ip %s failed", messageId, shownIp);
         return FALSE;
     }
-    log_message(4, "Temporary OMC Connection to OMC ip  %s is OK!: Thread is NULL ", m_ipText);
-    m_owner = this;
-    m_taskHandle = CreateThread([this]() { return DeviceTCPClientTask(); });
+    auto request = std::make_shared<TempOMCRequest>();
+    request->ipText = shownIp;
+    request->port = OMC_TCP_PORT;
+    std::size_t size = length > 0 ? std::min<std::size_t>(static_cast<std::size_t>(length), kTempRequestMaxSize) : 0;
+    request->message.assign(message, message + size);
+    request->message.resize(std::max<std::size_t>(size, 2), 0);
+    request->messageLength = static_cast<WORD>(size);
+    m_ownGroup = request->message[0];
+    m_ownId = request->message[1];
+    log_message(4, "Temporary OMC Connection to OMC ip  %s is OK!: Thread is NULL ", shownIp);
+    m_request = request;
+    m_taskHandle = CreateThread([request]() { return TempOMCClientTask(request); });
     log_message(4, "CreateTempOMCTCPClientTask*****: this - %ld, TCPThread - %ld, %s",
-                static_cast<long>(reinterpret_cast<std::intptr_t>(this)), m_taskHandle ? 1L : 0L, m_ipText);
+                static_cast<long>(reinterpret_cast<std::intptr_t>(this)), m_taskHandle ? 1L : 0L, shownIp);
     if (!m_taskHandle) {
         log_error("SendGetChangeKTRNOMCServerModeMsgToCurrentlyNonactive: couldn't create CreateTempOMCTCPClientTask "
                   "thread");
@@ -578,37 +647,52 @@ void HandleOMCTimeout(const BYTE* message, const char* ipText)
     }
 }
 
-}  // namespace
-
-DWORD CDeviceTCPClient::DeviceTCPClientTask()
+// The temporary task's socket is reachable by the client's destructor while it connects and receives.
+ConnectStop TempConnectStop(const std::shared_ptr<TempOMCRequest>& request)
 {
-    DWORD ipNet = UnitIpFromText(m_ipText);
+    return GuardedConnectStop(request, request->lock, request->socket, [request] { return request->stopped; });
+}
+
+void CloseTempSocket(TempOMCRequest& request)
+{
+    std::lock_guard<std::mutex> guard(request.lock);
+    if (request.socket != INVALID_SOCKET)
+        closesocket(request.socket);
+    request.socket = INVALID_SOCKET;
+}
+
+DWORD TempOMCClientTask(const std::shared_ptr<TempOMCRequest>& request)
+{
+    const BYTE* message = request->message.data();
+    const char* ipText = request->ipText.c_str();
+    DWORD ipNet = UnitIpFromText(ipText);
     SOCKET s = INVALID_SOCKET;
-    if (!InitTCPClientWithOMCOrTarget(ipNet, TCP_CLIENT_OMC_ONE_REQUEST, &s, static_cast<WORD>(m_port), 1)) {
-        if (s != INVALID_SOCKET)
-            closesocket(s);
-        if (m_message[1] == 0)
+    const ConnectStop stop = TempConnectStop(request);
+    if (!InitTCPClientWithOMCOrTarget(ipNet, TCP_CLIENT_OMC_ONE_REQUEST, &s, request->port, 1, &stop)) {
+        if (stop.stopped())
+            return 0;
+        if (message[1] == 0)
             SetPendingOMCModeChangeIp(0);
         KillDeviceTCPClientTask(-1);
-        HandleOMCTimeout(m_message, m_ipText);
+        HandleOMCTimeout(message, ipText);
         return 0;
     }
-    log_message(4, "Init TCP for msg id %d to ip %s is OK", m_message[1], m_ipText);
+    log_message(4, "Init TCP for msg id %d to ip %s is OK", message[1], ipText);
     SetSocketReceiveTimeout(s, static_cast<DWORD>(*GetGUTcpReceiveTimeout()));
     bool failed = false;
-    if (m_messageLength != 0 && send_device_tcp_message_bsd(s, m_message, static_cast<WORD>(m_messageLength), 0) != 0) {
-        if (m_message[1] == 0)
+    if (request->messageLength != 0 && send_device_tcp_message_bsd(s, message, request->messageLength, 0) != 0) {
+        if (message[1] == 0)
             SetPendingOMCModeChangeIp(0);
-        log_error("DeviceTCPClientTask: TempOMCTCPATask: couldn't send message to %s", m_ipText);
+        log_error("DeviceTCPClientTask: TempOMCTCPATask: couldn't send message to %s", ipText);
         KillDeviceTCPClientTask(-1);
-        closesocket(s);
+        CloseTempSocket(*request);
         return 0;
     }
-    if (IsReplyExpected(m_message)) {
+    if (IsReplyExpected(message)) {
         std::vector<char> reply(TCP_MSG_BUFFER_SIZE);
         int length = rcv_tcp_message_bsd(s, reply.data());
         if (length < 0) {
-            HandleOMCTimeout(m_message, m_ipText);
+            HandleOMCTimeout(message, ipText);
             failed = true;
         } else {
             HandleOMCMessage(reply.data(), length);
@@ -616,7 +700,9 @@ DWORD CDeviceTCPClient::DeviceTCPClientTask()
     } else {
         SetEvent(GetUnitReplyEvent());
     }
-    closesocket(s);
+    CloseTempSocket(*request);
     KillDeviceTCPClientTask(failed ? -1 : 0);
     return 0;
 }
+
+}  // namespace

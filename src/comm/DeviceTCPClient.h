@@ -15,9 +15,13 @@
 #include "platform/Sync.h"
 #include "platform/WinTypes.h"
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 
 struct DBConfigUpdate;
+struct TempOMCRequest;
 
 class CDeviceTCPClient {
 public:
@@ -54,22 +58,23 @@ public:
     int SendSetActiveRelMsg(BYTE* message, int length, DWORD ipNet);
     BOOL SendConnectOneToOneMsg(DWORD ipNet, BYTE* message);
 
-    // The temporary OMC connection.
+    // The temporary OMC connection: one request at a time. A request made while the previous one's task still
+    // runs is refused before anything of it is kept.
     BOOL CreateTempOMCTCPClientTask(const char* ipText, const BYTE* message, int length, int messageId);
-    // The group and id of the temporary request (0, 0 when none was prepared).
-    BYTE OwnMessageGroup() const { return m_message[0]; }
-    BYTE OwnMessageId() const { return m_message[1]; }
+    // The group and id of the temporary request (0, 0 when none was made).
+    BYTE OwnMessageGroup() const { return m_ownGroup.load(); }
+    BYTE OwnMessageId() const { return m_ownId.load(); }
 
 private:
-    DWORD DeviceTCPClientTask();
+    // TRUE while the task of the last temporary request runs; an ended task is joined and let go. Under m_taskLock.
+    BOOL TempTaskRunning();
 
-    int m_port = 0;
-    char m_ipText[16] = {};
-    SOCKET m_socket = INVALID_SOCKET;
-    DWORD m_waitTimeout = 0;
-    BYTE m_message[5000] = {};
-    int m_messageLength = 0;
-    CDeviceTCPClient* m_owner = nullptr;
+    std::atomic<BYTE> m_ownGroup{0};
+    std::atomic<BYTE> m_ownId{0};
+    // The request of the running (or last) temporary task, shared with that task: the task uses nothing else of
+    // the client, so a task that has not ended when the client goes stays sound.
+    std::mutex m_taskLock;  // guards m_request and m_taskHandle
+    std::shared_ptr<TempOMCRequest> m_request;
     HANDLE m_taskHandle;
 };
 

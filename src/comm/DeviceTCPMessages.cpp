@@ -20,15 +20,25 @@
 #include "database/RoutingTblIterator.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 namespace {
 
+// A request stamp: the time in seconds, yet never a stamp given before, so that two requests of the same second
+// are told apart (a time-out that clears its request's stamp never clears a newer request's).
 DWORD NewStamp()
 {
-    return static_cast<DWORD>(std::time(nullptr));
+    static std::atomic<DWORD> last{0};
+    const DWORD now = static_cast<DWORD>(std::time(nullptr));
+    DWORD previous = last.load();
+    DWORD next;
+    do {
+        next = now > previous ? now : previous + 1;
+    } while (!last.compare_exchange_weak(previous, next));
+    return next;
 }
 
 void PutStamp(BYTE* message, DWORD stamp)
@@ -130,6 +140,7 @@ int SendTreskInfoRequest(DWORD ipNet, SOCKET s)
     PutStamp(message, stamp);
     if (CRoutingTblIterator* db = GetRoutingTbl())
         db->SetAddUpdateResourceFlag(ipNet, stamp);
+    NoteGUConnectRequestStamp(ipNet, stamp);
     log_message(2, "SendTreskInfoRequest to gu %s", UnitIpText(ipNet).c_str());
     return send_device_tcp_message_bsd(s, message, sizeof message, ipNet);
 }
@@ -187,7 +198,7 @@ BOOL CDeviceTCPClient::SendTreskDBInfoMsg(DWORD ipNet)
         db->SetAddUpdateResourceFlag(ipNet, stamp);
     std::string ipText = UnitIpText(ipNet);
     log_message(2, "CDeviceTCPClient::SendTreskDBInfoMsg to gu %s", ipText.c_str());
-    StartWaitingForGUConnectReply(ipNet);
+    StartWaitingForGUConnectReply(ipNet, stamp);
     int result = SendWatched(ipNet, ipText, message, sizeof message);
     if (result == 0 && db != nullptr)
         db->SetAddUpdateResourceFlag(ipNet, 0);
@@ -369,7 +380,7 @@ int CDeviceTCPClient::SendRadioActivityStatRequest(DWORD ipNet)
     DWORD number = NewStamp();
     PutStamp(message, number);
     SetActivityStatSeqNum(number);
-    StartWaitingForGUActivityStatMsgFromCard(number);
+    StartWaitingForGUActivityStatMsgFromCard(number, ipNet);
     if (SendWatched(ipNet, ConfiguredText(), message, sizeof message) == 0) {
         SetActivityStatSeqNum(0);
         HandleDeviceRequestFailure(-1);
@@ -385,7 +396,7 @@ int CDeviceTCPClient::SendRadioActivityStatResetRequest(DWORD ipNet)
     PutStamp(message, number);
     std::memset(message + 28, 1, 16);
     SetResetActivityStatSeqNum(number);
-    StartWaitingForGUResetActivityStatMsgFromCard(number);
+    StartWaitingForGUResetActivityStatMsgFromCard(number, ipNet);
     if (SendWatched(ipNet, ConfiguredText(), message, sizeof message) == 0) {
         SetResetActivityStatSeqNum(0);
         HandleDeviceRequestFailure(-1);

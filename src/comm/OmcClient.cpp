@@ -139,11 +139,18 @@ void EndOwnTask(const TaskPtr& task, int reason)
     LogCurrentThread("");
 }
 
+// The task's socket is reachable by a stop while it connects.
+ConnectStop TaskConnectStop(const TaskPtr& task)
+{
+    return GuardedConnectStop(task, task->stateLock, task->sock, [task] { return task->ended; });
+}
+
 DWORD TCP_ClientTask(const TaskPtr& task)
 {
     task->threadId = GetCurrentThreadId();
     SOCKET s = INVALID_SOCKET;
-    if (!InitTCPClientWithOMCOrTarget(task->ipNet, TCP_CLIENT_OMC, &s, OMC_TCP_PORT, 1)) {
+    const ConnectStop stop = TaskConnectStop(task);
+    if (!InitTCPClientWithOMCOrTarget(task->ipNet, TCP_CLIENT_OMC, &s, OMC_TCP_PORT, 1, &stop)) {
         bool report = TakeOverEnd(task);
         LogCurrentThread("");
         if (report)
@@ -233,6 +240,24 @@ void ReportConnectFailed(DWORD ipNet, int kind, int report, int error)
 
 // ---- Socket set-up ----
 
+ConnectStop GuardedConnectStop(std::shared_ptr<void> owner, std::mutex& lock, SOCKET& socket,
+                               std::function<bool()> stoppedLocked)
+{
+    ConnectStop stop;
+    stop.publish = [owner, &lock, &socket, stoppedLocked](SOCKET s) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (s != INVALID_SOCKET && stoppedLocked())
+            return false;
+        socket = s;
+        return true;
+    };
+    stop.stopped = [owner, &lock, stoppedLocked] {
+        std::lock_guard<std::mutex> guard(lock);
+        return stoppedLocked();
+    };
+    return stop;
+}
+
 int SetOMCSocketOptions(SOCKET s)
 {
     int ok = 1;
@@ -267,11 +292,15 @@ void ResetMyAcpIp()
     g_myAcpIpNet = 0;
 }
 
-int InitTCPClient(DWORD ipNet, SOCKET* socketToConnect, WORD port, int kind)
+int InitTCPClient(DWORD ipNet, SOCKET* socketToConnect, WORD port, int kind, const ConnectStop* stop)
 {
     *socketToConnect = CreateTcpSocket();
     if (*socketToConnect == INVALID_SOCKET)
         return INIT_TCP_NO_SOCKET;
+    if (stop != nullptr && !stop->publish(*socketToConnect)) {
+        WSASetLastError(ECANCELED);
+        return INIT_TCP_CONNECT_FAILED;
+    }
     SetOMCSocketOptions(*socketToConnect);
     if (kind != TCP_CLIENT_OMC && SetSocketLinger(*socketToConnect, TRUE, 0) != 0) {
         // A socket that would not reset on close is not used.
@@ -287,18 +316,28 @@ int InitTCPClient(DWORD ipNet, SOCKET* socketToConnect, WORD port, int kind)
         return INIT_TCP_NO_HOST;
     DWORD resolvedNet = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
     ::freeaddrinfo(found);
-    if (ConnectSocket(*socketToConnect, resolvedNet, port) != 0)
+    int limit = kind == TCP_CLIENT_UNIT ? GetGUConnectTimeout() : GetOMCConnectTimeout();
+    if (ConnectSocket(*socketToConnect, resolvedNet, port, limit > 0 ? static_cast<DWORD>(limit) : 0) != 0)
         return INIT_TCP_CONNECT_FAILED;
     if (kind == TCP_CLIENT_OMC && GetMyAcpIp(socketToConnect) != 0)
         log_message(2, "InitTCPClient: An error (%d) occured while getting my IP.", WSAGetLastError());
     return INIT_TCP_OK;
 }
 
-int InitTCPClientWithOMCOrTarget(DWORD ipNet, int kind, SOCKET* socketToConnect, WORD port, int report)
+int InitTCPClientWithOMCOrTarget(DWORD ipNet, int kind, SOCKET* socketToConnect, WORD port, int report,
+                                 const ConnectStop* stop)
 {
     log_message(2, "before InitTCPClient *socketToConnect = %u", static_cast<unsigned>(*socketToConnect));
-    int result = InitTCPClient(ipNet, socketToConnect, port, kind);
+    int result = InitTCPClient(ipNet, socketToConnect, port, kind, stop);
     int error = WSAGetLastError();  // before anything else can change it
+    if (result != INIT_TCP_OK && stop != nullptr) {
+        stop->publish(INVALID_SOCKET);
+        if (stop->stopped()) {
+            log_message(2, "InitTCPClientWithOMCOrTarget: connecting to %s was stopped", UnitIpText(ipNet).c_str());
+            CloseServerSock(socketToConnect);
+            return 0;
+        }
+    }
     log_message(2, "after InitTCPClient *socketToConnect = %u", static_cast<unsigned>(*socketToConnect));
     std::string ip = UnitIpText(ipNet);
     switch (result) {

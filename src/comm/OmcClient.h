@@ -7,6 +7,10 @@
 // (WM_TCP_TASK_EXIT), exactly once, so an old task never closes a new connection or reports twice.
 #pragma once
 
+#include <functional>
+#include <mutex>
+#include <memory>
+
 #include "comm/LoginData.h"
 #include "platform/Socket.h"
 #include "platform/Sync.h"
@@ -38,8 +42,25 @@ constexpr BYTE ROUTING_DATA_GRP = 3;
 constexpr BYTE GET_ROUTING_DATA = 21;
 
 // ---- Socket set-up ----
-int InitTCPClient(DWORD ipNet, SOCKET* socketToConnect, WORD port, int kind);
-int InitTCPClientWithOMCOrTarget(DWORD ipNet, int kind, SOCKET* socketToConnect, WORD port, int report);
+
+// How the owner of a connecting task reaches its connect: publish(s) hands the new socket over before the connect
+// starts (false: the task was stopped already; the socket is not connected), publish(INVALID_SOCKET) takes it back
+// before a failed socket is closed. A ShutdownSocket of the published socket ends the connect at once.
+// stopped() tells, after a failed connect, that the failure was the owner's stop: it is not reported then.
+struct ConnectStop {
+    std::function<bool(SOCKET)> publish;
+    std::function<bool()> stopped;
+};
+
+// The ConnectStop of a task whose socket field is guarded by lock: publish refuses while stoppedLocked() (called
+// with the lock held) is true. owner keeps the lock and the field alive for as long as the stop is used.
+ConnectStop GuardedConnectStop(std::shared_ptr<void> owner, std::mutex& lock, SOCKET& socket,
+                               std::function<bool()> stoppedLocked);
+
+// The connect is limited by the configured connect time-out: the unit's for a unit, the OMC's for the others.
+int InitTCPClient(DWORD ipNet, SOCKET* socketToConnect, WORD port, int kind, const ConnectStop* stop = nullptr);
+int InitTCPClientWithOMCOrTarget(DWORD ipNet, int kind, SOCKET* socketToConnect, WORD port, int report,
+                                 const ConnectStop* stop = nullptr);
 int GetMyAcpIp(SOCKET* s);
 DWORD GetMyAcpIpAddress();  // network byte order; 0 when not connected
 void ResetMyAcpIp();

@@ -12,6 +12,7 @@
 #include "database/UpwardServices.h"
 #include "platform/AtomicFile.h"
 #include "platform/Format.h"
+#include "platform/GuiWait.h"
 #include "platform/Prompts.h"
 
 #include <algorithm>
@@ -135,13 +136,39 @@ CProfileManager::CProfileManager()
     std::memset(&m_signature, 0, sizeof(m_signature));
 }
 
+CProfileManager::OperationLock::OperationLock(const CProfileManager& manager) : m_manager(manager)
+{
+    while (!m_manager.m_operationLock.try_lock())
+        WaitWithMessages(m_manager.m_operationEnded, 100);
+}
+
+CProfileManager::OperationLock::~OperationLock()
+{
+    m_manager.m_operationLock.unlock();
+    SetEvent(m_manager.m_operationEnded);
+}
+
+DownloadDateSignature CProfileManager::GetSignature() const
+{
+    OperationLock lock(*this);
+    return m_signature;
+}
+
+void CProfileManager::SetSignature(const DownloadDateSignature& signature)
+{
+    OperationLock lock(*this);
+    m_signature = signature;
+}
+
 void CProfileManager::SetUserName(const char* userName)
 {
+    OperationLock lock(*this);
     CopyText(m_userName, sizeof(m_userName), userName != nullptr ? userName : "");
 }
 
 std::string CProfileManager::GetUserName() const
 {
+    OperationLock lock(*this);
     return TextFromField(m_userName, sizeof(m_userName));
 }
 
@@ -275,6 +302,7 @@ std::string CProfileManager::ProfileForFilteredView()
 
 void CProfileManager::PrintLastDownloadDates()
 {
+    OperationLock lock(*this);
     PrintTime(m_signature);
 }
 
@@ -291,6 +319,7 @@ void CProfileManager::ReadDateFile(const std::string& path, std::size_t offset, 
 
 void CProfileManager::GetSignatureFromFile(const std::string& root, BOOL technician)
 {
+    OperationLock lock(*this);
     if (technician)
         SetUserName(TECHNICIAN_USER_NAME);
     if (root.empty()) {
@@ -327,6 +356,7 @@ void CProfileManager::GetSignatureFromFile(const std::string& root, BOOL technic
 
 int CProfileManager::LoadProfile(CWnd* /*owner*/, int load)
 {
+    OperationLock lock(*this);
     m_technicianProfileLoaded = FALSE;
     if (GetConferenceList() != nullptr)
         GetConferenceList()->ClearConferences();
@@ -351,6 +381,7 @@ int CProfileManager::LoadProfile(CWnd* /*owner*/, int load)
 
 int CProfileManager::LoadTechnicianCDROMProfile(int withUnitList)
 {
+    OperationLock lock(*this);
     m_technicianProfileLoaded = FALSE;
     std::string install = ReadInstallFolder();
     if (install.empty()) {
@@ -365,6 +396,7 @@ int CProfileManager::LoadTechnicianCDROMProfile(int withUnitList)
 
 int CProfileManager::LoadTechnicianProfile(const std::string& folder, int withUnitList)
 {
+    OperationLock lock(*this);
     CRoutingTblIterator* db = Database("LoadTechnicianProfile");
     if (db == nullptr)
         return -1;
@@ -414,6 +446,7 @@ void CProfileManager::LoadMapPreferenceFromProfile()
 
 int CProfileManager::SaveProfile(CWnd* /*owner*/)
 {
+    OperationLock lock(*this);
     std::string root = GetProfilePathFromReg();
     if (root.empty()) {
         ShowExclamation("Profile Error", "SaveProfile:\nCan't read profile path from registry");
@@ -463,6 +496,7 @@ BOOL CProfileManager::EnsureAllUserProfileDir(const std::string& root)
 
 int CProfileManager::SaveProfileFiles(const std::string& root, sRoutingTblFiles& files, BOOL technician, BOOL skip)
 {
+    OperationLock lock(*this);
     CRoutingTblIterator* db = Database("SaveProfileFiles");
     if (db == nullptr)
         return -1;
@@ -490,6 +524,7 @@ int CProfileManager::SaveProfileFiles(const std::string& root, sRoutingTblFiles&
 
 int CProfileManager::SaveProfileMiniFiles(sRoutingTblFiles& files, BOOL technician)
 {
+    OperationLock lock(*this);
     CRoutingTblIterator* db = Database("SaveProfileMiniFiles");
     if (db == nullptr)
         return -1;
@@ -510,6 +545,7 @@ int CProfileManager::SaveProfileMiniFiles(sRoutingTblFiles& files, BOOL technici
 
 void CProfileManager::SaveTechnicianRoutingFiles()
 {
+    OperationLock lock(*this);
     std::string install;
     std::string technicianCdrom;
     if (GetTechnicianCDROMDir(install, technicianCdrom) == -1)
@@ -537,6 +573,7 @@ std::string CProfileManager::GetSystemParametersTxtPath()
 
 int CProfileManager::CreateTechnicianProfile(std::string& installDirOut, BOOL ask, BOOL keepExisting)
 {
+    OperationLock lock(*this);
     std::string technicianCdrom;
     if (GetTechnicianCDROMDir(installDirOut, technicianCdrom) == -1)
         return TECH_PROFILE_NO_INSTALL_DIR;

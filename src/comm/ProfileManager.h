@@ -3,6 +3,9 @@
 // installation folder for use without an OMC). One object, owned by the main dialog, reached through
 // GetProfileManager.
 //
+// The OMC task loads the profile of a login while the GUI thread saves the profile or writes the technician profile:
+// each operation (a load, a save, the signature, the user name) holds the manager's lock from start to end.
+//
 // Folders: P is the profile folder, I the installation folder (baselib/install_folders.h), U the user name made safe as
 // a folder name. Files are saved through a temporary file and a rename, so a failed or interrupted save leaves the
 // previous file in place.
@@ -10,8 +13,11 @@
 
 #include "baselib/file_slot.h"
 #include "comm/DownloadDateSignature.h"
+#include "platform/Sync.h"
 #include "platform/WinTypes.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
 
 class CWnd;
@@ -37,12 +43,12 @@ public:
     CProfileManager();
 
     // ---- Signature and user ----
-    const DownloadDateSignature& GetSignature() const { return m_signature; }
-    void SetSignature(const DownloadDateSignature& signature) { m_signature = signature; }
+    DownloadDateSignature GetSignature() const;
+    void SetSignature(const DownloadDateSignature& signature);
     // The login user name (at most 15 characters kept); it names the per-user folder.
     void SetUserName(const char* userName);
     std::string GetUserName() const;
-    BOOL IsTechnicianProfileLoaded() const { return m_technicianProfileLoaded; }
+    BOOL IsTechnicianProfileLoaded() const { return m_technicianProfileLoaded.load(); }
 
     // ---- Working folders (empty on failure) ----
     std::string ProfileForLogFile();
@@ -83,6 +89,19 @@ public:
     static BOOL FileExists(const std::string& pathPattern);
 
 private:
+    // Holds the manager's lock for a scope. A GUI thread that waits for it keeps running its messages, so a worker
+    // that holds the lock and waits for the GUI thread (a box, a sent message) can finish.
+    class OperationLock {
+    public:
+        explicit OperationLock(const CProfileManager& manager);
+        ~OperationLock();
+        OperationLock(const OperationLock&) = delete;
+        OperationLock& operator=(const OperationLock&) = delete;
+
+    private:
+        const CProfileManager& m_manager;
+    };
+
     // The folder of the current user below a root: root/U.
     std::string UserFolder(const std::string& root) const;
     // root/U/fileName; with pathWithoutFolder the path is given even when root/U cannot be made.
@@ -90,8 +109,10 @@ private:
     void ReadDateFile(const std::string& path, std::size_t offset, std::size_t size);
     int WriteTechnicianProfileFiles(const std::string& technicianCdromDir, BOOL keepExisting);
 
+    mutable std::recursive_mutex m_operationLock;
+    HANDLE m_operationEnded = CreateEvent(FALSE, FALSE);
     DownloadDateSignature m_signature;
-    BOOL m_technicianProfileLoaded = FALSE;
+    std::atomic<BOOL> m_technicianProfileLoaded{FALSE};
     char m_userName[16] = {};
 };
 

@@ -1,8 +1,10 @@
 #include "comm/ReplyEvents.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <vector>
 
 const HANDLE g_hResDataReplyEvent = CreateEvent(FALSE, FALSE);
 const HANDLE g_hUdpDBUpdateEvent = CreateEvent(FALSE, FALSE);
@@ -31,6 +33,7 @@ std::atomic<DWORD> g_pendingModeChangeIpNet{0};
 
 std::mutex g_numbersLock;
 std::map<const KernelObject*, DWORD> g_signalledNumbers;
+std::vector<const ExpectedReply*> g_expectedReplies;
 
 DWORD SignalledNumber(const HANDLE& event)
 {
@@ -56,28 +59,41 @@ DWORD GetSignalledReplyNumber(const HANDLE& event)
     return SignalledNumber(event);
 }
 
+ExpectedReply::ExpectedReply(const HANDLE& event, DWORD number)
+    : m_event(event.get()), m_number(number), m_arrived(CreateEvent(TRUE, FALSE))
+{
+    std::lock_guard<std::mutex> guard(g_numbersLock);
+    g_expectedReplies.push_back(this);
+}
+
+ExpectedReply::~ExpectedReply()
+{
+    std::lock_guard<std::mutex> guard(g_numbersLock);
+    std::erase(g_expectedReplies, this);
+}
+
 void SignalReply(const HANDLE& event, DWORD number)
 {
     {
         std::lock_guard<std::mutex> guard(g_numbersLock);
         g_signalledNumbers[event.get()] = number;
+        for (const ExpectedReply* expected : g_expectedReplies)
+            if (expected->Event() == event.get() && expected->Number() == number)
+                SetEvent(expected->Arrived());
     }
     SetEvent(event);
 }
 
 DWORD WaitForReply(const HANDLE& event, DWORD number, DWORD milliseconds)
 {
-    DWORD start = GetTickCount();
-    for (;;) {
-        DWORD passed = GetTickCount() - start;
-        if (passed >= milliseconds)
-            return WAIT_TIMEOUT;
-        if (WaitForSingleObject(event, milliseconds - passed) != WAIT_OBJECT_0)
-            return WAIT_TIMEOUT;
-        if (number == 0 || SignalledNumber(event) == number)
+    if (number == 0)
+        return WaitForSingleObject(event, milliseconds);
+    ExpectedReply expected(event, number);
+    // A reply that came before the call counts when it is still on the event.
+    if (SignalledNumber(event) == number && WaitForSingleObject(event, 0) == WAIT_OBJECT_0) {
+        if (SignalledNumber(event) == number)
             return WAIT_OBJECT_0;
-        // Not the reply to this request: another waiter may be waiting for it.
         SetEvent(event);
-        Sleep(10);
     }
+    return WaitForSingleObject(expected.Arrived(), milliseconds) == WAIT_OBJECT_0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }

@@ -34,12 +34,33 @@ extern const HANDLE g_hOMCOtherServerReplyEvent;
 void SetPendingOMCModeChangeIp(DWORD ipNet);
 DWORD GetPendingOMCModeChangeIp();
 
-// A reply carrying a request number (stamp, sequence number) was accepted: the number is kept with the event,
-// then the event is set. A waiter that asked with another number does not take it (WaitForReply).
+// A reply carrying a request number (stamp, sequence number) was accepted: the number is kept with the event, the
+// requests expecting that number learn of it (ExpectedReply), then the event is set.
 void SignalReply(const HANDLE& event, DWORD number);
 // The number the event was last signalled with (0 when none).
 DWORD GetSignalledReplyNumber(const HANDLE& event);
+
+// A request's claim on the reply with its number on an event, made before the request is sent. From then on a
+// reply signalled with that number sets Arrived() (manual-reset, it stays set); replies with other numbers leave it
+// alone, so a wait on Arrived() sleeps until its own reply comes.
+class ExpectedReply {
+public:
+    ExpectedReply(const HANDLE& event, DWORD number);
+    ~ExpectedReply();
+    ExpectedReply(const ExpectedReply&) = delete;
+    ExpectedReply& operator=(const ExpectedReply&) = delete;
+
+    const HANDLE& Arrived() const { return m_arrived; }
+    const KernelObject* Event() const { return m_event; }
+    DWORD Number() const { return m_number; }
+
+private:
+    const KernelObject* m_event;
+    DWORD m_number;
+    HANDLE m_arrived;
+};
+
 // Waits up to milliseconds for a reply to the request with this number: WAIT_OBJECT_0 when one was signalled
-// with the number (any number when it is 0), WAIT_TIMEOUT otherwise. A signal carrying another number belongs to
-// another waiter: it is handed back to the event and the wait goes on.
+// with the number (any number when it is 0), WAIT_TIMEOUT otherwise. A reply with another number is left on the
+// event for whoever waits for it.
 DWORD WaitForReply(const HANDLE& event, DWORD number, DWORD milliseconds);

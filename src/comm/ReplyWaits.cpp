@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -33,33 +34,25 @@ std::vector<HANDLE> g_waits;
 
 enum class WaitEnd { Replied, TimedOut, Stopped };
 
-// WaitForReply that also ends when the waits are stopped.
-WaitEnd WaitOrStop(const HANDLE& event, DWORD number, DWORD milliseconds)
+// Waits for the reply (the event, or the reply with the expected number) or for the waits to be stopped.
+WaitEnd WaitOrStop(const HANDLE& awaited, DWORD milliseconds)
 {
-    DWORD start = GetTickCount();
-    const HANDLE handles[] = {event, g_stopWaits};
-    for (;;) {
-        DWORD passed = GetTickCount() - start;
-        if (passed >= milliseconds)
-            return WaitEnd::TimedOut;
-        DWORD waited = WaitForMultipleObjects(2, handles, FALSE, milliseconds - passed);
-        if (waited == WAIT_OBJECT_0 + 1)
-            return WaitEnd::Stopped;
-        if (waited != WAIT_OBJECT_0)
-            return WaitEnd::TimedOut;
-        if (number == 0 || GetSignalledReplyNumber(event) == number)
-            return WaitEnd::Replied;
-        // Not the reply to this request: another waiter may be waiting for it.
-        SetEvent(event);
-        Sleep(10);
-    }
+    const HANDLE handles[] = {awaited, g_stopWaits};
+    DWORD waited = WaitForMultipleObjects(2, handles, FALSE, milliseconds);
+    if (waited == WAIT_OBJECT_0 + 1)
+        return WaitEnd::Stopped;
+    return waited == WAIT_OBJECT_0 ? WaitEnd::Replied : WaitEnd::TimedOut;
 }
 
-// Runs onEnd(replied) on a thread of its own after the wait on event; without a thread, onEnd(false) now.
+// Runs onEnd(replied) on a thread of its own after the wait on event (for the reply with the number when it is
+// not 0); without a thread, onEnd(false) now. The claim on a numbered reply is made here, before the request goes
+// out, so that a quick reply is not missed.
 BOOL StartWait(const HANDLE& event, DWORD number, DWORD milliseconds, std::function<void(bool)> onEnd)
 {
-    HANDLE thread = CreateThread([event, number, milliseconds, onEnd]() -> DWORD {
-        WaitEnd end = WaitOrStop(event, number, Scaled(milliseconds));
+    std::shared_ptr<ExpectedReply> expected = number != 0 ? std::make_shared<ExpectedReply>(event, number) : nullptr;
+    HANDLE awaited = expected ? expected->Arrived() : event;
+    HANDLE thread = CreateThread([awaited, expected, milliseconds, onEnd]() -> DWORD {
+        WaitEnd end = WaitOrStop(awaited, Scaled(milliseconds));
         if (end != WaitEnd::Stopped)
             onEnd(end == WaitEnd::Replied);
         return 0;
@@ -82,15 +75,54 @@ BOOL StartAutoWait(const HANDLE& event, DWORD number, DWORD milliseconds, std::f
     return StartWait(event, number, milliseconds, std::move(onEnd));
 }
 
-struct ConfiguredUnit {
+// The unit a wait names, copied when the wait starts: the unit the request went to, or the unit being configured.
+struct WaitUnit {
     DWORD ipNet = GetConfiguredUnitIp();
     std::string ipText = GetConfiguredUnitIpText();
+
+    WaitUnit() = default;
+    explicit WaitUnit(DWORD unitIpNet)
+    {
+        if (unitIpNet != 0) {
+            ipNet = unitIpNet;
+            ipText = UnitIpText(unitIpNet);
+        }
+    }
 };
 
-void ClearUnitStamp(DWORD ipNet)
+// The stamp of the request a unit-connect wait waits for. A DB information request stores its stamp before the
+// wait starts; a new unit's link stores the stamp of its connect requests after the wait started
+// (NoteGUConnectRequestStamp), so the wait learns it then.
+struct ConnectRequestStamp {
+    DWORD ipNet = 0;
+    std::atomic<DWORD> stamp{0};
+};
+std::mutex g_connectStampsLock;
+std::vector<std::shared_ptr<ConnectRequestStamp>> g_connectStamps;
+
+std::shared_ptr<ConnectRequestStamp> AwaitConnectStamp(DWORD ipNet, DWORD stamp)
+{
+    auto awaited = std::make_shared<ConnectRequestStamp>();
+    awaited->ipNet = ipNet;
+    awaited->stamp = stamp;
+    if (stamp == 0) {
+        std::lock_guard<std::mutex> guard(g_connectStampsLock);
+        g_connectStamps.push_back(awaited);
+    }
+    return awaited;
+}
+
+void ForgetConnectStamp(const std::shared_ptr<ConnectRequestStamp>& awaited)
+{
+    std::lock_guard<std::mutex> guard(g_connectStampsLock);
+    std::erase(g_connectStamps, awaited);
+}
+
+// A time-out clears the stamp of the request it waited for, never the stamp of a newer request.
+void ClearUnitStamp(DWORD ipNet, DWORD stamp)
 {
     if (CRoutingTblIterator* db = GetRoutingTbl())
-        db->SetAddUpdateResourceFlag(ipNet, 0);
+        db->ClearAddUpdateResourceFlag(ipNet, stamp);
 }
 
 }  // namespace
@@ -118,7 +150,7 @@ void SetReplyWaitDivisor(DWORD divisor)
 
 BOOL StartWaitingForResDataReply(DWORD expectedStamp)
 {
-    ConfiguredUnit unit;
+    WaitUnit unit;
     return StartAutoWait(g_hResDataReplyEvent, expectedStamp, REPLY_WAIT_MS, [unit](bool replied) {
         if (replied) {
             SendToMainWindow(WM_RES_DATA_REPLY, 0, 0);
@@ -150,18 +182,29 @@ BOOL StartWaitingForAudioFile()
     });
 }
 
-BOOL StartWaitingForGUConnectReply(DWORD ipNet)
+void NoteGUConnectRequestStamp(DWORD ipNet, DWORD stamp)
+{
+    std::lock_guard<std::mutex> guard(g_connectStampsLock);
+    for (const auto& awaited : g_connectStamps)
+        if (awaited->ipNet == ipNet && awaited->stamp == 0)
+            awaited->stamp = stamp;
+}
+
+BOOL StartWaitingForGUConnectReply(DWORD ipNet, DWORD stamp)
 {
     // Manual-reset: reset by the waiter's start, before the request goes out.
     ResetEvent(g_hGUConnectReplyEvent);
     std::string ipText = UnitIpText(ipNet);
+    auto awaited = AwaitConnectStamp(ipNet, stamp);
     return StartWait(
-        g_hGUConnectReplyEvent, 0, static_cast<DWORD>(GetGUResponseTimeout()), [ipNet, ipText](bool replied) {
+        g_hGUConnectReplyEvent, 0, static_cast<DWORD>(GetGUResponseTimeout()),
+        [ipNet, ipText, awaited](bool replied) {
+            ForgetConnectStamp(awaited);
             if (replied) {
                 log_message(2, "Finished trying to establish TCP connection to %s", ipText.c_str());
                 return;
             }
-            ClearUnitStamp(ipNet);
+            ClearUnitStamp(ipNet, awaited->stamp);
             SendToMainWindow(WM_GU_FIRST_CONNECT_FAILED, ipNet, 0);
             log_message(2, "add/modify Gateway Unit %s - no response from Gateway Unit", ipText.c_str());
             PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
@@ -193,7 +236,7 @@ BOOL StartWaitingForConnectOneToOneAck(DWORD ipNet)
 
 BOOL StartWaitingForOMCAddModifyReply()
 {
-    ConfiguredUnit unit;
+    WaitUnit unit;
     return StartAutoWait(g_hGUAddModifyReplyEvent, 0, OMC_ADD_MODIFY_WAIT_MS, [unit](bool replied) {
         if (replied) {
             log_message(2, "add/modify Gateway Unit %s - received response from OMC", unit.ipText.c_str());
@@ -210,7 +253,7 @@ BOOL StartWaitingForOMCAddModifyReply()
 
 BOOL StartWaitingForTRCDBConfigMsgAckFromCard()
 {
-    ConfiguredUnit unit;
+    WaitUnit unit;
     return StartAutoWait(g_hTRCToneRadioConfigEvent, 0, REPLY_WAIT_MS, [unit](bool replied) {
         if (replied) {
             log_message(2, "WaitingForTRCDBConfigMsgAckFromCard::AckReceived");
@@ -254,7 +297,7 @@ BOOL StartWaitingForDBConfigMsgSeq2FromCard(DWORD stamp)
 
 BOOL StartWaitingForDBConfigMsgSeq2AckFromCard()
 {
-    ConfiguredUnit unit;
+    WaitUnit unit;
     return StartAutoWait(g_hDBConfigSeq2Event, 0, REPLY_WAIT_MS, [unit](bool replied) {
         if (replied) {
             log_message(2, "WaitingForDBConfigMsgSeq2AckFromCard::AckReceived");
@@ -282,9 +325,9 @@ BOOL StartWaitingForDeviceTCPDataRequestMsgOnClone()
     });
 }
 
-BOOL StartWaitingForGUActivityStatMsgFromCard(DWORD number)
+BOOL StartWaitingForGUActivityStatMsgFromCard(DWORD number, DWORD ipNet)
 {
-    ConfiguredUnit unit;
+    WaitUnit unit(ipNet);
     return StartAutoWait(g_hActivityStatEvent, number, REPLY_WAIT_MS, [unit](bool replied) {
         if (replied) {
             log_message(2, "WaitingForGUActivityStatMsgFromCard: Msg received from %s", unit.ipText.c_str());
@@ -304,9 +347,9 @@ BOOL StartWaitingForGUActivityStatMsgFromCard(DWORD number)
     });
 }
 
-BOOL StartWaitingForGUResetActivityStatMsgFromCard(DWORD number)
+BOOL StartWaitingForGUResetActivityStatMsgFromCard(DWORD number, DWORD ipNet)
 {
-    ConfiguredUnit unit;
+    WaitUnit unit(ipNet);
     return StartAutoWait(g_hActivityStatResetEvent, number, REPLY_WAIT_MS, [unit](bool replied) {
         if (replied) {
             log_message(2, "WaitingForGUResetActivityStatMsgFromCard: Msg received from %s", unit.ipText.c_str());
@@ -322,9 +365,9 @@ BOOL StartWaitingForGUResetActivityStatMsgFromCard(DWORD number)
     });
 }
 
-BOOL StartWaitingForGUResetAck()
+BOOL StartWaitingForGUResetAck(DWORD ipNet)
 {
-    ConfiguredUnit unit;
+    WaitUnit unit(ipNet);
     return StartAutoWait(g_hResetAckEvent, 0, REPLY_WAIT_MS, [unit](bool replied) {
         if (!replied)
             show_message_box(nullptr, "Reset GU", MB_ICONASTERISK, "No response from Gateway Unit %s for Reset request",

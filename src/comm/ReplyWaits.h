@@ -1,7 +1,9 @@
 // Wait threads for unit and OMC replies. Each is started right before the request it watches (its auto-reset
 // event is reset then, so a late reply to an earlier request never ends it), waits once and ends. On time-out it
 // logs, tells the main window and, for the waits the operator started, shows a box; it reaches windows only by
-// messages and show_message_box. The unit is named by the unit being configured, copied when the wait starts.
+// messages and show_message_box. A wait names the unit its request went to, or else the unit being configured,
+// copied when the wait starts. A reply with the wrong number never ends a numbered wait: it sleeps on until its
+// own reply or its time-out.
 // A wait thread that cannot be started counts as an immediate time-out: its time-out branch runs at once on the
 // calling thread. Each starter returns TRUE when its thread runs.
 #pragma once
@@ -16,7 +18,10 @@ BOOL StartWaitingForAudioSettings(DWORD ipNet, const std::string& ipText);
 BOOL StartWaitingForAudioFile();
 
 // Waits of the unit TCP link and the configuration manager.
-BOOL StartWaitingForGUConnectReply(DWORD ipNet);
+// stamp: the stamp the request stored with the unit; 0 when the link's connect requests store it later
+// (NoteGUConnectRequestStamp). A time-out clears that stamp only, never a newer request's.
+BOOL StartWaitingForGUConnectReply(DWORD ipNet, DWORD stamp = 0);
+void NoteGUConnectRequestStamp(DWORD ipNet, DWORD stamp);
 BOOL StartWaitingForConnectOneToOneAck(DWORD ipNet);
 BOOL StartWaitingForOMCAddModifyReply();
 BOOL StartWaitingForTRCDBConfigMsgAckFromCard();
@@ -24,9 +29,10 @@ BOOL StartWaitingForTRCDBConfigMsgFromCard();
 BOOL StartWaitingForDBConfigMsgSeq2FromCard(DWORD stamp);
 BOOL StartWaitingForDBConfigMsgSeq2AckFromCard();
 BOOL StartWaitingForDeviceTCPDataRequestMsgOnClone();
-BOOL StartWaitingForGUActivityStatMsgFromCard(DWORD number);
-BOOL StartWaitingForGUResetActivityStatMsgFromCard(DWORD number);
-BOOL StartWaitingForGUResetAck();
+BOOL StartWaitingForGUActivityStatMsgFromCard(DWORD number, DWORD ipNet);
+BOOL StartWaitingForGUResetActivityStatMsgFromCard(DWORD number, DWORD ipNet);
+// ipNet 0: the unit being configured.
+BOOL StartWaitingForGUResetAck(DWORD ipNet = 0);
 BOOL StartWaitingForProgButtonsReport(DWORD ipNet);
 
 // Wait times in ms.

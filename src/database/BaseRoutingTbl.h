@@ -150,6 +150,8 @@ public:
     void SetGUConnectAllPendingByIp(DWORD ipNet, DWORD pending);
     DWORD GetAddUpdateResourceFlag(DWORD ipNet);
     int SetAddUpdateResourceFlag(DWORD ipNet, DWORD flag);
+    // Clears the request stamp only while it is still stamp (a newer request's stamp stays); TRUE when cleared.
+    BOOL ClearAddUpdateResourceFlag(DWORD ipNet, DWORD stamp);
     DWORD GetGURemoveCardConfigMsgFlag(DWORD ipNet);
     int SetRemoveCardConfigMsgFlag(DWORD ipNet, DWORD flag);
     DWORD GetAudioMonitoringFlag(DWORD ipNet);

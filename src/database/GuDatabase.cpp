@@ -322,6 +322,16 @@ int CBaseRoutingTbl::SetAddUpdateResourceFlag(DWORD ipNet, DWORD flag)
                          &GUConnectionData::addUpdateResourceFlag, flag);
 }
 
+BOOL CBaseRoutingTbl::ClearAddUpdateResourceFlag(DWORD ipNet, DWORD stamp)
+{
+    CriticalSectionLock lock(m_dbLock);
+    auto unit = FindGUByIp(ipNet);
+    if (!unit.second || stamp == 0 || unit.first->second.connection.addUpdateResourceFlag != stamp)
+        return FALSE;
+    unit.first->second.connection.addUpdateResourceFlag = 0;
+    return TRUE;
+}
+
 DWORD CBaseRoutingTbl::GetGURemoveCardConfigMsgFlag(DWORD ipNet)
 {
     return ReadUnitFlag(ipNet, "GetGURemoveCardConfigMsgFlag: GU id %s doesn't exist",

@@ -7,6 +7,7 @@
 #include "platform/Format.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,23 +59,91 @@ constexpr TerritoryKindInfo TERRITORY_KINDS[] = {
     {17, 18, &sResourceTerritory::agencyIdNet, "Sending agency %s id = %d"},
 };
 
+// The messages a sender makes under the database lock are sent after the lock is released: a send may block on a
+// slow unit, and a failed send reports the loss to the main window, neither of which may happen under the lock.
+// The outermost sender on a thread collects; the senders it calls add to its collection.
+struct Outbox {
+    std::vector<std::pair<WORD, std::vector<BYTE>>> messages;  // unit id (network order), message
+};
+thread_local Outbox* t_outbox = nullptr;
+
+class Collecting {
+public:
+    Collecting() : m_owner(t_outbox == nullptr)
+    {
+        if (m_owner)
+            t_outbox = &m_box;
+    }
+    ~Collecting()
+    {
+        if (m_owner)
+            t_outbox = nullptr;
+    }
+    Collecting(const Collecting&) = delete;
+    Collecting& operator=(const Collecting&) = delete;
+
+    bool Owner() const { return m_owner; }
+
+    // Sends the collection in order: the failed sends, or -1 at the first failure when stopAtFailure.
+    int Deliver(bool stopAtFailure)
+    {
+        int failures = 0;
+        for (const auto& [guIdNet, message] : m_box.messages) {
+            if (ServiceSlot<IUnitLinks>::Get()->SendMessageToGU(guIdNet, message.data(), message.size()) == 0)
+                continue;
+            if (stopAtFailure)
+                return -1;
+            ++failures;
+        }
+        return failures;
+    }
+
+private:
+    bool m_owner;
+    Outbox m_box;
+};
+
+void Collect(WORD guIdNet, const BYTE* message, std::size_t length)
+{
+    t_outbox->messages.emplace_back(guIdNet, std::vector<BYTE>(message, message + length));
+}
+
+// Runs build (which takes the database lock itself) with a collection; the outermost caller then sends what was
+// collected, after build has released the lock. The failures of both, or -1 when either gave -1.
+template <class Build> int Collected(bool stopAtFailure, Build build)
+{
+    Collecting collecting;
+    const int built = build();
+    if (!collecting.Owner())
+        return built;
+    const int delivered = collecting.Deliver(stopAtFailure);
+    if (built < 0 || delivered < 0)
+        return -1;
+    return built + delivered;
+}
+
 }  // namespace
 
 int CRoutingTblIterator::SendTcpMsgToGU(GuDBIter unit, const BYTE* message, std::size_t length)
 {
-    CriticalSectionLock lock(m_dbLock);
-    if (!IsGUIteratorValid(unit))
-        return 1;
-    return ServiceSlot<IUnitLinks>::Get()->SendMessageToGU(unit->first, message, length) == 0 ? 0 : 1;
+    return Collected(false, [&] {
+        CriticalSectionLock lock(m_dbLock);
+        if (!IsGUIteratorValid(unit))
+            return 1;
+        Collect(unit->first, message, length);
+        return 0;
+    });
 }
 
 int CRoutingTblIterator::SendTcpMsgToAllGUs(const BYTE* message, std::size_t length)
 {
-    CriticalSectionLock lock(m_dbLock);
-    int failures = 0;
-    for (auto unit = m_guDB.begin(); unit != m_guDB.end(); ++unit)
-        failures += SendTcpMsgToGU(unit, message, length);
-    return failures;
+    return Collected(false, [&] {
+        CriticalSectionLock lock(m_dbLock);
+        int failures = 0;
+        for (auto unit = m_guDB.begin(); unit != m_guDB.end(); ++unit)
+            failures += SendTcpMsgToGU(unit, message, length);
+        return failures;
+    });
 }
 
 int CRoutingTblIterator::SendToTarget(int oneUnit, GuDBIter target, const BYTE* message, std::size_t oneUnitLength,
@@ -154,138 +223,146 @@ int CRoutingTblIterator::SendTerritoriesToGUs(int oneUnit, GuDBIter target, int 
 
 int CRoutingTblIterator::SendRegionsToGUs(int oneUnit, GuDBIter target)
 {
-    return SendTerritoriesToGUs(oneUnit, target, 0);
+    return Collected(oneUnit != 0, [&] { return SendTerritoriesToGUs(oneUnit, target, 0); });
 }
 
 int CRoutingTblIterator::SendCountiesToGUs(int oneUnit, GuDBIter target)
 {
-    return SendTerritoriesToGUs(oneUnit, target, 1);
+    return Collected(oneUnit != 0, [&] { return SendTerritoriesToGUs(oneUnit, target, 1); });
 }
 
 int CRoutingTblIterator::SendPsapsToGUs(int oneUnit, GuDBIter target)
 {
-    return SendTerritoriesToGUs(oneUnit, target, 2);
+    return Collected(oneUnit != 0, [&] { return SendTerritoriesToGUs(oneUnit, target, 2); });
 }
 
 int CRoutingTblIterator::SendAgenciesToGUs(int oneUnit, GuDBIter target)
 {
-    return SendTerritoriesToGUs(oneUnit, target, 3);
+    return Collected(oneUnit != 0, [&] { return SendTerritoriesToGUs(oneUnit, target, 3); });
 }
 
 int CRoutingTblIterator::SendDefaultGroupToGUs(int oneUnit, GuDBIter target)
 {
-    CriticalSectionLock lock(m_dbLock);
-    std::vector<BYTE> message(GROUPS_TO_GU_MSG_SIZE, 0);
-    WriteHeader(message.data(), MSG_SET_ALL_GROUPS);
-    WriteNet32(message.data() + 28, 1);
-    sGroupHead group = {};
-    group.groupIdNet = DEFAULT_GROUP_ID_RAW;
-    CopyText(group.groupName, sizeof group.groupName, "default_group");
-    group.privilege = 1;
-    std::memcpy(message.data() + GROUPS_ENTRIES_OFFSET, &group, sizeof group);
-    log_message(4, "Sending group default_group id = %u", NetToHost32(DEFAULT_GROUP_ID_RAW));
-    return SendToTarget(oneUnit, target, message.data(), DEFAULT_GROUP_TO_GU_LENGTH, GROUPS_TO_GU_MSG_SIZE);
+    return Collected(oneUnit != 0, [&] {
+        CriticalSectionLock lock(m_dbLock);
+        std::vector<BYTE> message(GROUPS_TO_GU_MSG_SIZE, 0);
+        WriteHeader(message.data(), MSG_SET_ALL_GROUPS);
+        WriteNet32(message.data() + 28, 1);
+        sGroupHead group = {};
+        group.groupIdNet = DEFAULT_GROUP_ID_RAW;
+        CopyText(group.groupName, sizeof group.groupName, "default_group");
+        group.privilege = 1;
+        std::memcpy(message.data() + GROUPS_ENTRIES_OFFSET, &group, sizeof group);
+        log_message(4, "Sending group default_group id = %u", NetToHost32(DEFAULT_GROUP_ID_RAW));
+        return SendToTarget(oneUnit, target, message.data(), DEFAULT_GROUP_TO_GU_LENGTH, GROUPS_TO_GU_MSG_SIZE);
+    });
 }
 
 int CRoutingTblIterator::SendRoutingTableToGUs(int oneUnit, GuDBIter target)
 {
-    CriticalSectionLock lock(m_dbLock);
-    std::vector<BYTE> message(ROUTING_TO_GU_MSG_SIZE, 0);
-    WriteHeader(message.data(), MSG_SET_ROUTING_TABLE);
-    int count = 0;
-    int failures = 0;
-    auto flush = [&](std::size_t oneUnitLength) {
-        WriteNet32(message.data() + 28, static_cast<DWORD>(count));
-        const int result = SendToTarget(oneUnit, target, message.data(), oneUnitLength, ROUTING_TO_GU_MSG_SIZE);
-        failures += result;
-        std::fill(message.begin(), message.end(), 0);
-        WriteHeader(message.data(), MSG_UPDATE_ROUTING_ENTITY);
-        count = 0;
-        return result;
-    };
-    for (auto unit = m_guDB.begin(); unit != m_guDB.end(); ++unit) {
-        GUResourcesRange range = GetGUResources(unit->first);
-        for (auto position = range.first; position != range.second; ++position) {
-            const sRoutingTblBinRecord& routing = GetGUIndexResource(position)->second.routing;
-            BYTE* entry = message.data() + ROUTING_ENTRIES_OFFSET + ROUTING_TO_GU_ENTRY_SIZE * count;
-            std::memcpy(entry, reinterpret_cast<const BYTE*>(&routing) + offsetof(sRoutingTblBinRecord, guIpNet), 73);
-            WriteNet32(entry + 73, 1);
-            std::memcpy(entry + 77, &DEFAULT_GROUP_ID_RAW, sizeof DEFAULT_GROUP_ID_RAW);
-            ++count;
-            if (count == ROUTING_TO_GU_MAX_ENTRIES && flush(ROUTING_TO_GU_MSG_SIZE) != 0 && oneUnit != 0)
-                return -1;
+    return Collected(oneUnit != 0, [&] {
+        CriticalSectionLock lock(m_dbLock);
+        std::vector<BYTE> message(ROUTING_TO_GU_MSG_SIZE, 0);
+        WriteHeader(message.data(), MSG_SET_ROUTING_TABLE);
+        int count = 0;
+        int failures = 0;
+        auto flush = [&](std::size_t oneUnitLength) {
+            WriteNet32(message.data() + 28, static_cast<DWORD>(count));
+            const int result = SendToTarget(oneUnit, target, message.data(), oneUnitLength, ROUTING_TO_GU_MSG_SIZE);
+            failures += result;
+            std::fill(message.begin(), message.end(), 0);
+            WriteHeader(message.data(), MSG_UPDATE_ROUTING_ENTITY);
+            count = 0;
+            return result;
+        };
+        for (auto unit = m_guDB.begin(); unit != m_guDB.end(); ++unit) {
+            GUResourcesRange range = GetGUResources(unit->first);
+            for (auto position = range.first; position != range.second; ++position) {
+                const sRoutingTblBinRecord& routing = GetGUIndexResource(position)->second.routing;
+                BYTE* entry = message.data() + ROUTING_ENTRIES_OFFSET + ROUTING_TO_GU_ENTRY_SIZE * count;
+                std::memcpy(entry, reinterpret_cast<const BYTE*>(&routing) + offsetof(sRoutingTblBinRecord, guIpNet), 73);
+                WriteNet32(entry + 73, 1);
+                std::memcpy(entry + 77, &DEFAULT_GROUP_ID_RAW, sizeof DEFAULT_GROUP_ID_RAW);
+                ++count;
+                if (count == ROUTING_TO_GU_MAX_ENTRIES && flush(ROUTING_TO_GU_MSG_SIZE) != 0 && oneUnit != 0)
+                    return -1;
+            }
         }
-    }
-    if (count > 0 && flush(ROUTING_ENTRIES_OFFSET + ROUTING_TO_GU_ENTRY_SIZE * count) != 0 && oneUnit != 0)
-        return -1;
-    WriteHeader(message.data(), MSG_END_UPDATE_DATA);
-    if (oneUnit != 0)
-        return SendTcpMsgToGU(target, message.data(), 8) == 0 ? failures : -1;
-    return failures + SendTcpMsgToAllGUs(message.data(), 8);
+        if (count > 0 && flush(ROUTING_ENTRIES_OFFSET + ROUTING_TO_GU_ENTRY_SIZE * count) != 0 && oneUnit != 0)
+            return -1;
+        WriteHeader(message.data(), MSG_END_UPDATE_DATA);
+        if (oneUnit != 0)
+            return SendTcpMsgToGU(target, message.data(), 8) == 0 ? failures : -1;
+        return failures + SendTcpMsgToAllGUs(message.data(), 8);
+    });
 }
 
 int CRoutingTblIterator::SendGUTerritoryAndGroups(GuDBIter unit)
 {
-    CriticalSectionLock lock(m_dbLock);
-    if (!IsGUIteratorValid(unit))
-        return 1;
-    const sResourceTerritory* found = GetGUFirstResourceLocation(unit->first);
-    if (found == nullptr) {
-        log_error("Territory data for GU with ip %s doesn't exist", UnitIpText(unit->second.head.guIpNet).c_str());
-        return 0;
-    }
-    const sResourceTerritory territory = *found;
-    const sTerritoryHead* heads[] = {
-        GetRegionById(territory.regionIdNet) ? &GetRegionById(territory.regionIdNet)->head : nullptr,
-        GetCountyById(territory.countyIdNet) ? &GetCountyById(territory.countyIdNet)->head : nullptr,
-        GetPsapById(territory.psapIdNet) ? &GetPsapById(territory.psapIdNet)->head : nullptr,
-        GetAgencyById(territory.agencyIdNet) ? &GetAgencyById(territory.agencyIdNet)->head : nullptr,
-    };
-    int failures = 0;
-    std::vector<BYTE> message(TERRITORY_TO_GU_MSG_SIZE, 0);
-    for (int kind = 0; kind < 4; ++kind) {
-        if (heads[kind] == nullptr)
-            continue;
-        std::fill(message.begin(), message.end(), 0);
-        WriteHeader(message.data(), TERRITORY_KINDS[kind].firstId);
-        WriteNet16(message.data() + 12, 1);
-        std::memcpy(message.data() + TERRITORY_ENTRIES_OFFSET, heads[kind], sizeof(sTerritoryHead));
-        failures += SendTcpMsgToGU(unit, message.data(), TERRITORY_TO_GU_MSG_SIZE);
-    }
-    return failures + SendGUGroups(unit);
+    return Collected(false, [&] {
+        CriticalSectionLock lock(m_dbLock);
+        if (!IsGUIteratorValid(unit))
+            return 1;
+        const sResourceTerritory* found = GetGUFirstResourceLocation(unit->first);
+        if (found == nullptr) {
+            log_error("Territory data for GU with ip %s doesn't exist", UnitIpText(unit->second.head.guIpNet).c_str());
+            return 0;
+        }
+        const sResourceTerritory territory = *found;
+        const sTerritoryHead* heads[] = {
+            GetRegionById(territory.regionIdNet) ? &GetRegionById(territory.regionIdNet)->head : nullptr,
+            GetCountyById(territory.countyIdNet) ? &GetCountyById(territory.countyIdNet)->head : nullptr,
+            GetPsapById(territory.psapIdNet) ? &GetPsapById(territory.psapIdNet)->head : nullptr,
+            GetAgencyById(territory.agencyIdNet) ? &GetAgencyById(territory.agencyIdNet)->head : nullptr,
+        };
+        int failures = 0;
+        std::vector<BYTE> message(TERRITORY_TO_GU_MSG_SIZE, 0);
+        for (int kind = 0; kind < 4; ++kind) {
+            if (heads[kind] == nullptr)
+                continue;
+            std::fill(message.begin(), message.end(), 0);
+            WriteHeader(message.data(), TERRITORY_KINDS[kind].firstId);
+            WriteNet16(message.data() + 12, 1);
+            std::memcpy(message.data() + TERRITORY_ENTRIES_OFFSET, heads[kind], sizeof(sTerritoryHead));
+            failures += SendTcpMsgToGU(unit, message.data(), TERRITORY_TO_GU_MSG_SIZE);
+        }
+        return failures + SendGUGroups(unit);
+    });
 }
 
 int CRoutingTblIterator::SendGUGroups(GuDBIter unit)
 {
-    CriticalSectionLock lock(m_dbLock);
-    if (!IsGUIteratorValid(unit))
-        return 1;
-    GUResourcesRange range = GetGUResources(unit->first);
-    std::vector<BYTE> message(GROUPS_TO_GU_MSG_SIZE, 0);
-    WriteHeader(message.data(), MSG_SET_ALL_GROUPS);
-    int count = 0;
-    int failures = 0;
-    auto send = [&] {
-        WriteNet32(message.data() + 28, static_cast<DWORD>(count));
-        failures += SendTcpMsgToGU(unit, message.data(), GROUPS_TO_GU_MSG_SIZE);
-        std::fill(message.begin(), message.end(), 0);
-        WriteHeader(message.data(), MSG_UPDATE_GROUPS);
-        count = 0;
-    };
-    for (auto& [groupIdNet, group] : m_groupDB) {
-        bool member = false;
-        for (auto position = range.first; !member && position != range.second; ++position)
-            member = group.members.count(GetResIdFromGUIndexIter(position)) != 0;
-        if (!member)
-            continue;
-        std::memcpy(message.data() + GROUPS_ENTRIES_OFFSET + sizeof(sGroupHead) * count, &group.head,
-                    sizeof(sGroupHead));
-        if (++count == GROUPS_TO_GU_MAX_ENTRIES)
+    return Collected(false, [&] {
+        CriticalSectionLock lock(m_dbLock);
+        if (!IsGUIteratorValid(unit))
+            return 1;
+        GUResourcesRange range = GetGUResources(unit->first);
+        std::vector<BYTE> message(GROUPS_TO_GU_MSG_SIZE, 0);
+        WriteHeader(message.data(), MSG_SET_ALL_GROUPS);
+        int count = 0;
+        int failures = 0;
+        auto send = [&] {
+            WriteNet32(message.data() + 28, static_cast<DWORD>(count));
+            failures += SendTcpMsgToGU(unit, message.data(), GROUPS_TO_GU_MSG_SIZE);
+            std::fill(message.begin(), message.end(), 0);
+            WriteHeader(message.data(), MSG_UPDATE_GROUPS);
+            count = 0;
+        };
+        for (auto& [groupIdNet, group] : m_groupDB) {
+            bool member = false;
+            for (auto position = range.first; !member && position != range.second; ++position)
+                member = group.members.count(GetResIdFromGUIndexIter(position)) != 0;
+            if (!member)
+                continue;
+            std::memcpy(message.data() + GROUPS_ENTRIES_OFFSET + sizeof(sGroupHead) * count, &group.head,
+                        sizeof(sGroupHead));
+            if (++count == GROUPS_TO_GU_MAX_ENTRIES)
+                send();
+        }
+        if (count > 0)
             send();
-    }
-    if (count > 0)
-        send();
-    return failures;
+        return failures;
+    });
 }
 
 int CRoutingTblIterator::IsGroupUsedByGUs(const sGroupRecord& group)
@@ -305,14 +382,16 @@ int CRoutingTblIterator::IsGroupUsedByGUs(const sGroupRecord& group)
 
 int CRoutingTblIterator::SendProfileToGUs(int oneUnit, GuDBIter target)
 {
-    CriticalSectionLock lock(m_dbLock);
-    int result = SendRegionsToGUs(oneUnit, target);
-    result += SendCountiesToGUs(oneUnit, target);
-    result += SendPsapsToGUs(oneUnit, target);
-    result += SendAgenciesToGUs(oneUnit, target);
-    result += SendDefaultGroupToGUs(oneUnit, target);
-    result += SendRoutingTableToGUs(oneUnit, target);
-    return result;
+    return Collected(oneUnit != 0, [&] {
+        CriticalSectionLock lock(m_dbLock);
+        int result = SendRegionsToGUs(oneUnit, target);
+        result += SendCountiesToGUs(oneUnit, target);
+        result += SendPsapsToGUs(oneUnit, target);
+        result += SendAgenciesToGUs(oneUnit, target);
+        result += SendDefaultGroupToGUs(oneUnit, target);
+        result += SendRoutingTableToGUs(oneUnit, target);
+        return result;
+    });
 }
 
 BOOL CRoutingTblIterator::InitTcpConnToGU(CWnd* /*parent*/, GuDBIter unit, int /*argument*/)

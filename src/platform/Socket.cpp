@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -24,6 +26,39 @@ int Status(int result)
 int SetIntOption(SOCKET s, int level, int name, int value)
 {
     return Status(::setsockopt(s, level, name, &value, sizeof value));
+}
+
+// The end of a connect in progress: 0 when connected, else the error (ETIMEDOUT after timeoutMs, 0 = no limit).
+int WaitForConnect(SOCKET s, DWORD timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int wait = -1;
+        if (timeoutMs != 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        }
+        pollfd watched{s, POLLOUT, 0};
+        int ready = ::poll(&watched, 1, wait);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return errno;
+        if (ready == 0)
+            return ETIMEDOUT;
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+            return errno;
+        if (error != 0)
+            return error;
+        // Shut down while connecting: woken without an error, yet not connected.
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        if (::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+            return ECONNABORTED;
+        return 0;
+    }
 }
 
 }  // namespace
@@ -58,17 +93,23 @@ SOCKET CreateTcpSocket()
     return s < 0 ? INVALID_SOCKET : KeepAboveStandardStreams(s);
 }
 
-int ConnectSocket(SOCKET s, DWORD ipNet, WORD port)
+int ConnectSocket(SOCKET s, DWORD ipNet, WORD port, DWORD timeoutMs)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = ipNet;
     address.sin_port = htons(port);
-    int result;
-    do {
-        result = ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (result != 0 && errno == EINTR);
-    return Status(result);
+    // Non-blocking while it connects, so that the wait can end on the time-out or on a shutdown.
+    int flags = ::fcntl(s, F_GETFL);
+    if (flags < 0 || ::fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0)
+        return SOCKET_ERROR;
+    int result = ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    int error = result == 0 ? 0 : errno;
+    if (error == EINPROGRESS || error == EINTR)
+        error = WaitForConnect(s, timeoutMs);
+    ::fcntl(s, F_SETFL, flags);
+    errno = error;
+    return error == 0 ? 0 : SOCKET_ERROR;
 }
 
 int SetSocketReuseAddress(SOCKET s, BOOL on)

@@ -26,7 +26,9 @@ SOCKET KeepAboveStandardStreams(SOCKET s);
 SOCKET CreateTcpSocket();
 
 // Connects to an IPv4 address (network byte order) and port (host byte order). 0 or SOCKET_ERROR.
-int ConnectSocket(SOCKET s, DWORD ipNet, WORD port);
+// The connect gives up after timeoutMs (0: no limit) with ETIMEDOUT. A ShutdownSocket of the socket from another
+// thread ends a connect in progress: it fails at once (so a task that connects can be stopped).
+int ConnectSocket(SOCKET s, DWORD ipNet, WORD port, DWORD timeoutMs = 0);
 
 // Socket options. Each returns 0 or SOCKET_ERROR.
 int SetSocketReuseAddress(SOCKET s, BOOL on);

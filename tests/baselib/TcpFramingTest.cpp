@@ -159,6 +159,32 @@ TEST_F(TcpFramingTest, PeerClosingBeforeTheLengthGivesMinusOne)
     EXPECT_TRUE(RelayCapture::Contains("ERROR: rcv_tcp_message_bsd : recv message len failed, len = 0 errno = "));
 }
 
+// An orderly close gives the socket error 0, whatever errno held before; a reset gives its own error.
+TEST_F(TcpFramingTest, TheErrorOfAnEndedReceiveIsTheReceivesOwn)
+{
+    struct Case {
+        const char* name;
+        std::string sent;  // before the peer closes
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"orderly close before the length", "", "recv message len failed, len = 0 errno = 0 sock = "},
+        {"orderly close mid-body", LengthBytes(10) + "abc", "recv failed on sock "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackPair fresh;
+        if (!c.sent.empty())
+            fresh.PeerSend(c.sent);
+        fresh.ClosePeer();
+        errno = ENOENT;  // left over from an unrelated call
+        EXPECT_EQ(rcv_tcp_message_bsd(fresh.client, buffer.data()), -1);
+        EXPECT_EQ(WSAGetLastError(), 0);
+        EXPECT_TRUE(RelayCapture::Contains(c.logged));
+        EXPECT_FALSE(RelayCapture::Contains("errno = 2"));
+    }
+}
+
 TEST_F(TcpFramingTest, FailedOmcSendCallsTheTaskExitHandler)
 {
     g_omcFailures = 0;

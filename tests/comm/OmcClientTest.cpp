@@ -487,6 +487,21 @@ TEST_F(OmcLinkTest, MisbehavingOMCIsDroppedAndEveryConnectionEndsWithOneReport)
     }
 }
 
+TEST_F(OmcLinkTest, AnOrderlyCloseByTheOMCEndsTheTaskWithReasonZero)
+{
+    SimulatedOmc omc(m_ip);
+    StartTaskWithRequest();
+    ASSERT_TRUE(PumpUntil([] { return GetLoggedInUserData().userType == 6; }));
+    LogCapture log;
+    omc.CloseConnection();
+    ASSERT_TRUE(PumpUntil([&] { return m_window.Count(WM_TCP_TASK_EXIT) == 1; }));
+    EXPECT_EQ(m_window.Of(WM_TCP_TASK_EXIT)[0].wParam, 0u);
+    EXPECT_TRUE(log.Has("No data received from OMC Server"));
+    EXPECT_FALSE(log.Has("No data received from OMC Server on sock"));
+    EXPECT_TRUE(log.Has("recv message len failed, len = 0 errno = 0 sock = "));
+    StopOMCLink(5000);
+}
+
 TEST_F(OmcLinkTest, GarbageCountsAreDroppedAndTheConnectionStaysUp)
 {
     SimulatedOmc omc(m_ip);

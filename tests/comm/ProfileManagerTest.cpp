@@ -10,9 +10,12 @@
 #include "database/RoutingTblFileNames.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
+#include "platform/GuiWait.h"
+#include "platform/Sync.h"
 #include "platform/Registry.h"
 #include "support/LogCapture.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -572,6 +575,36 @@ TEST_F(ProfileManagerTest, LoadedTechnicianProfileNamesTheTechnicianFileSet)
     EXPECT_EQ(manager.SaveProfile(nullptr), -1);
     SetAtomicFileFaultHook(nullptr);
     EXPECT_EQ(ReadFile(tech / "MiniAudioKey.bin"), Bytes(&key, sizeof(key)));
+}
+
+// A login's profile load runs on the OMC task while the GUI thread writes the technician profile from the same
+// signature and database: each operation runs whole, one at a time (the thread sanitizer watches the overlap).
+TEST_F(ProfileManagerTest, ALoginsProfileLoadAndTheTechnicianProfileNeverOverlap)
+{
+    LoadGoldenProfile();
+    const DownloadDateSignature loaded = manager.GetSignature();
+    std::atomic<bool> loading{true};
+    HANDLE loader = CreateThread([&]() -> DWORD {
+        DWORD failures = 0;
+        for (int i = 0; i < 20; ++i)
+            failures += manager.LoadProfile(nullptr, 1) == 0 ? 0 : 1;
+        loading = false;
+        return failures;
+    });
+    ASSERT_TRUE(loader);
+    int written = 0;
+    do {
+        std::string installOut;
+        EXPECT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, FALSE), TECH_PROFILE_OK);
+        ++written;
+    } while (loading);
+    ASSERT_TRUE(JoinThread(loader, 30000));
+    DWORD failures = 1;
+    GetExitCodeThread(loader, &failures);
+    EXPECT_EQ(failures, 0u);
+    EXPECT_GT(written, 0);
+    EXPECT_EQ(ReadFile(technicianCdrom / "technician" / "Date.dat"), Bytes(&loaded, sizeof loaded));
+    EXPECT_EQ(db->GetResourceDBSize(), 3u);
 }
 
 TEST_F(ProfileManagerTest, MapPreferenceSavedAndLoaded)

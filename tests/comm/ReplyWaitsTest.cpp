@@ -29,14 +29,14 @@ TEST_F(ReplyWaitsTest, ALateReplyNeverEndsTheNextWait)
 {
     ScriptedMessageBoxes boxes(IDNO);
     LogCapture log;
-    StartWaitingForGUActivityStatMsgFromCard(111);
+    StartWaitingForGUActivityStatMsgFromCard(111, UnitAddress());
     ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_ACTIVITY_STAT_NO_REPLY) == 1; }));
     SignalReply(g_hActivityStatEvent, 111);  // the first request's reply comes late
-    StartWaitingForGUActivityStatMsgFromCard(222);
+    StartWaitingForGUActivityStatMsgFromCard(222, UnitAddress());
     ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_ACTIVITY_STAT_NO_REPLY) == 2; }));
     EXPECT_FALSE(log.Has("WaitingForGUActivityStatMsgFromCard: Msg received"));
     // The reply to the request waited for ends the wait.
-    StartWaitingForGUActivityStatMsgFromCard(333);
+    StartWaitingForGUActivityStatMsgFromCard(333, UnitAddress());
     SignalReply(g_hActivityStatEvent, 333);
     EXPECT_TRUE(PumpUntil([&] { return log.Has("WaitingForGUActivityStatMsgFromCard: Msg received from"); }));
     PumpFor(300);
@@ -47,7 +47,7 @@ TEST_F(ReplyWaitsTest, AReplyWithAForeignNumberLeavesNoCommandLockedOut)
 {
     ScriptedMessageBoxes boxes(IDYES);
     SetActivityStatSeqNum(444);
-    StartWaitingForGUActivityStatMsgFromCard(444);
+    StartWaitingForGUActivityStatMsgFromCard(444, UnitAddress());
     SignalReply(g_hActivityStatEvent, 445);
     ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_ACTIVITY_STAT_NO_REPLY) == 1; }));
     EXPECT_EQ(GetActivityStatSeqNum(), 0u);
@@ -140,7 +140,7 @@ TEST_F(ReplyWaitsTest, EachRemainingWaitReportsItsTimeout)
          "WaitingForDBConfigMsgSeq2FromCard::DBConfigMsgSeq2 wasn't received", ""},
         {"clone", [] { StartWaitingForDeviceTCPDataRequestMsgOnClone(); }, WM_CLONE_DATA_NOT_RECEIVED,
          "WaitingForDeviceTCPDataRequestMsgOnClone::Msg wasn't received", ""},
-        {"reset statistics", [] { StartWaitingForGUResetActivityStatMsgFromCard(9); }, std::nullopt,
+        {"reset statistics", [] { StartWaitingForGUResetActivityStatMsgFromCard(9, UnitAddress()); }, std::nullopt,
          "WaitingForGUResetActivityStatMsgFromCard: msg wasn't received from", "Reset GU Radio Activity Statistics"},
         {"reset", [] { StartWaitingForGUResetAck(); }, std::nullopt, nullptr, "Reset GU"},
         {"buttons report", [ip] { StartWaitingForProgButtonsReport(ip); }, WM_PROG_BUTTONS_REPORT,
@@ -179,6 +179,105 @@ TEST_F(ReplyWaitsTest, EachRemainingWaitReportsItsTimeout)
     ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }));
     EXPECT_EQ(boxes.Last().request.text,
               "Wrong ip or can't get Gateway Unit details from ip " + peers::AddressText(UnitAddress()) + ".");
+}
+
+TEST_F(ReplyWaitsTest, AUnitConnectTimeoutClearsOnlyTheStampOfItsOwnRequest)
+{
+    ScriptedMessageBoxes boxes;
+    const DWORD ip = UnitAddress();
+    AddUnit(7, ip);
+    struct Case {
+        const char* name;
+        std::function<void()> request;  // stores the request's stamp and starts the wait
+        DWORD storedLater;              // a newer request's stamp stored while the wait runs (0: none)
+        DWORD expected;                 // the unit's stamp after the time-out
+    };
+    const Case cases[] = {
+        {"DB information request, no newer request",
+         [&] {
+             db->SetAddUpdateResourceFlag(ip, 0x1111);
+             StartWaitingForGUConnectReply(ip, 0x1111);
+         },
+         0, 0},
+        {"DB information request, a newer request's stamp stays",
+         [&] {
+             db->SetAddUpdateResourceFlag(ip, 0x2222);
+             StartWaitingForGUConnectReply(ip, 0x2222);
+         },
+         0x44332211, 0x44332211},
+        {"new unit whose link stored the connect stamp after the wait started",
+         [&] {
+             StartWaitingForGUConnectReply(ip);
+             db->SetAddUpdateResourceFlag(ip, 0x3333);
+             NoteGUConnectRequestStamp(ip, 0x3333);
+         },
+         0, 0},
+        {"new unit, a newer request's stamp stays",
+         [&] {
+             StartWaitingForGUConnectReply(ip);
+             db->SetAddUpdateResourceFlag(ip, 0x5555);
+             NoteGUConnectRequestStamp(ip, 0x5555);
+         },
+         0x66, 0x66},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.Clear();
+        c.request();
+        if (c.storedLater != 0)
+            db->SetAddUpdateResourceFlag(ip, c.storedLater);
+        ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_GU_FIRST_CONNECT_FAILED) == 1; }));
+        EXPECT_EQ(db->GetAddUpdateResourceFlag(ip), c.expected);
+        StopReplyWaits(5000);
+        db->SetAddUpdateResourceFlag(ip, 0);
+    }
+}
+
+TEST_F(ReplyWaitsTest, StatisticsTimeoutsNameTheUnitTheRequestWentTo)
+{
+    ScriptedMessageBoxes boxes(IDNO);
+    LogCapture log;
+    const DWORD asked = UnitAddress(1);  // the configured unit is UnitAddress(0)
+    const std::string askedText = peers::AddressText(asked);
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"statistics", [&] { StartWaitingForGUActivityStatMsgFromCard(5, asked); },
+         "WaitingForGUActivityStatMsgFromCard: msg wasn't received from "},
+        {"reset statistics", [&] { StartWaitingForGUResetActivityStatMsgFromCard(6, asked); },
+         "WaitingForGUResetActivityStatMsgFromCard: msg wasn't received from "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        c.start();
+        SetConfiguredUnit(UnitAddress(2), peers::AddressText(UnitAddress(2)));  // the operator selects another unit
+        ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }));
+        EXPECT_NE(boxes.Last().request.text.find("GU with ip " + askedText + " can not"), std::string::npos);
+        EXPECT_TRUE(log.Has(std::string(c.logged) + askedText));
+        StopReplyWaits(5000);
+        SetConfiguredUnit(UnitAddress(), peers::AddressText(UnitAddress()));
+    }
+}
+
+TEST_F(ReplyWaitsTest, AForeignReplyLeavesTheEventForItsOwnWaiter)
+{
+    // A wait for number 7 sees a reply numbered 8: the reply stays on the event for the code waiting for it.
+    StartWaitingForGUActivityStatMsgFromCard(7, UnitAddress());
+    SignalReply(g_hActivityStatEvent, 8);
+    EXPECT_EQ(WaitForReply(g_hActivityStatEvent, 8, 2000), static_cast<DWORD>(WAIT_OBJECT_0));
+    // A reply that comes while a plain waiter waits for its number reaches it.
+    HANDLE waiter = CreateThread([] { return WaitForReply(g_hActivityStatEvent, 9, 5000); });
+    PumpFor(50);
+    SignalReply(g_hActivityStatEvent, 10);
+    SignalReply(g_hActivityStatEvent, 9);
+    ASSERT_TRUE(JoinThread(waiter, 5000));
+    DWORD code = 0;
+    GetExitCodeThread(waiter, &code);
+    EXPECT_EQ(code, static_cast<DWORD>(WAIT_OBJECT_0));
 }
 
 }  // namespace

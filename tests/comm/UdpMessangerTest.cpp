@@ -138,10 +138,12 @@ TEST_F(UdpMessangerTest, RequestsGoOutByteForByte)
             EXPECT_EQ(datagram, c.expected);
         }
     }
+    StopReplyWaits(5000);  // a wait still running must not outlive the scripted boxes
 }
 
 TEST_F(UdpMessangerTest, RepliesFromTheAskedUnitAreDispatched)
 {
+    SetReplyWaitDivisor(1);  // every reply is awaited: a shortened wait could time out first on a busy machine
     ScriptedMessageBoxes boxes;
     SimulatedUnit unit(UnitAddress());
     const DWORD ip = unit.Address();
@@ -169,6 +171,7 @@ TEST_F(UdpMessangerTest, RepliesFromTheAskedUnitAreDispatched)
     messanger.SendDirectSystemRebootMsg(ip, 0);
     EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(g_hResetAckEvent, 0) == WAIT_OBJECT_0; }));
     EXPECT_EQ(boxes.Count(), 0u);
+    StopReplyWaits(5000);  // a wait still running must not outlive the scripted boxes
 }
 
 TEST_F(UdpMessangerTest, DatagramsFromUnknownOrUnaskedAddressesAreDropped)
@@ -194,6 +197,7 @@ TEST_F(UdpMessangerTest, DatagramsFromUnknownOrUnaskedAddressesAreDropped)
     // The asked unit's reply is taken.
     ASSERT_TRUE(asked.SendDatagram(reply, toolNet, toolPort));
     EXPECT_TRUE(PumpUntil([&] { return window.Count(WM_APP_CONFIG_ADD_DEVICE) == 1; }));
+    StopReplyWaits(5000);  // a wait still running must not outlive the scripted boxes
 }
 
 TEST_F(UdpMessangerTest, EveryDatagramReachesItsHandler)

@@ -7,9 +7,13 @@
 #include "support/LogCapture.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <arpa/inet.h>
 #include <ctime>
+#include <netinet/in.h>
 #include <set>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +22,42 @@ using peers::Frame;
 using peers::SimulatedUnit;
 
 class UnitLinkTest : public UnitLinkFixture {};
+
+// A listener that never accepts and whose queue is full: a connect to its address and port hangs (the system
+// drops the SYNs) until it is stopped or given up.
+class HangingListener {
+public:
+    HangingListener(DWORD ipNet, WORD port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = ipNet;
+        address.sin_port = htons(port);
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        int on = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        m_ok = ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+               ::listen(m_listener, 0) == 0;
+        for (int i = 0; m_ok && i < 3; ++i) {
+            int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            m_fillers.push_back(filler);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ~HangingListener()
+    {
+        for (int filler : m_fillers)
+            ::close(filler);
+        ::close(m_listener);
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    int m_listener = -1;
+    bool m_ok = false;
+    std::vector<int> m_fillers;
+};
 
 long Seconds(const std::string& bytes, bool network)
 {
@@ -336,10 +376,93 @@ TEST_F(UnitLinkTest, TheTemporaryOMCRequestReportsItsFailureAndRunsOnce)
     EXPECT_EQ(window.Of(WM_TEMP_OMC_NO_REPLY)[0].lParam, 1);
     EXPECT_TRUE(log.Has("HandleOMCTimeout: GET_KTRN_OMC_SERVER_MODE wasn't received from " + omc));
     EXPECT_TRUE(PumpUntil([&] { return window.Count(WM_GU_REQUEST_FAILED) == 1; }));
-    // The handle stays set: a second request is refused.
-    EXPECT_FALSE(client.CreateTempOMCTCPClientTask(omc.c_str(), request, sizeof request, 1));
-    EXPECT_TRUE(log.Has("Init TCP for msg id 1 to ip " + omc + " failed"));
+    // The task has ended: the next request gets a task of its own.
+    window.Clear();
+    BYTE next[8] = {16, 2, 3, 0};
+    EXPECT_TRUE(client.CreateTempOMCTCPClientTask(omc.c_str(), next, sizeof next, 2));
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TEMP_OMC_NO_REPLY) == 1; }));
+    EXPECT_EQ(window.Of(WM_TEMP_OMC_NO_REPLY)[0].lParam, 2);
+    EXPECT_FALSE(log.Has("TCPThread is not NULL"));
     SetOMCConnectTimeout(60000);
+}
+
+TEST_F(UnitLinkTest, ARequestMadeWhileTheTemporaryTaskConnectsIsRefusedUntouched)
+{
+    LogCapture log;
+    ScriptedMessageBoxes boxes;
+    HangingListener omc(UnitAddress(), OMC_TCP_PORT);
+    ASSERT_TRUE(omc.Ok());
+    const std::string omcText = peers::AddressText(UnitAddress());
+    auto temporary = std::make_unique<CDeviceTCPClient>();
+    BYTE first[8] = {16, 1, 3, 0};
+    BYTE second[8] = {16, 2, 3, 0};
+    ASSERT_TRUE(temporary->CreateTempOMCTCPClientTask(omcText.c_str(), first, sizeof first, 1));
+    PumpFor(100);
+    EXPECT_FALSE(temporary->CreateTempOMCTCPClientTask(omcText.c_str(), second, sizeof second, 2));
+    EXPECT_TRUE(log.Has("Init TCP for msg id 2 to ip " + omcText + " failed"));
+    EXPECT_EQ(temporary->OwnMessageId(), 1);  // the running task's request is left as it was
+    // The owner's end stops the connect at once, without a report.
+    temporary.reset();
+    EXPECT_FALSE(log.Has("The temporary OMC connection task did not end"));
+    PumpFor(50);
+    EXPECT_EQ(window.Count(WM_TEMP_OMC_NO_REPLY), 0);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(UnitLinkTest, AConnectThatHangsIsStoppedAtOnceAndGivenUpAfterTheConnectTimeout)
+{
+    ScriptedMessageBoxes boxes;
+    HangingListener hanging(UnitAddress(), GU_TCP_PORT);
+    ASSERT_TRUE(hanging.Ok());
+    const DWORD ip = UnitAddress();
+    AddUnit(7, ip);
+    {
+        SCOPED_TRACE("stopped while connecting");
+        LogCapture log;
+        ASSERT_TRUE(client.InitTcpConnToOneGUByIp(ip));
+        PumpFor(200);
+        EXPECT_EQ(RunningGULinkCount(), 1);
+        EXPECT_TRUE(StopAllGULinks(5000));
+        EXPECT_FALSE(log.Has("did not end"));
+        EXPECT_EQ(RunningGULinkCount(), 0);
+        PumpFor(50);
+        EXPECT_EQ(window.Count(WM_GU_FIRST_CONNECT_FAILED) + window.Count(WM_GU_LINK_LOST), 0);
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+    {
+        SCOPED_TRACE("given up after the connect time-out");
+        SetGUConnectTimeout(300);
+        ASSERT_TRUE(client.InitTcpConnToOneGUByIp(ip));
+        EXPECT_TRUE(PumpUntil([&] { return window.Count(WM_GU_FIRST_CONNECT_FAILED) == 1; }));
+        EXPECT_TRUE(PumpUntil([&] { return RunningGULinkCount() == 0; }));
+        SetGUConnectTimeout(30000);
+    }
+}
+
+TEST_F(UnitLinkTest, ALinkTheProgramEndsIsResetNotClosedInOrder)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SimulatedUnit& unit)> end;
+    };
+    const Case cases[] = {
+        {"announces a frame of 5001 bytes",
+         [](SimulatedUnit& unit) { unit.SendRaw(std::string("\x13\x89", 2) + std::string(5001, 'x')); }},
+        {"removed from the unit database", [&](SimulatedUnit& unit) { db->RemoveGUFromGUDBByIp(unit.Address()); }},
+        {"every link stopped (shutdown)", [](SimulatedUnit&) { StopAllGULinks(5000); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedUnit unit(UnitAddress());
+        db->CloseAllGUConnectionsAndClearGUDB();
+        AddUnit(7, unit.Address());
+        Connect(unit);
+        c.end(unit);
+        // The loss report goes to the main window before the link's close: the test pumps meanwhile.
+        EXPECT_TRUE(PumpUntil([&] { return unit.WaitForPeerReset(1, 0); }));
+        EXPECT_TRUE(PumpUntil([&] { return RunningGULinkCount() == 0; }));
+        StopAllGULinks(5000);
+    }
 }
 
 }  // namespace

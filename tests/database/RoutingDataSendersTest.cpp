@@ -1,6 +1,8 @@
 // Routing data sent to the units: the frames, their order and their bytes, to one unit and to all units.
 #include "database/RoutingDataTestSupport.h"
 
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,6 +172,47 @@ TEST_F(RoutingDataSenders, OneUnitsOwnTerritoryAndGroups)
     EXPECT_EQ(frames[4].bytes.substr(28, 4), Be32(20));
     EXPECT_EQ(frames[4].bytes.substr(32, 45), GroupEntry(1, "G1", 1));
     EXPECT_EQ(frames[5].bytes.substr(28, 4 + 45), Be32(1) + GroupEntry(21, "G21", 1));
+}
+
+// Every send runs with the database lock released: a send that blocks on a slow unit, or a failed send that reports
+// the loss to the main window, never holds up the other users of the database.
+TEST_F(RoutingDataSenders, SendsRunOutsideTheDatabaseLock)
+{
+    AddUnitInTerritory(1, 1);
+    AddUnitInTerritory(2, 2);
+    int sends = 0;
+    int underLock = 0;
+    auto links = std::make_shared<ScriptedUnitLinks>();
+    links->send = [&](WORD, const BYTE*, std::size_t) {
+        ++sends;
+        bool free = std::async(std::launch::async, [&] {
+                        if (!TryEnterCriticalSection(&db->GetDBLock()))
+                            return false;
+                        LeaveCriticalSection(&db->GetDBLock());
+                        return true;
+                    }).get();
+        underLock += free ? 0 : 1;
+        return 0;
+    };
+    ScopedService<IUnitLinks> installed(links);
+    const BYTE message[8] = {3, 22, 3};
+    struct Case {
+        const char* name;
+        std::function<int()> send;
+    };
+    const Case cases[] = {
+        {"profile to all units", [&] { return db->SendProfileToGUs(0, db->GetGUDBEnd()); }},
+        {"profile to one unit", [&] { return db->SendProfileToGUs(1, UnitAt(2)); }},
+        {"one unit's territory and groups", [&] { return db->SendGUTerritoryAndGroups(UnitAt(1)); }},
+        {"a message to all units", [&] { return db->SendTcpMsgToAllGUs(message, sizeof message); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sends = underLock = 0;
+        EXPECT_EQ(c.send(), 0);
+        EXPECT_GT(sends, 0);
+        EXPECT_EQ(underLock, 0);
+    }
 }
 
 }  // namespace

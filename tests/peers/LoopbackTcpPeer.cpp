@@ -1,6 +1,7 @@
 #include "peers/LoopbackTcpPeer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -12,7 +13,8 @@ namespace peers {
 
 namespace {
 
-// Reads exactly size bytes unless the stream ends or the peer stops. -1 at the end, 0 when stopping, 1 read.
+// Reads exactly size bytes unless the stream ends or the peer stops. -1 at the end, -2 when the program reset the
+// connection, 0 when stopping, 1 read.
 int ReadExactly(int fd, char* buffer, std::size_t size, const bool& stopping, std::mutex& lock)
 {
     std::size_t have = 0;
@@ -23,6 +25,8 @@ int ReadExactly(int fd, char* buffer, std::size_t size, const bool& stopping, st
         if (ready == PollResult::Idle)
             continue;
         ssize_t got = ::recv(fd, buffer + have, size - have, 0);
+        if (got < 0 && errno == ECONNRESET)
+            return -2;
         if (got <= 0)
             return -1;
         have += static_cast<std::size_t>(got);
@@ -115,13 +119,17 @@ void LoopbackTcpPeer::AcceptLoop()
 void LoopbackTcpPeer::ServeConnection(int fd, int connection)
 {
     std::vector<char> body;
+    int read = 1;
     for (;;) {
         unsigned char lengthBytes[2];
-        if (ReadExactly(fd, reinterpret_cast<char*>(lengthBytes), 2, m_stopping, m_lock) != 1)
+        read = ReadExactly(fd, reinterpret_cast<char*>(lengthBytes), 2, m_stopping, m_lock);
+        if (read != 1)
             break;
         std::size_t length = (static_cast<std::size_t>(lengthBytes[0]) << 8) | lengthBytes[1];
         body.assign(length, 0);
-        if (length > 0 && ReadExactly(fd, body.data(), length, m_stopping, m_lock) != 1)
+        if (length > 0)
+            read = ReadExactly(fd, body.data(), length, m_stopping, m_lock);
+        if (read != 1)
             break;
         ReceivedFrame frame{connection, std::string(body.data(), length)};
         {
@@ -135,6 +143,8 @@ void LoopbackTcpPeer::ServeConnection(int fd, int connection)
     }
     std::lock_guard<std::mutex> guard(m_lock);
     m_closedByProgram.push_back(connection);
+    if (read == -2)
+        m_resetByProgram.push_back(connection);
     m_openFds.erase(std::remove(m_openFds.begin(), m_openFds.end(), fd), m_openFds.end());
     if (m_current == fd)
         m_current = -1;
@@ -173,6 +183,13 @@ bool LoopbackTcpPeer::WaitForFrame(int group, int id, int timeoutMs)
     return WaitFor(timeoutMs, [&]() {
         return std::any_of(m_frames.begin(), m_frames.end(),
                            [&](const ReceivedFrame& f) { return f.Group() == group && f.Id() == id; });
+    });
+}
+
+bool LoopbackTcpPeer::WaitForPeerReset(int connection, int timeoutMs)
+{
+    return WaitFor(timeoutMs, [&] {
+        return std::find(m_resetByProgram.begin(), m_resetByProgram.end(), connection) != m_resetByProgram.end();
     });
 }
 

@@ -49,6 +49,8 @@ public:
     bool WaitForFrames(std::size_t count, int timeoutMs);
     bool WaitForFrame(int group, int id, int timeoutMs);
     bool WaitForPeerClose(int connection, int timeoutMs);
+    // The program ended the connection with a reset (not an orderly close).
+    bool WaitForPeerReset(int connection, int timeoutMs);
     bool WaitForConnections(int count, int timeoutMs);
     std::vector<ReceivedFrame> Frames() const;
     int Connections() const;
@@ -70,6 +72,7 @@ private:
     int m_current = -1;  // fd of the current connection
     int m_connections = 0;
     std::vector<int> m_closedByProgram;
+    std::vector<int> m_resetByProgram;
     std::vector<int> m_openFds;
     std::vector<ReceivedFrame> m_frames;
 };

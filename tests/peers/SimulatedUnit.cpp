@@ -144,6 +144,11 @@ bool SimulatedUnit::WaitForPeerClose(int connection, int timeoutMs)
     return m_tcp.WaitForPeerClose(connection, timeoutMs);
 }
 
+bool SimulatedUnit::WaitForPeerReset(int connection, int timeoutMs)
+{
+    return m_tcp.WaitForPeerReset(connection, timeoutMs);
+}
+
 bool SimulatedUnit::WaitForDatagrams(std::size_t count, int timeoutMs)
 {
     return WaitFor(timeoutMs, [&]() { return m_datagrams.size() >= count; });

@@ -50,6 +50,7 @@ public:
     bool WaitForFrames(std::size_t count, int timeoutMs = 5000);
     bool WaitForConnections(int count, int timeoutMs = 5000);
     bool WaitForPeerClose(int connection, int timeoutMs = 5000);
+    bool WaitForPeerReset(int connection, int timeoutMs = 5000);
     bool WaitForDatagrams(std::size_t count, int timeoutMs = 5000);
     std::vector<ReceivedFrame> Frames() const;
     std::vector<ReceivedDatagram> Datagrams() const;

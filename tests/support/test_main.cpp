@@ -47,6 +47,9 @@ void FailOnRefusedWindowCalls(const std::string& text)
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Qt's own event dispatcher on every thread instead of glib's: glib is not built with the thread sanitizer, so
+    // its allocations on Qt's worker threads (the raster engine's pool) look like races to it.
+    setenv("QT_NO_GLIB", "1", 0);
     g_previousHandler = qInstallMessageHandler(QuietOffscreenNotes);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
