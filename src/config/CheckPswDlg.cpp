@@ -99,12 +99,13 @@ void CCheckPswDlg::ShowMessageText()
         text->SetWindowText(kDefaultText);
         return;
     }
+    // The icon control takes the icon's size, so the text is placed beside the icon as shown.
+    m_icon.SetIcon(LoadStandardIcon(IDI_WARNING));
     const RECT icon = ControlRect(IDC_PSW_ICON);
     const RECT textRect = ControlRect(IDC_PSW_TEXT);
     const int left = icon.right + 8;
     text->MoveWindow(left, textRect.top, textRect.right - left, Height(textRect) + 55);
     text->SetWindowText(m_message);
-    m_icon.SetIcon(LoadStandardIcon(IDI_WARNING));
 }
 
 void CCheckPswDlg::HideFieldList()

@@ -108,13 +108,14 @@ BOOL CGroupSelectDlg::OnInitDialog()
 void CGroupSelectDlg::FillGroupLists()
 {
     CRoutingTblIterator* db = GetRoutingTblIterator();
-    db->FillGroupsListBox(m_availableList);
+    if (db != nullptr)
+        db->FillGroupsListBox(m_availableList);
     if (m_block != nullptr) {
         const DWORD count = m_block->groupCount < static_cast<DWORD>(kMaxGroups) ? m_block->groupCount : kMaxGroups;
         for (DWORD i = 0; i < count; ++i) {
             const DWORD groupIdNet = m_block->groupIdsNet[i];
             std::string name;
-            if (db->GetGroupName(groupIdNet, name) != 0)
+            if (db == nullptr || db->GetGroupName(groupIdNet, name) != 0)
                 name = "Unknown(" + std::to_string(static_cast<int>(ntohl(groupIdNet))) + ")";
             const int index = m_chosenList.AddString(name);
             if (index >= 0)

@@ -83,6 +83,8 @@ void CListManager::FillResourceList(CListBox& list, CListBox& other)
 {
     list.ResetContent();
     CRoutingTblIterator* db = GetRoutingTblIterator();
+    if (db == nullptr)
+        return;
     RoutingTblLock lock(*db);
     for (ResourceDBIter resource = db->GetResourceDBBegin(); resource != db->GetResourceDBEnd(); ++resource) {
         std::string name;
@@ -98,6 +100,8 @@ void CListManager::FillGroupList(CListBox& list, CListBox& other)
 {
     list.ResetContent();
     CRoutingTblIterator* db = GetRoutingTblIterator();
+    if (db == nullptr)
+        return;
     RoutingTblLock lock(*db);
     for (GroupDBIter group = db->GetGroupDBBegin(); group != db->GetGroupDBEnd(); ++group) {
         std::string name;
