@@ -4,6 +4,7 @@
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
 #include "platform/GdiObjects.h"
+#include "platform/Geometry.h"
 #include "platform/MessageMap.h"
 
 namespace {
@@ -28,16 +29,6 @@ const DialogTemplateRegistration checkPasswordTemplate{{
 constexpr const char* kDefaultText =
     "Modification of the following fields requires password verification.\nPlease enter a correct password or "
     "press \"Restore\" to restore the original values in these fields.";
-
-int Width(const RECT& rect)
-{
-    return rect.right - rect.left;
-}
-
-int Height(const RECT& rect)
-{
-    return rect.bottom - rect.top;
-}
 
 }  // namespace
 
@@ -80,9 +71,9 @@ BOOL CCheckPswDlg::OnInitDialog()
     return TRUE;
 }
 
-RECT CCheckPswDlg::ControlRect(int id) const
+CRect CCheckPswDlg::ControlRect(int id) const
 {
-    RECT rect{};
+    CRect rect{};
     if (CWnd* control = GetDlgItem(id)) {
         control->GetWindowRect(&rect);
         ScreenToClient(&rect);
@@ -101,10 +92,10 @@ void CCheckPswDlg::ShowMessageText()
     }
     // The icon control takes the icon's size, so the text is placed beside the icon as shown.
     m_icon.SetIcon(LoadStandardIcon(IDI_WARNING));
-    const RECT icon = ControlRect(IDC_PSW_ICON);
-    const RECT textRect = ControlRect(IDC_PSW_TEXT);
+    const CRect icon = ControlRect(IDC_PSW_ICON);
+    const CRect textRect = ControlRect(IDC_PSW_TEXT);
     const int left = icon.right + 8;
-    text->MoveWindow(left, textRect.top, textRect.right - left, Height(textRect) + 55);
+    text->MoveWindow(left, textRect.top, textRect.right - left, textRect.Height() + 55);
     text->SetWindowText(m_message);
 }
 
@@ -117,20 +108,20 @@ void CCheckPswDlg::HideFieldList()
         restore->ShowWindow(SW_HIDE);
     }
     // Cancel stands where Restore stood: as far from the right edge as OK is from the left.
-    const RECT ok = ControlRect(IDOK);
+    const CRect ok = ControlRect(IDOK);
     RECT client{};
     GetClientRect(&client);
     if (CWnd* cancel = GetDlgItem(IDCANCEL))
-        cancel->MoveWindow(client.right - ok.left - Width(ok) + 2, ok.top, Width(ok), Height(ok));
+        cancel->MoveWindow(client.right - ok.left - ok.Width() + 2, ok.top, ok.Width(), ok.Height());
 }
 
 void CCheckPswDlg::HidePasswordEdit()
 {
     m_passwordEdit.EnableWindow(FALSE);
     m_passwordEdit.ShowWindow(SW_HIDE);
-    const RECT editRect = ControlRect(IDC_PSW_EDIT);
-    const RECT text = ControlRect(IDC_PSW_TEXT);
-    m_fieldList.MoveWindow(editRect.left, text.bottom + 8, Width(editRect), Height(editRect));
+    const CRect editRect = ControlRect(IDC_PSW_EDIT);
+    const CRect text = ControlRect(IDC_PSW_TEXT);
+    m_fieldList.MoveWindow(editRect.left, text.bottom + 8, editRect.Width(), editRect.Height());
     SetWindowText("VELDRAN Korla CT Settings");
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/Dialog.h"
 #include "platform/Edit.h"
+#include "platform/Geometry.h"
 #include "platform/ListBox.h"
 #include "platform/Static.h"
 
@@ -42,7 +43,7 @@ private:
     void ShowMessageText();
     void HideFieldList();
     void HidePasswordEdit();
-    RECT ControlRect(int id) const;
+    CRect ControlRect(int id) const;
 
     CListBox m_fieldList;
     std::string m_enteredPassword;

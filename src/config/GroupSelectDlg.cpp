@@ -102,6 +102,7 @@ BOOL CGroupSelectDlg::OnInitDialog()
     else if (m_chosenList.GetCount() > 0)
         m_chosenList.SetSel(0, TRUE);
     UpdateMoveButtons();
+    SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     return TRUE;
 }
 

@@ -74,6 +74,7 @@ TEST_F(GroupSelectDlgTest, UnknownGroupIsShownByItsIdAndWrittenBackWithTheChoice
         EXPECT_EQ(Texts(chooser, IDC_GROUP_CHOSEN), (std::vector<std::string>{"Charlie", "Unknown(99)"}));
         EXPECT_EQ(Texts(chooser, IDC_GROUP_AVAILABLE), (std::vector<std::string>{"Alpha", "Bravo", "Delta"}));
         EXPECT_EQ(List(chooser, IDC_GROUP_AVAILABLE).GetSel(0), 1) << "the first available group is selected";
+        EXPECT_EQ(chooser.GetExStyle() & WS_EX_TOPMOST, WS_EX_TOPMOST);
         SaveScreenshot(chooser, "group_select_dialog");
         ClickButton(chooser, IDC_GROUP_ADD);
         EXPECT_EQ(Texts(chooser, IDC_GROUP_AVAILABLE), (std::vector<std::string>{"Bravo", "Delta"}));
