@@ -39,8 +39,7 @@ END_MESSAGE_MAP()
 CCheckPswDlg::CCheckPswDlg(const char* expectedPasswordHash, const std::vector<std::string>* fields,
                            const char* message, CWnd* parent)
     : CDialog(IDD_CHECK_PASSWORD, parent),
-      m_expectedPasswordHash(expectedPasswordHash != nullptr ? expectedPasswordHash : ""),
-      m_fields(fields),
+      m_expectedPasswordHash(expectedPasswordHash != nullptr ? expectedPasswordHash : ""), m_fields(fields),
       m_message(message != nullptr ? message : "")
 {
 }

@@ -31,9 +31,7 @@ bool ParseDottedAddress(const std::string& text, DWORD& addressHost)
 
 }  // namespace
 
-CSystemParamsPropPage::CSystemParamsPropPage(UINT templateId, UINT captionId) : CPropertyPage(templateId, captionId)
-{
-}
+CSystemParamsPropPage::CSystemParamsPropPage(UINT templateId, UINT captionId) : CPropertyPage(templateId, captionId) {}
 
 void CSystemParamsPropPage::ShowPendingError(const char* title)
 {

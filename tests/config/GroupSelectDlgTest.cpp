@@ -54,8 +54,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(AttachPlainWidget(owner));
-        for (const auto& [id, name] : std::vector<std::pair<DWORD, const char*>>{
-                 {1, "Alpha"}, {2, "Bravo"}, {3, "Charlie"}, {4, "Delta"}})
+        for (const auto& [id, name] :
+             std::vector<std::pair<DWORD, const char*>>{{1, "Alpha"}, {2, "Bravo"}, {3, "Charlie"}, {4, "Delta"}})
             db.AddGroup(HostToNet32(id), name, 1);
     }
 
@@ -123,10 +123,12 @@ TEST_F(GroupSelectDlgTest, SingleGroupModeAcceptsOneGroup)
     sGroupMembershipBlock block = Block({});
     chooser.m_singleGroup = 1;
     chooser.SetData(&block, &owner);
-    EXPECT_EQ(RunModal(chooser, [&]() {
-        ClickButton(chooser, IDC_GROUP_ADD);
-        ClickButton(chooser, IDOK);
-    }), IDOK);
+    EXPECT_EQ(RunModal(chooser,
+                       [&]() {
+                           ClickButton(chooser, IDC_GROUP_ADD);
+                           ClickButton(chooser, IDOK);
+                       }),
+              IDOK);
     EXPECT_EQ(IdsHost(block), (std::vector<DWORD>{1}));
 }
 

@@ -1,5 +1,5 @@
-#include "config/ConfigPageHelpers.h"
 #include "config/IdNameTable.h"
+#include "config/ConfigPageHelpers.h"
 #include "database/RoutingTblHooks.h"
 #include "platform/ComboBox.h"
 #include "platform/Dialog.h"
@@ -25,8 +25,8 @@ const DialogTemplateRegistration comboTemplate{{
 const IdNameTable kSharedIds{3, {{7, "first seven"}, {-1, "all ones"}, {7, "second seven"}}};
 const IdNameTable kEmpty{0, {}};
 // A count beyond the table's room reads only the ten rows there are.
-const IdNameTable kOverfull{200, {{0, "a"}, {1, "b"}, {2, "c"}, {3, "d"}, {4, "e"},
-                                  {5, "f"}, {6, "g"}, {7, "h"}, {8, "i"}, {9, "j"}}};
+const IdNameTable kOverfull{
+    200, {{0, "a"}, {1, "b"}, {2, "c"}, {3, "d"}, {4, "e"}, {5, "f"}, {6, "g"}, {7, "h"}, {8, "i"}, {9, "j"}}};
 
 }  // namespace
 
@@ -38,9 +38,14 @@ TEST(IdNameTable, FindRowGivesTheFirstMatchComparedUnsignedOr255)
         BYTE row;
     };
     const Case cases[] = {
-        {&kSharedIds, 7, 0},         {&kSharedIds, -1, 1},         {&kSharedIds, 8, ID_NAME_NO_ROW},
-        {&kEmpty, 0, ID_NAME_NO_ROW}, {nullptr, 0, ID_NAME_NO_ROW}, {&kOverfull, 9, 9},
-        {&FrameDurations, 30, 2},     {&IkeEncryptionAlgorithms, 1, ID_NAME_NO_ROW},
+        {&kSharedIds, 7, 0},
+        {&kSharedIds, -1, 1},
+        {&kSharedIds, 8, ID_NAME_NO_ROW},
+        {&kEmpty, 0, ID_NAME_NO_ROW},
+        {nullptr, 0, ID_NAME_NO_ROW},
+        {&kOverfull, 9, 9},
+        {&FrameDurations, 30, 2},
+        {&IkeEncryptionAlgorithms, 1, ID_NAME_NO_ROW},
         {&IpsecEncryptionAlgorithms, 1, 0},
     };
     for (const Case& c : cases) {
@@ -96,10 +101,8 @@ TEST(ConfigPageHelpers, NameCharacters)
         bool nonAlnum;
     };
     const Case cases[] = {
-        {"Unit7", false, "Unit7", false},
-        {"north-7.b", false, "north-7.b", true},
-        {"a b_c!", true, "a-b-c-", true},
-        {"caf\xC3\xA9", true, "caf--", true},
+        {"Unit7", false, "Unit7", false}, {"north-7.b", false, "north-7.b", true},
+        {"a b_c!", true, "a-b-c-", true}, {"caf\xC3\xA9", true, "caf--", true},
         {"", false, "", false},
     };
     for (const Case& c : cases) {
@@ -119,7 +122,7 @@ TEST(ConfigPageHelpers, FormatRangedNumberRoundsInRangeAndCutsOutside)
         const char* text;
     };
     const Case cases[] = {
-        {125, 10, 600, 3, 10, "120"}, {600, 10, 600, 3, 10, "600"}, {10, 10, 600, 3, 10, "10"},
+        {125, 10, 600, 3, 10, "120"}, {600, 10, 600, 3, 10, "600"},   {10, 10, 600, 3, 10, "10"},
         {9, 10, 600, 3, 10, "9"},     {65535, 10, 600, 3, 10, "655"}, {1234, 10, 600, 3, 50, "123"},
         {77, 0, 100, 3, 1, "77"},
     };

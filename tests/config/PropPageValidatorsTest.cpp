@@ -62,9 +62,9 @@ struct PendingCase {
     std::function<BOOL(CTestPage&, std::string&)> check;
     const char* text;  // the text handed in (and back)
     BOOL result;
-    int pendingId;           // 0: nothing pending
-    const char* pending;     // the pending message
-    const char* textAfter;   // the caller's text afterwards
+    int pendingId;          // 0: nothing pending
+    const char* pending;    // the pending message
+    const char* textAfter;  // the caller's text afterwards
 };
 
 const char* const kSipTail = "\nSip Proxy address name can contain\n only alphanumeric symbols, '-' and '.'.\n";
@@ -95,8 +95,8 @@ TEST(SystemParamsPropPage, PendingValidatorsAcceptAndRefuseWithTheirTexts)
         {"20-character name", name20, "abcdefghij-123456.90", FALSE, 2002, nameBad.c_str(), "abcdefghij-123456.90"},
         {"empty name", name20, "", FALSE, 2002, nameBad.c_str(), ""},
         {"blank and slash corrected", name20, "a b/c", FALSE, 2002, nameBad.c_str(), "a-b-c"},
-        {"host address", [](CTestPage& p, std::string&) { return p.CheckIpAddress(2003, 0x0A000001, "Bad IP"); },
-         "", TRUE, 0, "", ""},
+        {"host address", [](CTestPage& p, std::string&) { return p.CheckIpAddress(2003, 0x0A000001, "Bad IP"); }, "",
+         TRUE, 0, "", ""},
         {"address ending in 0", [](CTestPage& p, std::string&) { return p.CheckIpAddress(2003, 0x0A000100, "Bad IP"); },
          "", FALSE, 2003, "Bad IP", ""},
         {"non-zero", [](CTestPage& p, std::string&) { return p.CheckNonZero(2004, 1, "Zero!"); }, "", TRUE, 0, "", ""},
@@ -110,27 +110,28 @@ TEST(SystemParamsPropPage, PendingValidatorsAcceptAndRefuseWithTheirTexts)
         {"no selection, own message",
          [](CTestPage& p, std::string&) { return p.CheckComboSelection(2005, -1, "Pick a mode"); }, "", FALSE, 2005,
          "Pick a mode", ""},
-        {"id in table", [](CTestPage& p, std::string&) { return p.CheckIdInTable(2006, 18, &EncodingTypeNames, nullptr); },
-         "", TRUE, 0, "", ""},
+        {"id in table",
+         [](CTestPage& p, std::string&) { return p.CheckIdInTable(2006, 18, &EncodingTypeNames, nullptr); }, "", TRUE,
+         0, "", ""},
         {"id not in table",
          [](CTestPage& p, std::string&) { return p.CheckIdInTable(2006, 1, &IkeEncryptionAlgorithms, nullptr); }, "",
          FALSE, 2006, "Please make a selection", ""},
         {"range minimum", [](CTestPage& p, std::string&) { return p.CheckUIntRange(2007, 10, 600, 10, "Range"); }, "",
          TRUE, 0, "", ""},
-        {"range maximum", [](CTestPage& p, std::string&) { return p.CheckULongRange(2007, 600, 600, 10, "Range"); },
-         "", TRUE, 0, "", ""},
-        {"below the range", [](CTestPage& p, std::string&) { return p.CheckUIntRange(2007, 9, 600, 10, "Range"); },
-         "", FALSE, 2007, "Range", ""},
+        {"range maximum", [](CTestPage& p, std::string&) { return p.CheckULongRange(2007, 600, 600, 10, "Range"); }, "",
+         TRUE, 0, "", ""},
+        {"below the range", [](CTestPage& p, std::string&) { return p.CheckUIntRange(2007, 9, 600, 10, "Range"); }, "",
+         FALSE, 2007, "Range", ""},
         {"above the range, id cut to 16 bits",
          [](CTestPage& p, std::string&) { return p.CheckULongRange(0x12007, 601, 600, 10, "Range"); }, "", FALSE,
          0x2007, "Range", ""},
         {"empty field read as one above the maximum",
          [](CTestPage& p, std::string&) { return p.CheckUShortRange(2008, 601, 600, 10, "Jitter"); }, "", FALSE, 2008,
          "Jitter", ""},
-        {"contiguous mask", [](CTestPage& p, std::string&) { return p.CheckSubnetMask(2009, 0xFFFFFF00, "Mask"); },
-         "", TRUE, 0, "", ""},
-        {"mask with a hole", [](CTestPage& p, std::string&) { return p.CheckSubnetMask(2009, 0xFF00FF00, "Mask"); },
-         "", FALSE, 2009, "Mask", ""},
+        {"contiguous mask", [](CTestPage& p, std::string&) { return p.CheckSubnetMask(2009, 0xFFFFFF00, "Mask"); }, "",
+         TRUE, 0, "", ""},
+        {"mask with a hole", [](CTestPage& p, std::string&) { return p.CheckSubnetMask(2009, 0xFF00FF00, "Mask"); }, "",
+         FALSE, 2009, "Mask", ""},
         {"mask not starting with 255",
          [](CTestPage& p, std::string&) { return p.CheckSubnetMask(2009, 0x80000000, "Mask"); }, "", FALSE, 2009,
          "Mask", ""},
@@ -218,25 +219,41 @@ TEST_F(SheetTest, BoxValidatorsShowTheirTextAtOnceOnTheirOwnPageInEveryMode)
         int focusId;       // 0: the focus is not checked
     };
     const BoxCase cases[] = {
-        {"text of 15 characters", [](CTestPage& p) { return p.CheckTextLengthBox("abcdefghijklmno", "GU FTP Parameters", "User Name", IDC_TEST_NAME, kFtpTextMaxChars); },
+        {"text of 15 characters",
+         [](CTestPage& p) {
+             return p.CheckTextLengthBox("abcdefghijklmno", "GU FTP Parameters", "User Name", IDC_TEST_NAME,
+                                         kFtpTextMaxChars);
+         },
          TRUE, nullptr, 0},
-        {"text of 16 characters", [](CTestPage& p) { return p.CheckTextLengthBox("abcdefghijklmnop", "GU FTP Parameters", "User Name", IDC_TEST_NAME, kFtpTextMaxChars); },
+        {"text of 16 characters",
+         [](CTestPage& p) {
+             return p.CheckTextLengthBox("abcdefghijklmnop", "GU FTP Parameters", "User Name", IDC_TEST_NAME,
+                                         kFtpTextMaxChars);
+         },
          FALSE, "GU FTP Parameters \nIllegal value for User Name - please enter 0-15 characters", IDC_TEST_NAME},
-        {"empty text", [](CTestPage& p) { return p.CheckTextLengthBox("", "Primary OMC Parameters", "Password", IDC_TEST_NAME, kFtpTextMaxChars); },
+        {"empty text",
+         [](CTestPage& p) {
+             return p.CheckTextLengthBox("", "Primary OMC Parameters", "Password", IDC_TEST_NAME, kFtpTextMaxChars);
+         },
          FALSE, "Primary OMC Parameters \nIllegal value for Password - please enter 0-15 characters", IDC_TEST_NAME},
         {"value in range", [](CTestPage& p) { return p.CheckIntRangeBox(5, 5, 3600, "GU Timeouts", "Load Activate"); },
          TRUE, nullptr, 0},
-        {"value out of range", [](CTestPage& p) { return p.CheckIntRangeBox(4, 5, 3600, "GU Timeouts", "Load Activate"); },
-         FALSE, "GU Timeouts \nIllegal value Load Activate -\n the range is 5 - 3600", 0},
-        {"blank address", [](CTestPage& p) {
+        {"value out of range",
+         [](CTestPage& p) { return p.CheckIntRangeBox(4, 5, 3600, "GU Timeouts", "Load Activate"); }, FALSE,
+         "GU Timeouts \nIllegal value Load Activate -\n the range is 5 - 3600", 0},
+        {"blank address",
+         [](CTestPage& p) {
              auto* ip = static_cast<CIPAddressCtrl*>(p.GetDlgItem(IDC_TEST_ADDRESS));
              ip->ClearAddress();
-             return p.CheckIpNotEmptyBox(*ip, "OMC Settings", "Server IP"); },
+             return p.CheckIpNotEmptyBox(*ip, "OMC Settings", "Server IP");
+         },
          FALSE, "OMC Settings \nIllegal value for Server IP - don't leave empty fields", IDC_TEST_ADDRESS},
-        {"host address", [](CTestPage& p) {
+        {"host address",
+         [](CTestPage& p) {
              auto* ip = static_cast<CIPAddressCtrl*>(p.GetDlgItem(IDC_TEST_ADDRESS));
              ip->SetAddress(10, 0, 0, 1);
-             return p.CheckIpNotEmptyBox(*ip, "OMC Settings", "Server IP"); },
+             return p.CheckIpNotEmptyBox(*ip, "OMC Settings", "Server IP");
+         },
          TRUE, nullptr, 0},
     };
     for (int mode : {1, CONFIG_DLG_MODE_SILENT}) {
