@@ -156,7 +156,7 @@ TEST(SystemParamsPropPage, ALaterFailureOverwritesThePendingError)
     EXPECT_EQ(page.GetPendingMessage(), "Please make a selection");
 }
 
-class SheetTest : public ::testing::Test {
+class PropPageInSheet : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -173,7 +173,7 @@ protected:
     CTestPage second{IDD_TEST_PAGE_B};
 };
 
-TEST_F(SheetTest, ShowPendingErrorShowsUnderTheSheetTitleAndFocusesTheField)
+TEST_F(PropPageInSheet, ShowPendingErrorShowsUnderTheSheetTitleAndFocusesTheField)
 {
     ScriptedMessageBoxes boxes;
     first.CheckComboSelection(IDC_TEST_NAME, -1, "Pick one");
@@ -192,7 +192,7 @@ TEST_F(SheetTest, ShowPendingErrorShowsUnderTheSheetTitleAndFocusesTheField)
     EXPECT_EQ(boxes.Count(), 1u) << "shown once";
 }
 
-TEST_F(SheetTest, SilentModeKeepsThePendingErrorForALaterCall)
+TEST_F(PropPageInSheet, SilentModeKeepsThePendingErrorForALaterCall)
 {
     ScriptedMessageBoxes boxes;
     first.CheckNonZero(IDC_TEST_NAME, 0, "Zero!");
@@ -209,7 +209,7 @@ TEST_F(SheetTest, SilentModeKeepsThePendingErrorForALaterCall)
     EXPECT_EQ(boxes.Last().request.text, "Zero!");
 }
 
-TEST_F(SheetTest, BoxValidatorsShowTheirTextAtOnceOnTheirOwnPageInEveryMode)
+TEST_F(PropPageInSheet, BoxValidatorsShowTheirTextAtOnceOnTheirOwnPageInEveryMode)
 {
     struct BoxCase {
         const char* what;
