@@ -69,10 +69,9 @@ BOOL CSystemParamsPropPage::CheckSipProxyAddress(int controlId, std::string& tex
     const bool replaced = ReplaceIllegalNameChars(corrected);
     if (!text.empty() && text.size() < kSipProxyTextLimit && !replaced) {
         DWORD addressHost = 0;
-        if (!ParseDottedAddress(text, addressHost))
-            return FALSE;
-        if (IsValidHostIp(addressHost))
+        if (ParseDottedAddress(text, addressHost) && IsValidHostIp(addressHost))
             return TRUE;
+        // A name that is not a dotted host address is refused with the message too, so the sheet says why.
         return SetPendingError(controlId, message);
     }
     text = corrected;

@@ -87,7 +87,7 @@ TEST(SystemParamsPropPage, PendingValidatorsAcceptAndRefuseWithTheirTexts)
         {"dotted host address", sip, "10.1.2.3", TRUE, 0, "", "10.1.2.3"},
         {"dotted address that is no host", sip, "0.0.0.0", FALSE, 2001, "Bad proxy", "0.0.0.0"},
         {"network address", sip, "10.1.2.0", FALSE, 2001, "Bad proxy", "10.1.2.0"},
-        {"host name: refused without a message", sip, "proxy-1.north", FALSE, 0, "", "proxy-1.north"},
+        {"host name: refused with the message", sip, "proxy-1.north", FALSE, 2001, "Bad proxy", "proxy-1.north"},
         {"empty proxy", sip, "", FALSE, 2001, sipBad.c_str(), ""},
         {"24 characters", sip, "123456789012345678901234", FALSE, 2001, sipBad.c_str(), "123456789012345678901234"},
         {"illegal character corrected", sip, "10.0.0.1!", FALSE, 2001, sipBad.c_str(), "10.0.0.1-"},
