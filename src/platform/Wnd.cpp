@@ -423,6 +423,14 @@ BOOL CWnd::IsWindowVisible() const
     return widget != nullptr && widget->isVisible() ? TRUE : FALSE;
 }
 
+DWORD CWnd::GetExStyle() const
+{
+    QWidget* widget = GetWidget();
+    if (widget == nullptr || !widget->isWindow())
+        return 0;
+    return (widget->windowFlags() & Qt::WindowStaysOnTopHint) ? WS_EX_TOPMOST : 0;
+}
+
 DWORD CWnd::GetStyle() const
 {
     QWidget* widget = GetWidget();
@@ -519,11 +527,20 @@ void CWnd::MoveWindow(const RECT& rect, BOOL repaint)
     MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, repaint);
 }
 
-BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags)
+const CWnd CWnd::wndTopMost;
+
+BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     QWidget* widget = GetWidget();
     if (widget == nullptr)
         return FALSE;
+    if (insertAfter == &wndTopMost && widget->isWindow() && !(widget->windowFlags() & Qt::WindowStaysOnTopHint)) {
+        // Changing a window's flags hides it; a shown window is shown again.
+        const bool shown = widget->isVisible();
+        widget->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (shown)
+            widget->show();
+    }
     RECT rect;
     GetWindowRect(&rect);
     if (!widget->isWindow() && GetParent() != nullptr)

@@ -30,6 +30,8 @@ constexpr UINT SWP_NOZORDER = 0x0004;
 constexpr UINT SWP_NOACTIVATE = 0x0010;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
+// Extended style of a top-level window kept above the others.
+constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 
 class CWnd {
 public:
@@ -80,6 +82,8 @@ public:
     BOOL ShowWindow(int showCommand);
     BOOL IsWindowVisible() const;
     DWORD GetStyle() const;
+    // WS_EX_TOPMOST for a top-level window kept above the others.
+    DWORD GetExStyle() const;
     // The window's big (TRUE) or small icon; a top-level window shows the icon in its title bar. Returns the icon
     // set before (null: none).
     HICON SetIcon(HICON icon, BOOL bigIcon);
@@ -95,7 +99,10 @@ public:
     // Geometry: a top-level window in screen coordinates, a child in its parent's client coordinates.
     void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
     void MoveWindow(const RECT& rect, BOOL repaint = TRUE);
+    // insertAfter &wndTopMost keeps a top-level window above the others (a child ignores it); other
+    // insertAfter values leave the order alone.
     BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+    static const CWnd wndTopMost;
     void GetWindowRect(RECT* rect) const;
     void GetClientRect(RECT* rect) const;
     void ClientToScreen(POINT* point) const;

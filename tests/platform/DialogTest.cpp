@@ -278,3 +278,26 @@ TEST(Dialog, ScreenshotOfTheSampleDialog)
             differing += image.pixel(x, y) != background ? 1 : 0;
     EXPECT_GT(differing, okButton.width() * okButton.height() / 20) << "the OK button is not drawn where it is";
 }
+
+TEST(Dialog, TopMostKeepsTheWindowShownWhereItWasAndChildrenIgnoreIt)
+{
+    CSampleDlg dlg;
+    INT_PTR result = RunModal(dlg, [&]() {
+        RECT before{};
+        dlg.GetWindowRect(&before);
+        EXPECT_EQ(dlg.GetExStyle() & WS_EX_TOPMOST, 0u);
+        EXPECT_TRUE(dlg.SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+        EXPECT_EQ(dlg.GetExStyle() & WS_EX_TOPMOST, WS_EX_TOPMOST);
+        EXPECT_TRUE(dlg.IsWindowVisible());
+        RECT after{};
+        dlg.GetWindowRect(&after);
+        EXPECT_EQ(after.right - after.left, before.right - before.left);
+        EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+        CWnd* child = dlg.GetDlgItem(IDC_NAME);
+        EXPECT_TRUE(child->SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+        EXPECT_EQ(child->GetExStyle(), 0u);
+        EXPECT_TRUE(child->IsWindowVisible());
+        ClickButton(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+}

@@ -1,0 +1,64 @@
+#include "config/ConfigPageHelpers.h"
+
+#include "baselib/net_address.h"
+
+namespace {
+
+int g_configDlgMode = 0;
+
+bool IsAsciiAlnum(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+int SetConfigDlgMode(int mode)
+{
+    const int previous = g_configDlgMode;
+    g_configDlgMode = mode;
+    return previous;
+}
+
+int GetConfigDlgMode()
+{
+    return g_configDlgMode;
+}
+
+bool ReplaceIllegalNameChars(std::string& text)
+{
+    bool replaced = false;
+    for (char& c : text) {
+        if (!IsAsciiAlnum(c) && c != '-' && c != '.') {
+            c = '-';
+            replaced = true;
+        }
+    }
+    return replaced;
+}
+
+bool HasNonAlnumChar(const std::string& text)
+{
+    for (char c : text) {
+        if (!IsAsciiAlnum(c))
+            return true;
+    }
+    return false;
+}
+
+void FormatRangedNumber(WORD value, std::string& out, int minimum, int maximum, int maxChars, int step)
+{
+    const int number = value;
+    if (number >= minimum && number <= maximum) {
+        out = std::to_string(step > 1 ? number - number % step : number);
+        return;
+    }
+    out = std::to_string(number);
+    if (maxChars >= 0 && out.size() > static_cast<size_t>(maxChars))
+        out.resize(static_cast<size_t>(maxChars));
+}
+
+bool IsValidSubnetMask(DWORD maskHost)
+{
+    return (maskHost >> 24) == 0xFF && NetMaskToPrefixLength(maskHost) != 255;
+}
