@@ -9,6 +9,7 @@
 #include "comm/IniParser.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/ProfileManager.h"
+#include "config/IdNameTable.h"
 #include "config/ManageCardConfig.h"
 #include "controls/MainWindowBusy.h"
 #include "controls/TerritoryFilters.h"
@@ -77,6 +78,7 @@ void InstallProgramSeams(const ProgramSeamParts& parts)
     SetProfileManager(parts.profiles);
     SetActivityStatWindow(parts.activityStat);
     ServiceSlot<IUnitLinks>::Install(std::make_shared<CDeviceUnitLinks>());
+    ServiceSlot<IRadioTypeTable>::Install(std::make_shared<CRadioTypeTable>());
     ServiceSlot<IMainWindowState>::Install(std::make_shared<MainWindowState>(*window));
     ServiceSlot<ISettingsReaders>::Install(std::make_shared<CSettingsReaders>(parts.settings, parts.profiles));
     ServiceSlot<IMainWindowBusy>::Install(std::make_shared<MainWindowBusyField>(*window));
@@ -98,6 +100,7 @@ void RemoveProgramSeams()
     ServiceSlot<ISettingsReaders>::Install(nullptr);
     ServiceSlot<IMainWindowState>::Install(nullptr);
     ServiceSlot<IUnitLinks>::Install(nullptr);
+    ServiceSlot<IRadioTypeTable>::Install(nullptr);
     SetActivityStatWindow(nullptr);
     SetProfileManager(nullptr);
     SetIniParser(nullptr);
@@ -115,7 +118,7 @@ std::vector<SeamState> ProgramSeamStates()
         {"profile manager", GetProfileManager() != nullptr, false},
         {"OMC link's main window", GetOmcMainWindow() != NULL_HWND, false},
         {"unit tree", GetUnitTree() != nullptr, false},
-        {"radio-type table", ServiceSlot<IRadioTypeTable>::IsInstalled(), true},
+        {"radio-type table", ServiceSlot<IRadioTypeTable>::IsInstalled(), false},
         {"programmable-buttons dialog", ServiceSlot<IProgramButtonsDialogs>::IsInstalled(), true},
     };
 }

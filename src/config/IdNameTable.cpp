@@ -64,13 +64,13 @@ const char* IdNameTableRowName(const IdNameTable* table, int row)
     return table->rows[row].name;
 }
 
-RadioTypeTable MakeRadioTypeTable()
+BYTE CRadioTypeTable::FindRow(BYTE radioType)
 {
-    RadioTypeTable table;
-    table.findRow = [](BYTE radioType) { return FindIdNameTableRow(radioType, &RadioTypes); };
-    table.rowName = [](int row) {
-        const char* name = IdNameTableRowName(&RadioTypes, row);
-        return std::string(name != nullptr ? name : "");
-    };
-    return table;
+    return FindIdNameTableRow(radioType, &RadioTypes);
+}
+
+std::string CRadioTypeTable::RowName(int row)
+{
+    const char* name = IdNameTableRowName(&RadioTypes, row);
+    return std::string(name != nullptr ? name : "");
 }

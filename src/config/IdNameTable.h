@@ -2,10 +2,11 @@
 // configuration's tables of radio types, port modes and system-parameters codes.
 #pragma once
 
-#include "database/RoutingTblHooks.h"
+#include "database/UpwardServices.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
+#include <string>
 
 class CComboBox;
 
@@ -50,5 +51,9 @@ extern const IdNameTable IntegrityAlgorithms;
 extern const IdNameTable SecurityProtocols;
 
 // The radio-type lookups over RadioTypes, in the shape the system database asks for: the row of a
-// resource's radio-type byte and a row's name. The program installs it at start-up (SetRadioTypeTable).
-RadioTypeTable MakeRadioTypeTable();
+// resource's radio-type byte and a row's name. The program installs it at start-up.
+class CRadioTypeTable : public IRadioTypeTable {
+public:
+    BYTE FindRow(BYTE radioType) override;
+    std::string RowName(int row) override;
+};

@@ -59,7 +59,7 @@ protected:
             db.AddGroup(HostToNet32(id), name, 1);
     }
 
-    CRoutingTblIterator db{nullptr};
+    CRoutingTblIterator db;
     CWnd owner;
     CGroupSelectDlg chooser;
 };

@@ -1,6 +1,6 @@
 #include "config/IdNameTable.h"
 #include "config/ConfigPageHelpers.h"
-#include "database/RoutingTblHooks.h"
+#include "database/UpwardServices.h"
 #include "platform/ComboBox.h"
 #include "platform/Dialog.h"
 #include "platform/DialogTemplate.h"
@@ -79,17 +79,17 @@ TEST(IdNameTable, FillComboAppendsNamesInTableOrderWithTheIdsAsItemData)
 
 TEST(IdNameTable, RadioTypeTableAnswersTheDatabaseLookups)
 {
-    SetRadioTypeTable(MakeRadioTypeTable());
+    ScopedService<IRadioTypeTable> installed(std::make_shared<CRadioTypeTable>());
+    std::shared_ptr<IRadioTypeTable> table = ServiceSlot<IRadioTypeTable>::Get();
     std::string name;
     EXPECT_TRUE(ReadRadioTypeName(0, name));
     EXPECT_EQ(name, "4 Wire E&M");
     EXPECT_TRUE(ReadRadioTypeName(7, name));
     EXPECT_EQ(name, "SP1: VYX+Ctrl Head Ver05");
-    EXPECT_EQ(FindRadioTypeRow(8), 8);
-    EXPECT_EQ(FindRadioTypeRow(9), RADIO_TYPE_NO_ROW);
+    EXPECT_EQ(table->FindRow(8), 8);
+    EXPECT_EQ(table->FindRow(9), RADIO_TYPE_NO_ROW);
     EXPECT_FALSE(ReadRadioTypeName(9, name));
-    EXPECT_EQ(GetRadioTypeRowName(9), "");
-    SetRadioTypeTable({});
+    EXPECT_EQ(table->RowName(9), "");
 }
 
 TEST(ConfigPageHelpers, NameCharacters)
