@@ -128,11 +128,13 @@ BOOL CTTListCtrl::PreTranslateMessage(MSG* msg)
     return CListCtrl::PreTranslateMessage(msg);
 }
 
+// The cell under the pointer is noted on every move, shown tip or not: the tip appears after its delay for the
+// cell the pointer rests on, and a later move within that cell must not take it away.
 void CTTListCtrl::OnMouseMove(UINT flags, CPoint point)
 {
-    if (m_toolTip.GetSafeHwnd() != NULL_HWND && m_toolTip.IsWindowVisible()) {
+    if (m_toolTip.GetSafeHwnd() != NULL_HWND) {
         int hit = OnToolHitTest(point);
-        if (hit == -1 || hit != m_lastHit)
+        if (m_toolTip.IsWindowVisible() && (hit == -1 || hit != m_lastHit))
             m_toolTip.Pop();
         m_lastHit = hit;
     }

@@ -11,6 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -64,7 +67,8 @@ class ExportFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::path(TestOutputDir()) / "export" /
+        // One folder per process: copies of this program run side by side must not clear each other's files.
+        folder = std::filesystem::path(TestOutputDir()) / "export" / std::to_string(getpid()) /
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder.parent_path());

@@ -90,9 +90,11 @@ protected:
     }
     std::string WaitForTip()
     {
-        PumpUntil([this]() { return !list.ToolTip().GetShownText().empty(); }, 2000);
+        PumpUntil([this]() { return !list.ToolTip().GetShownText().empty(); });
         return list.ToolTip().GetShownText();
     }
+    // A second move a pixel on within the same cell, as a real pointer sends while it settles.
+    bool NudgeMouseTo(POINT point) { return MoveMouseTo(list, POINT{point.x + 1, point.y}); }
 
     ListTestWindow window;
     CTTListCtrl list;
@@ -133,8 +135,11 @@ TEST_F(TipListFixture, TipFollowsTheCellUnderThePointer)
     ASSERT_TRUE(MoveMouseTo(list, CellCentre(0, 0)));
     EXPECT_EQ(WaitForTip(), std::string(199, 'x'));
     SaveScreenshot(list.ToolTip(), "controls_tooltip");
+    ASSERT_TRUE(NudgeMouseTo(CellCentre(0, 0)));  // moving within the cell keeps its tip
+    EXPECT_EQ(list.ToolTip().GetShownText(), std::string(199, 'x'));
     ASSERT_TRUE(MoveMouseTo(list, CellCentre(1, 0)));
     EXPECT_EQ(list.ToolTip().GetShownText(), "");  // the first cell's tip goes at once
+    ASSERT_TRUE(NudgeMouseTo(CellCentre(1, 0)));   // the next move arms the new cell's tip
     EXPECT_EQ(WaitForTip(), "second path");
     ASSERT_TRUE(MoveMouseTo(list, CellCentre(2, 0)));  // no text: no tip
     PumpEvents(400);
