@@ -210,6 +210,7 @@ void CBaseRoutingTbl::ClearResourceDB()
     m_resourceNameIndex.Clear();
     m_resourceById.clear();
     CriticalSectionLock connLock(m_connTableLock);
+    m_liveResources.Clear();
     m_resourceDB.clear();
 }
 
@@ -250,6 +251,7 @@ std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRou
     }
     // 4. A new entry holding the record, its position kept within the map bounds.
     ResourceDBIter resource = EmplaceInKeyOrder(m_resourceDB, WORD{record.resourceIdNet}, sResourceRecord{}).first;
+    m_liveResources.Add(resource);
     sRoutingTblBinRecord& routing = resource->second.routing;
     routing = record;
     routing.resourceName[sizeof routing.resourceName - 1] = '\0';
