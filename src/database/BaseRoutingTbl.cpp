@@ -251,7 +251,6 @@ std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRou
     }
     // 4. A new entry holding the record, its position kept within the map bounds.
     ResourceDBIter resource = EmplaceInKeyOrder(m_resourceDB, WORD{record.resourceIdNet}, sResourceRecord{}).first;
-    m_liveResources.Add(resource);
     sRoutingTblBinRecord& routing = resource->second.routing;
     routing = record;
     routing.resourceName[sizeof routing.resourceName - 1] = '\0';
@@ -266,6 +265,7 @@ std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRou
         m_resourceById.assign(std::size_t{0xFFFF} + 1, m_resourceDB.end());
     }
     m_resourceById[record.resourceIdNet] = resource;
+    m_liveResources.Add(record.resourceIdNet);
     // 5. The unit and name indexes.
     AddToUnitIndex(record.guIdNet, resource);
     m_resourceNameIndex.Insert(record.resourceIdNet);

@@ -418,10 +418,10 @@ protected:
     sSystemParamsRecord m_systemParams;
     sAudioKeyBlock m_audioKey;
     ResourceDB m_resourceDB;
-    LivePositions<ResourceDBIter> m_liveResources;  // kept in step with every insert and erase of m_resourceDB
     // Every possible resource id (network order) to its position in m_resourceDB, end() for none: the id look-up
     // in one step. Made with the first resource; kept in step by insertion, DeleteResource and ClearResourceDB.
     std::vector<ResourceDBIter> m_resourceById;
+    LiveResourcePositions m_liveResources{m_resourceById};  // kept in step with m_resourceById
     GUResourcesIndex m_guResourcesIndex;
     // While a file load holds the database lock: by unit id, each unit's last entry in m_guResourcesIndex (end()
     // for none yet), so that the unit's next resource goes in behind it without a walk of the index. Null outside

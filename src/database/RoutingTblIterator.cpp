@@ -224,8 +224,8 @@ void CRoutingTblIterator::DeleteResource(ResourceDBIter resource, int unitIndexF
         }
     }
     // 5. Out of the store.
+    m_liveResources.Remove(resIdNet);
     m_resourceById[resIdNet] = m_resourceDB.end();
-    m_liveResources.Remove(resource);
     m_resourceDB.erase(resource);
 }
 

@@ -341,6 +341,36 @@ TEST(KeptResourcePositionTest, AfterTheStoreIsRefilledAPositionNamesALiveEntryOr
         EXPECT_TRUE(db.IsResourceIterValid(resource));
 }
 
+// Thousands of resources, every third deleted in a scattered order: each kept position of a live resource stays
+// valid and each of a deleted one is invalid, through the growth of the record of live entries and its refills.
+TEST(KeptResourcePositionTest, ManyDeletionsLeaveEveryLivePositionValid)
+{
+    CRoutingTblIterator db;
+    constexpr WORD count = 3000;
+    std::vector<ResourceDBIter> kept;
+    for (WORD id = 1; id <= count; ++id) {
+        const std::string name = "many-" + std::to_string(id);
+        auto inserted = db.InsertResourceRecord(Resource(id, 1 + id % 7, name.c_str(), "127.2.0.90"));
+        ASSERT_TRUE(inserted.second) << id;
+        kept.push_back(inserted.first);
+    }
+    std::vector<bool> deleted(count, false);
+    for (std::size_t step = 0; step < count; step += 3) {
+        const std::size_t index = (step * 7919) % count;
+        db.DeleteResource(kept[index], 1);
+        deleted[index] = true;
+    }
+    std::size_t live = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        ASSERT_EQ(db.IsResourceIterValid(kept[index]), !deleted[index]) << index;
+        if (!deleted[index]) {
+            ++live;
+            EXPECT_EQ(CBaseRoutingTbl::GetResIdFromIter(kept[index]), Id(static_cast<WORD>(index + 1)));
+        }
+    }
+    EXPECT_EQ(db.GetResourceDBSize(), live);
+}
+
 // The id look-up after deletions and clearing, and a routing file whose units interleave: each unit's resources
 // stay in file order behind those it already had.
 TEST(ResourceIdLookUpTest, FollowsDeletionClearingAndAFileLoad)
