@@ -52,6 +52,8 @@ public:
     // While byId still holds the erased resource's position.
     void Remove(WORD resIdNet);
     void Clear();
+    // Room for that many resources without a rebuild on the way (before a bulk load).
+    void Reserve(std::size_t entries);
     bool Contains(ResourceDBIter position) const;
 
 private:

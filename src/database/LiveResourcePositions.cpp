@@ -44,6 +44,13 @@ void LiveResourcePositions::Grow()
     }
 }
 
+void LiveResourcePositions::Reserve(std::size_t entries)
+{
+    while (entries * 8 > m_slots.size() * 7) {
+        Grow();
+    }
+}
+
 void LiveResourcePositions::Add(WORD resIdNet)
 {
     if ((m_used + 1) * 8 > m_slots.size() * 7) {
