@@ -210,6 +210,7 @@ void CBaseRoutingTbl::ClearResourceDB()
     m_resourceNameIndex.Clear();
     m_resourceById.clear();
     CriticalSectionLock connLock(m_connTableLock);
+    m_liveResources.Clear();
     m_resourceDB.clear();
 }
 
@@ -264,6 +265,7 @@ std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRou
         m_resourceById.assign(std::size_t{0xFFFF} + 1, m_resourceDB.end());
     }
     m_resourceById[record.resourceIdNet] = resource;
+    m_liveResources.Add(record.resourceIdNet);
     // 5. The unit and name indexes.
     AddToUnitIndex(record.guIdNet, resource);
     m_resourceNameIndex.Insert(record.resourceIdNet);

@@ -18,6 +18,7 @@
 #include "database/AddDeviceRecord.h"
 #include "database/AudioKeyBlock.h"
 #include "database/GuDbRecord.h"
+#include "database/LivePositions.h"
 #include "database/ResourceNameIndex.h"
 #include "database/RoutingTblRecords.h"
 #include "database/SipCallRecord.h"
@@ -413,12 +414,14 @@ protected:
     sRoutingTblFiles m_activeFiles;
     sRoutingTblFiles m_profileFiles;
     GuDB m_guDB;
+    LivePositions<GuDBIter> m_liveGuEntries;  // kept in step with every insert and erase of m_guDB
     sSystemParamsRecord m_systemParams;
     sAudioKeyBlock m_audioKey;
     ResourceDB m_resourceDB;
     // Every possible resource id (network order) to its position in m_resourceDB, end() for none: the id look-up
     // in one step. Made with the first resource; kept in step by insertion, DeleteResource and ClearResourceDB.
     std::vector<ResourceDBIter> m_resourceById;
+    LiveResourcePositions m_liveResources{m_resourceById};  // kept in step with m_resourceById
     GUResourcesIndex m_guResourcesIndex;
     // While a file load holds the database lock: by unit id, each unit's last entry in m_guResourcesIndex (end()
     // for none yet), so that the unit's next resource goes in behind it without a walk of the index. Null outside

@@ -111,6 +111,7 @@ int CBaseRoutingTbl::ReadRoutingTblBinFile()
         std::vector<GUResourcesIter> unitTails(std::size_t{0xFFFF} + 1, m_guResourcesIndex.end());
         m_unitIndexTails = &unitTails;
         m_resourceNameIndex.Reserve(m_resourceNameIndex.Size() + content.records.size());
+        m_liveResources.Reserve(m_resourceDB.size() + content.records.size());
         for (const sRoutingTblBinRecord& record : content.records) {
             if (AddResourceFromBinRecord(record) == -1)
                 log_error("ReadRoutingTblBinFile: Resource with ID = %d already exists",

@@ -58,14 +58,17 @@ std::pair<GuDBIter, bool> CBaseRoutingTbl::InsertGuIntoGUDB(const sGuDbRecord& r
         keepMode = true;
         sameUnit = entry->second.head.guIpNet == ipNet;
         TakeConnection(entry->second, takenSocket, takenThread);
+        m_liveGuEntries.Remove(entry);
         m_guDB.erase(entry);
     } else if (idNet != 0) {
         // 5. A unit reached over the direct local connection keeps that address under its real id.
         auto local = FindGUByIp(GuDirectLocalIpNet());
         if (local.second && local.first->second.head.guIdNet == 0) {
             TakeConnection(local.first->second, takenSocket, takenThread);
+            m_liveGuEntries.Remove(local.first);
             m_guDB.erase(local.first);
             auto inserted = m_guDB.emplace(idNet, record);
+            m_liveGuEntries.Add(inserted.first);
             inserted.first->second.head.guIpNet = GuDirectLocalIpNet();
             PassTakenConnection(inserted.first->second, takenSocket, takenThread, true);
             return inserted;
@@ -74,6 +77,7 @@ std::pair<GuDBIter, bool> CBaseRoutingTbl::InsertGuIntoGUDB(const sGuDbRecord& r
 
     // 6. Insert; an existing key leaves the map unchanged.
     auto inserted = m_guDB.emplace(idNet, record);
+    m_liveGuEntries.Add(inserted.first);
     if (found) {
         PassTakenConnection(inserted.first->second, takenSocket, takenThread, sameUnit && inserted.second);
     }
@@ -127,10 +131,11 @@ GuDBIter CBaseRoutingTbl::GetGUDBEnd()
     return m_guDB.end();
 }
 
+// A kept position whose unit was erased is invalid; the position is looked up, never read through.
 bool CBaseRoutingTbl::IsGUIteratorValid(GuDBIter position)
 {
     CriticalSectionLock lock(m_dbLock);
-    return position != m_guDB.end();
+    return m_liveGuEntries.Contains(position);
 }
 
 std::size_t CBaseRoutingTbl::GetGUDBSize()
@@ -449,6 +454,7 @@ void CBaseRoutingTbl::CloseAllGUConnectionsAndClearGUDB()
     for (auto& [idNet, record] : m_guDB) {
         CloseGUConnectionLocked(record);
     }
+    m_liveGuEntries.Clear();
     m_guDB.clear();
 }
 
@@ -501,6 +507,7 @@ void CBaseRoutingTbl::RemoveGUFromGUDB(std::pair<GuDBIter, bool> position)
     int socket = 0;
     HANDLE thread;
     TakeConnection(position.first->second, socket, thread);
+    m_liveGuEntries.Remove(position.first);
     m_guDB.erase(position.first);
     CloseTakenConnection(socket, std::move(thread));
 }

@@ -10,10 +10,11 @@
 #include <cstring>
 #include <ctime>
 
+// A kept position whose resource was erased is invalid; the position is looked up, never read through.
 bool CBaseRoutingTbl::IsResourceIterValid(ResourceDBIter resource)
 {
     CriticalSectionLock lock(m_dbLock);
-    return resource != m_resourceDB.end();
+    return m_liveResources.Contains(resource);
 }
 
 int CBaseRoutingTbl::GetResourceName(ResourceDBIter resource, std::string& name)

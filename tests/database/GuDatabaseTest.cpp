@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <string>
 #include <sys/socket.h>
@@ -189,6 +190,51 @@ TEST_F(GuDatabaseTest, RemovalClosesTheLinkOnceAndUnknownUnitsGiveNeutralValues)
     EXPECT_EQ(db.SetAudioMonitoringFlag(unknown, 5), -1);
     EXPECT_EQ(db.GetAddUpdateResourceFlag(unknown), 0u);
     EXPECT_EQ(db.IsGUOnLineByIp(unknown), -1);
+}
+
+// A unit position kept across operations: valid while its unit lives; once the unit is removed or the database
+// cleared, the check and the accessors answer without reading the freed entry.
+TEST_F(GuDatabaseTest, AKeptPositionOfARemovedUnitIsInvalid)
+{
+    struct Case {
+        const char* name;
+        WORD keptId;  // 99 is not in the database: the kept position is the end
+        std::function<void(CRoutingTbl&)> after;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"live", 3, [](CRoutingTbl&) {}, true},
+        {"another unit removed", 3, [](CRoutingTbl& units) { units.RemoveGUFromGUDBById(Id(4)); }, true},
+        {"removed by id", 3, [](CRoutingTbl& units) { units.RemoveGUFromGUDBById(Id(3)); }, false},
+        {"removed by address", 4, [](CRoutingTbl& units) { units.RemoveGUFromGUDBByIp(Ip("127.1.0.4")); }, false},
+        {"all units cleared", 3, [](CRoutingTbl& units) { units.CloseAllGUConnectionsAndClearGUDB(); }, false},
+        {"end of the database", 99, [](CRoutingTbl&) {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.CloseAllGUConnectionsAndClearGUDB();
+        db.InsertGuIntoGUDB(Unit(3, "127.1.0.3"));
+        db.InsertGuIntoGUDB(Unit(4, "127.1.0.4"));
+        const GuDBIter kept = db.FindGUById(Id(c.keptId)).first;
+        c.after(db);
+        EXPECT_EQ(db.IsGUIteratorValid(kept), c.valid);
+        EXPECT_EQ(db.GetGUId(kept), c.valid ? Id(c.keptId) : 0);
+        db.SetGUSocket(kept, 33);
+        EXPECT_EQ(db.GetGUSocket(kept), c.valid ? 33 : 0);
+        db.SetGUSocket(kept, 0);
+    }
+}
+
+// Re-keying erases the key-0 entry and inserts the unit under its id, perhaps in the same memory: the kept key-0
+// position is then valid exactly when it names a live entry, and that entry carries the unit's id.
+TEST_F(GuDatabaseTest, AKeptKeyZeroPositionAfterReKeyingNamesALiveEntryOrNone)
+{
+    const GuDBIter kept = db.InsertGuIntoGUDB(Unit(0, "127.1.0.1")).first;
+    db.InsertGuIntoGUDB(Unit(7, "127.1.0.1"));
+    const GuDBIter rekeyed = db.FindGUById(Id(7)).first;
+    EXPECT_EQ(db.IsGUIteratorValid(kept), kept == rekeyed);
+    EXPECT_EQ(db.GetGUId(kept), kept == rekeyed ? Id(7) : 0);
+    EXPECT_TRUE(db.IsGUIteratorValid(rekeyed));
 }
 
 TEST_F(GuDatabaseTest, CloseConnectionClosesSocketAndHandleButNotAnEmptySocket)

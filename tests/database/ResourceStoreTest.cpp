@@ -280,6 +280,97 @@ TEST_F(ResourceStoreTest, ClearAllDBsKeepsTheUnits)
     EXPECT_FALSE(db.FindResourceByName("radio-50").second);
 }
 
+// A position kept across operations (list item data, tree items): valid while its resource lives; once the
+// resource is deleted or the store cleared, the check and the accessors answer without reading the freed entry.
+TEST(KeptResourcePositionTest, AnErasedEntryIsToldFromALiveOne)
+{
+    struct Case {
+        const char* name;
+        WORD keptId;  // 99 is not in the store: the kept position is the end
+        std::function<void(CRoutingTblIterator&, ResourceDBIter)> after;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"live", 60, [](CRoutingTblIterator&, ResourceDBIter) {}, true},
+        {"another resource deleted", 60,
+         [](CRoutingTblIterator& db, ResourceDBIter) { db.DeleteResource(db.FindResourceById(Id(61)).first, 1); },
+         true},
+        {"deleted", 60, [](CRoutingTblIterator& db, ResourceDBIter kept) { db.DeleteResource(kept, 1); }, false},
+        {"store cleared", 60, [](CRoutingTblIterator& db, ResourceDBIter) { db.ClearResourceDB(); }, false},
+        {"all stores cleared", 61, [](CRoutingTblIterator& db, ResourceDBIter) { db.ClearAllDBs(); }, false},
+        {"end of the store", 99, [](CRoutingTblIterator&, ResourceDBIter) {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRoutingTblIterator db;
+        db.InsertResourceRecord(Resource(60, 6, "radio-60", "127.2.0.60"));
+        db.InsertResourceRecord(Resource(61, 6, "radio-61", "127.2.0.60"));
+        const ResourceDBIter kept = db.FindResourceById(Id(c.keptId)).first;
+        c.after(db, kept);
+        EXPECT_EQ(db.IsResourceIterValid(kept), c.valid);
+        std::string name;
+        EXPECT_EQ(db.GetResourceName(kept, name), c.valid ? 0 : -1);
+        EXPECT_EQ(name, c.valid ? "radio-" + std::to_string(c.keptId) : "Unknown");
+        EXPECT_EQ(db.GetResourceGUId(kept), c.valid ? Id(6) : 0);
+        // Deleting through a position that is no longer valid does nothing.
+        const std::size_t size = db.GetResourceDBSize();
+        db.DeleteResource(kept, 1);
+        EXPECT_EQ(db.GetResourceDBSize(), c.valid ? size - 1 : size);
+    }
+}
+
+// An erased entry's memory may hold a later resource. A kept position is then valid exactly when it names a live
+// entry, and that entry is the new resource, told by its id.
+TEST(KeptResourcePositionTest, AfterTheStoreIsRefilledAPositionNamesALiveEntryOrNone)
+{
+    CRoutingTblIterator db;
+    db.InsertResourceRecord(Resource(70, 7, "radio-70", "127.2.0.70"));
+    const ResourceDBIter kept = db.FindResourceById(Id(70)).first;
+    db.DeleteResource(kept, 1);
+    for (WORD id = 100; id < 164; ++id)
+        ASSERT_TRUE(db.InsertResourceRecord(Resource(id, 7, ("refill-" + std::to_string(id)).c_str(), "127.2.0.70")).second);
+
+    bool namesLiveEntry = false;
+    for (auto resource = db.GetResourceDBBegin(); resource != db.GetResourceDBEnd(); ++resource)
+        namesLiveEntry = namesLiveEntry || resource == kept;
+    EXPECT_EQ(db.IsResourceIterValid(kept), namesLiveEntry);
+    if (namesLiveEntry) {
+        EXPECT_NE(CBaseRoutingTbl::GetResIdFromIter(kept), Id(70));
+    }
+    for (auto resource = db.GetResourceDBBegin(); resource != db.GetResourceDBEnd(); ++resource)
+        EXPECT_TRUE(db.IsResourceIterValid(resource));
+}
+
+// Thousands of resources, every third deleted in a scattered order: each kept position of a live resource stays
+// valid and each of a deleted one is invalid, through the growth of the record of live entries and its refills.
+TEST(KeptResourcePositionTest, ManyDeletionsLeaveEveryLivePositionValid)
+{
+    CRoutingTblIterator db;
+    constexpr WORD count = 3000;
+    std::vector<ResourceDBIter> kept;
+    for (WORD id = 1; id <= count; ++id) {
+        const std::string name = "many-" + std::to_string(id);
+        auto inserted = db.InsertResourceRecord(Resource(id, 1 + id % 7, name.c_str(), "127.2.0.90"));
+        ASSERT_TRUE(inserted.second) << id;
+        kept.push_back(inserted.first);
+    }
+    std::vector<bool> deleted(count, false);
+    for (std::size_t step = 0; step < count; step += 3) {
+        const std::size_t index = (step * 7919) % count;
+        db.DeleteResource(kept[index], 1);
+        deleted[index] = true;
+    }
+    std::size_t live = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        ASSERT_EQ(db.IsResourceIterValid(kept[index]), !deleted[index]) << index;
+        if (!deleted[index]) {
+            ++live;
+            EXPECT_EQ(CBaseRoutingTbl::GetResIdFromIter(kept[index]), Id(static_cast<WORD>(index + 1)));
+        }
+    }
+    EXPECT_EQ(db.GetResourceDBSize(), live);
+}
+
 // The id look-up after deletions and clearing, and a routing file whose units interleave: each unit's resources
 // stay in file order behind those it already had.
 TEST(ResourceIdLookUpTest, FollowsDeletionClearingAndAFileLoad)
