@@ -69,7 +69,7 @@ inline void SetAbsentWindows()
 // while the object lives.
 class OneUnitDatabase {
 public:
-    OneUnitDatabase() : m_db(nullptr)
+    OneUnitDatabase()
     {
         sGuDbRecord record;
         record.head.guIdNet = htons(5);
