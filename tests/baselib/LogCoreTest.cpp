@@ -450,14 +450,20 @@ TEST_F(LogCoreTest, ClosingTheLogFileWhileThreadsLogIsSafe)
     SetLoggerWindowRelay(nullptr, nullptr);
 
     std::atomic<bool> stop{false};
+    std::atomic<int> logged{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([t, &stop] {
-            for (int n = 0; !stop.load(); ++n)
+        threads.emplace_back([t, &stop, &logged] {
+            for (int n = 0; !stop.load(); ++n) {
                 log_message(2, "thread %d line %d", t, n);
+                ++logged;
+            }
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Some lines are in the file before it is closed, however slowly the threads start on a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (logged.load() < 8 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     int closed = CloseFileSlot(get_log_file_slot());  // as the shutdown does, while the threads go on
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stop = true;
