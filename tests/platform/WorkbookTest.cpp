@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -44,8 +45,10 @@ class WorkbookReading : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // One folder per process: copies of this suite may run side by side.
         folder = std::filesystem::temp_directory_path() /
-                 ("korla-workbook-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("korla-workbook-" + std::to_string(::getpid()) + "-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         path = (folder / "book.xlsx").string();
