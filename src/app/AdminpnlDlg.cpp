@@ -436,8 +436,8 @@ namespace {
 // when that user connects.
 std::vector<std::string> OmcPaneTexts()
 {
-    return {"User nnnnnnnn connected to OMC", "Disconnected from OMC",
-            "Connecting to OMC . . .", "Trying to reconnect to OMC . . .", "Reloading data from OMC Server"};
+    return {"User nnnnnnnn connected to OMC", "Disconnected from OMC", "Connecting to OMC . . .",
+            "Trying to reconnect to OMC . . .", "Reloading data from OMC Server"};
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <memory>
+#include <mutex>
 
 #include "comm/LoginData.h"
 #include "platform/Socket.h"

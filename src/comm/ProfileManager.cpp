@@ -76,7 +76,8 @@ std::string InstallWorkFolder(const WorkFolder& folder)
     std::string path = WithTrailingSeparator(root) + folder.subFolder;
     int error = folder.create ? FindOrCreateFolder(path) : (fs::is_directory(path) ? 0 : ENOENT);
     if (error != 0) {
-        ReportWorkFolderError(folder, folder.dirCaption, folder.logOnly ? folder.dirText + (" " + path) : folder.dirText);
+        ReportWorkFolderError(folder, folder.dirCaption,
+                              folder.logOnly ? folder.dirText + (" " + path) : folder.dirText);
         return std::string();
     }
     return path;

@@ -197,8 +197,7 @@ BOOL StartWaitingForGUConnectReply(DWORD ipNet, DWORD stamp)
     std::string ipText = UnitIpText(ipNet);
     auto awaited = AwaitConnectStamp(ipNet, stamp);
     return StartWait(
-        g_hGUConnectReplyEvent, 0, static_cast<DWORD>(GetGUResponseTimeout()),
-        [ipNet, ipText, awaited](bool replied) {
+        g_hGUConnectReplyEvent, 0, static_cast<DWORD>(GetGUResponseTimeout()), [ipNet, ipText, awaited](bool replied) {
             ForgetConnectStamp(awaited);
             if (replied) {
                 log_message(2, "Finished trying to establish TCP connection to %s", ipText.c_str());
