@@ -27,6 +27,8 @@ public:
     virtual void Selection(int& start, int& end) const = 0;
     virtual void Replace(const QString& text) = 0;
     virtual void SetReadOnlyState(bool readOnly) = 0;
+    virtual void SetMasked(bool) {}
+    virtual bool IsMasked() const { return false; }
     virtual int LineCount() const { return 1; }
     virtual int FirstVisibleLine() const { return 0; }
     virtual void ScrollLines(int) {}
@@ -101,6 +103,8 @@ public:
     }
     void Replace(const QString& value) override { insert(value); }
     void SetReadOnlyState(bool readOnly) override { setReadOnly(readOnly); }
+    void SetMasked(bool masked) override { setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal); }
+    bool IsMasked() const override { return echoMode() != QLineEdit::Normal; }
 
 protected:
     void focusInEvent(QFocusEvent* event) override
@@ -281,6 +285,18 @@ BOOL CEdit::SetReadOnly(BOOL readOnly)
         return FALSE;
     edit->SetReadOnlyState(readOnly != FALSE);
     return TRUE;
+}
+
+void CEdit::SetPasswordChar(char maskChar)
+{
+    if (EditControl* edit = AsEdit(GetWidget()))
+        edit->SetMasked(maskChar != 0);
+}
+
+char CEdit::GetPasswordChar() const
+{
+    EditControl* edit = AsEdit(GetWidget());
+    return edit != nullptr && edit->IsMasked() ? '*' : 0;
 }
 
 int CEdit::GetLineCount() const

@@ -17,6 +17,10 @@ public:
     void GetSel(int& start, int& end) const;
     void ReplaceSel(const char* text, BOOL canUndo = FALSE);
     BOOL SetReadOnly(BOOL readOnly = TRUE);
+    // A single-line box shows every character as a mask while its password character is not 0 (ES_PASSWORD
+    // starts it masked); 0 shows the text in clear. The text itself is unchanged.
+    void SetPasswordChar(char maskChar);
+    char GetPasswordChar() const;
     // Lines of a multi-line box (1 for a single-line one), the first line shown, and scrolling by lines.
     int GetLineCount() const;
     int GetFirstVisibleLine() const;
