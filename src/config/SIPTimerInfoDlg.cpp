@@ -45,14 +45,14 @@ BEGIN_MESSAGE_MAP(CSIPTimerInfoDlg, CSystemParamsPropPage)
 ON_BN_CLICKED(IDC_SIP_DEFAULTS, OnDefaults)
 END_MESSAGE_MAP()
 
-CSIPTimerInfoDlg::CSIPTimerInfoDlg(DWORD* timerBlock)
+CSIPTimerInfoDlg::CSIPTimerInfoDlg(BYTE* timerBlock)
     : CSystemParamsPropPage(IDD_SIP_TIMER_INFO, 0), m_timerBlock(timerBlock)
 {
     if (m_timerBlock != nullptr)
         std::memcpy(m_copy, m_timerBlock, sizeof m_copy);
 }
 
-void CSIPTimerInfoDlg::UpdateFromRecord(const DWORD* timerBlock)
+void CSIPTimerInfoDlg::UpdateFromRecord(const BYTE* timerBlock)
 {
     if (timerBlock != nullptr)
         std::memcpy(m_copy, timerBlock, sizeof m_copy);

@@ -29,12 +29,12 @@ extern const SipTimerField kSipTimerFields[SIP_TIMERS_NUM];
 
 class CSIPTimerInfoDlg : public CSystemParamsPropPage {
 public:
-    // timerBlock: the record's nine timers (record + 6, 36 bytes, host order while the sheet is open); null when
-    // the sheet has no record.
-    explicit CSIPTimerInfoDlg(DWORD* timerBlock = nullptr);
+    // timerBlock: the record's nine timers (record + 6, 36 bytes, host order while the sheet is open; not aligned
+    // for 32-bit access, so it is only copied); null when the sheet has no record.
+    explicit CSIPTimerInfoDlg(BYTE* timerBlock = nullptr);
 
     // Takes the block's timers again; reloads the controls when the page window exists.
-    void UpdateFromRecord(const DWORD* timerBlock);
+    void UpdateFromRecord(const BYTE* timerBlock);
     // Read-only page: every edit and "Default..." disabled. Set by the sheet before the page window exists.
     void SetViewOnly(BOOL viewOnly) { m_bViewOnly = viewOnly; }
 
@@ -56,7 +56,7 @@ protected:
 
 private:
     DWORD m_values[SIP_TIMERS_NUM] = {};  // exchanged with the edits, in record order
-    DWORD* m_timerBlock = nullptr;
+    BYTE* m_timerBlock = nullptr;
     DWORD m_copy[SIP_TIMERS_NUM] = {};
     BOOL m_bViewOnly = FALSE;
 };
