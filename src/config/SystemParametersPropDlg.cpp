@@ -34,14 +34,14 @@ const DialogTemplateRegistration viewTemplate{{
         dlg::Control(WC_LISTVIEW, IDC_SPV_SITES, "", 7, 34, 316, 44, kListStyle),
         dlg::LText("Talkpath", IDC_SPV_TALKPATH_LABEL, 7, 82, 100, 8),
         dlg::Control(WC_LISTVIEW, IDC_SPV_TALKPATHS, "", 7, 92, 316, 34, kListStyle),
-        dlg::GroupBox("         Firewall Security Enabled", IDC_SPV_FIREWALL_GROUP, 7, 130, 316, 64),
-        dlg::AutoCheckBox("IP-Sec Enabled", IDC_SPV_IPSEC_ENABLED, 12, 130, 60, 10),
-        dlg::LText("IKE (Phase 1) Properties", IDC_SPV_IKE_LABEL, 12, 142, 100, 8),
-        dlg::Control(WC_LISTVIEW, IDC_SPV_IKE, "", 12, 152, 150, 38, kListStyle),
-        dlg::LText("IPsec (Phase 2) Properties", IDC_SPV_IPSEC_LABEL, 168, 142, 100, 8),
-        dlg::Control(WC_LISTVIEW, IDC_SPV_IPSEC, "", 168, 152, 150, 38, kListStyle),
-        dlg::LText("SIP Timer Info", IDC_SPV_SIP_TIMERS_LABEL, 7, 198, 100, 8),
-        dlg::Control(WC_LISTVIEW, IDC_SPV_SIP_TIMERS, "", 7, 208, 316, 76, kListStyle),
+        dlg::GroupBox("         Firewall Security Enabled", IDC_SPV_FIREWALL_GROUP, 7, 130, 316, 72),
+        dlg::AutoCheckBox("IP-Sec Enabled", IDC_SPV_IPSEC_ENABLED, 12, 141, 80, 10),
+        dlg::LText("IKE (Phase 1) Properties", IDC_SPV_IKE_LABEL, 12, 154, 100, 8),
+        dlg::Control(WC_LISTVIEW, IDC_SPV_IKE, "", 12, 164, 150, 34, kListStyle),
+        dlg::LText("IPsec (Phase 2) Properties", IDC_SPV_IPSEC_LABEL, 168, 154, 100, 8),
+        dlg::Control(WC_LISTVIEW, IDC_SPV_IPSEC, "", 168, 164, 150, 34, kListStyle),
+        dlg::LText("SIP Timer Info", IDC_SPV_SIP_TIMERS_LABEL, 7, 206, 100, 8),
+        dlg::Control(WC_LISTVIEW, IDC_SPV_SIP_TIMERS, "", 7, 216, 316, 68, kListStyle),
     },
 }};
 
@@ -185,7 +185,7 @@ void CSystemParametersPropDlg::FitColumns(CListCtrl& list)
     CHeaderCtrl* header = list.GetHeaderCtrl();
     const int columns = header != nullptr ? header->GetItemCount() : 0;
     for (int column = 0; column < columns; ++column)
-        list.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
+        list.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);  // its widest cell or its header
 }
 
 void CSystemParametersPropDlg::AddRow(CListCtrl& list, std::initializer_list<std::string> cells)
