@@ -30,6 +30,12 @@ constexpr const char* kSystemParamsTitle = "System Parameters";
 constexpr const char* kDomainDoNotSuit = "Encryption Domain Subnet Mask and Network Address do not suit";
 constexpr int kLifetimeMaxChars = 10;
 
+DialogItem Hidden(DialogItem item)
+{
+    item.hidden = true;
+    return item;
+}
+
 const DialogTemplateRegistration sitesTemplate{{
     IDD_KTRN_SITES,
     "VELDRAN Sites",
@@ -42,7 +48,7 @@ const DialogTemplateRegistration sitesTemplate{{
         dlg::LText("Creation Time:", IDC_STATIC, 100, 8, 50, 8),
         dlg::EditText(IDC_SITES_CREATION_TIME, 152, 6, 120, 12, ES_READONLY | ES_AUTOHSCROLL),
         dlg::ComboBox(IDC_SITES_COMBO, 7, 26, 250, 120),
-        dlg::PushButton("Change Name", IDC_SITES_CHANGE_NAME, 262, 25, 60, 14, WS_TABSTOP | WS_DISABLED),
+        Hidden(dlg::PushButton("Change Name", IDC_SITES_CHANGE_NAME, 262, 25, 60, 14, WS_TABSTOP | WS_DISABLED)),
         dlg::PushButton("Set Regional Proxy as Active ", IDC_SITES_SET_REGIONAL_ACTIVE, 197, 44, 125, 14),
         dlg::LText("OMC IP:", IDC_STATIC, 7, 64, 80, 8),
         dlg::Control(WC_IPADDRESS, IDC_SITES_OMC_IP, "", 95, 62, 100, 13, WS_TABSTOP),
@@ -72,6 +78,14 @@ void CopyToField(char* field, std::size_t size, const std::string& text)
 {
     std::memset(field, 0, size);
     std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+// The control's address in host order (blank fields count as 0).
+DWORD AddressOf(const CIPAddressCtrl& control)
+{
+    DWORD address = 0;
+    control.GetAddress(address);
+    return address;
 }
 
 std::string CtimeText(DWORD seconds)
@@ -440,7 +454,7 @@ BOOL CKTRNSitesParamDlg::CollectControls()
     const int index = m_selectedSite;
     if (index == SITE_INDEX_MAIN) {
         sRegionalSite& main = m_copy.mainSite.site;
-        m_omcIpCtrl.GetAddress(m_copy.mainSite.omcIp);
+        m_copy.mainSite.omcIp = AddressOf(m_omcIpCtrl);
         main.ikeLifetime = LifetimeFromText(m_ikeLifetimeText);
         main.ipSecLifetime = LifetimeFromText(m_ipSecLifetimeText);
         CopyToField(main.preSharedKey, sizeof main.preSharedKey, m_preSharedKey);
@@ -453,7 +467,7 @@ BOOL CKTRNSitesParamDlg::CollectControls()
         for (int i = 0; i < m_regionalCount; ++i)
             share(m_copy.regionalSites[i]);
     } else if (index == SITE_INDEX_SECONDARY) {
-        m_omcIpCtrl.GetAddress(m_copy.secondarySite.omcIp);
+        m_copy.secondarySite.omcIp = AddressOf(m_omcIpCtrl);
     }
 
     sRegionalSite& site = Site(index);
@@ -461,19 +475,16 @@ BOOL CKTRNSitesParamDlg::CollectControls()
     m_sipProxyCtrl.GetAddress(proxy[0], proxy[1], proxy[2], proxy[3]);
     CopyToField(site.sipProxy, sizeof site.sipProxy, Format("%d.%d.%d.%d", proxy[0], proxy[1], proxy[2], proxy[3]));
     std::memcpy(site.carriedValues, m_carriedValues, sizeof site.carriedValues);
-    m_firewallCtrl.GetAddress(site.firewallIp);
+    site.firewallIp = AddressOf(m_firewallCtrl);
     site.supportKeyExchangeForSubnets = static_cast<BYTE>(m_encDomainEnabled);
-    DWORD networkHost = 0;
-    m_networkCtrl.GetAddress(networkHost);
-    site.encDomainNetworkNet = HostToNet32(networkHost);
+    site.encDomainNetworkNet = HostToNet32(AddressOf(m_networkCtrl));
     if (index != SITE_INDEX_MAIN) {
         const sRegionalSite& main = m_copy.mainSite.site;
         site.ikeLifetime = main.ikeLifetime;
         site.ipSecLifetime = main.ipSecLifetime;
         std::memcpy(site.preSharedKey, main.preSharedKey, sizeof site.preSharedKey);
     }
-    DWORD maskHost = 0;
-    m_maskCtrl.GetAddress(maskHost);
+    const DWORD maskHost = AddressOf(m_maskCtrl);
     site.encDomainPrefixLength = NetMaskToPrefixLength(maskHost);
     if (site.encDomainPrefixLength == 255)
         m_savedMasks[index] = maskHost;

@@ -48,6 +48,13 @@ public:
         setFocusProxy(m_fields[0]);
         NotifyFocusChanges(this, EN_SETFOCUS, EN_KILLFOCUS);
     }
+    // A field that has the focus when the control goes finishes its editing while the base class destroys it;
+    // by then this object is gone, so its fields are cut off from it first.
+    ~IPAddressWidget() override
+    {
+        for (QLineEdit* field : m_fields)
+            field->disconnect(this);
+    }
 
     std::string WindowText() const override
     {

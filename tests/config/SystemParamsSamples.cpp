@@ -11,8 +11,10 @@ namespace {
 
 void SetSite(sRegionalSite& site, const char* proxy, DWORD firewallHost, const char* key, const char* name)
 {
+    std::memset(site.sipProxy, 0, sizeof site.sipProxy);
     CopyText(site.sipProxy, sizeof site.sipProxy, proxy);
     site.firewallIp = firewallHost;
+    std::memset(site.preSharedKey, 0, sizeof site.preSharedKey);  // no trace of the "not set" placeholder
     CopyText(site.preSharedKey, sizeof site.preSharedKey, key);
     site.ikeLifetime = 7200;
     site.ipSecLifetime = 600;
