@@ -282,3 +282,19 @@ TEST_F(ControlsTest, EditNotifiesChangesAndLimitsOnlyTyping)
     EXPECT_EQ(lower.GetWindowText(), "admin");
     EXPECT_EQ(dynamic_cast<QLineEdit*>(lower.GetWidget())->echoMode(), QLineEdit::Password);
 }
+
+TEST_F(ControlsTest, PasswordCharacterMasksAndUnmasksTheSameText)
+{
+    CEdit secret;
+    RECT rect{0, 0, 80, 20};
+    ASSERT_TRUE(secret.Create(WC_EDIT, "", WS_CHILD | WS_VISIBLE | ES_PASSWORD, rect, &dlg, 2005));
+    secret.SetWindowText("s3cret");
+    auto* line = dynamic_cast<QLineEdit*>(secret.GetWidget());
+    EXPECT_NE(secret.GetPasswordChar(), 0);
+    secret.SetPasswordChar(0);
+    EXPECT_EQ(secret.GetPasswordChar(), 0);
+    EXPECT_EQ(line->echoMode(), QLineEdit::Normal);
+    secret.SetPasswordChar('*');
+    EXPECT_EQ(line->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(secret.GetWindowText(), "s3cret");
+}
