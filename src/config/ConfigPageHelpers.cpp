@@ -2,6 +2,8 @@
 
 #include "baselib/net_address.h"
 
+#include <ctime>
+
 namespace {
 
 int g_configDlgMode = 0;
@@ -61,4 +63,16 @@ void FormatRangedNumber(WORD value, std::string& out, int minimum, int maximum, 
 bool IsValidSubnetMask(DWORD maskHost)
 {
     return (maskHost >> 24) == 0xFF && NetMaskToPrefixLength(maskHost) != 255;
+}
+
+std::string CtimeText(DWORD seconds)
+{
+    const std::time_t time = seconds;
+    char text[64] = {};
+    if (ctime_r(&time, text) == nullptr)
+        return {};
+    std::string result = text;
+    if (!result.empty() && result.back() == '\n')
+        result.pop_back();
+    return result;
 }

@@ -28,3 +28,6 @@ void FormatRangedNumber(WORD value, std::string& out, int minimum, int maximum, 
 
 // A subnet mask (host order) that a unit accepts: its first octet is 255 and its one-bits are contiguous.
 bool IsValidSubnetMask(DWORD maskHost);
+
+// The local-time text of a time (seconds since 1970) in the form ctime gives, without its line break.
+std::string CtimeText(DWORD seconds);

@@ -17,7 +17,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -87,16 +86,6 @@ DWORD AddressOf(const CIPAddressCtrl& control)
     control.GetAddress(address);
     return address;
 }
-
-std::string CtimeText(DWORD seconds)
-{
-    const std::time_t time = seconds;
-    char text[64] = {};
-    if (ctime_r(&time, text) == nullptr)
-        return {};
-    return text;
-}
-
 }  // namespace
 
 std::string LifetimeText(DWORD seconds, DWORD minimum, DWORD maximum)
@@ -172,8 +161,8 @@ void CKTRNSitesParamDlg::BuildRegionalSiteList()
                 if (!DropUnusedRegionalSite()) {
                     std::string name;
                     db->GetRegionName(regionId, name);
-                    log_error("Regional site of region %s not added: all %d regional sites are in use",
-                              name.c_str(), MAX_REGIONAL_SITES);
+                    log_error("Regional site of region %s not added: all %d regional sites are in use", name.c_str(),
+                              MAX_REGIONAL_SITES);
                     continue;
                 }
                 --count;
@@ -241,6 +230,7 @@ void CKTRNSitesParamDlg::DoDataExchange(CDataExchange* pDX)
 BOOL CKTRNSitesParamDlg::OnInitDialog()
 {
     CSystemParamsPropPage::OnInitDialog();
+    m_showKey = 0;  // every new window starts with the key masked
     m_siteCombo.EnableWindow(FALSE);
     m_omcIpCtrl.EnableWindow(FALSE);
     for (int id : {IDC_SITES_IKE_LIFETIME, IDC_SITES_IPSEC_LIFETIME, IDC_SITES_KEY}) {
@@ -268,7 +258,8 @@ std::string CKTRNSitesParamDlg::AppendSiteName(const sRegionalSite& site) const
     std::string text;
     std::string regionName;
     CRoutingTblIterator* db = GetRoutingTbl();
-    if (db != nullptr && db->GetRegionById(site.regionIdNet) != nullptr && db->GetRegionName(site.regionIdNet, regionName) >= 0)
+    if (db != nullptr && db->GetRegionById(site.regionIdNet) != nullptr &&
+        db->GetRegionName(site.regionIdNet, regionName) >= 0)
         text = "[" + regionName + "] ";
     else
         text = Format("[%3d] ", site.regionIdNet);
@@ -518,9 +509,9 @@ BOOL CKTRNSitesParamDlg::ValidateSite(int index)
             CopyToField(site.preSharedKey, sizeof site.preSharedKey, key);
             return FALSE;
         }
-        const std::string ikeMessage = Format(
-            "Invalid IKE Lifetime!\nPlease insert number between %lu and %lu.\n(Change through Main Site only)",
-            static_cast<unsigned long>(IKE_LIFETIME_MIN), static_cast<unsigned long>(LIFETIME_MAX));
+        const std::string ikeMessage =
+            Format("Invalid IKE Lifetime!\nPlease insert number between %lu and %lu.\n(Change through Main Site only)",
+                   static_cast<unsigned long>(IKE_LIFETIME_MIN), static_cast<unsigned long>(LIFETIME_MAX));
         if (!CheckULongRange(IDC_SITES_IKE_LIFETIME, site.ikeLifetime, LIFETIME_MAX, IKE_LIFETIME_MIN,
                              ikeMessage.c_str()))
             return FALSE;

@@ -2,6 +2,7 @@
 
 #include "baselib/net_address.h"
 #include "comm/IniParser.h"
+#include "config/ConfigPageHelpers.h"
 #include "database/ByteOrder.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
@@ -9,8 +10,6 @@
 #include "platform/MessageMap.h"
 #include "platform/Notifications.h"
 #include "platform/RuntimeClass.h"
-
-#include <ctime>
 
 namespace {
 
@@ -54,19 +53,6 @@ std::string CodeName(BYTE code, const IdNameTable* table)
 std::string SecondsText(DWORD valueNet)
 {
     return Format("%lu", static_cast<unsigned long>(NetToHost32(valueNet)));
-}
-
-std::string CreationTimeText(DWORD creationTimeNet)
-{
-    const std::time_t seconds = NetToHost32(creationTimeNet);
-    char text[64] = {};
-    if (ctime_r(&seconds, text) == nullptr)
-        return {};
-    std::string result = text;
-    // The text ends in a line break, which a one-line field does not show.
-    if (!result.empty() && result.back() == '\n')
-        result.pop_back();
-    return result;
 }
 
 const char* const kSipTimerLabels[SIP_TIMERS_NUM] = {
@@ -154,7 +140,7 @@ void CSystemParametersPropDlg::RefreshLists()
         return;
     const sSystemParamsRecord& params = *m_systemParams;
     if (CWnd* date = GetDlgItem(IDC_SPV_CREATION_DATE))
-        date->SetWindowText(CreationTimeText(params.creationTime).c_str());
+        date->SetWindowText(CtimeText(NetToHost32(params.creationTime)).c_str());
     m_versionId = Format("%d", NetToHost16(params.versionNumber));
     if (params.ipSecEnabled == 1)
         m_ipSecEnabled.SetCheck(BST_CHECKED);
@@ -229,8 +215,7 @@ void CSystemParametersPropDlg::FillTalkPathList()
 void CSystemParametersPropDlg::FillIkeList()
 {
     PrepareList(m_ikeList, {"", ""});
-    AddRow(m_ikeList,
-           {"Key exchange encryption:", CodeName(m_systemParams->ikeEncryption, &IkeEncryptionAlgorithms)});
+    AddRow(m_ikeList, {"Key exchange encryption:", CodeName(m_systemParams->ikeEncryption, &IkeEncryptionAlgorithms)});
     AddRow(m_ikeList, {"Data integrity:", CodeName(m_systemParams->ikeIntegrity, &IntegrityAlgorithms)});
     AddRow(m_ikeList, {"IKE Lifetime (sec):", SecondsText(m_systemParams->mainSite.site.ikeLifetime)});
     FitColumns(m_ikeList);

@@ -143,9 +143,9 @@ TEST(KTRNSitesParamDlg, SitesAreListedWithTheirRegionsAndEditsLandAtTheirOffsets
     SitesPageInSheet s(record);
     const INT_PTR result = RunModal(s.sheet, [&]() {
         CKTRNSitesParamDlg& page = s.page;
-        EXPECT_EQ(ComboTexts(page),
-                  (std::vector<std::string>{"Select Site ...", "MAIN SITE: [  0] Central", "SECONDARY SITE: [  0] Backup",
-                                            "REGIONAL SITE: [Default Region] Default", "REGIONAL SITE: [North] North"}));
+        EXPECT_EQ(ComboTexts(page), (std::vector<std::string>{
+                                        "Select Site ...", "MAIN SITE: [  0] Central", "SECONDARY SITE: [  0] Backup",
+                                        "REGIONAL SITE: [Default Region] Default", "REGIONAL SITE: [North] North"}));
         EXPECT_EQ(ControlText(page, IDC_SITES_VERSION), "7");
         EXPECT_FALSE(Enabled(page, IDC_SITES_SIP_PROXY)) << "nothing to edit before a site is chosen";
         EXPECT_FALSE(page.GetDlgItem(IDC_SITES_SET_REGIONAL_ACTIVE)->IsWindowVisible());
@@ -217,7 +217,8 @@ TEST(KTRNSitesParamDlg, EachFieldIsCheckedInSiteOrderWithItsOwnText)
         {"the sample", [](sSystemParamsRecord&) {}, -1, 0, "", nullptr},
         {"main OMC IP 0", [](sSystemParamsRecord& r) { r.mainSite.omcIp = 0; }, 0, IDC_SITES_OMC_IP, "Invalid OMC IP",
          nullptr},
-        {"secondary OMC IP 0 means none", [](sSystemParamsRecord& r) { r.secondarySite.omcIp = 0; }, -1, 0, "", nullptr},
+        {"secondary OMC IP 0 means none", [](sSystemParamsRecord& r) { r.secondarySite.omcIp = 0; }, -1, 0, "",
+         nullptr},
         {"secondary OMC IP ending in 0", [](sSystemParamsRecord& r) { r.secondarySite.omcIp = 0x0A000200; }, 1,
          IDC_SITES_OMC_IP, "Invalid OMC IP", nullptr},
         {"empty proxy becomes 0.0.0.0", [](sSystemParamsRecord& r) { r.regionalSites[0].sipProxy[0] = 0; }, -1, 0, "",
@@ -450,9 +451,9 @@ TEST(KTRNSitesParamDlg, AUnitsOwnCopyMarksItsActiveProxyAndAsksTheUnitToMakeTheR
     reinterpret_cast<BYTE*>(&unitRecord)[GU_ACTIVE_PROXY_OFFSET] = ACTIVE_PROXY_SECONDARY;
     SitesPageInSheet s(record, &unitRecord, TRUE);
     RunModal(s.sheet, [&]() {
-        EXPECT_EQ(ComboTexts(s.page), (std::vector<std::string>{"Select Site ...", "MAIN SITE: ",
-                                                                "SECONDARY SITE: *CURRENTLY THE ACTIVE PROXY* ",
-                                                                "REGIONAL SITE: "}));
+        EXPECT_EQ(ComboTexts(s.page),
+                  (std::vector<std::string>{"Select Site ...", "MAIN SITE: ",
+                                            "SECONDARY SITE: *CURRENTLY THE ACTIVE PROXY* ", "REGIONAL SITE: "}));
         EXPECT_TRUE(ChooseComboItem(s.page, IDC_SITES_COMBO, 3));
         EXPECT_TRUE(s.page.GetDlgItem(IDC_SITES_SET_REGIONAL_ACTIVE)->IsWindowVisible());
         ScriptedMessageBoxes boxes;

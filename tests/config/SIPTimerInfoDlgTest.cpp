@@ -87,12 +87,7 @@ TEST(SIPTimerInfoDlg, ValidationTakesAnyUnsignedNumberAndRefusesOtherTexts)
         BOOL accepted;
     };
     const Case cases[] = {
-        {"0", TRUE},
-        {"4294967295", TRUE},
-        {"", FALSE},
-        {"4294967296", FALSE},
-        {"12a", FALSE},
-        {"-1", FALSE},
+        {"0", TRUE}, {"4294967295", TRUE}, {"", FALSE}, {"4294967296", FALSE}, {"12a", FALSE}, {"-1", FALSE},
     };
     sSystemParamsRecord record = SampleSystemParamsHost();
     SipPageInSheet s(record);

@@ -50,7 +50,8 @@ TEST(SecurityParamDlg, ShowsThePermittedAlgorithmsAndWritesTheChoicesAtTheirOffs
     sSystemParamsRecord record = SampleSystemParamsHost();
     record.ikeEncryption = 1;  // a code the table does not hold
     GoldenBytes expected = NetworkImage(record);
-    expected.Raw(48, {IKE_ENCRYPTION_3DES, INTEGRITY_MD5, IPSEC_ENCRYPTION_DES, INTEGRITY_MD5, SECURITY_PROTOCOL_ESP, 0});
+    expected.Raw(48,
+                 {IKE_ENCRYPTION_3DES, INTEGRITY_MD5, IPSEC_ENCRYPTION_DES, INTEGRITY_MD5, SECURITY_PROTOCOL_ESP, 0});
 
     SecurityPageInSheet s(record);
     const INT_PTR result = RunModal(s.sheet, [&]() {

@@ -61,9 +61,9 @@ struct ViewPageInSheet {
     CSystemParametersPropDlg page;
 };
 
-constexpr int kSecurityControls[] = {IDC_SPV_SIP_TIMERS, IDC_SPV_IPSEC, IDC_SPV_IKE, IDC_SPV_IKE_LABEL,
-                                     IDC_SPV_IPSEC_LABEL, IDC_SPV_FIREWALL_GROUP, IDC_SPV_SIP_TIMERS_LABEL,
-                                     IDC_SPV_IPSEC_ENABLED};
+constexpr int kSecurityControls[] = {IDC_SPV_SIP_TIMERS,       IDC_SPV_IPSEC,        IDC_SPV_IKE,
+                                     IDC_SPV_IKE_LABEL,        IDC_SPV_IPSEC_LABEL,  IDC_SPV_FIREWALL_GROUP,
+                                     IDC_SPV_SIP_TIMERS_LABEL, IDC_SPV_IPSEC_ENABLED};
 
 }  // namespace
 
@@ -84,13 +84,13 @@ TEST(SystemParametersPropDlg, ListsShowTheUnitsCopyReadInNetworkOrder)
                         {"Regional Site", "10.0.3.10", "", "0.0.0.0"}}));
         EXPECT_EQ(ListRows(s.page, IDC_SPV_TALKPATHS),
                   (Rows{{"Dispatcher", "G711 ULAW 64 KBPS", "20"}, {"Radio", "G711 ULAW 64 KBPS", "20"}}));
-        EXPECT_EQ(ListRows(s.page, IDC_SPV_IKE), (Rows{{"Key exchange encryption:", "3DES"},
-                                                      {"Data integrity:", "MD5"},
-                                                      {"IKE Lifetime (sec):", "7200"}}));
+        EXPECT_EQ(
+            ListRows(s.page, IDC_SPV_IKE),
+            (Rows{{"Key exchange encryption:", "3DES"}, {"Data integrity:", "MD5"}, {"IKE Lifetime (sec):", "7200"}}));
         EXPECT_EQ(ListRows(s.page, IDC_SPV_IPSEC), (Rows{{"IPsec data encryption:", "DES"},
-                                                        {"Data integrity:", "MD5"},
-                                                        {"Security Protocol:", "ESP"},
-                                                        {"IPSec Lifetime (sec):", "600"}}));
+                                                         {"Data integrity:", "MD5"},
+                                                         {"Security Protocol:", "ESP"},
+                                                         {"IPSec Lifetime (sec):", "600"}}));
         EXPECT_EQ(ListRows(s.page, IDC_SPV_SIP_TIMERS),
                   (Rows{{"First Retransmission Interval (ms):", "501"},
                         {"Maximum Retransmission Interval (ms):", "4001"},
@@ -126,8 +126,7 @@ TEST(SystemParametersPropDlg, CodesOutsideTheTablesShowUnknownAndTheEnabledBoxKe
          "G729 8 KBPS"},
         {"frame 15", [](sSystemParamsRecord& r) { r.d2dFrameDuration = 15; }, IDC_SPV_TALKPATHS, 0, 2, "unknown"},
         {"IKE encryption 1", [](sSystemParamsRecord& r) { r.ikeEncryption = 1; }, IDC_SPV_IKE, 0, 1, "unknown"},
-        {"IP-Sec encryption 0", [](sSystemParamsRecord& r) { r.ipSecEncryption = 0; }, IDC_SPV_IPSEC, 0, 1,
-         "unknown"},
+        {"IP-Sec encryption 0", [](sSystemParamsRecord& r) { r.ipSecEncryption = 0; }, IDC_SPV_IPSEC, 0, 1, "unknown"},
         {"protocol 2", [](sSystemParamsRecord& r) { r.ipSecProtocol = 2; }, IDC_SPV_IPSEC, 2, 1, "unknown"},
         {"secondary active", [](sSystemParamsRecord& r) { r.secondarySite.serverMode = OMC_SERVER_UNDETERMINED; },
          IDC_SPV_SITES, 1, 2, "10.0.2.5 (Active)"},
