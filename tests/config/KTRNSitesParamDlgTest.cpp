@@ -587,3 +587,29 @@ TEST(KTRNSitesParamDlg, LifetimeTextsReadBackAsTheUnitExpects)
     EXPECT_EQ(LifetimeText(59, 60, LIFETIME_MAX), "59");
     EXPECT_EQ(LifetimeText(4294967295u, 60, LIFETIME_MAX), "4294967295");
 }
+
+TEST(KTRNSitesParamDlg, ANewRegionalSiteReachesTheRecordWithItsCountOnOk)
+{
+    SitesDatabase data;
+    data.PlaceUnit(1, Id(2));  // South has a unit but no site yet
+    sSystemParamsRecord record = SampleSystemParamsHost();
+    GoldenBytes expected = NetworkImage(record);
+    expected.U16BE(280, 3);
+    expected.Raw(Regional(2), {0x00, 0x02});  // the region id as the database keys it
+    expected.Text(Regional(2) + kProxy, 24, "10.0.5.10");
+    expected.Text(Regional(2) + kKey, 20, "Main-Key.1");  // key and lifetimes follow the main site
+    expected.U32BE(Regional(2) + kIke, 7200);
+    expected.U32BE(Regional(2) + kIpSec, 600);
+    expected.U8(Regional(2) + kPrefix, 255);  // shown with a blank mask
+
+    SitesPageInSheet s(record);
+    RunModal(s.sheet, [&]() {
+        EXPECT_EQ(ComboTexts(s.page).back(), "REGIONAL SITE: [South] ");
+        EXPECT_TRUE(ChooseComboItem(s.page, IDC_SITES_COMBO, 1));
+        EXPECT_TRUE(ChooseComboItem(s.page, IDC_SITES_COMBO, 4));
+        Ip(s.page, IDC_SITES_SIP_PROXY).SetAddress(0x0A00050A);
+        EXPECT_TRUE(s.page.Validate()) << s.page.GetPendingMessage();
+        EXPECT_TRUE(ClickButton(s.sheet, IDOK));
+    });
+    EXPECT_TRUE(SameBytes(expected.bytes(), NetworkImage(record).bytes()));
+}

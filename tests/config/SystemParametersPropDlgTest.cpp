@@ -4,9 +4,11 @@
 #include "config/SystemParametersPropDlg.h"
 #include "database/ByteOrder.h"
 #include "platform/PropertySheet.h"
+#include "platform/RuntimeClass.h"
 #include "support/DialogDriver.h"
 #include "support/Screenshot.h"
 
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
@@ -128,6 +130,9 @@ TEST(SystemParametersPropDlg, CodesOutsideTheTablesShowUnknownAndTheEnabledBoxKe
         {"IKE encryption 1", [](sSystemParamsRecord& r) { r.ikeEncryption = 1; }, IDC_SPV_IKE, 0, 1, "unknown"},
         {"IP-Sec encryption 0", [](sSystemParamsRecord& r) { r.ipSecEncryption = 0; }, IDC_SPV_IPSEC, 0, 1, "unknown"},
         {"protocol 2", [](sSystemParamsRecord& r) { r.ipSecProtocol = 2; }, IDC_SPV_IPSEC, 2, 1, "unknown"},
+        {"proxy text filling its field without an end",
+         [](sSystemParamsRecord& r) { std::memset(r.mainSite.site.sipProxy, '1', sizeof r.mainSite.site.sipProxy); },
+         IDC_SPV_SITES, 0, 1, "111111111111111111111111"},
         {"secondary active", [](sSystemParamsRecord& r) { r.secondarySite.serverMode = OMC_SERVER_UNDETERMINED; },
          IDC_SPV_SITES, 1, 2, "10.0.2.5 (Active)"},
     };
@@ -183,4 +188,10 @@ TEST(SystemParametersPropDlg, SecurityListsStartHiddenAndAdvancedTogglesThemOnly
             EXPECT_TRUE(ClickButton(s.sheet, IDOK));
         });
     }
+}
+
+TEST(SystemParametersPropDlg, TheSystemParametersPagesAreCreatedByClassName)
+{
+    for (const char* name : {"CSystemParametersPropDlg", "CSIPTimerInfoDlg", "CSecurityParamDlg", "CKTRNSitesParamDlg"})
+        EXPECT_NE(CreateObjectByName<CSystemParamsPropPage>(name), nullptr) << name;
 }
