@@ -506,6 +506,35 @@ bool SimulatedFtp::ReceiveFile(Session& session, const fs::path& target, const s
     return true;
 }
 
+namespace {
+
+class RedirectingFtpService : public IFtpService {
+public:
+    RedirectingFtpService(std::string host, std::uint16_t port) : m_host(std::move(host)), m_port(port) {}
+    std::unique_ptr<IFtpConnection> Connect(const FtpLogin& login, std::string& errorText) override
+    {
+        FtpLogin target = login;
+        if (login.host == m_host && login.port == INTERNET_DEFAULT_FTP_PORT)
+            target.port = m_port;
+        return ConnectWithCurl(target, errorText);
+    }
+
+private:
+    std::string m_host;
+    std::uint16_t m_port;
+};
+
+}  // namespace
+
+std::shared_ptr<IFtpService> MakeFtpServiceFor(const SimulatedFtp& server)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr address{};
+    address.s_addr = server.Address();
+    ::inet_ntop(AF_INET, &address, text, sizeof text);
+    return std::make_shared<RedirectingFtpService>(text, server.Port());
+}
+
 std::string SimulatedFtp::Listing(const fs::path& folder, const std::string& only) const
 {
     std::vector<fs::directory_entry> entries;

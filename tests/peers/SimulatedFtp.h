@@ -6,6 +6,8 @@
 // transfer, or add raw lines to its listings (hostile names).
 #pragma once
 
+#include "platform/Ftp.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -84,5 +86,10 @@ private:
     std::string m_heldFile;
     std::vector<std::string> m_transfersStarted;
 };
+
+// The program connects to FTP sites on the default port 21; the simulated server listens on a port of its own.
+// This service hands connections to the server's address and port 21 to the libcurl session on the server's port,
+// and every other connection on unchanged. Installed with ScopedService<IFtpService>.
+std::shared_ptr<IFtpService> MakeFtpServiceFor(const SimulatedFtp& server);
 
 }  // namespace peers
