@@ -233,7 +233,6 @@ BOOL CGUConfigTransfer::DownloadDirs(const char* remoteBase, BOOL updateOnly,
                                      const std::string& pattern, CListCtrl& list)
 {
     BOOL result = TRUE;
-    m_nFailedFiles = 0;
     std::string base = remoteBase != nullptr ? remoteBase : "";
     std::string local = localBase != nullptr ? localBase : "";
     for (int row = 0; row < list.GetItemCount(); ++row) {

@@ -42,6 +42,8 @@ public:
     // The last operation was stopped by the operator, or a file of its download failed.
     BOOL WasCancelled() const { return m_cancel->load() ? TRUE : FALSE; }
     int FailedFiles() const { return m_nFailedFiles; }
+    // A new operation starts with no failed file.
+    void ResetFailedFiles() { m_nFailedFiles = 0; }
 
     std::string m_strDlgCaption;
     CUploadGUConfFiles* m_pOwner = nullptr;

@@ -317,17 +317,19 @@ void CUploadGUConfFiles::DownloadFiles(BOOL updateOnly)
     // has come: a broken or cancelled download leaves the earlier folder as it was.
     std::string target = m_strLocalDir;
     std::string work = updateOnly ? target : target + ".download";
+    std::error_code error;
     if (!updateOnly) {
-        CProfileManager::RemoveDir(work);
+        if (fs::exists(work, error))
+            CProfileManager::RemoveDir(work);
         CProfileManager::FindOrCreateDir(work);
     }
+    m_transfer.ResetFailedFiles();
     BOOL ok = m_nStep == 0 ? m_transfer.DownloadDir(m_strRemoteDir.c_str(), updateOnly, nullptr, 0, work.c_str(),
                                                     m_strFilter)
                            : m_transfer.DownloadDirs(m_strRemoteDir.c_str(), updateOnly, nullptr, 0, work.c_str(),
                                                      m_strFilter, m_remoteList);
     bool complete = ok && !m_transfer.WasCancelled() && m_transfer.FailedFiles() == 0;
     if (!updateOnly) {
-        std::error_code error;
         if (complete) {
             CProfileManager::RemoveDir(target);
             fs::rename(work, target, error);

@@ -56,7 +56,7 @@ TEST_F(ReleaseInstall, InstallsEveryFileByteForByteAndClosesItsWindow)
     ASSERT_TRUE(transfer.InstallRelease(connection.get()));
     EXPECT_EQ(transfer.m_strInstallReleaseName, "V2.1_7-a");
     EXPECT_EQ(transfer.m_strRemoteReleaseDir, "/versions/V2.1_7-a");
-    EXPECT_EQ(FolderContents(base / "server" / "versions" / "V2.1_7-a"), FolderContents(folder));
+    EXPECT_TRUE(SameFiles(FolderContents(base / "server" / "versions" / "V2.1_7-a"), FolderContents(folder)));
     EXPECT_EQ(transfer.m_progress.GetPos(), 100);
     EXPECT_TRUE(PumpUntil([&] { return transfer.GetSafeHwnd() == NULL_HWND; }));
     EXPECT_EQ(boxes->Count(), 0u);

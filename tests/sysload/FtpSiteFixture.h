@@ -57,6 +57,21 @@ inline std::map<std::string, std::string> FolderContents(const fs::path& folder)
     return contents;
 }
 
+// Equal file sets, reported by name and size only (file contents are binary).
+inline ::testing::AssertionResult SameFiles(const std::map<std::string, std::string>& actual,
+                                            const std::map<std::string, std::string>& expected)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    auto describe = [](const std::map<std::string, std::string>& files) {
+        std::string text;
+        for (const auto& [name, bytes] : files)
+            text += " " + name + "(" + std::to_string(bytes.size()) + ")";
+        return text;
+    };
+    return ::testing::AssertionFailure() << "files:" << describe(actual) << "\n expected:" << describe(expected);
+}
+
 class FtpSiteFixture : public ::testing::Test {
 protected:
     void SetUp() override
