@@ -1,8 +1,8 @@
 #include "sysload/UploadGUConfFiles.h"
 
 #include "baselib/log_core.h"
+#include "comm/OmcMainWindow.h"
 #include "comm/ProfileManager.h"
-#include "platform/App.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
 #include "platform/FtpListing.h"
@@ -420,8 +420,7 @@ void CUploadGUConfFiles::OnNext()
         return;
     if (m_nStep == 0) {
         EndDialog(IDOK);
-        if (CWnd* mainWindow = AfxGetMainWnd())
-            mainWindow->PostMessage(WM_RUN_CONF_FILES_TRANSFER_STEP, 0, 0);
+        PostToMainWindow(WM_RUN_CONF_FILES_TRANSFER_STEP, 0, 0);
         return;
     }
     ShowTechnicianProfileDone();

@@ -66,9 +66,9 @@ TEST_F(UploadDialog, UploadPutsTheSelectedFilesAndAsksOnceForTheOneTheServerHas)
         for (int row = 0; row < dialog.m_localList.GetItemCount(); ++row)
             dialog.m_localList.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
         boxes->Answer(IDNO);
-        server->HoldTransfer("a.cfg");
+        server->HoldTransfer("c.cfg");
         std::thread watcher([&] {
-            server->WaitForTransferStart("a.cfg", 10000);
+            server->WaitForTransferStart("c.cfg", 10000);
             RunOnGuiThread([&] {
                 progressShown = dialog.m_transfer.HasProgressWindow();
                 if (progressShown)
