@@ -12,17 +12,17 @@ public:
     FolderDialogAnswer Show(const FolderDialogRequest& request) override
     {
         QWidget* owner = request.owner != NULL_HWND ? LookupWidget(request.owner) : nullptr;
-        QFileDialog chooser(owner, QString::fromStdString(request.title),
-                            QString::fromStdString(request.preselected));
+        QFileDialog chooser(owner, QString::fromStdString(request.title), QString::fromStdString(request.preselected));
         chooser.setFileMode(QFileDialog::Directory);
         chooser.setOption(QFileDialog::ShowDirsOnly, true);
         chooser.setOption(QFileDialog::DontUseNativeDialog, true);
         if (request.acceptable) {
-            QObject::connect(&chooser, &QFileDialog::currentChanged, &chooser, [&chooser, &request](const QString& path) {
-                for (QPushButton* button : chooser.findChildren<QPushButton*>())
-                    if (button->text().contains("Choose") || button->text().contains("Open"))
-                        button->setEnabled(request.acceptable(path.toStdString()));
-            });
+            QObject::connect(&chooser, &QFileDialog::currentChanged, &chooser,
+                             [&chooser, &request](const QString& path) {
+                                 for (QPushButton* button : chooser.findChildren<QPushButton*>())
+                                     if (button->text().contains("Choose") || button->text().contains("Open"))
+                                         button->setEnabled(request.acceptable(path.toStdString()));
+                             });
         }
         FolderDialogAnswer answer;
         if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())

@@ -27,13 +27,13 @@ constexpr unsigned short INTERNET_DEFAULT_FTP_PORT = 21;
 
 // Error codes of the last failed call (GetLastError of a session).
 constexpr DWORD ERROR_FTP_NONE = 0;
-constexpr DWORD ERROR_FTP_CONNECT = 12029;       // the server cannot be reached
-constexpr DWORD ERROR_FTP_LOGIN = 12014;         // the server refused the login
-constexpr DWORD ERROR_FTP_REFUSED = 12003;       // the server refused a command (its reply is the error text)
-constexpr DWORD ERROR_FTP_TRANSFER = 12030;      // the connection broke during a transfer
-constexpr DWORD ERROR_FTP_CANCELLED = 12017;     // the cancel flag stopped the call
-constexpr DWORD ERROR_FTP_BAD_ARGUMENT = 87;     // a name with a line end or NUL, or an empty name
-constexpr DWORD ERROR_FTP_LOCAL_FILE = 2;        // the local file cannot be read or written
+constexpr DWORD ERROR_FTP_CONNECT = 12029;    // the server cannot be reached
+constexpr DWORD ERROR_FTP_LOGIN = 12014;      // the server refused the login
+constexpr DWORD ERROR_FTP_REFUSED = 12003;    // the server refused a command (its reply is the error text)
+constexpr DWORD ERROR_FTP_TRANSFER = 12030;   // the connection broke during a transfer
+constexpr DWORD ERROR_FTP_CANCELLED = 12017;  // the cancel flag stopped the call
+constexpr DWORD ERROR_FTP_BAD_ARGUMENT = 87;  // a name with a line end or NUL, or an empty name
+constexpr DWORD ERROR_FTP_LOCAL_FILE = 2;     // the local file cannot be read or written
 
 struct FtpLogin {
     std::string host;  // dotted IPv4 text

@@ -26,7 +26,8 @@ const DialogTemplateRegistration ftpTransferTemplate{{
     {
         dlg::CText("", IDC_FTP_TRANSFER_TEXT, 7, 7, 347, 26),
         dlg::Control(PROGRESS_CLASS, IDC_FTP_TRANSFER_PROGRESS, "", 7, 38, 347, 14, WS_BORDER),
-        dlg::AutoCheckBox("Close when completed", IDC_FTP_CLOSE_WHEN_COMPLETED, 7, 62, 120, 10, WS_TABSTOP | WS_DISABLED),
+        dlg::AutoCheckBox("Close when completed", IDC_FTP_CLOSE_WHEN_COMPLETED, 7, 62, 120, 10,
+                          WS_TABSTOP | WS_DISABLED),
         dlg::PushButton("Close", IDCANCEL, 304, 69, 50, 14),
     },
 }};
@@ -183,8 +184,8 @@ BOOL CFTPTransfer::SelectReleaseFolder()
         m_strReleaseFolder.pop_back();
     m_strInstallReleaseName = LastComponent(m_strReleaseFolder);
     if (m_strInstallReleaseName.find(' ') != std::string::npos) {
-        show_message_box(nullptr, "Release Name Error", MB_ICONERROR,
-                         "The Release Name [%s] must NOT include spaces!", m_strInstallReleaseName.c_str());
+        show_message_box(nullptr, "Release Name Error", MB_ICONERROR, "The Release Name [%s] must NOT include spaces!",
+                         m_strInstallReleaseName.c_str());
         return FALSE;
     }
     if (!IsSafeReleaseName(m_strInstallReleaseName)) {
@@ -299,8 +300,8 @@ BOOL CFTPTransfer::PutReleaseFiles(IFtpConnection* connection)
     if (m_pProgressDlg == nullptr)
         return FALSE;
     if (GetSafeHwnd() != NULL_HWND)
-        SetDlgItemText(IDC_FTP_TRANSFER_TEXT, m_bTargetOMC ? "\nInstalling new version on OMC..."
-                                                           : "\nInstalling new version on GU...");
+        SetDlgItemText(IDC_FTP_TRANSFER_TEXT,
+                       m_bTargetOMC ? "\nInstalling new version on OMC..." : "\nInstalling new version on GU...");
     if (connection == nullptr)
         return FALSE;
     std::uint64_t done = 0;

@@ -126,8 +126,8 @@ BOOL CGUConfigTransfer::FillRemoteDirContentList(CListCtrl& list, const std::str
         }
         std::string timeText = entry.hasTime ? CUploadGUConfFiles::CtimeText(entry.lastWrite) : "unknown";
         std::string sizeText = entry.isDirectory ? "<DIR>" : std::to_string(entry.size);
-        CUploadGUConfFiles::InsertFileItem(list, entry.name, timeText, sizeText,
-                                           entry.hasTime ? entry.lastWrite : 0, list.GetItemCount());
+        CUploadGUConfFiles::InsertFileItem(list, entry.name, timeText, sizeText, entry.hasTime ? entry.lastWrite : 0,
+                                           list.GetItemCount());
     }
     CloseConnection();
     return TRUE;
@@ -146,7 +146,7 @@ BOOL CGUConfigTransfer::UploadDir(const char* localFolder, int fileCount, std::u
     return TransferDir();
 }
 
-BOOL CGUConfigTransfer::TransferDir()
+BOOL CGUConfigTransfer::RunConnected(const char* logText, const char* errorLog, BOOL (CGUConfigTransfer::*step)())
 {
     if (m_strReleaseFolder.empty()) {
         AfxMessageBox("No selection was made!");
@@ -156,11 +156,16 @@ BOOL CGUConfigTransfer::TransferDir()
     if (m_progress.GetSafeHwnd() != NULL_HWND)
         m_progress.SetRange32(0, 100);
     BOOL result = FALSE;
-    if (OpenConnection("FTP Connection - CGUConfigTransfer::TransferDir copy directory to IP - %s",
-                       "FTP Transfer Directory Error: %s, ip = %s"))
-        result = PutFiles();
+    if (OpenConnection(logText, errorLog))
+        result = (this->*step)();
     CloseConnection();
     return result;
+}
+
+BOOL CGUConfigTransfer::TransferDir()
+{
+    return RunConnected("FTP Connection - CGUConfigTransfer::TransferDir copy directory to IP - %s",
+                        "FTP Transfer Directory Error: %s, ip = %s", &CGUConfigTransfer::PutFiles);
 }
 
 BOOL CGUConfigTransfer::PutFiles()
@@ -215,8 +220,8 @@ BOOL CGUConfigTransfer::PutDirFiles()
     return TRUE;
 }
 
-BOOL CGUConfigTransfer::DownloadDir(const char* remoteDir, BOOL updateOnly, const char (*)[RELEASE_FILE_NAME_LEN],
-                                    int, const char* localFolder, const std::string& pattern)
+BOOL CGUConfigTransfer::DownloadDir(const char* remoteDir, BOOL updateOnly, const char (*)[RELEASE_FILE_NAME_LEN], int,
+                                    const char* localFolder, const std::string& pattern)
 {
     m_strReleaseFolder = remoteDir != nullptr ? remoteDir : "";
     m_strHomeDir = localFolder != nullptr ? localFolder : "";
@@ -254,19 +259,8 @@ BOOL CGUConfigTransfer::DownloadDirs(const char* remoteBase, BOOL updateOnly,
 
 BOOL CGUConfigTransfer::GetDir()
 {
-    if (m_strReleaseFolder.empty()) {
-        AfxMessageBox("No selection was made!");
-        return FALSE;
-    }
-    m_strReleaseFolder = TrimTrailingSeparators(m_strReleaseFolder);
-    if (m_progress.GetSafeHwnd() != NULL_HWND)
-        m_progress.SetRange32(0, 100);
-    BOOL result = FALSE;
-    if (OpenConnection("FTP Connection - CGUConfigTransfer::GetDir - copy directory from IP - %s",
-                       "FTP Get Remote Directory Contents Error: %s, ip = %s"))
-        result = GetFiles();
-    CloseConnection();
-    return result;
+    return RunConnected("FTP Connection - CGUConfigTransfer::GetDir - copy directory from IP - %s",
+                        "FTP Get Remote Directory Contents Error: %s, ip = %s", &CGUConfigTransfer::GetFiles);
 }
 
 BOOL CGUConfigTransfer::GetFiles()

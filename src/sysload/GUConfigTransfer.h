@@ -53,6 +53,8 @@ private:
     // Connects to the OMC's FTP site for one operation (logText names it, errorLog reports a failure).
     BOOL OpenConnection(const char* logText, const char* errorLog);
     void CloseConnection();
+    // The common frame of an upload and a download: the folder checked, the bar set, a connection for step.
+    BOOL RunConnected(const char* logText, const char* errorLog, BOOL (CGUConfigTransfer::*step)());
     // Makes and shows the progress window with a text; FALSE when it cannot be made.
     BOOL ShowTransferWindow(const std::string& text);
     // The transfer is over: the bar is stopped and the window closes (the cancel flag keeps its value).

@@ -324,10 +324,10 @@ void CUploadGUConfFiles::DownloadFiles(BOOL updateOnly)
         CProfileManager::FindOrCreateDir(work);
     }
     m_transfer.ResetFailedFiles();
-    BOOL ok = m_nStep == 0 ? m_transfer.DownloadDir(m_strRemoteDir.c_str(), updateOnly, nullptr, 0, work.c_str(),
-                                                    m_strFilter)
-                           : m_transfer.DownloadDirs(m_strRemoteDir.c_str(), updateOnly, nullptr, 0, work.c_str(),
-                                                     m_strFilter, m_remoteList);
+    BOOL ok = m_nStep == 0
+                  ? m_transfer.DownloadDir(m_strRemoteDir.c_str(), updateOnly, nullptr, 0, work.c_str(), m_strFilter)
+                  : m_transfer.DownloadDirs(m_strRemoteDir.c_str(), updateOnly, nullptr, 0, work.c_str(), m_strFilter,
+                                            m_remoteList);
     bool complete = ok && !m_transfer.WasCancelled() && m_transfer.FailedFiles() == 0;
     if (!updateOnly) {
         if (complete) {
@@ -375,8 +375,7 @@ void CUploadGUConfFiles::ClearRemoteSelection(NMHDR*, LRESULT* result)
     *result = 0;
 }
 
-void CUploadGUConfFiles::SortList(CListCtrl& list, CSortListCtrl& sorter, int column, int& lastColumn,
-                                  BOOL& ascending)
+void CUploadGUConfFiles::SortList(CListCtrl& list, CSortListCtrl& sorter, int column, int& lastColumn, BOOL& ascending)
 {
     ascending = column == lastColumn ? !ascending : TRUE;
     lastColumn = column;

@@ -88,8 +88,7 @@ TEST_F(TechnicianProfileRoadTest, CreateTechnicianProfileFetchesConfigurationsAn
     bool secondStepRan = false;
     ScriptNextModal(IDD_UPLOAD_GU_CONF_FILES, [&](CDialog& dialog) {
         auto& upload = dynamic_cast<CUploadGUConfFiles&>(dialog);
-        EXPECT_EQ(upload.GetWindowText(),
-                  "Create Technician Profile - Step 1 of 2 (Download GU Configuration Files)");
+        EXPECT_EQ(upload.GetWindowText(), "Create Technician Profile - Step 1 of 2 (Download GU Configuration Files)");
         EXPECT_EQ(upload.m_remoteList.GetItemCount(), 2);
         boxes->Answer(IDYES);
         ClickButton(upload, IDOK);

@@ -76,7 +76,8 @@ std::time_t WriteTimeOf(const fs::path& path)
     std::error_code error;
     auto written = fs::last_write_time(path, error);
     auto system = std::chrono::file_clock::to_sys(written);
-    return std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
+    return std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
 }
 
 }  // namespace
@@ -431,32 +432,10 @@ bool SimulatedFtp::SendData(Session& session, const std::string& bytes, const st
     if (data < 0)
         return Reply(session.fd, 425, "Cannot open data connection.");
     std::uint64_t limit = bytes.size();
-    bool drop = false;
-    {
-        std::unique_lock<std::mutex> guard(m_lock);
-        if (!fileName.empty()) {
-            m_transfersStarted.push_back(fileName);
-            m_changed.notify_all();
-            m_changed.wait(guard, [&] { return m_stopping || m_heldFile != fileName; });
-            if (m_dropFile == fileName) {
-                drop = true;
-                limit = std::min<std::uint64_t>(limit, m_dropAfter);
-                m_dropFile.clear();
-            }
-        }
-    }
+    bool drop = !fileName.empty() && StartTransfer(fileName, limit);
     bool sent = SendAll(data, bytes.data(), static_cast<std::size_t>(limit));
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_openFds.erase(std::remove(m_openFds.begin(), m_openFds.end(), data), m_openFds.end());
-    }
-    if (drop) {
-        ::shutdown(data, SHUT_RDWR);
-        ::close(data);
-        ::shutdown(session.fd, SHUT_RDWR);
+    if (!EndTransfer(session, data, drop))
         return false;
-    }
-    ::close(data);
     return sent || Reply(session.fd, 426, "Connection closed; transfer aborted.");
 }
 
@@ -465,19 +444,8 @@ bool SimulatedFtp::ReceiveFile(Session& session, const fs::path& target, const s
     int data = OpenDataConnection(session);
     if (data < 0)
         return Reply(session.fd, 425, "Cannot open data connection.");
-    bool drop = false;
     std::uint64_t limit = UINT64_MAX;
-    {
-        std::unique_lock<std::mutex> guard(m_lock);
-        m_transfersStarted.push_back(fileName);
-        m_changed.notify_all();
-        m_changed.wait(guard, [&] { return m_stopping || m_heldFile != fileName; });
-        if (m_dropFile == fileName) {
-            drop = true;
-            limit = m_dropAfter;
-            m_dropFile.clear();
-        }
-    }
+    bool drop = StartTransfer(fileName, limit);
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     std::uint64_t received = 0;
     char chunk[65536];
@@ -492,18 +460,34 @@ bool SimulatedFtp::ReceiveFile(Session& session, const fs::path& target, const s
             break;
     }
     out.close();
+    return EndTransfer(session, data, drop);
+}
+
+bool SimulatedFtp::StartTransfer(const std::string& fileName, std::uint64_t& limit)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_transfersStarted.push_back(fileName);
+    m_changed.notify_all();
+    m_changed.wait(guard, [&] { return m_stopping || m_heldFile != fileName; });
+    if (m_dropFile != fileName)
+        return false;
+    limit = std::min(limit, m_dropAfter);
+    m_dropFile.clear();
+    return true;
+}
+
+bool SimulatedFtp::EndTransfer(Session& session, int data, bool drop)
+{
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_openFds.erase(std::remove(m_openFds.begin(), m_openFds.end(), data), m_openFds.end());
     }
-    if (drop) {
+    if (drop)
         ::shutdown(data, SHUT_RDWR);
-        ::close(data);
-        ::shutdown(session.fd, SHUT_RDWR);
-        return false;
-    }
     ::close(data);
-    return true;
+    if (drop)
+        ::shutdown(session.fd, SHUT_RDWR);
+    return !drop;
 }
 
 namespace {
@@ -553,8 +537,8 @@ std::string SimulatedFtp::Listing(const fs::path& folder, const std::string& onl
         if (m_dosListing)
             text += when + "       " + (directory ? std::string("<DIR>") : std::to_string(size)) + " " + name + "\r\n";
         else
-            text += std::string(directory ? "drwxr-xr-x" : "-rw-r--r--") + " 1 ftp ftp " + std::to_string(size) +
-                    " " + when + " " + name + "\r\n";
+            text += std::string(directory ? "drwxr-xr-x" : "-rw-r--r--") + " 1 ftp ftp " + std::to_string(size) + " " +
+                    when + " " + name + "\r\n";
     }
     std::lock_guard<std::mutex> guard(m_lock);
     for (const std::string& line : m_extraListing)

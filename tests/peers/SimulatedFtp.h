@@ -59,6 +59,10 @@ private:
     bool SendData(Session& session, const std::string& bytes, const std::string& fileName);
     bool ReceiveFile(Session& session, const std::filesystem::path& target, const std::string& fileName);
     int OpenDataConnection(Session& session);
+    // A named transfer is marked as started and waits while it is held; true when it is to break at limit.
+    bool StartTransfer(const std::string& fileName, std::uint64_t& limit);
+    // Closes the data connection; a broken transfer closes the control connection too (false).
+    bool EndTransfer(Session& session, int data, bool drop);
     std::string Listing(const std::filesystem::path& folder, const std::string& only) const;
     bool Resolve(const Session& session, const std::string& argument, std::filesystem::path& path,
                  std::vector<std::string>* components = nullptr) const;

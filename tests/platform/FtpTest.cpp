@@ -1,8 +1,8 @@
 // The FTP session against the simulated server: commands as written, active mode, byte-exact transfers, failures
 // with their texts, cancel and a broken download that leave the earlier local file in place; the listing parser.
+#include "platform/Ftp.h"
 #include "peers/SimulatedFtp.h"
 #include "peers/SimulatedOmc.h"
-#include "platform/Ftp.h"
 
 #include <gtest/gtest.h>
 
@@ -127,8 +127,8 @@ TEST_F(FtpSessionTest, RefusalsAndBadNamesFailWithoutSendingAnything)
     EXPECT_NE(ftp->GetLastErrorText().find("550"), std::string::npos) << ftp->GetLastErrorText();
 
     m_server->ClearCommands();
-    for (const std::string& bad : {std::string("x\r\nDELE y"), std::string("a\nb"), std::string("n\0ul", 4),
-                                   std::string()}) {
+    for (const std::string& bad :
+         {std::string("x\r\nDELE y"), std::string("a\nb"), std::string("n\0ul", 4), std::string()}) {
         EXPECT_FALSE(ftp->CreateDirectory(bad));
         EXPECT_EQ(ftp->GetLastError(), ERROR_FTP_BAD_ARGUMENT);
         EXPECT_FALSE(ftp->PutFile("/dev/null", bad, FtpTransferControl{}));
@@ -203,8 +203,8 @@ TEST(FtpListingTest, UnixAndDosLinesAreRead)
         EXPECT_EQ(entry.size, c.size) << c.line;
         EXPECT_EQ(entry.lastWrite, c.time) << c.line;
     }
-    EXPECT_EQ(ParseFtpListing("drwxr-xr-x 2 a b 1 Jan  5  2025 .\r\ndrwxr-xr-x 2 a b 1 Jan  5  2025 ..\r\n", now).size(),
-              0u);
+    EXPECT_EQ(
+        ParseFtpListing("drwxr-xr-x 2 a b 1 Jan  5  2025 .\r\ndrwxr-xr-x 2 a b 1 Jan  5  2025 ..\r\n", now).size(), 0u);
 }
 
 TEST(FtpListingTest, PatternsMatchAsFileSearches)
@@ -214,8 +214,9 @@ TEST(FtpListingTest, PatternsMatchAsFileSearches)
         const char* name;
         bool matches;
     } cases[] = {
-        {"*.cfg", "unit.cfg", true}, {"*.cfg", "unit.cfg.bak", false}, {"*.*", "vxWorks", true},
-        {"V1", "V1", true},          {"V1", "V10", false},             {"?1", "V1", true},
+        {"*.cfg", "unit.cfg", true}, {"*.cfg", "unit.cfg.bak", false},
+        {"*.*", "vxWorks", true},    {"V1", "V1", true},
+        {"V1", "V10", false},        {"?1", "V1", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FtpPatternMatches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;

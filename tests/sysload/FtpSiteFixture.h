@@ -81,8 +81,8 @@ protected:
         fs::remove_all(base);
         fs::create_directories(base / "server");
         fs::create_directories(base / "local");
-        server = std::make_unique<peers::SimulatedFtp>(peers::LoopbackAddressFor("FtpSysload" + name),
-                                                       base / "server", kUser, kPassword);
+        server = std::make_unique<peers::SimulatedFtp>(peers::LoopbackAddressFor("FtpSysload" + name), base / "server",
+                                                       kUser, kPassword);
         ASSERT_TRUE(server->Listening());
         service = std::make_unique<ScopedService<IFtpService>>(peers::MakeFtpServiceFor(*server));
         SetFtpSiteCredentials(server->Address(), kUser, kPassword, FTP_SITE_OMC);

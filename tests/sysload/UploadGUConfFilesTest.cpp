@@ -101,8 +101,8 @@ TEST_F(UploadDialog, FullDownloadReplacesTheFolderOnlyWhenEveryFileCameAndNeverW
     WriteAll(base / "server" / "configurations" / "u2.cfg", RandomBytes(5000, 12));
     WriteAll(base / "server" / "configurations" / "readme.txt", "not a configuration");
     fs::create_directories(base / "server" / "configurations" / "sub.cfg");
-    for (const char* hostile : {"../evil.cfg", "../../evil.cfg", "a\\evil.cfg", "/tmp/evil.cfg", "c:evil.cfg",
-                                "ctl\x01evil.cfg", "..", "."})
+    for (const char* hostile :
+         {"../evil.cfg", "../../evil.cfg", "a\\evil.cfg", "/tmp/evil.cfg", "c:evil.cfg", "ctl\x01evil.cfg", "..", "."})
         server->AddListingLine(std::string("-rw-r--r-- 1 ftp ftp 4 Jan  5  2025 ") + hostile);
     Open(1, 0, local);
     const auto earlier = FolderContents(local);
@@ -135,16 +135,16 @@ TEST_F(UploadDialog, FullDownloadReplacesTheFolderOnlyWhenEveryFileCameAndNeverW
         ClickButton(dialog, IDCANCEL);
     });
 
-    std::map<std::string, std::string> expected = {
-        {"u1.cfg", ReadAll(base / "server" / "configurations" / "u1.cfg")},
-        {"u2.cfg", ReadAll(base / "server" / "configurations" / "u2.cfg")}};
+    std::map<std::string, std::string> expected = {{"u1.cfg", ReadAll(base / "server" / "configurations" / "u1.cfg")},
+                                                   {"u2.cfg", ReadAll(base / "server" / "configurations" / "u2.cfg")}};
     EXPECT_TRUE(SameFiles(FolderContents(local), expected));
     for (const auto& [path, bytes] : FolderContents(base))
         EXPECT_EQ(path.find("evil"), std::string::npos) << path;
     EXPECT_FALSE(fs::exists(local.string() + ".download"));
     EXPECT_TRUE(log.Has("server entry with an unusable name"));
-    EXPECT_TRUE(HasBox("\"TechnicianCDROM\" directory for technician profile was successfully\ncreated and can be found "
-                       "at ."));
+    EXPECT_TRUE(
+        HasBox("\"TechnicianCDROM\" directory for technician profile was successfully\ncreated and can be found "
+               "at ."));
 }
 
 TEST_F(UploadDialog, UpdateFetchesOnlyFilesNewerThanTheLocalCopyOfTheSameName)
