@@ -204,6 +204,33 @@ TEST_F(UploadDialog, VersionsStepDownloadsEveryVersionDirectoryIntoItsOwnFolder)
     EXPECT_TRUE(SameFiles(FolderContents(local), expected));
 }
 
+TEST_F(UploadDialog, ClosingTheDialogDuringATransferStopsItFirstAndKeepsTheEarlierFolder)
+{
+    fs::path local = base / "local" / "Configurations";
+    WriteAll(local / "old.cfg", "the earlier profile");
+    WriteAll(base / "server" / "configurations" / "u1.cfg", RandomBytes(1024 * 1024, 31));
+    Open(1, 0, local);
+    INT_PTR result = RunModal(dialog, [&] {
+        server->HoldTransfer("./configurations/u1.cfg");
+        std::thread closer([&] {
+            server->WaitForTransferStart("./configurations/u1.cfg", 10000);
+            // The main window shuts down while the download waits.
+            RunOnGuiThread([&] {
+                dialog.CloseDialog();
+                EXPECT_TRUE(dialog.IsTransferRunning());
+                EXPECT_NE(dialog.GetSafeHwnd(), NULL_HWND);
+            });
+            server->ReleaseTransfer();
+        });
+        boxes->Answer(IDYES);
+        ClickButton(dialog, IDOK);
+        closer.join();
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(SameFiles(FolderContents(local), {{"old.cfg", "the earlier profile"}}));
+    EXPECT_FALSE(fs::exists(local.string() + ".download"));
+}
+
 TEST_F(UploadDialog, UnreachableServerIsReportedAndTheDialogCloses)
 {
     server->Stop();
