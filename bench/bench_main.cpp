@@ -82,6 +82,8 @@ const FigureLine kFigures[] = {
     {"  (info) refill the unit tree list from the database, open it, size it (ms)", "BM_TreeListRefill",
      "BM_BareQtTreeListRefill", 0, GoalKind::None, 0},
     {"add 5,000 lines to the logger window (ms)", "BM_LoggerAddLine", "BM_BareQtAppendLine", 0, GoalKind::None, 0},
+    {"fetch a 50 MB file through the FTP service vs bare libcurl (MB/s)", "BM_FtpServiceFetch", "BM_BareCurlFetch", 0,
+     GoalKind::AtLeast, 0.9},
     {"main window start-up, 10,000 resources vs an empty profile (ms)", "BM_MainWindowStart/10000",
      "BM_MainWindowStart/0", 0, GoalKind::None, 0},
 };

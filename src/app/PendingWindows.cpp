@@ -40,16 +40,6 @@ INT_PTR CWSRecordDialog::DoModal()
     return IDCANCEL;
 }
 
-void CUploadGUConfFiles::SetTransferMode(int, int) {}
-
-INT_PTR CUploadGUConfFiles::DoModal()
-{
-    ReportNotAvailableYet("The configuration-file transfer dialog", TRUE);
-    return IDCANCEL;
-}
-
-void CUploadGUConfFiles::CloseDialog() {}
-
 void CConnectionDlg::SetResource(ResourceDBIter) {}
 
 BOOL CConnectionDlg::Open(BOOL connect)

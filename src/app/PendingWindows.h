@@ -1,6 +1,6 @@
 // Stand-ins for the windows the main window owns or opens whose building is still to come: the system-parameters
-// holder and sheet, the audio monitoring sheet and the workstation audio dialog, the configuration-file transfer
-// dialog, the system-tree dialog and territory views, the territory editing dialog, the connection dialog, the
+// holder and sheet, the audio monitoring sheet and the workstation audio dialog,
+// the system-tree dialog and territory views, the territory editing dialog, the connection dialog, the
 // connections view, the settings sheet and the system-load dialogs. None of them has a window: "has a window" and "is
 // visible" are FALSE, look-ups find nothing. An operation that would open or change one logs that it is not available
 // yet; the ones the operator starts also say so in a box. Data handed over is dropped.
@@ -9,6 +9,8 @@
 #include "config/NotAvailableYet.h"
 #include "database/RoutingTblRecords.h"
 #include "platform/WinTypes.h"
+// The configuration-file transfer dialog the main window owns is the real one.
+#include "sysload/UploadGUConfFiles.h"
 
 #include <string>
 
@@ -35,15 +37,6 @@ public:
     HWND GetSafeHwnd() const { return NULL_HWND; }
     void SetTarget(DWORD ipNet, const std::string& name, WORD resIdNet);
     INT_PTR DoModal();
-};
-
-class CUploadGUConfFiles {
-public:
-    HWND GetSafeHwnd() const { return NULL_HWND; }
-    BOOL IsWindowVisible() const { return FALSE; }
-    void SetTransferMode(int mode, int step);
-    INT_PTR DoModal();
-    void CloseDialog();
 };
 
 // A PSAP selected in a territory view, with its county and region (ids in network order).
