@@ -184,6 +184,8 @@ void CSystemParams::ReportActiveSite()
 {
     const sSystemParamsRecord& record = m_lastMessage.record;
     DWORD omcNet = GetCurrentOMCIp();
+    if (omcNet == 0)  // no OMC, and 0 names no site's OMC
+        return;
     if (record.mainSite.omcIp == omcNet)
         PostToMainWindow(WM_OMC_MODE_INFO, record.mainSite.serverMode, 0);
     else if (record.secondarySite.omcIp == omcNet)
