@@ -1,8 +1,9 @@
 // Stand-ins for the windows the main window owns or opens whose building is still to come: the audio monitoring
-// sheet and the workstation audio dialog, the configuration-file transfer dialog, the system-tree dialog and territory views, the territory editing dialog, the connection dialog, the
-// connections view, the settings sheet and the system-load dialogs. None of them has a window: "has a window" and "is
-// visible" are FALSE, look-ups find nothing. An operation that would open or change one logs that it is not available
-// yet; the ones the operator starts also say so in a box. Data handed over is dropped.
+// sheet and the workstation audio dialog, the configuration-file transfer dialog, the system-tree dialog and territory
+// views, the territory editing dialog, the connection dialog, the connections view, the settings sheet and the
+// system-load dialogs. None of them has a window: "has a window" and "is visible" are FALSE, look-ups find nothing. An
+// operation that would open or change one logs that it is not available yet; the ones the operator starts also say so
+// in a box. Data handed over is dropped.
 #pragma once
 
 #include "config/NotAvailableYet.h"

@@ -42,8 +42,7 @@ const DialogTemplateRegistration sessionParamsTemplate{{
 
 constexpr int kEncodingIds[TALK_PATH_COUNT] = {IDC_SP_D2D_ENCODING, IDC_SP_RADIO_ENCODING, IDC_SP_CONF_ENCODING,
                                                IDC_SP_PSTN_ENCODING};
-constexpr int kFrameIds[TALK_PATH_COUNT] = {IDC_SP_D2D_FRAME, IDC_SP_RADIO_FRAME, IDC_SP_CONF_FRAME,
-                                            IDC_SP_PSTN_FRAME};
+constexpr int kFrameIds[TALK_PATH_COUNT] = {IDC_SP_D2D_FRAME, IDC_SP_RADIO_FRAME, IDC_SP_CONF_FRAME, IDC_SP_PSTN_FRAME};
 constexpr BYTE kNoFrameSelected = 0xFF;
 // Rows of EncodingTypeNames: u-law, A-law, G.729.
 constexpr BYTE kRowG729 = 2;

@@ -37,8 +37,7 @@ public:
                               BYTE* pstnPair = nullptr);
 
     // Takes the record's pairs again (each non-null one) and reloads the controls when the page window exists.
-    void UpdateFromRecord(const BYTE* d2dPair, const BYTE* radioPair, const BYTE* conferencePair,
-                          const BYTE* pstnPair);
+    void UpdateFromRecord(const BYTE* d2dPair, const BYTE* radioPair, const BYTE* conferencePair, const BYTE* pstnPair);
     // Reads each talk path's controls into its working pair (only while the page window exists).
     void CollectControls();
     // The page shows the pairs without letting them change.

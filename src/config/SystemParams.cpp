@@ -291,8 +291,8 @@ void CSystemParams::OnGetFailed()
     if (forUnitSheet)
         return;
     if (!read) {
-        std::string text = std::string(kGetFailedText) +
-                           "Please reconnect to OMC and then try to retrieve system parameters again.";
+        std::string text =
+            std::string(kGetFailedText) + "Please reconnect to OMC and then try to retrieve system parameters again.";
         AfxMessageBox(text, MB_ICONWARNING | MB_OK);
         return;
     }

@@ -24,13 +24,12 @@ ON_BN_CLICKED(IDC_SPS_LOAD_FROM_OMC, OnLoadDataFromOMC)
 ON_COMMAND(IDC_SPS_ADVANCED, OnAdvanced)
 END_MESSAGE_MAP()
 
-CSystemParamsDlg::CSystemParamsDlg(const char* caption, sSystemParamsRecord* record, BOOL guMode,
-                                   const DBConfigUpdate*, BOOL viewOnly, CWnd* parent, UINT firstPage)
-    : CPropertySheet(caption, parent, firstPage),
-      m_sessionPage(PairAt(record, &sSystemParamsRecord::d2dEncoding),
-                    PairAt(record, &sSystemParamsRecord::radioEncoding),
-                    PairAt(record, &sSystemParamsRecord::confEncoding),
-                    PairAt(record, &sSystemParamsRecord::pstnEncoding)),
+CSystemParamsDlg::CSystemParamsDlg(const char* caption, sSystemParamsRecord* record, BOOL guMode, const DBConfigUpdate*,
+                                   BOOL viewOnly, CWnd* parent, UINT firstPage)
+    : CPropertySheet(caption, parent, firstPage), m_sessionPage(PairAt(record, &sSystemParamsRecord::d2dEncoding),
+                                                                PairAt(record, &sSystemParamsRecord::radioEncoding),
+                                                                PairAt(record, &sSystemParamsRecord::confEncoding),
+                                                                PairAt(record, &sSystemParamsRecord::pstnEncoding)),
       m_guMode(guMode), m_viewOnly(viewOnly)
 {
     // The sites, security and SIP-timer pages join here: the sites page over the record from the main site on (with

@@ -20,7 +20,13 @@ constexpr int IDC_SPS_LOAD_FROM_OMC = 1001;
 constexpr int IDC_SPS_CLOSE = 8;
 
 // The sheet's page table, in its order.
-enum SystemParamsPageSlot { SPS_PAGE_SITES = 0, SPS_PAGE_TALK_PATH, SPS_PAGE_SECURITY, SPS_PAGE_SIP_TIMERS, SPS_PAGE_SLOTS };
+enum SystemParamsPageSlot {
+    SPS_PAGE_SITES = 0,
+    SPS_PAGE_TALK_PATH,
+    SPS_PAGE_SECURITY,
+    SPS_PAGE_SIP_TIMERS,
+    SPS_PAGE_SLOTS
+};
 
 class CSystemParamsDlg : public CPropertySheet {
 public:

@@ -75,8 +75,8 @@ std::string GoldenRecord(std::uint32_t omcNet)
     std::string record = Be16(0x0203) + Be32(0x5F5E1000);
     for (std::uint32_t timer : kTimers)
         record += Be32(timer);
-    record += std::string("\x08\x14\x08\x14\x08\x1E", 6);       // dispatcher, radio, conference: A-law 20/20/30
-    record += std::string("\x00\x00\x01\x00\x00\x01", 6);       // IKE 3DES MD5, IP-Sec DES MD5 ESP, enabled
+    record += std::string("\x08\x14\x08\x14\x08\x1E", 6);         // dispatcher, radio, conference: A-law 20/20/30
+    record += std::string("\x00\x00\x01\x00\x00\x01", 6);         // IKE 3DES MD5, IP-Sec DES MD5 ESP, enabled
     record += std::string("\x08\x28", 2) + std::string(2, '\0');  // PSTN A-law 40
     record += OmcSite(Site(std::string(2, '\0'), "10.0.0.5", 0x0A000001, "main-key", ""), 1, omcNet);
     record += OmcSite(Site(std::string(2, '\0'), "10.0.1.5", 0, "main-key", ""), 0, htonl(0x7F000063));
@@ -124,7 +124,8 @@ protected:
                 return {peers::Frame(peers::SimulatedOmc::SystemParamsMessage(
                     21, 0, static_cast<unsigned char>(frame.body[9]), OmcRecord()))};
             if (frame.Id() == 20)
-                return {peers::Frame(peers::SimulatedOmc::SystemParamsMessage(20, setStatus, 0, frame.body.substr(10)))};
+                return {
+                    peers::Frame(peers::SimulatedOmc::SystemParamsMessage(20, setStatus, 0, frame.body.substr(10)))};
             return {};
         });
     }

@@ -1,11 +1,11 @@
 // The system-parameters sheet and its talk-path page driven offscreen: what the page shows for a record, what it
 // saves, validation, Cancel and view-only, the Advanced toggles and the password asked for protected changes.
+#include "config/SystemParamsDlg.h"
 #include "comm/IniParser.h"
 #include "config/CheckPswDlg.h"
 #include "config/ConfigPageHelpers.h"
 #include "config/InstallationPasswords.h"
 #include "config/SessionParamDlg.h"
-#include "config/SystemParamsDlg.h"
 #include "platform/ComboBox.h"
 #include "platform/Registry.h"
 #include "support/DialogDriver.h"

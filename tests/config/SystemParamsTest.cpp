@@ -1,9 +1,9 @@
 // The system-parameters holder on its own (no OMC: what it sends goes nowhere): the regional-site helpers, when the
 // sheet is shown, the waits and their time-outs, answers and acknowledges, and its files.
+#include "config/SystemParams.h"
 #include "baselib/install_folders.h"
 #include "config/ConfigPageHelpers.h"
 #include "config/SessionParamDlg.h"
-#include "config/SystemParams.h"
 #include "config/SystemParamsDlg.h"
 #include "database/ByteOrder.h"
 #include "platform/ComboBox.h"
@@ -102,8 +102,8 @@ TEST(SystemParamsSites, MoveSiteToFrontKeepsOnlyTheUnitsSite)
     struct Case {
         const char* name;
         WORD region;
-        int count;     // after
-        WORD first;    // region of slot 0 after
+        int count;   // after
+        WORD first;  // region of slot 0 after
     };
     const Case cases[] = {
         {"slot 3 of 5", HostToNet16(40), 1, HostToNet16(40)},
@@ -112,8 +112,8 @@ TEST(SystemParamsSites, MoveSiteToFrontKeepsOnlyTheUnitsSite)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sSystemParamsRecord record = NetRecord({HostToNet16(10), HostToNet16(20), HostToNet16(30), HostToNet16(40),
-                                                HostToNet16(50)});
+        sSystemParamsRecord record =
+            NetRecord({HostToNet16(10), HostToNet16(20), HostToNet16(30), HostToNet16(40), HostToNet16(50)});
         CSystemParams::ConvertByteOrder(record, SYSTEM_PARAMS_NETWORK_TO_HOST);
         const sRegionalSite moved = record.regionalSites[3];
         CSystemParams::MoveSiteToFront(record, c.region);
