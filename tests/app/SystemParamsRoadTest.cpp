@@ -150,6 +150,20 @@ protected:
         ASSERT_TRUE(omc.SendRaw(peers::Frame(std::string{3, 22, 3, 0, 0, 0, 0, 0})));  // end of update data
     }
 
+    // The OMC keeps the record; the user logs in and the OMC's data ends; the main window's holder has the record.
+    void StartAndLogIn(peers::SimulatedOmc& omc, const std::string& record)
+    {
+        ASSERT_TRUE(omc.Listening());
+        omcRecord = record;
+        ScriptOmc(omc);
+        MakeWindow();
+        OpenWindow();
+        LogInAndFinishDownload(omc);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(PumpUntil([&] { return ReadFileBytes(AllUsers() / "SystemParameters.txt") == record; }, 15000));
+    }
+
     // The group-5 frames the OMC received, in order.
     static std::vector<std::string> SystemParamsFrames(const peers::SimulatedOmc& omc)
     {
@@ -175,21 +189,14 @@ const std::string kSetHead = std::string("\x05\x14\x03\x00\x00\x00\x00\x00\x00\x
 
 TEST_F(SystemParamsRoadTest, TheOmcsRecordIsFetchedEditedAndSetThroughTheMainWindow)
 {
-    const std::uint32_t omcNet = peers::LoopbackAddressFor(TestName() + ".omc");
-    peers::SimulatedOmc omc(omcNet);
-    ASSERT_TRUE(omc.Listening());
-    const std::string golden = GoldenRecord(omcNet);
-    omcRecord = golden;
-    ScriptOmc(omc);
-    MakeWindow();
-    OpenWindow();
-    LogInAndFinishDownload(omc);
+    peers::SimulatedOmc omc(peers::LoopbackAddressFor(TestName() + ".omc"));
+    const std::string golden = GoldenRecord(omc.Address());
+    StartAndLogIn(omc, golden);
     if (HasFatalFailure())
         return;
 
     // After login the main window asks with requester 3; its holder keeps the answer owner-only, and the OMC's own
     // site says that it is the active one.
-    ASSERT_TRUE(PumpUntil([&] { return ReadFileBytes(AllUsers() / "SystemParameters.txt") == golden; }, 15000));
     EXPECT_EQ(SystemParamsFrames(omc).at(0), kGetAfterLogin);
     EXPECT_EQ(FileMode(AllUsers() / "SystemParameters.txt"), 0600u);
     EXPECT_TRUE(PumpUntil([&] { return window->GetWindowText().ends_with(" (Active)"); }, 5000))
@@ -281,18 +288,11 @@ TEST_F(SystemParamsRoadTest, TheOmcsRecordIsFetchedEditedAndSetThroughTheMainWin
 
 TEST_F(SystemParamsRoadTest, AnOmcThatNeverAnswersGivesTheTimeOutAndALateAnswerIsIgnored)
 {
-    const std::uint32_t omcNet = peers::LoopbackAddressFor(TestName() + ".omc");
-    peers::SimulatedOmc omc(omcNet);
-    ASSERT_TRUE(omc.Listening());
-    const std::string golden = GoldenRecord(omcNet);
-    omcRecord = golden;
-    ScriptOmc(omc);
-    MakeWindow();
-    OpenWindow();
-    LogInAndFinishDownload(omc);
+    peers::SimulatedOmc omc(peers::LoopbackAddressFor(TestName() + ".omc"));
+    const std::string golden = GoldenRecord(omc.Address());
+    StartAndLogIn(omc, golden);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(PumpUntil([&] { return ReadFileBytes(AllUsers() / "SystemParameters.txt") == golden; }, 15000));
 
     answerGets = false;
     CSystemParams::SetWaitInterval(300);
