@@ -18,6 +18,7 @@
 #include "support/Screenshot.h"
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sys/stat.h>
@@ -284,6 +285,41 @@ TEST_F(SystemParamsRoadTest, TheOmcsRecordIsFetchedEditedAndSetThroughTheMainWin
     EXPECT_EQ(SystemParamsFrames(omc).back(), kGetForUnitSheet);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&unitHolder->GetRecord()), 2246), golden);
     EXPECT_TRUE(log.Has("Received GetSystemParameters() for GU, type is 4 "));
+
+    // While its sheet is shown, "Load Data from OMC" (WM_USER+26) asks again with requester 1; the answer refreshes
+    // the open sheet.
+    std::string changed = golden;
+    changed[kD2D] = 18;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        omcRecord = changed;
+    }
+    sSystemParamsRecord hostCopy{};
+    std::memcpy(&hostCopy, golden.data(), sizeof hostCopy);
+    CSystemParams::ConvertByteOrder(hostCopy, SYSTEM_PARAMS_NETWORK_TO_HOST);
+    ScriptNextModal(sheetTemplate, [&](CDialog& dialog) {
+        auto& sheet = dynamic_cast<CSystemParamsDlg&>(dialog);
+        ::PostMessage(Hwnd(), WM_REQUEST_SYSTEM_PARAMS_AGAIN, 0, 0);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return !unitHolder->IsGetPending() &&
+                       SystemParamsFrames(omc).back() == std::string(kGetForLoad).replace(9, 1, "\x01");
+            },
+            10000));
+        auto* d2d = static_cast<CComboBox*>(sheet.TalkPathPage().GetDlgItem(IDC_SP_D2D_ENCODING));
+        EXPECT_TRUE(PumpUntil([&] { return d2d->GetCurSel() == 1; }, 5000)) << "the open sheet took the answer";
+        ClickButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(unitHolder->ShowDialog(&hostCopy, FALSE, FALSE, nullptr, FALSE, nullptr, FALSE), IDCANCEL);
+
+    // The manager's holder sets: the acknowledge (requester 0) reaches it, not the main window's holder.
+    setStatus = 0;
+    boxes->Clear();
+    hostCopy.pstnFrameDuration = 10;
+    unitHolder->SetSystemParamsOnOMC(hostCopy);
+    ASSERT_TRUE(PumpUntil([&] { return !unitHolder->IsSetPending(); }, 10000));
+    EXPECT_EQ(unitHolder->GetRecord().pstnFrameDuration, 10);
+    EXPECT_EQ(boxes->Count(), 0u);
 }
 
 TEST_F(SystemParamsRoadTest, AnOmcThatNeverAnswersGivesTheTimeOutAndALateAnswerIsIgnored)
