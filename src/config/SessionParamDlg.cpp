@@ -108,8 +108,8 @@ BOOL CSessionParamDlg::OnInitDialog()
 {
     CSystemParamsPropPage::OnInitDialog();
     for (int path = 0; path < TALK_PATH_COUNT; ++path) {
-        auto* encoding = static_cast<CComboBox*>(GetDlgItem(kEncodingIds[path]));
-        auto* frame = static_cast<CComboBox*>(GetDlgItem(kFrameIds[path]));
+        CComboBox* encoding = &EncodingCombo(path);
+        CComboBox* frame = &FrameCombo(path);
         if (m_pairs[path] != nullptr) {
             FillComboFromIdNameTable(*encoding, &TalkPathEncodings);
             FillComboFromIdNameTable(*frame, &FrameDurations);
@@ -136,8 +136,8 @@ void CSessionParamDlg::LoadDataToControls()
     for (int path = 0; path < TALK_PATH_COUNT; ++path) {
         if (m_pairs[path] == nullptr)
             continue;
-        auto* encoding = static_cast<CComboBox*>(GetDlgItem(kEncodingIds[path]));
-        auto* frame = static_cast<CComboBox*>(GetDlgItem(kFrameIds[path]));
+        CComboBox* encoding = &EncodingCombo(path);
+        CComboBox* frame = &FrameCombo(path);
         const BYTE row = FindIdNameTableRow(m_working[path][0], &EncodingTypeNames);
         if (row != ID_NAME_NO_ROW)
             encoding->SetCurSel(row == kRowG729 ? kEntryG729 : kEntryG711);
@@ -162,8 +162,8 @@ void CSessionParamDlg::CollectControls()
     for (int path = 0; path < TALK_PATH_COUNT; ++path) {
         if (m_pairs[path] == nullptr)
             continue;
-        auto* encoding = static_cast<CComboBox*>(GetDlgItem(kEncodingIds[path]));
-        auto* frame = static_cast<CComboBox*>(GetDlgItem(kFrameIds[path]));
+        CComboBox* encoding = &EncodingCombo(path);
+        CComboBox* frame = &FrameCombo(path);
         const int selected = encoding->GetCurSel();
         BYTE& code = m_working[path][0];
         if (selected >= 0 && encoding->GetItemData(selected) == ENCODING_G729)
@@ -246,6 +246,23 @@ void CSessionParamDlg::OnEncodingChanged()
     UpdateG711Options();
 }
 
+CComboBox& CSessionParamDlg::EncodingCombo(int path)
+{
+    CComboBox* combos[TALK_PATH_COUNT] = {&m_d2dEncoding, &m_radioEncoding, &m_confEncoding, &m_pstnEncoding};
+    return *combos[path];
+}
+
+const CComboBox& CSessionParamDlg::EncodingCombo(int path) const
+{
+    return const_cast<CSessionParamDlg*>(this)->EncodingCombo(path);
+}
+
+CComboBox& CSessionParamDlg::FrameCombo(int path)
+{
+    CComboBox* combos[TALK_PATH_COUNT] = {&m_d2dFrame, &m_radioFrame, &m_confFrame, &m_pstnFrame};
+    return *combos[path];
+}
+
 void CSessionParamDlg::ShowControl(int id, BOOL on)
 {
     if (CWnd* control = GetDlgItem(id)) {
@@ -266,8 +283,8 @@ void CSessionParamDlg::ShowG711Options(BOOL on)
 
 BOOL CSessionParamDlg::AllEncodingsSelectG729() const
 {
-    for (int id : kEncodingIds)
-        if (static_cast<CComboBox*>(GetDlgItem(id))->GetCurSel() != kEntryG729)
+    for (int path = 0; path < TALK_PATH_COUNT; ++path)
+        if (EncodingCombo(path).GetCurSel() != kEntryG729)
             return FALSE;
     return TRUE;
 }
@@ -287,8 +304,8 @@ void CSessionParamDlg::DisableAll()
     for (int id : {IDC_SP_ULAW, IDC_SP_ALAW})
         GetDlgItem(id)->EnableWindow(FALSE);
     for (int path = 0; path < TALK_PATH_COUNT; ++path) {
-        GetDlgItem(kEncodingIds[path])->EnableWindow(FALSE);
-        GetDlgItem(kFrameIds[path])->EnableWindow(FALSE);
+        EncodingCombo(path).EnableWindow(FALSE);
+        FrameCombo(path).EnableWindow(FALSE);
     }
     if (AllEncodingsSelectG729())
         GetDlgItem(IDC_SP_ADVANCED)->EnableWindow(FALSE);

@@ -69,6 +69,9 @@ private:
     void WritePairsToRecord();
     BOOL AllEncodingsSelectG729() const;
     void ShowControl(int id, BOOL on);
+    CComboBox& EncodingCombo(int path);
+    CComboBox& FrameCombo(int path);
+    const CComboBox& EncodingCombo(int path) const;
 
     // Combo boxes in the order Conference frame, Conference encoding, PSTN encoding, PSTN frame, Radio frame,
     // Dispatcher-to-Dispatcher frame, Dispatcher-to-Dispatcher encoding, Radio encoding.
