@@ -14,13 +14,13 @@ namespace {
 const DialogTemplateRegistration sessionParamsTemplate{{
     IDD_SESSION_PARAMS,
     "Talkpath",
-    250,
+    262,
     160,
     WS_CHILD | WS_CAPTION | DS_CONTROL,
     {
         dlg::LText("Talkpath Type", IDC_STATIC, 10, 10, 90, 8),
         dlg::LText("Encoding Type", IDC_STATIC, 100, 10, 80, 8),
-        dlg::LText("Frame Duration (ms)", IDC_STATIC, 185, 10, 64, 8),
+        dlg::LText("Frame Duration (ms)", IDC_STATIC, 185, 10, 72, 8),
         dlg::LText("Dispatcher to Dispatcher:", IDC_STATIC, 10, 27, 88, 8),
         dlg::ComboBox(IDC_SP_D2D_ENCODING, 100, 25, 80, 60),
         dlg::ComboBox(IDC_SP_D2D_FRAME, 185, 25, 50, 70, CBS_DROPDOWNLIST | WS_TABSTOP | WS_DISABLED),
