@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/OpenAppDlg.h"
+#include "config/SystemParams.h"
 #include "controls/MyProgressCtrl.h"
 #include "database/RoutingTblRecords.h"
 #include "database/UpwardServices.h"
@@ -146,13 +147,11 @@ constexpr int MAX_GATEWAY_UNITS = 4;
 
 // The main window's messages (Part of the one table of messages to the main window).
 constexpr UINT WM_LOG_TEXT = WM_USER + 6;
-constexpr UINT WM_SYSTEM_PARAMS_TO_SHEET = WM_USER + 65;
 constexpr UINT WM_RESOURCES_PANE = WM_USER + 68;
 constexpr UINT WM_SET_CURRENT_RESOURCE = WM_USER + 50;
 constexpr UINT WM_LOAD_TECHNICIAN_PROFILE = WM_USER + 46;
 constexpr UINT WM_END_TECHNICIAN_SESSION = WM_USER + 47;
 constexpr UINT WM_DB_CONFIG_UPDATE_REPLY = WM_USER + 49;
-constexpr UINT WM_REQUEST_SYSTEM_PARAMS_AGAIN = WM_USER + 26;
 constexpr UINT WM_UPDATE_RESOURCE_CONTEXT_MENU = WM_USER + 81;
 constexpr UINT WM_RUN_CONF_FILES_TRANSFER = WM_USER + 84;
 constexpr UINT WM_TIMER_WORK = WM_USER + 85;

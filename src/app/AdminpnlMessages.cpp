@@ -355,19 +355,26 @@ LRESULT CAdminpnlDlg::OnSystemParamsMessage(WPARAM wParam, LPARAM lParam)
     if (!LongEnough(size, SYSTEM_PARAMS_MESSAGE_SIZE, "HandleSystemParamsMsg"))
         return 1;
     std::vector<BYTE> copy(Bytes(wParam), Bytes(wParam) + SYSTEM_PARAMS_MESSAGE_SIZE);
+    CSystemParams* unitHolder = m_manageCardConfig ? m_manageCardConfig->GetGUSystemParams() : nullptr;
+    // A set request carries requester 0 whichever holder sent it: its acknowledge goes to the holder that waits.
+    if (copy[1] == SYSTEM_PARAMS_SET_ID && unitHolder != nullptr && !m_systemParams->IsSetPending() &&
+        unitHolder->IsSetPending()) {
+        unitHolder->HandleSystemParamsMsg(copy.data(), lParam, 0);
+        return 1;
+    }
     BYTE requester = copy[9];
     switch (requester) {
-    case 0:
+    case SYSTEM_PARAMS_REQUESTER_LOAD:
         m_systemParams->HandleSystemParamsMsg(copy.data(), lParam, 1);
         break;
-    case 1:
-    case 4:
-        if (requester == 4)
+    case SYSTEM_PARAMS_REQUESTER_MANAGER_SHEET:
+    case SYSTEM_PARAMS_REQUESTER_UNIT_SHEET:
+        if (requester == SYSTEM_PARAMS_REQUESTER_UNIT_SHEET)
             log_message(4, "Received GetSystemParameters() for GU, type is %d ", requester);
-        if (m_manageCardConfig && m_manageCardConfig->HasGUSystemParams())
-            m_manageCardConfig->UpdateSheetSystemParams(copy.data(), copy.size());
+        if (unitHolder != nullptr)
+            unitHolder->HandleSystemParamsMsg(copy.data(), lParam, unitHolder->HasVisibleDialog() ? 1 : 0);
         break;
-    case 3:
+    case SYSTEM_PARAMS_REQUESTER_LOGIN:
         SetEvent(g_hOMCSystemParamsEvent);
         m_systemParams->HandleSystemParamsOnConnect(copy.data(), lParam);
         break;
@@ -379,8 +386,9 @@ LRESULT CAdminpnlDlg::OnSystemParamsMessage(WPARAM wParam, LPARAM lParam)
 
 LRESULT CAdminpnlDlg::OnRequestSystemParamsAgain(WPARAM, LPARAM)
 {
-    if (m_manageCardConfig && m_manageCardConfig->HasGUSystemParams())
-        m_systemParams->RequestSystemParams(1);
+    CSystemParams* unitHolder = m_manageCardConfig ? m_manageCardConfig->GetGUSystemParams() : nullptr;
+    if (unitHolder != nullptr && unitHolder->HasVisibleDialog())
+        unitHolder->RequestSystemParams(SYSTEM_PARAMS_REQUESTER_MANAGER_SHEET);
     return 1;
 }
 

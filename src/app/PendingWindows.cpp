@@ -1,27 +1,5 @@
 #include "app/PendingWindows.h"
 
-void CSystemParams::RequestSystemParams(int)
-{
-    ReportNotAvailableYet("The system parameters sheet", FALSE);
-}
-
-void CSystemParams::HandleSystemParamsMsg(const BYTE*, LPARAM, int)
-{
-    ReportNotAvailableYet("The system parameters holder", FALSE);
-}
-
-void CSystemParams::HandleSystemParamsOnConnect(const BYTE*, LPARAM)
-{
-    ReportNotAvailableYet("The system parameters holder", FALSE);
-}
-
-void CSystemParams::LoadFromOMC()
-{
-    ReportNotAvailableYet("Loading the system parameters from the OMC", TRUE);
-}
-
-void CSystemParams::CloseDialog() {}
-
 void CScopeFunctionalDlg::CloseChildDialogs() {}
 
 void CScopeFunctionalDlg::SetPreselectedResource(int, const std::string&) {}

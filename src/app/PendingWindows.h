@@ -1,9 +1,8 @@
-// Stand-ins for the windows the main window owns or opens whose building is still to come: the system-parameters
-// holder and sheet, the audio monitoring sheet and the workstation audio dialog,
-// the system-tree dialog and territory views, the territory editing dialog, the connection dialog, the
-// connections view, the settings sheet and the system-load dialogs. None of them has a window: "has a window" and "is
-// visible" are FALSE, look-ups find nothing. An operation that would open or change one logs that it is not available
-// yet; the ones the operator starts also say so in a box. Data handed over is dropped.
+// Stand-ins for the windows the main window owns or opens whose building is still to come: the audio monitoring
+// sheet and the workstation audio dialog, the system-tree dialog and territory views, the territory editing dialog,
+// the connection dialog, the connections view, the settings sheet and the system-load dialogs. None of them has a
+// window: "has a window" and "is visible" are FALSE, look-ups find nothing. An operation that would open or change one
+// logs that it is not available yet; the ones the operator starts also say so in a box. Data handed over is dropped.
 #pragma once
 
 #include "config/NotAvailableYet.h"
@@ -13,16 +12,6 @@
 #include "sysload/UploadGUConfFiles.h"
 
 #include <string>
-
-class CSystemParams {
-public:
-    BOOL HasVisibleDialog() const { return FALSE; }
-    void RequestSystemParams(int requester);
-    void HandleSystemParamsMsg(const BYTE* message, LPARAM length, int show);
-    void HandleSystemParamsOnConnect(const BYTE* message, LPARAM length);
-    void LoadFromOMC();
-    void CloseDialog();
-};
 
 class CScopeFunctionalDlg {
 public:

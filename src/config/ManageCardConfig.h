@@ -18,6 +18,7 @@
 #include "comm/DeviceTCPClient.h"
 #include "config/GuRadioBtnsDescr.h"
 #include "config/RadioDBConfigData.h"
+#include "config/SystemParams.h"
 #include "database/AddDeviceRecord.h"
 #include "database/BaseRoutingTbl.h"
 #include "database/DBConfigUpdate.h"
@@ -26,6 +27,7 @@
 #include <string>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -160,7 +162,10 @@ public:
     DWORD GetRemoveCardConfigMsgFlag() const { return m_removeRequestId; }
     void SetRemoveCardConfigMsgFlag(DWORD requestId, DWORD ipNet);
     void HandleOMCAck(const BYTE* record, std::size_t length);
-    BOOL HasGUSystemParams() const { return FALSE; }
+    // The manager's own system-parameters holder (the unit configuration sheet's): it asks with requesters 1 and 4
+    // and the main window routes those answers to it.
+    BOOL HasGUSystemParams() const { return m_systemParams != nullptr; }
+    CSystemParams* GetGUSystemParams() { return m_systemParams.get(); }
     void UpdateSheetSystemParams(const BYTE* record, std::size_t length);
     void HandleGetRadioCmdBtnDef();
     void HandleDetectZQ4471RadioCmdModeMsg();
@@ -213,6 +218,7 @@ private:
     void ReportRefusedUnit(const DBConfigUpdate& record, DWORD ipNet);
 
     CDeviceTCPClient m_tcpClient;
+    std::unique_ptr<CSystemParams> m_systemParams = std::make_unique<CSystemParams>();
     int m_receivedConfigValid = 0;
     BYTE m_omcDeviceRecord[OMC_DEVICE_RECORD_SIZE] = {};
     DBConfigUpdate m_guConfig{};

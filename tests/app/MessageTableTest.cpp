@@ -22,6 +22,7 @@
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <fstream>
 
 namespace mainwindowtest {
 namespace {
@@ -215,10 +216,17 @@ TEST_F(MessageTableTest, OmcMessagesReachTheirHandlers)
         {"WM_USER+24 after login (requester 3)",
          [](MessageTableTest& t) {
              Bytes data = Message(SYSTEM_PARAMS_MESSAGE_SIZE);
+             data[1] = 21;
              data[9] = 3;
+             data[10] = 0x12;
              t.Post(WM_GET_SYSTEM_PARAMETERS, data, static_cast<LPARAM>(data.size()));
          },
-         [](MessageTableTest& t) { return t.Logged("The system parameters holder is not available yet"); }},
+         [](MessageTableTest& t) {
+             // The main window's holder keeps the record in the all-users profile.
+             std::ifstream file(t.profileDir / "AllUserProfile" / "SystemParameters.txt", std::ios::binary);
+             std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+             return bytes.size() == 2246 && bytes[0] == 0x12;
+         }},
         {"WM_USER+126 state data",
          [](MessageTableTest& t) {
              Bytes record = Message(62);

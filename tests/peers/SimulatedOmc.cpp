@@ -86,6 +86,19 @@ std::string SimulatedOmc::LoginReply(const std::string& request, const LoginAnsw
     return reply;
 }
 
+std::string SimulatedOmc::SystemParamsMessage(int id, int status, int requester, const std::string& record)
+{
+    std::string body(kHeaderSize, '\0');
+    body[0] = 5;
+    body[1] = static_cast<char>(id);
+    body[2] = 3;
+    body += static_cast<char>(status);
+    body += static_cast<char>(requester);
+    std::string fixed = record;
+    fixed.resize(2246, '\0');
+    return body + fixed;
+}
+
 void SimulatedOmc::SetLoginAnswer(const LoginAnswer& answer)
 {
     std::lock_guard<std::mutex> guard(m_lock);

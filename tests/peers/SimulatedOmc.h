@@ -62,6 +62,9 @@ public:
 
     // A login reply body (131 bytes) for the request body given.
     static std::string LoginReply(const std::string& request, const LoginAnswer& answer);
+    // A system-parameters message body of group 5 (2256 bytes): header with the id (21 the parameters, 20 the set
+    // acknowledge), the status at 8, the requester at 9 and the 2246-byte record (padded or cut) from 10.
+    static std::string SystemParamsMessage(int id, int status, int requester, const std::string& record);
 
 private:
     std::vector<std::string> Answer(const ReceivedFrame& frame);
