@@ -160,6 +160,11 @@ void CSystemParamsDlg::OnOK()
         EndDialog(IDOK);
         return;
     }
+    // The page on show takes what was typed into it first, as leaving it would; otherwise a page whose OK handler
+    // saves its exchanged values (the SIP timers) would lose the edits of the page the operator is on.
+    CPropertyPage* active = GetActivePage();
+    if (active != nullptr && active->GetSafeHwnd() != NULL_HWND && !active->OnKillActive())
+        return;
     std::vector<std::string> changes;
     m_sessionPage.CollectProtectedChanges(changes);
     if (!m_passwordConfirmed && !changes.empty() && ConfirmProtectedChanges(changes) == IDCANCEL)
