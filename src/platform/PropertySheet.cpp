@@ -24,6 +24,7 @@ constexpr DWORD kDefaultSheetStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MOD
 constexpr int kMargin = 7;     // pixels around the tabs and the button row
 constexpr int kButtonGap = 6;  // pixels between buttons
 const char* const kTabsName = "korlaSheetTabs";
+const char* const kPageFrameName = "korlaSheetPageFrame";
 
 struct SheetButton {
     int id;
@@ -117,7 +118,45 @@ void CPropertySheet::AddPage(CPropertyPage* page)
         QSignalBlocker blocker(tabs);
         tabs->addTab(ToQString(page->GetCaption()));
         SelectTab(m_active);
+        GrowForPage(page);
     }
+}
+
+void CPropertySheet::GrowForPage(const CPropertyPage* page)
+{
+    const DialogTemplate* pageTemplate = FindDialogTemplate(page->GetTemplateId());
+    QWidget* widget = GetWidget();
+    if (pageTemplate == nullptr || widget == nullptr)
+        return;
+    QSize size =
+        DialogUnitsToPixels(DialogBaseUnitsOf(widget->font()), 0, 0, pageTemplate->cx, pageTemplate->cy).size();
+    int dx = std::max(0, size.width() - (m_pageRect.right - m_pageRect.left));
+    int dy = std::max(0, size.height() - (m_pageRect.bottom - m_pageRect.top));
+    if (dx == 0 && dy == 0)
+        return;
+    m_pageRect.right += dx;
+    m_pageRect.bottom += dy;
+    QWidget* area = ClientAreaOf(widget);
+    if (auto* frame = area->findChild<QFrame*>(QLatin1String(kPageFrameName), Qt::FindDirectChildrenOnly))
+        frame->resize(frame->width() + dx, frame->height() + dy);
+    if (QTabBar* tabs = TabsOf(*this))
+        tabs->resize(tabs->width() + dx, tabs->height());
+    RECT client;
+    GetClientRect(&client);
+    SetClientSize(widget, QSize(client.right - client.left + dx, client.bottom - client.top + dy));
+    for (CPropertyPage* held : m_pages)
+        if (QWidget* pageWidget = held->GetWidget())
+            pageWidget->setGeometry(m_pageRect.left, m_pageRect.top, m_pageRect.right - m_pageRect.left,
+                                    m_pageRect.bottom - m_pageRect.top);
+    // Everything below the page area moves down with it: the button row and controls the sheet's owner placed there.
+    for (QObject* child : area->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (control != nullptr && control->objectName() != QLatin1String(kTabsName) &&
+            control->objectName() != QLatin1String(kPageFrameName) && control->y() >= m_pageRect.bottom - dy &&
+            HandleOfWidget(control) != NULL_HWND && dynamic_cast<CPropertyPage*>(CWnd::FromHandle(HandleOfWidget(control))) == nullptr)
+            control->move(control->x(), control->y() + dy);
+    }
+    PlaceButtons();
 }
 
 void CPropertySheet::RemovePage(CPropertyPage* page)
@@ -307,6 +346,7 @@ void CPropertySheet::BuildSheet()
     int tabHeight = tabs->sizeHint().height();
 
     auto* frame = new QFrame(area);
+    frame->setObjectName(QLatin1String(kPageFrameName));
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setGeometry(kMargin, kMargin + tabHeight, pageSize.width() + 2, pageSize.height() + 2);
     m_pageRect = RECT{kMargin + 1, kMargin + tabHeight + 1, kMargin + 1 + pageSize.width(),

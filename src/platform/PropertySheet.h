@@ -70,6 +70,8 @@ private:
     bool ApplyPages();
     void ShowPage(int index);
     void BuildSheet();
+    // A page added to a shown sheet that is larger than the page area makes the sheet grow to hold it.
+    void GrowForPage(const CPropertyPage* page);
     void PlaceButtons();
     void UpdateApplyButton();
     void SelectTab(int index);

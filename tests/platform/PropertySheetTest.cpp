@@ -297,6 +297,22 @@ TEST(PropertySheet, ModelessSheetWithoutApplyAndPagesAddedAndRemovedWhileOpen)
     EXPECT_EQ(Tabs(sheet)->count(), 2);
     EXPECT_TRUE(sheet.SetActivePage(1));
     EXPECT_NE(logger.GetSafeHwnd(), NULL_HWND);
+    {
+        // The taller page added to the shown sheet fits: the sheet grew, the buttons moved below it.
+        RECT pageRect;
+        RECT okRect;
+        RECT client;
+        logger.GetWindowRect(&pageRect);
+        sheet.GetDlgItem(IDOK)->GetWindowRect(&okRect);
+        sheet.ScreenToClient(&pageRect);
+        sheet.ScreenToClient(&okRect);
+        sheet.GetClientRect(&client);
+        RECT needed{0, 0, 180, 100};
+        logger.MapDialogRect(&needed);
+        EXPECT_GE(pageRect.bottom - pageRect.top, needed.bottom);
+        EXPECT_LT(pageRect.bottom, okRect.top);
+        EXPECT_LE(okRect.bottom, client.bottom);
+    }
     sheet.RemovePage(&logger);
     EXPECT_EQ(logger.GetSafeHwnd(), NULL_HWND);
     EXPECT_EQ(sheet.GetPageCount(), 1);
