@@ -158,6 +158,15 @@ protected:
         return rows;
     }
 
+    // Clicks the row of the dialog's list (with Control: adds it to the selection).
+    static void ClickRow(CConnectionDlg& dialog, int row, MouseModifier modifier = MouseModifier::None)
+    {
+        RECT rect{};
+        dialog.List().GetItemRect(row, &rect, LVIR_BOUNDS);
+        ClickAt(dialog.List(), POINT{rect.left + 10, (rect.top + rect.bottom) / 2}, modifier);
+        PumpEvents();
+    }
+
     DWORD ipNet = 0;
     std::unique_ptr<SimulatedUnit> unit;
 };
@@ -175,10 +184,7 @@ TEST_F(TalkPathRoadTest, ARadioConnectedInTheDialogReachesItsUnitThenIsListedExp
     // The other two on-line resources are offered, in id order.
     EXPECT_EQ(Rows(dialog->List(), 0, 2), (std::vector<std::string>{"Radio 301|Harbour|Radio", "Desk 309|Harbour|WS-GU"}));
     EXPECT_FALSE(dialog->GetDlgItem(IDC_CONNECT)->IsWindowEnabled());
-    RECT rect{};
-    dialog->List().GetItemRect(1, &rect, LVIR_BOUNDS);
-    ASSERT_TRUE(ClickAt(dialog->List(), POINT{rect.left + 10, (rect.top + rect.bottom) / 2}));
-    PumpEvents();
+    ClickRow(*dialog, 1);
     EXPECT_TRUE(dialog->GetDlgItem(IDC_CONNECT)->IsWindowEnabled());
     EXPECT_FALSE(SaveScreenshot(*dialog, "talk-paths-dialog-connect").empty());
 
@@ -262,6 +268,60 @@ TEST_F(TalkPathRoadTest, ARadioConnectedInTheDialogReachesItsUnitThenIsListedExp
     EXPECT_EQ(TalkPathFrames()[0].substr(0, 2), std::string("\x00\x00", 2));
     EXPECT_EQ(TalkPathFrames()[0].substr(95, 2), Be16(309));
     OmcSays(std::string{0, 0, 3, 0, 0, 0, 0, 0} + std::string(177, '\0'));
+}
+
+TEST_F(TalkPathRoadTest, TheRoomLeftOfSixtyTalkPathsLimitsWhatIsConnected)
+{
+    OpenWithUnit();
+    // Off-line resources on a unit that is not in the database, each joined to Radio 300 as the case needs.
+    for (unsigned id = 1000; id < 1061; ++id) {
+        sRoutingTblBinRecord record{};
+        record.resourceIdNet = htons(static_cast<WORD>(id));
+        std::snprintf(record.resourceName, sizeof record.resourceName, "Far %u", id);
+        record.guIpNet = htonl(0x7F0A0A0A);
+        ASSERT_TRUE(Db().AddResourceRecord(record).second);
+    }
+    struct Case {
+        int existing;
+        std::vector<std::string> boxTexts;
+        std::size_t sent;
+    } cases[] = {
+        {59, {"Only first 1 resources will be connected, instead of 2."}, 1},
+        {60, {"Only first 0 resources will be connected, instead of 2.", "Please select resources to connect."}, 0},
+        // More talk paths than the limit (as the OMC may report them) leave no room, never a negative one.
+        {61, {"Only first 0 resources will be connected, instead of 2.", "Please select resources to connect."}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.existing);
+        ResourceDBIter radio = Db().FindResourceById(htons(300)).first;
+        Db().ClearResourceConnections(radio);
+        for (int i = 0; i < c.existing; ++i)
+            Db().AddConnection(radio, Db().FindResourceById(htons(static_cast<WORD>(1000 + i))).first,
+                               sConnectionRecord{});
+        unit->ClearRecords();
+        boxes->Clear();
+        Select("Radio 300");
+        Command(cmd::ConnectResource);
+        CConnectionDlg& dialog = *window->GetConnectionDlg();
+        ASSERT_EQ(dialog.List().GetItemCount(), 2);
+        ClickRow(dialog, 0);
+        ClickRow(dialog, 1, MouseModifier::Control);
+        ASSERT_EQ(dialog.List().GetSelectedCount(), 2);
+        ClickButton(dialog, IDC_CONNECT);
+        std::vector<std::string> texts;
+        for (const RecordedMessageBox& box : boxes->Requests())
+            texts.push_back(box.request.text);
+        EXPECT_EQ(texts, c.boxTexts);
+        if (c.sent > 0)
+            ASSERT_TRUE(PumpUntil([&] { return TalkPathFrames().size() == c.sent; }));
+        else
+            PumpEvents(300);
+        ASSERT_EQ(TalkPathFrames().size(), c.sent);
+        if (c.sent > 0) {
+            EXPECT_EQ(TalkPathFrames()[0].substr(95, 2), Be16(301));  // the first selected row
+            OmcSays(std::string{0, 1, 3, 0, 0, 0, 0, 0} + std::string(177, '\0'));
+        }
+    }
 }
 
 }  // namespace
