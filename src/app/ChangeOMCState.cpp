@@ -290,7 +290,9 @@ void CChangeOMCState::OnSystemParamsForModeDlg(const BYTE* reply, std::size_t le
     DWORD mainIp = LoadRaw32(sites[0] + kSiteAddressOffset);
     DWORD secondaryIp = LoadRaw32(sites[1] + kSiteAddressOffset);
     DWORD current = GetCurrentOMCIp();
-    if ((current != mainIp && current != secondaryIp) || mainIp == 0) {
+    // A secondary address of 0 is no secondary: it never matches the current OMC.
+    bool currentIsSite = current == mainIp || (secondaryIp != 0 && current == secondaryIp);
+    if (!currentIsSite || mainIp == 0) {
         CloseProgress();
         std::string text = Format("System Parameters on OMC %s are not updated!\nIn order to change OMC mode please "
                                   "update system parameters first.",
