@@ -13,8 +13,8 @@
 #include "database/ByteOrder.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
-#include "platform/Messages.h"
 #include "platform/Format.h"
+#include "platform/Messages.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -34,8 +34,7 @@ const DialogTemplateRegistration changeOMCStateTemplate{{
         dlg::Control(WC_STATIC, IDC_OMC_STATE_BITMAP, "", 7, 7, 32, 32, SS_BITMAP),
         dlg::Control(WC_LISTVIEW, IDC_OMC_STATE_LIST, "", 45, 7, 278, 60, LVS_REPORT | WS_BORDER | WS_TABSTOP),
         DialogItem{WC_BUTTON, IDC_OMC_MAIN_BUTTON, "Set Standby", 45, 75, 70, 14, WS_DISABLED | WS_TABSTOP, true},
-        DialogItem{WC_BUTTON, IDC_OMC_SECONDARY_BUTTON, "Set Standby", 120, 75, 70, 14, WS_DISABLED | WS_TABSTOP,
-                   true},
+        DialogItem{WC_BUTTON, IDC_OMC_SECONDARY_BUTTON, "Set Standby", 120, 75, 70, 14, WS_DISABLED | WS_TABSTOP, true},
         dlg::PushButton("Close", IDCANCEL, 253, 109, 70, 14),
     },
 }};
@@ -90,9 +89,8 @@ int SendGetKTRNOMCServerModeMsg(DWORD ipNet, CChangeOMCState* dialog)
                               "GetKTRNOMCServerModeMsg wasn't received [%s].");
         return 0;
     }
-    if (dialog == nullptr ||
-        !dialog->TempClient().CreateTempOMCTCPClientTask(ipText.c_str(), message, static_cast<int>(sizeof message),
-                                                         GET_KTRN_OMC_SERVER_MODE))
+    if (dialog == nullptr || !dialog->TempClient().CreateTempOMCTCPClientTask(
+                                 ipText.c_str(), message, static_cast<int>(sizeof message), GET_KTRN_OMC_SERVER_MODE))
         return -1;
     return 0;
 }
@@ -111,9 +109,8 @@ int SendChangeKTRNOMCServerModeMsg(BYTE id, DWORD ipNet, BYTE site, BYTE mode, C
         }
         return 0;
     }
-    if (dialog == nullptr ||
-        !dialog->TempClient().CreateTempOMCTCPClientTask(ipText.c_str(), message, static_cast<int>(sizeof message),
-                                                         id)) {
+    if (dialog == nullptr || !dialog->TempClient().CreateTempOMCTCPClientTask(ipText.c_str(), message,
+                                                                              static_cast<int>(sizeof message), id)) {
         SetPendingOMCModeChangeIp(0);
         return -1;
     }
@@ -181,8 +178,8 @@ void CChangeOMCState::StartWait(int kind, DWORD ipNet, std::vector<HANDLE> event
                     indexes.push_back(i);
                 }
             handles.push_back(stop);
-            DWORD result = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
-                                                  milliseconds - spent);
+            DWORD result =
+                WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, milliseconds - spent);
             if (result == WAIT_TIMEOUT)
                 break;
             std::size_t which = result - WAIT_OBJECT_0;
@@ -343,7 +340,7 @@ void CChangeOMCState::OnGetKTRNOMCServerModeMsg(const BYTE* reply, std::size_t l
         return;
     DWORD ipNet = LoadRaw32(reply + 8);
     int site = reply[12];
-    int index = (site == 1 && ipNet == m_rows[0].ipNet) ? 0
+    int index = (site == 1 && ipNet == m_rows[0].ipNet)                     ? 0
                 : (site == 2 && m_hasSecondary && ipNet == m_rows[1].ipNet) ? 1
                                                                             : -1;
     if (index < 0 || ipNet == 0) {
@@ -378,7 +375,7 @@ void CChangeOMCState::OnChangeKTRNOMCServerModeMsg(const BYTE* reply, std::size_
     DWORD ipNet = LoadRaw32(reply + 8);
     int site = reply[12];
     int pending = GetPendingOMCModeSiteIndex();
-    int index = (site == 1 && ipNet == m_rows[0].ipNet && pending == 0) ? 0
+    int index = (site == 1 && ipNet == m_rows[0].ipNet && pending == 0)                     ? 0
                 : (site == 2 && m_hasSecondary && ipNet == m_rows[1].ipNet && pending == 1) ? 1
                                                                                             : -1;
     if (index < 0) {
@@ -492,7 +489,8 @@ void CChangeOMCState::OnModeButton(int index)
     g_pendingSiteIndex = index;
     if (m_hasSecondary)
         StartWait(OMC_MODE_WAIT_COMBINED, row.ipNet, {g_hOMCModeChangeAckEvent, g_hOMCOtherServerReplyEvent},
-                  kCombinedWaitMs, "Can't change OMC server mode - no response neither from main nor from secondary OMC");
+                  kCombinedWaitMs,
+                  "Can't change OMC server mode - no response neither from main nor from secondary OMC");
     else
         StartWait(OMC_MODE_WAIT_ACK, row.ipNet, {g_hOMCModeChangeAckEvent}, kWaitMs, nullptr);
     std::string text;

@@ -18,7 +18,6 @@
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -237,9 +236,9 @@ void CConnectionDlg::ReportOrConfirmSingle(int count)
         return;
     }
     std::string peer = m_list.GetCellText(0, 0);
-    std::string text = m_connectInt == 0
-                           ? Format("Are you sure you want to disconnect between %s and %s?", name.c_str(), peer.c_str())
-                           : Format("Are you sure you want to connect between %s and %s?", name.c_str(), peer.c_str());
+    std::string text =
+        m_connectInt == 0 ? Format("Are you sure you want to disconnect between %s and %s?", name.c_str(), peer.c_str())
+                          : Format("Are you sure you want to connect between %s and %s?", name.c_str(), peer.c_str());
     if (MessageBox(text.c_str(), caption, MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
         return;
     if (ConnectOrDisconnectRow(0) == 0)
@@ -402,22 +401,22 @@ void CConnectionDlg::FillRadioPickList()
             InsertResource(m_list, preset.first->first, preset.first->second);
         return;
     }
-    RoutingTblLock lock(*db);
-    for (ResourceDBIter resource = db->GetResourceDBBegin(); resource != db->GetResourceDBEnd(); ++resource) {
-        if (resource->second.routing.resourceType == RESOURCE_TYPE_RADIO && PassesFilter(resource->second) &&
-            db->IsResourceOnLine(resource) == 1)
-            InsertResource(m_list, resource->first, resource->second);
-    }
+    FillOnLineOfType(RESOURCE_TYPE_RADIO);
 }
 
 void CConnectionDlg::FillWorkstationPickList()
+{
+    FillOnLineOfType(RESOURCE_TYPE_WS);
+}
+
+void CConnectionDlg::FillOnLineOfType(BYTE type)
 {
     CRoutingTblIterator* db = Db();
     if (db == nullptr)
         return;
     RoutingTblLock lock(*db);
     for (ResourceDBIter resource = db->GetResourceDBBegin(); resource != db->GetResourceDBEnd(); ++resource) {
-        if (resource->second.routing.resourceType == RESOURCE_TYPE_WS && PassesFilter(resource->second) &&
+        if (resource->second.routing.resourceType == type && PassesFilter(resource->second) &&
             db->IsResourceOnLine(resource) == 1)
             InsertResource(m_list, resource->first, resource->second);
     }
@@ -448,7 +447,6 @@ void CConnectionDlg::FillACPUsersForMessenger()
     std::string text(begin, strnlen(begin, ACP_USERS_DATA_SIZE - ACP_USERS_TEXT_OFFSET));
     std::vector<std::string> lines;
     std::string line;
-    std::istringstream stream(text);
     for (char c : text) {
         if (c == '\r' || c == '\n') {
             if (!line.empty())
@@ -553,8 +551,8 @@ int ConnectOrDisconnectResources(ResourceDBIter resource, ResourceDBIter peer, i
     WORD peerIdNet = CBaseRoutingTbl::GetResIdFromIter(peer);
     int error = 0;
     if (mode == 1) {
-        bool bothRadios = db->GetResourceType(resource) == RESOURCE_TYPE_RADIO &&
-                          db->GetResourceType(peer) == RESOURCE_TYPE_RADIO;
+        bool bothRadios =
+            db->GetResourceType(resource) == RESOURCE_TYPE_RADIO && db->GetResourceType(peer) == RESOURCE_TYPE_RADIO;
         bool resourceSecured = db->IsResourceSecured(resource) != 0;
         bool peerSecured = db->IsResourceSecured(peer) != 0;
         if (bothRadios && resourceSecured != peerSecured && owner != nullptr) {

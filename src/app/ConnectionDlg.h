@@ -123,6 +123,8 @@ private:
     void FillAllFilteredResources();
     void FillRadioPickList();
     void FillWorkstationPickList();
+    // Every on-line resource of the type in the filter.
+    void FillOnLineOfType(BYTE type);
     void FillACPUsersForMessenger();
     void UpdateConnectButton();
     // The number of resources to connect of those requested, within the room left of the talk-path limit.

@@ -123,7 +123,6 @@ int TalkPathsAndCalls(CRoutingTblIterator& db, ResourceDBIter resource)
     return static_cast<int>(db.GetResourceConnectionsNum(resource)) + db.GetResourceSipCallsNum(resource);
 }
 
-// An SQL-free cell value: the text as it stands (the workbook keeps texts whole).
 CConnectionsViewDlg* g_connectionsView = nullptr;
 
 }  // namespace
@@ -214,8 +213,7 @@ BOOL CConnectionsViewDlg::InitColumns()
     while (m_list.GetColumnCount() > 0)
         m_list.DeleteColumn(0);
     m_list.SetImageList(&m_imageList, LVSIL_SMALL);
-    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES |
-                            LVS_EX_GRIDLINES);
+    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES | LVS_EX_GRIDLINES);
     for (int column = 0; column < kColumnCount; ++column)
         if (m_list.InsertColumn(column, kColumns[column], LVCFMT_LEFT) < 0)
             return FALSE;
@@ -224,20 +222,7 @@ BOOL CConnectionsViewDlg::InitColumns()
 
 std::string CConnectionsViewDlg::GetConnTypeText(int kind)
 {
-    switch (kind) {
-    case REGULAR_TALKPATH:
-        return "Regular Talkpath";
-    case CONFERENCE_BRIDGE:
-        return "Conference Bridge";
-    case CONFERENCE_USER:
-        return "Conference User";
-    case TWO_CONFERENCE_CONNECTION:
-        return "Two Conference Connection";
-    case PHONE_CALL:
-        return "Phone Call";
-    default:
-        return std::string();
-    }
+    return kind >= 0 && kind <= 0xFF ? GetConnResTypeText(static_cast<BYTE>(kind)) : "";
 }
 
 std::string CConnectionsViewDlg::FormatResourceTooltip(ResourceDBIter resource)
@@ -383,9 +368,9 @@ void CConnectionsViewDlg::AddSipRows(const sSipCallRecord& line, ResourceDBIter 
     if (radio.second) {
         std::string radioName;
         db.GetResourceName(radio.first, radioName);
-        radioText = Format("%s (%d)", radioName.c_str(),
-                           static_cast<int>(db.GetResourceConnectionsNum(radio.first)) +
-                               db.GetRadioSipCallsNum(radio.first));
+        radioText =
+            Format("%s (%d)", radioName.c_str(),
+                   static_cast<int>(db.GetResourceConnectionsNum(radio.first)) + db.GetRadioSipCallsNum(radio.first));
     } else {
         radioText = Format("unknown-(%d)", line.radioResourceIdNet);
     }
@@ -527,7 +512,7 @@ std::vector<std::string> CConnectionsViewDlg::AddDeviceTypeAndState(int row, int
     std::string tip = m_list.GetItemToolTipText(row, column);
     std::string type = tip.find("Radio") != std::string::npos   ? "Radio"
                        : tip.find("WS-GU") != std::string::npos ? "WS-GU"
-                                                                 : "";
+                                                                : "";
     std::string state = tip.find("Offline") != std::string::npos  ? "Offline"
                         : tip.find("Online") != std::string::npos ? "Online"
                                                                   : "";

@@ -151,8 +151,7 @@ void CCreateConfDlg::FillForCreate()
         selected = 0;
         m_bridges.SetCurSel(0);
         m_confName = m_bridges.GetLBText(0);
-        std::pair<ResourceDBIter, bool> first =
-            db->FindResourceById(static_cast<WORD>(m_bridges.GetItemData(0)));
+        std::pair<ResourceDBIter, bool> first = db->FindResourceById(static_cast<WORD>(m_bridges.GetItemData(0)));
         m_bridge = first.first;
         m_haveBridge = first.second;
     }
@@ -173,9 +172,8 @@ void CCreateConfDlg::FillMembersFor(ResourceDBIter bridge)
         db->GetResourceName(bridge, bridgeName);
         for (ResourceDBIter resource = db->GetResourceDBBegin(); resource != db->GetResourceDBEnd(); ++resource) {
             const sRoutingTblBinRecord& routing = resource->second.routing;
-            if (resource == bridge || routing.resourceType != RESOURCE_TYPE_WS ||
-                routing.privilege != kConfPrivilege || db->IsResourceOnLine(resource) != 1 ||
-                !PassesFilter(resource->second))
+            if (resource == bridge || routing.resourceType != RESOURCE_TYPE_WS || routing.privilege != kConfPrivilege ||
+                db->IsResourceOnLine(resource) != 1 || !PassesFilter(resource->second))
                 continue;
             if (db->IsResourceConnectedTo(resource, bridge) && db->IsResourceConnectedTo(bridge, resource))
                 continue;
@@ -256,7 +254,8 @@ void CCreateConfDlg::SendCreateConfMsg()
 {
     std::vector<ConfMemberChoice> chosen;
     std::vector<std::string> left;
-    for (int row = m_members.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_members.GetNextItem(row, LVNI_SELECTED)) {
+    for (int row = m_members.GetNextItem(-1, LVNI_SELECTED); row >= 0;
+         row = m_members.GetNextItem(row, LVNI_SELECTED)) {
         if (chosen.size() < CREATE_CONF_MAX_ENTRIES)
             chosen.push_back({static_cast<WORD>(m_members.GetItemData(row)), m_members.GetCellText(row, 0)});
         else
@@ -280,7 +279,8 @@ int CCreateConfDlg::SendConfMemberMsgs(BYTE id)
 {
     int sent = 0;
     for (int row = m_members.GetNextItem(-1, LVNI_SELECTED);
-         row >= 0 && sent < static_cast<int>(CREATE_CONF_MAX_ENTRIES); row = m_members.GetNextItem(row, LVNI_SELECTED)) {
+         row >= 0 && sent < static_cast<int>(CREATE_CONF_MAX_ENTRIES);
+         row = m_members.GetNextItem(row, LVNI_SELECTED)) {
         WORD memberIdNet = static_cast<WORD>(m_members.GetItemData(row));
         BYTE message[CONF_MEMBER_MSG_SIZE];
         StartConfMemberMsg(message, id, m_bridge->first, m_confName.c_str());

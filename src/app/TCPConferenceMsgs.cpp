@@ -1,12 +1,12 @@
 #include "app/TCPConferenceMsgs.h"
 
+#include "app/AdminpnlDlg.h"
 #include "baselib/log_core.h"
 #include "baselib/omc_errors.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/TalkPathMessages.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
-#include "app/AdminpnlDlg.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
 
@@ -95,8 +95,8 @@ void CTCPConferenceMsgs::ReportRefusedMembers(const BYTE* message)
         const BYTE* entry = message + CREATE_CONF_FIRST_ENTRY + CREATE_CONF_ENTRY_SIZE * i;
         signed char result = ResultAt(entry, CREATE_CONF_ENTRY_RESULT);
         if (result != 0)
-            lines += Format("Resource [%s] - %s\n", ConfFieldText(entry + 3, 20).c_str(),
-                            GetOMCErrorString(result).c_str());
+            lines +=
+                Format("Resource [%s] - %s\n", ConfFieldText(entry + 3, 20).c_str(), GetOMCErrorString(result).c_str());
     }
     if (lines.empty())
         return;

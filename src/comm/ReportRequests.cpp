@@ -30,5 +30,5 @@ BOOL SendGetACPUsersMsg()
     BYTE message[MESSENGER_HEADER_SIZE];
     BuildReportRequestMsg(message, REPORT_KIND_CONNECTED_USERS);
     return SendGUSystemReportMsg(REPORT_REQUEST_ID, message, static_cast<int>(MESSENGER_HEADER_SIZE)) == 0 ? TRUE
-                                                                                                            : FALSE;
+                                                                                                           : FALSE;
 }

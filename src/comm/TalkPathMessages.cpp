@@ -43,8 +43,7 @@ BYTE TalkPathKind(CBaseRoutingTbl& db, WORD firstIdNet, WORD secondIdNet)
 {
     std::pair<ResourceDBIter, bool> first = db.FindResourceById(firstIdNet);
     std::pair<ResourceDBIter, bool> second = db.FindResourceById(secondIdNet);
-    bool bothWorkstations = first.second && second.second &&
-                            db.GetResourceType(first.first) == RESOURCE_TYPE_WS &&
+    bool bothWorkstations = first.second && second.second && db.GetResourceType(first.first) == RESOURCE_TYPE_WS &&
                             db.GetResourceType(second.first) == RESOURCE_TYPE_WS;
     return bothWorkstations ? 2 : 1;
 }

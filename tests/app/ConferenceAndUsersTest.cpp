@@ -89,9 +89,10 @@ TEST_F(ConferenceTest, ACreatedConferenceEntersTheListAndItsRefusedMembersAreSho
     EXPECT_EQ(conferences.GetConfMember(index, 0), htons(310));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().request.caption, "Create conference");
-    EXPECT_EQ(boxes.Last().request.text,
-              "An error occured while trying to create conference with bridge [Morning Call]: \nResource [Desk 311] - " +
-                  GetOMCErrorString(-14) + "\n");
+    EXPECT_EQ(
+        boxes.Last().request.text,
+        "An error occured while trying to create conference with bridge [Morning Call]: \nResource [Desk 311] - " +
+            GetOMCErrorString(-14) + "\n");
 }
 
 TEST_F(ConferenceTest, RefusedOrOversizedCreateAnswersLeaveTheListAsItWas)
@@ -143,7 +144,8 @@ TEST_F(ConferenceTest, MembersComeAndGoAndAMissingConferenceIsOnlyLogged)
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().request.caption, "Add member to conference");
     EXPECT_EQ(boxes.Last().request.text, "An error occured while trying to add resource [Desk 313] to conference "
-                                         "[Morning Call] - " + GetOMCErrorString(-6) + " ");
+                                         "[Morning Call] - " +
+                                             GetOMCErrorString(-6) + " ");
 
     std::string remove = MemberMessage(REMOVE_USER_FROM_CONFERENCE, 309, "Morning Call", 310, "Desk 310", 0);
     conferences.HandleRemoveUserFromConfMsg(Bytes(remove), remove.size(), REMOVE_USER_FROM_CONFERENCE);
@@ -236,7 +238,7 @@ TEST_F(ConnectedUsersTest, ATextThatFillsTheWholeBlockWithoutAnEndIsReadWithinIt
     while (text.size() + line.size() <= ACP_USERS_DATA_SIZE - ACP_USERS_TEXT_OFFSET)
         text += line;
     text.resize(ACP_USERS_DATA_SIZE - ACP_USERS_TEXT_OFFSET, 'x');  // no NUL anywhere in the block
-    Give(text + "10.0.0.8\tACP\tbeyond\t3\t-1\n");                    // past the block: never read
+    Give(text + "10.0.0.8\tACP\tbeyond\t3\t-1\n");                  // past the block: never read
     ASSERT_FALSE(Rows().empty());
     for (const std::string& row : Rows())
         EXPECT_EQ(row, "carl|N/A|ACP|10.0.0.7");

@@ -18,6 +18,7 @@
 #include "peers/SimulatedUnit.h"
 #include "platform/FileDialog.h"
 #include "support/DialogDriver.h"
+#include "support/LogCapture.h"
 #include "support/MouseDriver.h"
 #include "support/RunPython.h"
 #include "support/Screenshot.h"
@@ -53,7 +54,8 @@ std::string Be16(unsigned value)
 // The OMC's talk-path report (group 0, id 10): the two resources, the kind, the creation time and the name.
 std::string ConnectionReport(unsigned from, unsigned to, int kind, unsigned time, const std::string& name)
 {
-    std::string m = std::string{0, 10, 3, 0, 0, 0, 0, 0} + Be16(from) + Be16(to) + std::string(1, static_cast<char>(kind));
+    std::string m =
+        std::string{0, 10, 3, 0, 0, 0, 0, 0} + Be16(from) + Be16(to) + std::string(1, static_cast<char>(kind));
     m += std::string{static_cast<char>(time >> 24), static_cast<char>(time >> 16), static_cast<char>(time >> 8),
                      static_cast<char>(time)};
     m += std::string(2, '\0') + name;
@@ -182,7 +184,8 @@ TEST_F(TalkPathRoadTest, ARadioConnectedInTheDialogReachesItsUnitThenIsListedExp
     ASSERT_TRUE(dialog->IsWindowVisible());
     EXPECT_EQ(dialog->GetWindowText(), "Radio 300 resource Connect");
     // The other two on-line resources are offered, in id order.
-    EXPECT_EQ(Rows(dialog->List(), 0, 2), (std::vector<std::string>{"Radio 301|Harbour|Radio", "Desk 309|Harbour|WS-GU"}));
+    EXPECT_EQ(Rows(dialog->List(), 0, 2),
+              (std::vector<std::string>{"Radio 301|Harbour|Radio", "Desk 309|Harbour|WS-GU"}));
     EXPECT_FALSE(dialog->GetDlgItem(IDC_CONNECT)->IsWindowEnabled());
     ClickRow(*dialog, 1);
     EXPECT_TRUE(dialog->GetDlgItem(IDC_CONNECT)->IsWindowEnabled());
@@ -237,13 +240,12 @@ TEST_F(TalkPathRoadTest, ARadioConnectedInTheDialogReachesItsUnitThenIsListedExp
     SetFileDialogService(previousDialogs);
     SetIniParser(previousSettings);
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].substr(0, listed[0].find("|Harbour Patch")),
-              "Radio 300 (1)|Desk 309 (1)|R to WS");
+    EXPECT_EQ(listed[0].substr(0, listed[0].find("|Harbour Patch")), "Radio 300 (1)|Desk 309 (1)|R to WS");
     EXPECT_NE(listed[0].find("|BIDIRECTIONAL"), std::string::npos) << listed[0];
     EXPECT_EQ(total, "Total number of Talkpath's is 1");
     ASSERT_EQ(dialogs->requests.size(), 1u);
-    std::filesystem::path saved = std::filesystem::path(GetInstallDirFromReg()) / "Reports" /
-                                  "Connections List_Nordvale.xlsx";
+    std::filesystem::path saved =
+        std::filesystem::path(GetInstallDirFromReg()) / "Reports" / "Connections List_Nordvale.xlsx";
     EXPECT_EQ(dialogs->requests[0].fileName, saved.string());
     std::string read = RunPython("import sys, openpyxl\n"
                                  "book = openpyxl.load_workbook(sys.argv[1])\n"
@@ -322,6 +324,29 @@ TEST_F(TalkPathRoadTest, TheRoomLeftOfSixtyTalkPathsLimitsWhatIsConnected)
             OmcSays(std::string{0, 1, 3, 0, 0, 0, 0, 0} + std::string(177, '\0'));
         }
     }
+}
+
+TEST_F(TalkPathRoadTest, DisconnectingAConferenceMemberAsksTheOmcNotTheUnit)
+{
+    OpenWithUnit();
+    ResourceDBIter radio = Db().FindResourceById(htons(300)).first;
+    ResourceDBIter desk = Db().FindResourceById(htons(309)).first;
+    sConnectionRecord member;
+    member.connType = CONFERENCE_USER;
+    Db().AddConnection(radio, desk, member);
+    Db().AddConnection(desk, radio, member);
+    unit->ClearRecords();
+    LogCapture log;
+    boxes->Answer(IDOK);
+    Select("Radio 300");
+    Command(cmd::DisconnectResource);
+    ASSERT_EQ(boxes->Count(), 1u);
+    EXPECT_EQ(boxes->Last().request.text, "Are you sure you want to disconnect between Radio 300 and Desk 309?");
+    // No conference of that bridge is known: the request still goes to the OMC, with an empty conference name.
+    EXPECT_TRUE(
+        log.Has("Conference wasn't found. Sending message to OMC in order to disconnect resource 300 from 309"));
+    PumpEvents(300);
+    EXPECT_TRUE(TalkPathFrames().empty());
 }
 
 }  // namespace

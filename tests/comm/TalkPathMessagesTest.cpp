@@ -1,8 +1,8 @@
 // The talk-path and conference requests byte by byte, each expected message written from the message tables
 // (offsets, widths, fixed bytes) and not from the program's builders: the one-to-one connect and disconnect to the
 // units, the conference messages of group 1 and the connected-users report request.
-#include "comm/ReportRequests.h"
 #include "comm/TalkPathMessages.h"
+#include "comm/ReportRequests.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
 
@@ -131,11 +131,8 @@ TEST_F(TalkPathMessagesTest, OneToOneMessagesMatchTheTableForEveryPairing)
         BOOL connect;
         int kind;  // 2 only when both are workstations
     } cases[] = {
-        {&kRadio, &kDesk, TRUE, 1},
-        {&kDesk, &kRadio, FALSE, 1},
-        {&kRadio, &kRadio2, TRUE, 1},
-        {&kDesk, &kDesk2, TRUE, 2},
-        {&kDesk2, &kDesk, FALSE, 2},
+        {&kRadio, &kDesk, TRUE, 1}, {&kDesk, &kRadio, FALSE, 1}, {&kRadio, &kRadio2, TRUE, 1},
+        {&kDesk, &kDesk2, TRUE, 2}, {&kDesk2, &kDesk, FALSE, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first->name) + " / " + c.second->name);
