@@ -545,7 +545,8 @@ int CConnectionDlg::ConnectOrDisconnectRow(int row)
 int ConnectOrDisconnectResources(ResourceDBIter resource, ResourceDBIter peer, int mode, CWnd* owner)
 {
     CRoutingTblIterator* db = GetRoutingTbl();
-    if (db == nullptr)
+    // The dialog's resource may have left the database since it was set.
+    if (db == nullptr || !db->IsResourceIterValid(resource) || !db->IsResourceIterValid(peer))
         return -1;
     WORD idNet = CBaseRoutingTbl::GetResIdFromIter(resource);
     WORD peerIdNet = CBaseRoutingTbl::GetResIdFromIter(peer);
