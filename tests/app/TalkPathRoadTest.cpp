@@ -326,6 +326,27 @@ TEST_F(TalkPathRoadTest, TheRoomLeftOfSixtyTalkPathsLimitsWhatIsConnected)
     }
 }
 
+TEST_F(TalkPathRoadTest, PatchingASecuredRadioToAPlainOneIsAskedFirstAndNoSendsNothing)
+{
+    OpenWithUnit();
+    Db().GetResourceRadioSettings(Db().FindResourceById(htons(301)).first).rfEncrypted = 1;
+    unit->ClearRecords();
+    Select("Radio 300");
+    Command(cmd::ConnectResource);
+    CConnectionDlg& dialog = *window->GetConnectionDlg();
+    ASSERT_EQ(dialog.List().GetItemText(0, 0), "Radio 301");
+    ClickRow(dialog, 0);
+    boxes->Answer(IDNO);
+    ClickButton(dialog, IDC_CONNECT);
+    ASSERT_EQ(boxes->Count(), 1u);
+    EXPECT_EQ(boxes->Last().request.caption, "Connect");
+    EXPECT_EQ(boxes->Last().request.text, "WARNING: You have attempted to patch a Secured Talkpath (Radio 301) to a "
+                                          "Non-Secured Talkpath (Radio 300)!\n Are you sure you want to continue?");
+    EXPECT_EQ(boxes->Last().Buttons(), static_cast<UINT>(MB_YESNO));
+    PumpEvents(300);
+    EXPECT_TRUE(TalkPathFrames().empty());
+}
+
 TEST_F(TalkPathRoadTest, DisconnectingAConferenceMemberAsksTheOmcNotTheUnit)
 {
     OpenWithUnit();
