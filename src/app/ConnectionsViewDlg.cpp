@@ -315,7 +315,8 @@ void CConnectionsViewDlg::AddTalkPathRow(ResourceDBIter resource, ResourceDBIter
     CRoutingTblIterator& db = *GetRoutingTbl();
     bool resourceRadio = db.GetResourceType(resource) == RESOURCE_TYPE_RADIO;
     bool peerWorkstation = db.GetResourceType(peer) == RESOURCE_TYPE_WS;
-    std::string kindText = GetConnTypeText(kind);
+    // A one-way row names the kind of its talk path.
+    std::string kindText = GetConnTypeText(kind == ROW_ONE_WAY ? path.connType : kind);
     if (kind == ROW_RADIO_TO_RADIO)
         kindText = "R to R";
     else if (kind == ROW_REGULAR_TALKPATH)
