@@ -4,6 +4,7 @@
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
 #include "support/DialogDriver.h"
+#include "support/MouseDriver.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <arpa/inet.h>
@@ -45,9 +46,10 @@ protected:
         record.resourceType = type;
         ASSERT_TRUE(db->AddResourceRecord(record).second);
     }
-    void Join(unsigned from, unsigned to)
+    void Join(unsigned from, unsigned to, DWORD time = 0)
     {
         sConnectionRecord path;
+        path.connTime = time;
         SetConnectionName(path, "Patch");
         db->AddConnection(db->FindResourceById(htons(static_cast<WORD>(from))).first,
                           db->FindResourceById(htons(static_cast<WORD>(to))).first, path);
@@ -115,6 +117,47 @@ TEST_F(ConnectionsViewTest, EachKindOfTalkPathGetsItsRowAndAChangeWaitsForRefres
                                 "0|Desk C (1)|Desk D (2)|WS to WS|BIDIRECTIONAL",
                                 "6|Desk D (2)|Harbour Phone|WS to Phone|BIDIRECTIONAL",
                             }));
+}
+
+TEST_F(ConnectionsViewTest, ClickingCreationTimeTwiceSortsByTimeUpThenDown)
+{
+    db->ClearResourceConnections(db->FindResourceById(htons(1)).first);
+    db->ClearResourceConnections(db->FindResourceById(htons(2)).first);
+    db->ClearResourceConnections(db->FindResourceById(htons(3)).first);
+    Join(1, 2, 2000000000);  // 2033
+    Join(2, 1, 2000000000);
+    Join(3, 4, 1000000000);  // 2001
+    std::vector<std::string> up;
+    std::vector<std::string> down;
+    ScriptNextModal(IDD_CONNECTIONS_VIEW, [&](CDialog& shown) {
+        auto& view = static_cast<CConnectionsViewDlg&>(shown);
+        auto clickTimeTitle = [&] {
+            CHeaderCtrl* header = view.List().GetHeaderCtrl();
+            RECT rect;
+            header->GetItemRect(5, &rect);
+            ClickAt(*header, POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+            PumpEvents();
+        };
+        auto toColumn = [&] {
+            std::vector<std::string> texts;
+            for (int row = 0; row < view.List().GetItemCount(); ++row)
+                texts.push_back(view.List().GetItemText(row, 2));
+            return texts;
+        };
+        clickTimeTitle();
+        up = toColumn();
+        clickTimeTitle();
+        down = toColumn();
+        ClickButton(view, IDCANCEL);
+    });
+    RunConnectionsView();
+    // The two SIP rows carry no time (1970): first going up, last going down.
+    ASSERT_EQ(up.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(up.begin() + 2, up.end()),
+              (std::vector<std::string>{"Desk D (1)", "Radio B (1)"}));
+    ASSERT_EQ(down.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(down.begin(), down.begin() + 2),
+              (std::vector<std::string>{"Radio B (1)", "Desk D (1)"}));
 }
 
 }  // namespace
