@@ -1,5 +1,7 @@
 #include "app/ActivityStatDlg.h"
 
+#include "app/ReportFileName.h"
+
 #include "baselib/install_folders.h"
 #include "baselib/log_core.h"
 #include "comm/IniParser.h"
@@ -281,29 +283,10 @@ bool CActivityStatDlg::EndStatistics()
     return true;
 }
 
-namespace {
-
-// The state name comes from the OMC: within the proposed file name its path separators, ".." and control
-// characters become '_', so the name stays one file inside the reports folder.
-std::string ReportFileNamePart(const std::string& text)
-{
-    std::string part;
-    for (unsigned char c : text)
-        part += (c < 0x20 || c == 0x7F || c == '/' || c == '\\') ? '_' : static_cast<char>(c);
-    for (std::size_t at; (at = part.find("..")) != std::string::npos;)
-        part.replace(at, 2, "__");
-    return part;
-}
-
-}  // namespace
 
 void CActivityStatDlg::OnSaveToFile()
 {
-    std::string folder = (std::filesystem::path(GetInstallDirFromReg()) / "Reports").string();
-    IniParser* settings = GetIniParser();
-    std::string state = settings ? settings->GetStateName() : std::string();
-    std::string name = "Radio Activity Statistics_" + ReportFileNamePart(state) + ".xlsx";
-    m_list.ExportToExcel(folder, name, -1, nullptr);
+    m_list.ExportToExcel(ReportsFolder(), ReportFileName("Radio Activity Statistics_"), -1, nullptr);
 }
 
 void CActivityStatDlg::OnReset()

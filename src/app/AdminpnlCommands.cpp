@@ -7,6 +7,8 @@
 #include "app/AdminpnlApp.h"
 #include "app/LoggerDlg.h"
 #include "app/OMCListManagementDlg.h"
+#include "app/ConnectionDlg.h"
+#include "app/ConnectionsViewDlg.h"
 #include "app/PendingWindows.h"
 #include "app/TerritoryFilterPreference.h"
 #include "app/TreeMultiColumnDlg.h"

@@ -9,6 +9,7 @@
 #include "app/CommonMessageBox.h"
 #include "app/LoggerDlg.h"
 #include "app/OMCListManagementDlg.h"
+#include "app/ConnectionDlg.h"
 #include "app/PendingWindows.h"
 #include "app/ProgramSeams.h"
 #include "app/TerritoryFilterPreference.h"

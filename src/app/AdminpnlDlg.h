@@ -226,6 +226,8 @@ public:
     CTreeMultiColumnDlg* GetUnitTreeDlg() const { return m_unitTree.get(); }
     // The radio-activity statistics dialog (null after the shutdown).
     CActivityStatDlg* GetActivityStatDlg() const;
+    // The connect and disconnect dialog (null after the shutdown).
+    CConnectionDlg* GetConnectionDlg() const { return m_connectionDlg.get(); }
     CProfileManager& GetProfileManagerObject() { return *m_profileManager; }
     // A unit's resource is being removed: the territory view of the owner (the system-tree dialog's or this
     // window's) lets go of it when it has a window.

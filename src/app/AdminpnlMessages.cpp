@@ -9,6 +9,7 @@
 
 #include "app/CommonMessageBox.h"
 #include "app/LoggerDlg.h"
+#include "app/ConnectionsViewDlg.h"
 #include "app/PendingWindows.h"
 #include "app/TerritoryFilterPreference.h"
 #include "app/TreeMultiColumnDlg.h"

@@ -18,30 +18,10 @@ INT_PTR CWSRecordDialog::DoModal()
     return IDCANCEL;
 }
 
-void CConnectionDlg::SetResource(ResourceDBIter) {}
-
-BOOL CConnectionDlg::Open(BOOL connect)
-{
-    ReportNotAvailableYet(connect ? "The connect-resource dialog" : "The disconnect-resource dialog", TRUE);
-    return FALSE;
-}
-
 BOOL GetShowInfoFlag()
 {
     return FALSE;
 }
-
-BOOL IsConnectionsViewVisible()
-{
-    return FALSE;
-}
-
-void RunConnectionsView()
-{
-    ReportNotAvailableYet("The connection list", TRUE);
-}
-
-void RefreshConnectionsView() {}
 
 void OpenSWLoadDBDlg(const ResourceDBIter*, int)
 {

@@ -1,8 +1,8 @@
 // Stand-ins for the windows the main window owns or opens whose building is still to come: the audio monitoring
 // sheet and the workstation audio dialog, the system-tree dialog and territory views, the territory editing dialog,
-// the connection dialog, the connections view, the settings sheet and the system-load dialogs. None of them has a
-// window: "has a window" and "is visible" are FALSE, look-ups find nothing. An operation that would open or change one
-// logs that it is not available yet; the ones the operator starts also say so in a box. Data handed over is dropped.
+// the settings sheet and the system-load dialogs. None of them has a window: "has a window" and "is visible" are
+// FALSE, look-ups find nothing. An operation that would open or change one logs that it is not available yet; the ones
+// the operator starts also say so in a box. Data handed over is dropped.
 #pragma once
 
 #include "config/NotAvailableYet.h"
@@ -57,22 +57,9 @@ private:
 
 class CAddModifyTerr {};
 
-class CConnectionDlg {
-public:
-    HWND GetSafeHwnd() const { return NULL_HWND; }
-    void SetResource(ResourceDBIter resource);
-    BOOL Open(BOOL connect);
-    void Hide() {}
-    void DestroyWindow() {}
-};
-
 // The system-tree dialog's Show Info flag: PSAP items show location and bandwidth behind their counters. FALSE: the
 // dialog whose button toggles it is not built.
 BOOL GetShowInfoFlag();
-// The connections view (command 42963).
-BOOL IsConnectionsViewVisible();
-void RunConnectionsView();
-void RefreshConnectionsView();
 // The system-load dialogs.
 void OpenSWLoadDBDlg(const ResourceDBIter* resource, int flag);
 void CloseSWLoadDBDlg();

@@ -574,6 +574,12 @@ BOOL CDeviceTCPClient::HasTCPThread()
     return TempTaskRunning();
 }
 
+BOOL CDeviceTCPClient::IsTempOMCRequestRunning()
+{
+    std::lock_guard<std::mutex> guard(m_taskLock);
+    return TempTaskRunning();
+}
+
 BOOL CDeviceTCPClient::TempTaskRunning()
 {
     if (!m_taskHandle)

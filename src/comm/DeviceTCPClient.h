@@ -61,6 +61,8 @@ public:
     // The temporary OMC connection: one request at a time. A request made while the previous one's task still
     // runs is refused before anything of it is kept.
     BOOL CreateTempOMCTCPClientTask(const char* ipText, const BYTE* message, int length, int messageId);
+    // TRUE while the temporary request's task runs.
+    BOOL IsTempOMCRequestRunning();
     // The group and id of the temporary request (0, 0 when none was made).
     BYTE OwnMessageGroup() const { return m_ownGroup.load(); }
     BYTE OwnMessageId() const { return m_ownId.load(); }
