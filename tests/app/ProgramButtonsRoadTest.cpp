@@ -122,7 +122,7 @@ protected:
             std::vector<std::string> replies;
             if (frame.Group() == 5 && frame.Id() == 22)
                 replies.push_back(peers::Frame(DbInfoMessage(*record, SimulatedUnit::StampOf(frame.body))));
-            if (frame.Group() == 4 && frame.Id() == 8 && answersButtons)
+            if (frame.Group() == 4 && (frame.Id() == 8 || frame.Id() == 10) && answersButtons)
                 replies.push_back(peers::Frame(ButtonsReport(frame.body)));
             if (frame.Group() == 4 && (frame.Id() == 4 || frame.Id() == 5))
                 replies.push_back(peers::Frame(DefinitionReply(frame.body)));
@@ -221,6 +221,18 @@ TEST_F(ProgramButtonsRoadTest, TheButtonsOfARadioAreFetchedDetectedAndStored)
                               1, 0, 0, 1, 1, 0x01, 0xF4, 1, 1, 0x41, 0, 0, 0, 0x42, 0, 0, 0, 0}));
         ASSERT_TRUE(PumpUntil([&] { return shown.GetDlgItem(IDC_KRD_APPLY)->IsWindowEnabled(); }));
 
+        // Set Default Values: asked, then the 15-byte request with the dialog's stamp; the new report re-enables.
+        peer->ClearRecords();
+        boxes->Answer(IDYES);
+        ASSERT_TRUE(ClickButton(shown, IDC_KRD_SET_DEFAULT));
+        EXPECT_EQ(boxes->Last().request.text, "Are you sure you want to set\ndefault values for this Radio?");
+        ASSERT_TRUE(PumpUntil([&] { return !FramesOf(4, 10).empty(); }));
+        stamp = dialog.GetLastSequence();
+        EXPECT_EQ(FramesOf(4, 10).at(0), Bytes({4, 10, 3, 0, 0, 0, stamp >> 8, stamp & 0xFF, 0, 0, 0, 0, 0, 1, 0}));
+        EXPECT_EQ(dialog.GetSelectedKey(), -1);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.IsWaitingForReport() == 0; }));
+        EXPECT_TRUE(PumpUntil([&] { return shown.GetDlgItem(IDC_KRD_SET_DEFAULT)->IsWindowEnabled(); }));
+
         // Close: detection stops.
         peer->ClearRecords();
         ClickButton(shown, IDCANCEL);
@@ -229,7 +241,7 @@ TEST_F(ProgramButtonsRoadTest, TheButtonsOfARadioAreFetchedDetectedAndStored)
     });
     ASSERT_TRUE(ClickButton(Tree(), IDC_PROGRAM_BUTTONS));
     ASSERT_TRUE(PumpUntil([&] { return ran; }, 10000));
-    EXPECT_EQ(boxes->Count(), 0u) << boxes->Last().request.text;
+    EXPECT_EQ(boxes->Count(), 1u) << boxes->Last().request.text;
     EXPECT_EQ(GetProgButtonsPendingGU(), 0u);
 }
 
