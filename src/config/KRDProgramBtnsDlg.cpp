@@ -583,28 +583,29 @@ void CKRDProgramBtnsDlg::OnTry()
         GotoDlgCtrl(GetDlgItem(IDC_KRD_DETECT));
         return;
     }
-    BYTE message[krd::kCmdDefSize];
-    if (!BuildCommandMessage(message))
-        return;
-    message[krd::kEntry + krd::kStatus] = 1;
-    message[krd::kEntry + krd::kRequestFlag] = 1;
-    EnableKeys(FALSE);
-    if (CDeviceTCPClient* client = GetDeviceTCPClient())
-        client->SendTryRadioCmdMsg(m_unit, message);
-    m_monitorList.DeleteAllItems();
+    if (SendCommand(&CDeviceTCPClient::SendTryRadioCmdMsg))
+        m_monitorList.DeleteAllItems();
 }
 
 void CKRDProgramBtnsDlg::OnApplyCommand()
 {
+    if (SendCommand(&CDeviceTCPClient::SendSetRadioCmdBtnDefMsg))
+        m_setPending = 1;
+}
+
+// The selected key's command, marked active and as a request, sent with the given sender; the keys wait for the
+// reply.
+bool CKRDProgramBtnsDlg::SendCommand(int (CDeviceTCPClient::*send)(DWORD, BYTE*))
+{
     BYTE message[krd::kCmdDefSize];
     if (!BuildCommandMessage(message))
-        return;
-    message[krd::kEntry + krd::kRequestFlag] = 1;
+        return false;
     message[krd::kEntry + krd::kStatus] = 1;
+    message[krd::kEntry + krd::kRequestFlag] = 1;
     EnableKeys(FALSE);
     if (CDeviceTCPClient* client = GetDeviceTCPClient())
-        client->SendSetRadioCmdBtnDefMsg(m_unit, message);
-    m_setPending = 1;
+        (client->*send)(m_unit, message);
+    return true;
 }
 
 void CKRDProgramBtnsDlg::OnSetDefaultValues()

@@ -11,6 +11,8 @@
 #include "platform/ListCtrl.h"
 
 #include <map>
+
+class CDeviceTCPClient;
 #include <string>
 
 constexpr UINT IDD_KRD_PROGRAM_BTNS = 832;
@@ -130,6 +132,7 @@ private:
     void UpdateDetectButtonText();
     void RequestKeyDefinition();
     BOOL BuildCommandMessage(BYTE* out);
+    bool SendCommand(int (CDeviceTCPClient::*send)(DWORD, BYTE*));
     void SendDetectRequest(BYTE start);
     void EnableKeys(BOOL on);
     void EnableKeyButtons(BOOL on);

@@ -365,8 +365,6 @@ void CRGUResourceProperties::OnPortCheck(UINT id)
         return;
     int p = static_cast<int>(found - std::begin(kRguPortCheckIds));
     UpdateData(TRUE);
-    if (m_sheet != nullptr)
-        m_sheet->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
     if (p == m_currentPort) {
         EnablePortControls(m_portChecks[p]);
         if (sResourceDbTrcTones* trc = GetTRCRecord(p))
