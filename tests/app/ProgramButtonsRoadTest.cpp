@@ -9,6 +9,7 @@
 #include "app/TreeMultiColumnDlg.h"
 #include "comm/ReplyWaits.h"
 #include "comm/UnitLinkState.h"
+#include "config/GroupSelectDlg.h"
 #include "config/KRDProgramBtnsDlg.h"
 #include "config/ManageCardConfig.h"
 #include "peers/SimulatedUnit.h"
@@ -40,7 +41,7 @@ std::string Bytes(std::initializer_list<int> values)
 // The radio's report: Mode Up programmable, the other fixed keys not; Home and Phone active.
 std::string ButtonsReport(const std::string& request)
 {
-    std::string report = SimulatedUnit::Reply(4, 8, krd::kReportSize);
+    std::string report = SimulatedUnit::Reply(4, static_cast<unsigned char>(request[1]), krd::kReportSize);
     report.replace(6, 2, request.substr(6, 2));
     report.replace(12, 2, request.substr(12, 2));
     report[14] = static_cast<char>(kKrdRadioType);
@@ -122,7 +123,7 @@ protected:
             std::vector<std::string> replies;
             if (frame.Group() == 5 && frame.Id() == 22)
                 replies.push_back(peers::Frame(DbInfoMessage(*record, SimulatedUnit::StampOf(frame.body))));
-            if (frame.Group() == 4 && (frame.Id() == 8 || frame.Id() == 10) && answersButtons)
+            if (frame.Group() == 4 && (frame.Id() == 8 || frame.Id() == 9 || frame.Id() == 10) && answersButtons)
                 replies.push_back(peers::Frame(ButtonsReport(frame.body)));
             if (frame.Group() == 4 && (frame.Id() == 4 || frame.Id() == 5))
                 replies.push_back(peers::Frame(DefinitionReply(frame.body)));
@@ -199,6 +200,13 @@ TEST_F(ProgramButtonsRoadTest, TheButtonsOfARadioAreFetchedDetectedAndStored)
         EXPECT_EQ(dialog.GetSelectedKey(), 6);
         EXPECT_EQ(shown.GetDlgItem(IDC_KRD_DETECT)->GetWindowText(), "Detect\nHome Command");
 
+        // Try before Detect is refused, naming the Detect button with blanks for its line feeds.
+        ASSERT_TRUE(ClickButton(shown, IDC_KRD_TRY));
+        EXPECT_EQ(boxes->Last().request.caption, "Invalid mode for Try option");
+        EXPECT_EQ(boxes->Last().request.text,
+                  "Please press \"Detect Home Command\" to enter detect mode for using Try option!");
+        EXPECT_TRUE(FramesOf(4, 7).empty());
+
         // Detect: the unit reports a press and a release and the radio's display.
         ASSERT_TRUE(ClickButton(shown, IDC_KRD_DETECT));
         ASSERT_TRUE(PumpUntil([&] { return !peer->Datagrams().empty(); }));
@@ -233,6 +241,35 @@ TEST_F(ProgramButtonsRoadTest, TheButtonsOfARadioAreFetchedDetectedAndStored)
         ASSERT_TRUE(PumpUntil([&] { return dialog.IsWaitingForReport() == 0; }));
         EXPECT_TRUE(PumpUntil([&] { return shown.GetDlgItem(IDC_KRD_SET_DEFAULT)->IsWindowEnabled(); }));
 
+        // Choose Dynamic Keys to Program: Phone left out, confirmed; the report goes back with only Phone's entry
+        // inactive and marked as a request.
+        peer->ClearRecords();
+        ScriptNextModal(IDD_GROUP_SELECT, [](CDialog& chooser) {
+            auto* chosen = static_cast<CListBox*>(chooser.GetDlgItem(IDC_GROUP_CHOSEN));
+            chosen->SetSel(-1, FALSE);
+            chosen->SetSel(chosen->FindStringExact(-1, "Phone"), TRUE);
+            ClickButton(chooser, IDC_GROUP_REMOVE);
+            ClickButton(chooser, IDOK);
+        });
+        boxes->Answer(IDYES);
+        ASSERT_TRUE(ClickButton(shown, IDC_KRD_CHOOSE_KEYS));
+        EXPECT_EQ(boxes->Last().request.text, "Are you sure\nyou want to inactivate \nkeys in the left panel?");
+        ASSERT_TRUE(PumpUntil([&] { return !FramesOf(4, 9).empty(); }));
+        std::string inactive = FramesOf(4, 9).at(0);
+        ASSERT_EQ(inactive.size(), krd::kReportSize);
+        std::string expected = ButtonsReport(std::string(15, '\0'));
+        expected[1] = 9;
+        stamp = dialog.GetLastSequence();
+        expected[6] = static_cast<char>(stamp >> 8);
+        expected[7] = static_cast<char>(stamp & 0xFF);
+        expected[13] = 1;
+        expected[krd::kReportEntries + krd::kKeyEntrySize * 7 + krd::kStatus] = 0;
+        expected[krd::kReportEntries + krd::kKeyEntrySize * 7 + krd::kRequestFlag] = 1;
+        EXPECT_EQ(inactive, expected);
+        EXPECT_TRUE(dialog.IsKeyActive(6));
+        EXPECT_FALSE(dialog.IsKeyActive(7));
+        EXPECT_FALSE(shown.GetDlgItem(KeyControlId(7))->IsWindowVisible());
+
         // Close: detection stops.
         peer->ClearRecords();
         ClickButton(shown, IDCANCEL);
@@ -241,7 +278,7 @@ TEST_F(ProgramButtonsRoadTest, TheButtonsOfARadioAreFetchedDetectedAndStored)
     });
     ASSERT_TRUE(ClickButton(Tree(), IDC_PROGRAM_BUTTONS));
     ASSERT_TRUE(PumpUntil([&] { return ran; }, 10000));
-    EXPECT_EQ(boxes->Count(), 1u) << boxes->Last().request.text;
+    EXPECT_EQ(boxes->Count(), 3u) << boxes->Last().request.text;
     EXPECT_EQ(GetProgButtonsPendingGU(), 0u);
 }
 

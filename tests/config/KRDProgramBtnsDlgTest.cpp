@@ -86,7 +86,6 @@ TEST(KRDProgramBtnsDlg, ReportsOfAnotherUnitOrWhileNotDetectingAreDroppedAndTheD
         EXPECT_EQ(dialog.HandleUpdateDisplayRadio(display, 77, kUnit), 1);
         auto* list = static_cast<CListCtrl*>(dialog.GetDlgItem(IDC_KRD_DISPLAY_LIST));
         EXPECT_EQ(list->GetItemText(0, 0), std::string(64, 'D'));
-        // Try without detection is refused naming the Detect button.
         ClickButton(dialog, IDCANCEL);
     });
 }
