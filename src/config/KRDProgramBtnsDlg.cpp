@@ -13,6 +13,8 @@
 #include "platform/DialogTemplate.h"
 #include "platform/ListBox.h"
 #include "platform/MessageMap.h"
+#include "platform/Notifications.h"
+#include "platform/WindowMessages.h"
 #include "platform/Sync.h"
 
 #include <algorithm>
@@ -156,6 +158,9 @@ ON_BN_CLICKED(IDC_KRD_TRY, OnTry)
 ON_BN_CLICKED(IDC_KRD_APPLY, OnApplyCommand)
 ON_BN_CLICKED(IDC_KRD_SET_DEFAULT, OnSetDefaultValues)
 ON_BN_CLICKED(IDC_KRD_CHOOSE_KEYS, OnChooseDynamicKeys)
+ON_NOTIFY(LVN_KEYDOWN, IDC_KRD_MONITOR_LIST, OnMonitorListKeyDown)
+ON_NOTIFY(LVN_KEYDOWN, IDC_KRD_DISPLAY_LIST, OnDisplayListKeyDown)
+ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
 CKRDProgramBtnsDlg::CKRDProgramBtnsDlg(CWnd* parent) : CDialog(IDD_KRD_PROGRAM_BTNS, parent), m_parentWnd(parent)
@@ -695,4 +700,39 @@ void CKRDProgramBtnsDlg::LogButtonsList()
             line += "; Active = " + (entry[krd::kStatus] != 0 ? DefinitionText(entry) : "NO.");
         log_message(2, "%s", line.c_str());
     }
+}
+
+// Delete: every row when all are selected, else the first selected one.
+void CKRDProgramBtnsDlg::OnMonitorListKeyDown(NMHDR* header, LRESULT* result)
+{
+    *result = 0;
+    if (reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey != VK_DELETE)
+        return;
+    if (m_monitorList.GetSelectedCount() == m_monitorList.GetItemCount())
+        m_monitorList.DeleteAllItems();
+    else if (int row = m_monitorList.GetNextItem(-1, LVNI_SELECTED); row >= 0)
+        m_monitorList.DeleteItem(row);
+}
+
+// Delete: each selected row among the first eight.
+void CKRDProgramBtnsDlg::OnDisplayListKeyDown(NMHDR* header, LRESULT* result)
+{
+    *result = 0;
+    if (reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey != VK_DELETE)
+        return;
+    for (int row = std::min(m_displayList.GetItemCount(), 8) - 1; row >= 0; --row)
+        if (m_displayList.GetItemState(row, LVIS_SELECTED) != 0)
+            m_displayList.DeleteItem(row);
+}
+
+// Ctrl: the stored report into the log; Shift: both lists emptied.
+void CKRDProgramBtnsDlg::OnLButtonDblClk(UINT flags, CPoint point)
+{
+    if (flags & MK_CONTROL) {
+        LogButtonsList();
+    } else if (flags & MK_SHIFT) {
+        m_monitorList.DeleteAllItems();
+        m_displayList.DeleteAllItems();
+    }
+    CDialog::OnLButtonDblClk(flags, point);
 }

@@ -117,6 +117,9 @@ protected:
     void OnApplyCommand();
     void OnSetDefaultValues();
     void OnChooseDynamicKeys();
+    void OnMonitorListKeyDown(NMHDR* header, LRESULT* result);
+    void OnDisplayListKeyDown(NMHDR* header, LRESULT* result);
+    void OnLButtonDblClk(UINT flags, CPoint point);
 
     DECLARE_MESSAGE_MAP()
 

@@ -5,6 +5,7 @@
 #include "support/LogCapture.h"
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,4 +89,34 @@ TEST(KRDProgramBtnsDlg, ReportsOfAnotherUnitOrWhileNotDetectingAreDroppedAndTheD
         EXPECT_EQ(list->GetItemText(0, 0), std::string(64, 'D'));
         ClickButton(dialog, IDCANCEL);
     });
+}
+
+TEST(KRDProgramBtnsDlg, TheButtonsListIsLoggedWithEachKeysDefinition)
+{
+    BYTE report[krd::kReportSize] = {};
+    BYTE* modeUp = Entry(report, 1);
+    modeUp[krd::kFixed] = 1;
+    modeUp[krd::kProgrammable] = 1;
+    modeUp[krd::kMode] = 1;
+    modeUp[krd::kDelta + 1] = 0xF4;
+    modeUp[krd::kDelta] = 0x01;
+    modeUp[krd::kPressSize] = 4;
+    const BYTE press[4] = {0x01, 0x02, 0x03, 0x04};
+    std::memcpy(modeUp + krd::kPressOpcode, press, 4);
+    modeUp[krd::kReleaseSize] = 1;
+    modeUp[krd::kReleaseOpcode] = 0x42;
+    BYTE* home = Entry(report, 6);
+    home[krd::kStatus] = 1;
+    home[krd::kPressSize] = 1;
+    home[krd::kPressOpcode] = 0x07;
+    CKRDProgramBtnsDlg dialog;
+    dialog.SetProgButtonsReport(report, static_cast<int>(kUnit), 1, "KRD", false);
+    LogCapture log;
+    dialog.LogButtonsList();
+    EXPECT_TRUE(log.Has("Programmable Buttons List for GU 127.0.0.9, Port 2"));
+    EXPECT_TRUE(log.Has("CMD = Mode Up; Programmable = YES; Mode = DOUBLE; pressOpcode = 01020304; ReleaseOpcode = "
+                        "42; delta time = 500(ms)."));
+    EXPECT_TRUE(log.Has("CMD = Mode Down; Programmable = NO."));
+    EXPECT_TRUE(log.Has("CMD = Home; Active = YES; Mode = SINGLE; pressOpcode = 07"));
+    EXPECT_TRUE(log.Has("CMD = Phone; Active = NO."));
 }
