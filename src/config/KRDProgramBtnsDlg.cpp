@@ -196,7 +196,8 @@ bool CKRDProgramBtnsDlg::IsProgrammableInReport(int code) const
 
 // ---- Set by the owners ----
 
-void CKRDProgramBtnsDlg::SetCmdBtnDef(const BYTE* message, int unit, int port, const char* radioTypeName)
+// The values given (-1 and null: keep the stored one). The name is cut to its 19 characters.
+void CKRDProgramBtnsDlg::StoreTarget(int unit, int port, const char* radioTypeName)
 {
     if (unit != -1)
         m_unit = static_cast<DWORD>(unit);
@@ -204,6 +205,11 @@ void CKRDProgramBtnsDlg::SetCmdBtnDef(const BYTE* message, int unit, int port, c
         m_port = port;
     if (radioTypeName != nullptr)
         std::snprintf(m_radioTypeName, sizeof m_radioTypeName, "%s", radioTypeName);
+}
+
+void CKRDProgramBtnsDlg::SetCmdBtnDef(const BYTE* message, int unit, int port, const char* radioTypeName)
+{
+    StoreTarget(unit, port, radioTypeName);
     if (message != nullptr) {
         std::memcpy(m_definition, message, sizeof m_definition);
         int code = m_definition[krd::kCode];
@@ -221,12 +227,7 @@ void CKRDProgramBtnsDlg::SetProgButtonsReport(const BYTE* report, int unit, int 
                                               bool storeOnly)
 {
     m_waitingForReport = 0;
-    if (unit != -1)
-        m_unit = static_cast<DWORD>(unit);
-    if (port != -1)
-        m_port = port;
-    if (radioTypeName != nullptr)
-        std::snprintf(m_radioTypeName, sizeof m_radioTypeName, "%s", radioTypeName);
+    StoreTarget(unit, port, radioTypeName);
     if (report == nullptr) {
         if (GetSafeHwnd() != NULL_HWND)
             EnableKeys(TRUE);

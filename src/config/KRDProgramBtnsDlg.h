@@ -126,6 +126,7 @@ protected:
 private:
     BYTE* ReportEntry(int code) { return m_report + krd::kReportEntries + krd::kKeyEntrySize * code; }
     const BYTE* ReportEntry(int code) const { return m_report + krd::kReportEntries + krd::kKeyEntrySize * code; }
+    void StoreTarget(int unit, int port, const char* radioTypeName);
     bool IsFixedInReport(int code) const;
     bool IsProgrammableInReport(int code) const;
     void StampSequence(BYTE* message);
