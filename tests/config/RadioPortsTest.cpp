@@ -163,13 +163,24 @@ TEST(RGUResourceProperties, ABadAdvancedSettingIsRepairedOnlyInSilentMode)
         f.Hand(mode);
         BOOL valid = FALSE;
         int previous = SetConfigDlgMode(mode);
+        ScriptedMessageBoxes boxes;
         RunModal(f.sheet, [&] {
             valid = f.page.Validate();
+            if (!valid) {
+                EXPECT_TRUE(f.page.m_advancedErrorPending);
+                // The sheet shows the page's error: the advanced dialog opens on the port with the bad setting.
+                ScriptNextModal(IDD_RGU_RESOURCE_ADVANCED, [&](CDialog& shown) {
+                    EXPECT_EQ(ControlText(shown, IDC_ADV_VAD_THRESHOLD), "60");
+                    ClickButton(shown, IDCANCEL);
+                });
+                f.page.ShowPendingError("Gateway Unit Configuration");
+            }
             ClickButton(f.sheet, IDCANCEL);
         });
         SetConfigDlgMode(previous);
         if (mode == CONFIG_DLG_MODE_SILENT) {
             EXPECT_TRUE(valid);
+            EXPECT_EQ(boxes.Count(), 0u);
             EXPECT_EQ(+f.ports[2].vadThreshold, 40);
             EXPECT_EQ(+f.ports[2].warmUpBuffer, 0);
             EXPECT_EQ(+f.ports[2].messageTrunkTimer, 3000);
@@ -178,11 +189,13 @@ TEST(RGUResourceProperties, ABadAdvancedSettingIsRepairedOnlyInSilentMode)
             EXPECT_EQ(+f.ports[2].controlProtocol, 2);
         } else {
             EXPECT_FALSE(valid);
-            EXPECT_TRUE(f.page.m_advancedErrorPending);
+            EXPECT_FALSE(f.page.m_advancedErrorPending) << "the dialog's Cancel clears it";
             EXPECT_EQ(f.page.GetCurrentPort(), 2);
             EXPECT_EQ(f.page.GetPendingControlId(), IDC_ADV_VAD_THRESHOLD);
             EXPECT_EQ(f.page.GetPendingMessage(),
                       "Radio Port 3:\nInvalid Threshold Value!\nPlease insert value between 1 and 45\n");
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_EQ(boxes.Last().request.caption, "RGU Advanced Properties Error");
             EXPECT_EQ(+f.ports[2].vadThreshold, 60);
             EXPECT_EQ(+f.ports[2].warmUpBuffer, 100);
         }
