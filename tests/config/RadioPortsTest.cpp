@@ -81,11 +81,12 @@ struct PageFixture {
     void Hand(int mode)
     {
         page.SetPageData(ports, mode, nullptr);
-        page.SetUnitBlocks(radio.get(), false, htonl(0x7F000001), "4.3_10");
+        page.SetUnitBlocks(radio.get(), false, htonl(0x7F000001), version);
         page.ConvertHost2Network();
         sheet.AddPage(&page);
     }
     IniParser settings;
+    std::string version = "4.3_10";
     sResourceDbConfig ports[GU_RADIO_PORTS_NUM]{};
     std::unique_ptr<RadioDBConfigData> radio = std::make_unique<RadioDBConfigData>();
     CPropertySheet sheet{"Gateway Unit Configuration"};
@@ -435,4 +436,32 @@ TEST(TRCConsoleDlg, AnEmptyPttPowerIsReportedAndCancelAfterDefaultKeepsTheRecord
     EXPECT_EQ(std::memcmp(&before, &t.f.radio->trcTones[0], sizeof before), 0);
     EXPECT_EQ(+t.f.ports[0].trcFlag0, 0);
     EXPECT_EQ(+t.f.ports[0].trcFlag1, 1);
+}
+
+TEST(RGUResourceProperties, ProgramButtonsNeedVersion4Point3Build10AndWaitForTheReport)
+{
+    struct Case {
+        const char* version;
+        bool accepted;
+    };
+    const Case cases[] = {{"4.3_9", false}, {"4.3_10", true}, {"4.2_50", false}};
+    for (const Case& c : cases) {
+        PageFixture f;
+        f.version = c.version;
+        f.Hand(1);
+        ScriptedMessageBoxes boxes;
+        RunModal(f.sheet, [&] {
+            ASSERT_TRUE(ClickButton(f.page, IDC_RGU_PROGRAM_BUTTONS)) << c.version;
+            EXPECT_EQ(f.page.IsWaitingForButtonsReport() != FALSE, c.accepted) << c.version;
+            EXPECT_EQ(f.page.GetDlgItem(IDC_RGU_PROGRAM_BUTTONS)->IsWindowEnabled() != FALSE, !c.accepted);
+            // No report came: the button is back.
+            f.page.OnProgButtonsReport(nullptr);
+            EXPECT_TRUE(f.page.GetDlgItem(IDC_RGU_PROGRAM_BUTTONS)->IsWindowEnabled());
+            ClickButton(f.sheet, IDCANCEL);
+        });
+        EXPECT_EQ(boxes.Count(), c.accepted ? 0u : 1u) << c.version;
+        if (!c.accepted) {
+            EXPECT_EQ(boxes.Last().request.text, "Please update GU software version.");
+        }
+    }
 }
