@@ -283,6 +283,15 @@ BOOL CRGUResourceProperties::OnInitDialog()
     return TRUE;
 }
 
+// Shown: the focus goes to the radio name.
+BOOL CRGUResourceProperties::OnSetActive()
+{
+    BOOL active = CSystemParamsPropPage::OnSetActive();
+    if (CWnd* name = GetDlgItem(IDC_RGU_RADIO_NAME))
+        GotoDlgCtrl(name);
+    return active;
+}
+
 int CRGUResourceProperties::GetRadioTypeSelection() const
 {
     return SelectedData(m_radioTypeCombo, 0xFF);
