@@ -10,6 +10,7 @@
 #include "comm/OmcMainWindow.h"
 #include "comm/ProfileManager.h"
 #include "config/IdNameTable.h"
+#include "config/KRDProgramBtnsDlg.h"
 #include "config/ManageCardConfig.h"
 #include "controls/MainWindowBusy.h"
 #include "controls/TerritoryFilters.h"
@@ -69,6 +70,48 @@ private:
     CAdminpnlDlg& m_window;
 };
 
+// The unit view's programmable-buttons dialog. The view has checked that an indication comes from the current unit,
+// the unit the dialog was opened for.
+class UnitViewButtonsDialog : public ProgramButtonsDialog {
+public:
+    bool HasWindow() const override { return m_dialog.GetSafeHwnd() != NULL_HWND; }
+    INT_PTR ShowModal() override { return m_dialog.DoModal(); }
+    void EndDialog(int result) override { m_dialog.EndDialog(result); }
+    BOOL IsInitMessageLegal(BYTE* report) override { return m_dialog.IsInitMessageLegal(report); }
+    void SetProgButtonsReport(const BYTE* report, DWORD ipNet, int port, const char* radioTypeName,
+                              int inactive) override
+    {
+        m_dialog.SetProgButtonsReport(report, static_cast<int>(ipNet), port, radioTypeName, inactive != 0);
+    }
+    void ArrangeDynamicButtons() override { m_dialog.ArrangeDynamicButtons(); }
+    void SetCmdBtnDef(const BYTE* reply, int unit, int port, const char* name) override
+    {
+        m_dialog.SetCmdBtnDef(reply, unit, port, name);
+    }
+    void InitDlg() override { m_dialog.InitDlg(); }
+    int HandleDetectZQ4471RadioCmdModeMsg(BYTE* data) override
+    {
+        return m_dialog.HandleDetectZQ4471RadioCmdModeMsg(data, GetCurrentGUIp());
+    }
+    int HandleUpdateDisplayRadio(BYTE* data) override
+    {
+        return m_dialog.HandleUpdateDisplayRadio(data, DISPLAY_MESSAGE_SIZE, GetCurrentGUIp());
+    }
+    int EnableAllButtons() override
+    {
+        m_dialog.EnableAllButtons();
+        return 1;
+    }
+
+private:
+    CKRDProgramBtnsDlg m_dialog;
+};
+
+class UnitViewButtonsDialogs : public IProgramButtonsDialogs {
+public:
+    std::unique_ptr<ProgramButtonsDialog> Make() override { return std::make_unique<UnitViewButtonsDialog>(); }
+};
+
 }  // namespace
 
 void InstallProgramSeams(const ProgramSeamParts& parts)
@@ -79,6 +122,7 @@ void InstallProgramSeams(const ProgramSeamParts& parts)
     SetActivityStatWindow(parts.activityStat);
     ServiceSlot<IUnitLinks>::Install(std::make_shared<CDeviceUnitLinks>());
     ServiceSlot<IRadioTypeTable>::Install(std::make_shared<CRadioTypeTable>());
+    ServiceSlot<IProgramButtonsDialogs>::Install(std::make_shared<UnitViewButtonsDialogs>());
     ServiceSlot<IMainWindowState>::Install(std::make_shared<MainWindowState>(*window));
     ServiceSlot<ISettingsReaders>::Install(std::make_shared<CSettingsReaders>(parts.settings, parts.profiles));
     ServiceSlot<IMainWindowBusy>::Install(std::make_shared<MainWindowBusyField>(*window));
@@ -101,6 +145,7 @@ void RemoveProgramSeams()
     ServiceSlot<IMainWindowState>::Install(nullptr);
     ServiceSlot<IUnitLinks>::Install(nullptr);
     ServiceSlot<IRadioTypeTable>::Install(nullptr);
+    ServiceSlot<IProgramButtonsDialogs>::Install(nullptr);
     SetActivityStatWindow(nullptr);
     SetProfileManager(nullptr);
     SetIniParser(nullptr);
@@ -119,7 +164,7 @@ std::vector<SeamState> ProgramSeamStates()
         {"OMC link's main window", GetOmcMainWindow() != NULL_HWND, false},
         {"unit tree", GetUnitTree() != nullptr, false},
         {"radio-type table", ServiceSlot<IRadioTypeTable>::IsInstalled(), false},
-        {"programmable-buttons dialog", ServiceSlot<IProgramButtonsDialogs>::IsInstalled(), true},
+        {"programmable-buttons dialog", ServiceSlot<IProgramButtonsDialogs>::IsInstalled(), false},
     };
 }
 
