@@ -278,7 +278,9 @@ TEST_F(OmcRoutingDataRoadTest, TheOmcsDownloadReachesTheDatabaseTheFilesTheTreeA
     // The database holds exactly what the OMC sent.
     ExpectDatabaseHoldsWhatWasSent();
 
-    // The profile saved at the end of the data reads back into a second database as the same tables.
+    // The profile saved at the end of the data (on the profile manager's save thread) reads back into a second
+    // database as the same tables.
+    window->GetProfileManagerObject().WaitForProfileSaves();
     {
         CRoutingTblIterator readBack;
         ASSERT_EQ(readBack.LoadDataFiles(Db().GetActiveFilesTable()), 0);
