@@ -10,6 +10,7 @@
 
 #include "app/TreeMultiColumnDlg.h"
 #include "comm/LoginData.h"
+#include "comm/ProfileManager.h"
 #include "comm/OmcConnection.h"
 #include "peers/SimulatedOmc.h"
 #include "peers/SimulatedUnit.h"
