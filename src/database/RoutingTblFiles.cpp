@@ -7,41 +7,40 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// Appends printf output to the text, formatted in place.
-template <typename... Args>
-void AppendFormatted(std::string& text, const char* format, Args... args)
-{
-    char line[512];
-    int length = std::snprintf(line, sizeof line, format, args...);
-    if (length < 0)
-        return;
-    if (static_cast<std::size_t>(length) < sizeof line) {
-        text.append(line, static_cast<std::size_t>(length));
-        return;
-    }
-    const std::size_t have = text.size();
-    text.resize(have + static_cast<std::size_t>(length) + 1);
-    std::snprintf(text.data() + have, static_cast<std::size_t>(length) + 1, format, args...);
-    text.resize(have + static_cast<std::size_t>(length));
-}
-
-}  // namespace
-
+// The fields as "%-6d %-6d %-41s %-16f %-16f %-16s %-5d %-5d %-25s %-10ld %-10ld %-10ld %-10ld %-5d" print them,
+// then for a radio port "%-4u%-4d".
 void AppendRoutingTblTextLine(std::string& text, const sRoutingTblBinRecord& record)
 {
-    AppendFormatted(text, "%-6d %-6d %-41s %-16f %-16f %-16s %-5d %-5d %-25s %-10ld %-10ld %-10ld %-10ld %-5d",
-                    record.guIdNet, record.resourceIdNet,
-                    TextFromField(record.resourceName, sizeof(record.resourceName)).c_str(), record.latitude,
-                    record.longitude, UnitIpText(record.guIpNet).c_str(), record.resourceType, record.privilege,
-                    TextFromField(record.proxyName, sizeof(record.proxyName)).c_str(),
-                    static_cast<long>(record.territory.psapIdNet), static_cast<long>(record.territory.countyIdNet),
-                    static_cast<long>(record.territory.regionIdNet), static_cast<long>(record.territory.agencyIdNet),
-                    record.priority);
+    const auto separator = [&text] { text += ' '; };
+    AppendLeftJustifiedNumber(text, record.guIdNet, 6);
+    separator();
+    AppendLeftJustifiedNumber(text, record.resourceIdNet, 6);
+    separator();
+    AppendLeftJustified(text, std::string_view(record.resourceName, strnlen(record.resourceName, sizeof(record.resourceName))),
+                        41);
+    separator();
+    AppendLeftJustifiedFixed(text, record.latitude, 16);
+    separator();
+    AppendLeftJustifiedFixed(text, record.longitude, 16);
+    separator();
+    AppendLeftJustified(text, UnitIpText(record.guIpNet), 16);
+    separator();
+    AppendLeftJustifiedNumber(text, record.resourceType, 5);
+    separator();
+    AppendLeftJustifiedNumber(text, record.privilege, 5);
+    separator();
+    AppendLeftJustified(text, std::string_view(record.proxyName, strnlen(record.proxyName, sizeof(record.proxyName))), 25);
+    const WORD territory[] = {record.territory.psapIdNet, record.territory.countyIdNet, record.territory.regionIdNet,
+                              record.territory.agencyIdNet};
+    for (WORD id : territory) {
+        separator();
+        AppendLeftJustifiedNumber(text, id, 10);
+    }
+    separator();
+    AppendLeftJustifiedNumber(text, record.priority, 5);
     if (record.resourceType == RESOURCE_TYPE_RADIO) {
-        AppendFormatted(text, "%-4u%-4d", static_cast<unsigned>(record.radioSettings.radioType),
-                        static_cast<int>(static_cast<signed char>(record.radioSettings.controlProtocol)));
+        AppendLeftJustifiedNumber(text, record.radioSettings.radioType, 4);
+        AppendLeftJustifiedNumber(text, static_cast<signed char>(record.radioSettings.controlProtocol), 4);
     }
     text += DATA_FILE_LINE_END;
 }
