@@ -24,6 +24,7 @@
 #include "peers/SimulatedOmc.h"
 #include "platform/Dialog.h"
 #include "platform/Prompts.h"
+#include "platform/Socket.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -45,11 +46,12 @@
 
 namespace {
 
-constexpr int kResources = 50000;
+constexpr unsigned kResources = 50000;
 constexpr int kPerMessage = 15;
+constexpr WORD kUnitId = 7;  // every resource on one unit
 constexpr int kPsaps = 100;
 constexpr int kCounties = 10;
-constexpr int kGroups = 50;
+constexpr int kGroups = 20;  // one SET_ALL_GROUPS carries at most 20
 constexpr std::size_t kEntrySize = 177;
 constexpr std::size_t kRoutingRecordSize = 93;
 
@@ -111,7 +113,7 @@ std::string ResourceEntry(unsigned id, std::uint32_t unitIpNet)
     unsigned county = 100 + psap % kCounties;
     char name[24];
     std::snprintf(name, sizeof name, "Resource-%05u", id);
-    std::string record = Be16(1 + id / 500) + std::string(1, '\0') + std::string(16, '\0') + std::string(1, '\0');
+    std::string record = Be16(kUnitId) + std::string(1, '\0') + std::string(16, '\0') + std::string(1, '\0');
     record.append(reinterpret_cast<const char*>(&unitIpNet), 4);
     record += std::string(1, static_cast<char>(id % 2)) + Be16(id) + Field(name, 20) + Field("proxy", 24);
     record += std::string(1, '\3') + std::string(1, '\0');
@@ -236,7 +238,7 @@ struct DownloadRun {
 };
 
 // One download into a freshly started main window, logged in to a fresh simulated OMC.
-DownloadRun RunDownload(const std::string& stream)
+DownloadRun RunDownload(const std::string& stream, std::uint32_t unitIpNet)
 {
     DownloadRun run;
     Folders folders;
@@ -247,6 +249,11 @@ DownloadRun RunDownload(const std::string& stream)
         return run;
     }
     auto window = std::make_unique<CAdminpnlDlg>();
+    sGuDbRecord unit;
+    unit.head.guIdNet = htons(kUnitId);
+    unit.head.guIpNet = unitIpNet;
+    unit.connection.socket = INVALID_SOCKET;
+    GetRoutingTblIterator()->InsertGuIntoGUDB(unit);
     window->Create(IDD_ADMINPNL_DIALOG);
     window->ShowWindow(SW_SHOW);
     QApplication::processEvents();
@@ -281,7 +288,7 @@ DownloadRun RunDownload(const std::string& stream)
         CTreeMultiColumnCtrl& tree = window->GetUnitTreeDlg()->Tree();
         if (!done)
             run.failure = "the download did not complete";
-        else if (tree.GetItemCount() < kResources)
+        else if (tree.GetItemCount() < static_cast<int>(kResources))
             run.failure = "the tree does not show every resource";
         else
             run.ok = true;
@@ -312,11 +319,12 @@ void BM_OmcDownload(benchmark::State& state)
         if (dialog.GetTemplateId() == IDD_OPEN_APP)
             dialog.EndDialog(IDOK);
     });
-    const std::string stream = DownloadStream(peers::LoopbackAddressFor("OmcDownloadBench.unit"));
+    const std::uint32_t unitIpNet = peers::LoopbackAddressFor("OmcDownloadBench.unit");
+    const std::string stream = DownloadStream(unitIpNet);
     double seconds = 0;
     double longestStall = 0;
     for (auto _ : state) {
-        DownloadRun run = RunDownload(stream);
+        DownloadRun run = RunDownload(stream, unitIpNet);
         if (!run.ok) {
             state.SkipWithError(run.failure);
             break;
@@ -329,7 +337,8 @@ void BM_OmcDownload(benchmark::State& state)
     SetMessageBoxService(previousBoxes);
     ResetLogCore();
     bench::SetMillisecondsFigure(state, seconds);
-    LongestStalls().push_back(longestStall);
+    if (longestStall > 0)
+        LongestStalls().push_back(longestStall);
     state.counters["stall_ms"] = longestStall;
     state.counters["resources"] = kResources;
 }
