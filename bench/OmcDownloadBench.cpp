@@ -27,10 +27,10 @@
 #include "platform/Socket.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -193,8 +193,7 @@ private:
 };
 
 // Runs the GUI thread's events until the condition holds; false after the limit.
-template <typename Condition>
-bool PumpUntil(Condition condition, int limitMs)
+template <typename Condition> bool PumpUntil(Condition condition, int limitMs)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (!condition()) {
@@ -374,8 +373,8 @@ std::unordered_map<WORD, std::string> ReceiveRecords(int socket, std::size_t tot
         received += static_cast<std::size_t>(n);
         buffer.append(chunk.data(), static_cast<std::size_t>(n));
         while (buffer.size() - offset >= 2) {
-            std::size_t length = (static_cast<unsigned char>(buffer[offset]) << 8) |
-                                 static_cast<unsigned char>(buffer[offset + 1]);
+            std::size_t length =
+                (static_cast<unsigned char>(buffer[offset]) << 8) | static_cast<unsigned char>(buffer[offset + 1]);
             if (buffer.size() - offset - 2 < length)
                 break;
             const char* body = buffer.data() + offset + 2;

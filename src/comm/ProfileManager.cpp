@@ -515,7 +515,8 @@ int CProfileManager::WriteProfile(const ProfileSave& save)
     if (!dateFile.Write(&save.signature, sizeof(save.signature)))
         return 1;
     const sProfileSnapshot& tables = save.tables;
-    if (WriteRoutingTblFiles(tables.files, tables.resources) == -1 || WriteGroupTblFile(tables.files, tables.groups) == -1)
+    if (WriteRoutingTblFiles(tables.files, tables.resources) == -1 ||
+        WriteGroupTblFile(tables.files, tables.groups) == -1)
         return -1;
     if (!dateFile.Commit()) {
         log_error("SaveProfile: can't write %s, error %d", dateFile.Path().c_str(), dateFile.Error());
@@ -573,8 +574,7 @@ int CProfileManager::WriteUnitProfileFiles(const sProfileSnapshot& tables)
     const sRoutingTblFiles& technicianFiles = tables.profileFiles;
     if (!UnitProfileFilesKnown(technicianFiles))
         return 0;
-    if (WriteMiniSystemParamsFile(technicianFiles.slot[MINI_SYSTEM_PARAMS_SLOT].path, tables.systemParams, FALSE) ==
-        -1)
+    if (WriteMiniSystemParamsFile(technicianFiles.slot[MINI_SYSTEM_PARAMS_SLOT].path, tables.systemParams, FALSE) == -1)
         return -1;
     if (WriteMiniAudioKeyFile(technicianFiles.slot[MINI_AUDIO_KEY_SLOT].path, tables.audioKey) == -1)
         return -1;

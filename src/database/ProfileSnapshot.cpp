@@ -32,8 +32,7 @@ int WriteTerritoryFile(const sFileSlot& slot, const std::string& content, const 
     return 1;
 }
 
-template <typename Iter>
-std::vector<sTerritoryHead> HeadsOf(CRoutingTblIterator& db, Iter begin, Iter end)
+template <typename Iter> std::vector<sTerritoryHead> HeadsOf(CRoutingTblIterator& db, Iter begin, Iter end)
 {
     std::vector<sTerritoryHead> heads;
     RoutingTblLock lock(db);

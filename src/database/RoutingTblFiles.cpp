@@ -16,8 +16,8 @@ void AppendRoutingTblTextLine(std::string& text, const sRoutingTblBinRecord& rec
     separator();
     AppendLeftJustifiedNumber(text, record.resourceIdNet, 6);
     separator();
-    AppendLeftJustified(text, std::string_view(record.resourceName, strnlen(record.resourceName, sizeof(record.resourceName))),
-                        41);
+    AppendLeftJustified(
+        text, std::string_view(record.resourceName, strnlen(record.resourceName, sizeof(record.resourceName))), 41);
     separator();
     AppendLeftJustifiedFixed(text, record.latitude, 16);
     separator();
@@ -29,7 +29,8 @@ void AppendRoutingTblTextLine(std::string& text, const sRoutingTblBinRecord& rec
     separator();
     AppendLeftJustifiedNumber(text, record.privilege, 5);
     separator();
-    AppendLeftJustified(text, std::string_view(record.proxyName, strnlen(record.proxyName, sizeof(record.proxyName))), 25);
+    AppendLeftJustified(text, std::string_view(record.proxyName, strnlen(record.proxyName, sizeof(record.proxyName))),
+                        25);
     const WORD territory[] = {record.territory.psapIdNet, record.territory.countyIdNet, record.territory.regionIdNet,
                               record.territory.agencyIdNet};
     for (WORD id : territory) {

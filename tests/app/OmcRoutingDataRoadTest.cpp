@@ -10,8 +10,8 @@
 
 #include "app/TreeMultiColumnDlg.h"
 #include "comm/LoginData.h"
-#include "comm/ProfileManager.h"
 #include "comm/OmcConnection.h"
+#include "comm/ProfileManager.h"
 #include "peers/SimulatedOmc.h"
 #include "peers/SimulatedUnit.h"
 #include "platform/GuiWait.h"

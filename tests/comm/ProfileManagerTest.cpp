@@ -9,23 +9,23 @@
 #include "database/ProfileTestSupport.h"
 #include "database/RoutingTblFileNames.h"
 #include "database/RoutingTblIterator.h"
-#include "platform/Format.h"
 #include "platform/AtomicFile.h"
+#include "platform/Format.h"
 #include "platform/GuiWait.h"
-#include "platform/Sync.h"
 #include "platform/Registry.h"
+#include "platform/Sync.h"
 #include "support/LogCapture.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <map>
-#include <mutex>
-#include <thread>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -475,10 +475,18 @@ private:
 };
 
 // The files a profile save writes, in the order each goes in place: the signature files after what they date.
-const std::vector<std::string> kSavedInOrder = {
-    "RoutingTBL.txt", "RoutingTBL.bin", "Group.txt",     "Date.dat",     "PSAPData.txt",       "CountyData.txt",
-    "RegionData.txt", "OrganizationData.txt", "StateData.txt", "LastDownloadDate.dat", "MiniSystemParams.bin",
-    "MiniAudioKey.bin"};
+const std::vector<std::string> kSavedInOrder = {"RoutingTBL.txt",
+                                                "RoutingTBL.bin",
+                                                "Group.txt",
+                                                "Date.dat",
+                                                "PSAPData.txt",
+                                                "CountyData.txt",
+                                                "RegionData.txt",
+                                                "OrganizationData.txt",
+                                                "StateData.txt",
+                                                "LastDownloadDate.dat",
+                                                "MiniSystemParams.bin",
+                                                "MiniAudioKey.bin"};
 
 class ProfileSaveThreadTest : public ProfileManagerTest {
 protected:
@@ -505,8 +513,8 @@ protected:
     {
         if (name == "MiniSystemParams.bin" || name == "MiniAudioKey.bin")
             return technicianCdrom / "technician" / name;
-        bool userFile = name == "RoutingTBL.txt" || name == "RoutingTBL.bin" || name == "Group.txt" ||
-                        name == "Date.dat";
+        bool userFile =
+            name == "RoutingTBL.txt" || name == "RoutingTBL.bin" || name == "Group.txt" || name == "Date.dat";
         return (userFile ? user : allUsers) / name;
     }
     std::map<std::string, std::string> SavedFiles()

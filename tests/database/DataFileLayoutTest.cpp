@@ -169,12 +169,11 @@ TEST(RoutingTblFileLayout, TextLineFieldsPrintAsPrintfPrintsThem)
         char proxy[25] = {};
         std::memcpy(name, r.resourceName, sizeof r.resourceName);
         std::memcpy(proxy, r.proxyName, sizeof r.proxyName);
-        std::string line =
-            Format("%-6d %-6d %-41s %-16f %-16f %-16s %-5d %-5d %-25s %-10ld %-10ld %-10ld %-10ld %-5d", r.guIdNet,
-                   r.resourceIdNet, name, r.latitude, r.longitude, UnitIpText(r.guIpNet).c_str(), r.resourceType,
-                   r.privilege, proxy, static_cast<long>(r.territory.psapIdNet),
-                   static_cast<long>(r.territory.countyIdNet), static_cast<long>(r.territory.regionIdNet),
-                   static_cast<long>(r.territory.agencyIdNet), r.priority);
+        std::string line = Format(
+            "%-6d %-6d %-41s %-16f %-16f %-16s %-5d %-5d %-25s %-10ld %-10ld %-10ld %-10ld %-5d", r.guIdNet,
+            r.resourceIdNet, name, r.latitude, r.longitude, UnitIpText(r.guIpNet).c_str(), r.resourceType, r.privilege,
+            proxy, static_cast<long>(r.territory.psapIdNet), static_cast<long>(r.territory.countyIdNet),
+            static_cast<long>(r.territory.regionIdNet), static_cast<long>(r.territory.agencyIdNet), r.priority);
         if (r.resourceType == RESOURCE_TYPE_RADIO)
             line += Format("%-4u%-4d", static_cast<unsigned>(r.radioSettings.radioType),
                            static_cast<int>(static_cast<signed char>(r.radioSettings.controlProtocol)));
