@@ -86,6 +86,16 @@ const FigureLine kFigures[] = {
      GoalKind::AtLeast, 0.9},
     {"main window start-up, 10,000 resources vs an empty profile (ms)", "BM_MainWindowStart/10000",
      "BM_MainWindowStart/0", 0, GoalKind::None, 0},
+    {"50,000 resources from the OMC, saved and shown, vs the bare baseline (ms)", "BM_OmcDownload", "BM_BareDownload",
+     0, GoalKind::None, 0},
+    {"50,000 resources from the OMC, saved and shown, vs 500 ms (ms)", "BM_OmcDownload", nullptr, 500.0,
+     GoalKind::AtMost, 1.0},
+    {"longest GUI-thread stall during that download vs 250 ms (ms)", "BM_OmcDownloadStall", nullptr, 250.0,
+     GoalKind::AtMost, 1.0},
+    {"save the profile of 50,000 resources vs a bare write of its bytes with fsync (ms)", "BM_ProfileSave",
+     "BM_BareProfileWrite", 0, GoalKind::AtMost, 1.5},
+    {"  (info) the calling thread's part of that save vs the bare write (ms)", "BM_ProfileSaveCaller",
+     "BM_BareProfileWrite", 0, GoalKind::None, 0},
 };
 
 // Keeps the console output and collects each benchmark's figure: the median over repetitions, so that a run

@@ -713,8 +713,9 @@ void CAdminpnlDlg::StopSoundThreads()
 void CAdminpnlDlg::DeleteOwnedObjects()
 {
     // Every worker that uses the shared objects ends first: the OMC task and its waits, the reply waits, the unit
-    // links and the sound threads; then the objects go.
+    // links, the sound threads and the profile saves; then the objects go.
     SetACPLoop(0);
+    m_profileManager->WaitForProfileSaves();
     StopOMCLink(10000);
     StopReplyWaits(10000);
     StopAllGULinks(10000);

@@ -549,7 +549,7 @@ LRESULT CAdminpnlDlg::OnEndUpdateData(WPARAM, LPARAM)
     m_routingTbl->ReadTempMiniRoutingTblBinFile();
     if (m_manageCardConfig)
         m_manageCardConfig->RefreshConnectedGUs();
-    m_profileManager->SaveProfile(this);
+    m_profileManager->SaveProfileInBackground(this);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "database/ConferenceList.h"
 #include "database/DataFileNotices.h"
 #include "database/MapPreferenceFile.h"
+#include "database/ProfileSnapshot.h"
 #include "database/RoutingTblFileNames.h"
 #include "database/RoutingTblIterator.h"
 #include "database/UpwardServices.h"
@@ -103,6 +104,18 @@ sRoutingTblFiles& BuildTechnicianFileSet(CRoutingTblIterator& db, const std::str
     sRoutingTblFiles& files = db.GetProfileFilesTable();
     files = fresh;
     return files;
+}
+
+// root/AllUserProfile, made when missing; a failure is logged.
+bool EnsureAllUserProfileFolder(const std::string& root)
+{
+    std::string folder = WithTrailingSeparator(root) + kAllUserProfile;
+    int error = FindOrCreateFolder(folder);
+    if (error != 0) {
+        log_error("Can't find/create directory %s, Error: %d", folder.c_str(), error);
+        return false;
+    }
+    return true;
 }
 
 std::string ReadWholeFile(const std::string& path, bool& opened)
@@ -321,6 +334,7 @@ void CProfileManager::ReadDateFile(const std::string& path, std::size_t offset, 
 void CProfileManager::GetSignatureFromFile(const std::string& root, BOOL technician)
 {
     OperationLock lock(*this);
+    WaitForProfileSaves();
     if (technician)
         SetUserName(TECHNICIAN_USER_NAME);
     if (root.empty()) {
@@ -358,6 +372,7 @@ void CProfileManager::GetSignatureFromFile(const std::string& root, BOOL technic
 int CProfileManager::LoadProfile(CWnd* /*owner*/, int load)
 {
     OperationLock lock(*this);
+    WaitForProfileSaves();
     m_technicianProfileLoaded = FALSE;
     if (GetConferenceList() != nullptr)
         GetConferenceList()->ClearConferences();
@@ -398,6 +413,7 @@ int CProfileManager::LoadTechnicianCDROMProfile(int withUnitList)
 int CProfileManager::LoadTechnicianProfile(const std::string& folder, int withUnitList)
 {
     OperationLock lock(*this);
+    WaitForProfileSaves();
     CRoutingTblIterator* db = Database("LoadTechnicianProfile");
     if (db == nullptr)
         return -1;
@@ -448,36 +464,65 @@ void CProfileManager::LoadMapPreferenceFromProfile()
 int CProfileManager::SaveProfile(CWnd* /*owner*/)
 {
     OperationLock lock(*this);
+    WaitForProfileSaves();
+    std::shared_ptr<const ProfileSave> save = PrepareProfileSave();
+    return save ? WriteProfile(*save) : -1;
+}
+
+void CProfileManager::SaveProfileInBackground(CWnd* /*owner*/)
+{
+    OperationLock lock(*this);
+    std::shared_ptr<const ProfileSave> save = PrepareProfileSave();
+    if (save)
+        m_saves.Post([save] { WriteProfile(*save); });
+}
+
+void CProfileManager::WaitForProfileSaves()
+{
+    m_saves.WaitUntilIdle();
+}
+
+std::shared_ptr<const CProfileManager::ProfileSave> CProfileManager::PrepareProfileSave()
+{
     std::string root = GetProfilePathFromReg();
     if (root.empty()) {
         ShowExclamation("Profile Error", "SaveProfile:\nCan't read profile path from registry");
-        return -1;
+        return nullptr;
     }
     CRoutingTblIterator* db = Database("SaveProfile");
     if (db == nullptr)
-        return -1;
+        return nullptr;
     log_message(3, "Start SaveProfile, resources num %d", static_cast<int>(db->GetResourceDBSize()));
     PrintLastDownloadDates();
+    auto save = std::make_shared<ProfileSave>();
+    save->root = root;
+    save->userFolder = UserFolder(root);
+    save->signature = m_signature;
+    save->tables = db->TakeProfileSnapshot(db->GetActiveFilesTable());
+    return save;
+}
 
+int CProfileManager::WriteProfile(const ProfileSave& save)
+{
     // Date.dat goes in place only after the routing and group files it dates were saved: a failed save must not
     // leave a signature that claims data the files do not hold.
-    std::string userFolder = UserFolder(root);
-    FindOrCreateFolder(userFolder);
-    CAtomicFile dateFile(JoinPath(userFolder, kDateFile));
+    FindOrCreateFolder(save.userFolder);
+    CAtomicFile dateFile(JoinPath(save.userFolder, kDateFile));
     if (!dateFile.IsOpen()) {
         log_message(4, "GetLastError %d\n", dateFile.Error());
         return -1;
     }
-    if (!dateFile.Write(&m_signature, sizeof(m_signature)))
+    if (!dateFile.Write(&save.signature, sizeof(save.signature)))
         return 1;
-    sRoutingTblFiles& active = db->GetActiveFilesTable();
-    if (db->CreateRoutingTblFile(active, 0) == -1 || db->CreateGroupTblFile(active, 0) == -1)
+    const sProfileSnapshot& tables = save.tables;
+    if (WriteRoutingTblFiles(tables.files, tables.resources) == -1 ||
+        WriteGroupTblFile(tables.files, tables.groups) == -1)
         return -1;
     if (!dateFile.Commit()) {
         log_error("SaveProfile: can't write %s, error %d", dateFile.Path().c_str(), dateFile.Error());
         return 1;
     }
-    if (SaveProfileFiles(root, active, FALSE, FALSE) != 0) {
+    if (WriteProfileDataFiles(save.root, tables, save.signature) != 0 || WriteUnitProfileFiles(tables) != 0) {
         log_error("SaveProfile: the profile files were not all saved");
         return -1;
     }
@@ -486,56 +531,67 @@ int CProfileManager::SaveProfile(CWnd* /*owner*/)
 
 BOOL CProfileManager::EnsureAllUserProfileDir(const std::string& root)
 {
-    std::string folder = WithTrailingSeparator(root) + kAllUserProfile;
-    int error = FindOrCreateFolder(folder);
-    if (error != 0) {
-        log_error("Can't find/create directory %s, Error: %d", folder.c_str(), error);
-        return FALSE;
-    }
-    return TRUE;
+    return EnsureAllUserProfileFolder(root) ? TRUE : FALSE;
 }
 
 int CProfileManager::SaveProfileFiles(const std::string& root, sRoutingTblFiles& files, BOOL technician, BOOL skip)
 {
     OperationLock lock(*this);
+    WaitForProfileSaves();
     CRoutingTblIterator* db = Database("SaveProfileFiles");
     if (db == nullptr)
         return -1;
-    if (!skip) {
-        if (!EnsureAllUserProfileDir(root))
-            return -1;
-        // LastDownloadDate.dat dates the territory files: it goes in place after them.
-        CAtomicFile dates(JoinPath(JoinPath(root, kAllUserProfile), kLastDownloadDateFile));
-        const BYTE* words = reinterpret_cast<const BYTE*>(&m_signature);
-        if (!dates.IsOpen() || !dates.Write(words + kLastDownloadDatesOffset, kLastDownloadDatesSize)) {
-            log_error("SaveProfileFiles: can't create %s, error %d", dates.Path().c_str(), dates.Error());
-            return -1;
-        }
-        if (db->CreatePsapTblFile(files, 1) == -1 || db->CreateCountyTblFile(files, 1) == -1 ||
-            db->CreateRegionTblFile(files, 1) == -1 || db->CreateAgencyTblFile(files, 1) == -1 ||
-            db->CreateStateTblFile(files, 1) == -1)
-            return -1;
-        if (!dates.Commit()) {
-            log_error("SaveProfileFiles: can't write %s, error %d", dates.Path().c_str(), dates.Error());
-            return -1;
-        }
-    }
+    if (!skip && WriteProfileDataFiles(root, db->TakeProfileSnapshot(files), m_signature) != 0)
+        return -1;
     return SaveProfileMiniFiles(files, technician);
+}
+
+int CProfileManager::WriteProfileDataFiles(const std::string& root, const sProfileSnapshot& tables,
+                                           const DownloadDateSignature& signature)
+{
+    if (!EnsureAllUserProfileFolder(root))
+        return -1;
+    // LastDownloadDate.dat dates the territory files: it goes in place after them.
+    CAtomicFile dates(JoinPath(JoinPath(root, kAllUserProfile), kLastDownloadDateFile));
+    const BYTE* words = reinterpret_cast<const BYTE*>(&signature);
+    if (!dates.IsOpen() || !dates.Write(words + kLastDownloadDatesOffset, kLastDownloadDatesSize)) {
+        log_error("SaveProfileFiles: can't create %s, error %d", dates.Path().c_str(), dates.Error());
+        return -1;
+    }
+    if (WriteTerritoryTblFiles(tables) == -1)
+        return -1;
+    if (!dates.Commit()) {
+        log_error("SaveProfileFiles: can't write %s, error %d", dates.Path().c_str(), dates.Error());
+        return -1;
+    }
+    return 0;
+}
+
+int CProfileManager::WriteUnitProfileFiles(const sProfileSnapshot& tables)
+{
+    // Outside a technician profile the system-parameter and audio-key files are the technician set's copies: with no
+    // technician profile known there is nowhere to keep them, which is no failure; a failed write is one.
+    const sRoutingTblFiles& technicianFiles = tables.profileFiles;
+    if (!UnitProfileFilesKnown(technicianFiles))
+        return 0;
+    if (WriteMiniSystemParamsFile(technicianFiles.slot[MINI_SYSTEM_PARAMS_SLOT].path, tables.systemParams, FALSE) == -1)
+        return -1;
+    if (WriteMiniAudioKeyFile(technicianFiles.slot[MINI_AUDIO_KEY_SLOT].path, tables.audioKey) == -1)
+        return -1;
+    return 0;
 }
 
 int CProfileManager::SaveProfileMiniFiles(sRoutingTblFiles& files, BOOL technician)
 {
     OperationLock lock(*this);
+    WaitForProfileSaves();
     CRoutingTblIterator* db = Database("SaveProfileMiniFiles");
     if (db == nullptr)
         return -1;
     if (technician && db->CreateMiniRoutingTblFile(files) == -1)
         return -1;
-    // Outside a technician profile the system-parameter and audio-key files are the technician set's copies: with no
-    // technician profile known there is nowhere to keep them, which is no failure; a failed write is one.
-    const sRoutingTblFiles& technicianFiles = db->GetProfileFilesTable();
-    if (!technician && technicianFiles.slot[MINI_SYSTEM_PARAMS_SLOT].path[0] == '\0' &&
-        technicianFiles.slot[MINI_AUDIO_KEY_SLOT].path[0] == '\0')
+    // Outside a technician profile: as WriteUnitProfileFiles.
+    if (!technician && !UnitProfileFilesKnown(db->GetProfileFilesTable()))
         return 0;
     if (db->CreateMiniSystemParamsFile(files, technician) == -1)
         return -1;
@@ -547,6 +603,7 @@ int CProfileManager::SaveProfileMiniFiles(sRoutingTblFiles& files, BOOL technici
 void CProfileManager::SaveTechnicianRoutingFiles()
 {
     OperationLock lock(*this);
+    WaitForProfileSaves();
     std::string install;
     std::string technicianCdrom;
     if (GetTechnicianCDROMDir(install, technicianCdrom) == -1)
@@ -575,6 +632,7 @@ std::string CProfileManager::GetSystemParametersTxtPath()
 int CProfileManager::CreateTechnicianProfile(std::string& installDirOut, BOOL ask, BOOL keepExisting)
 {
     OperationLock lock(*this);
+    WaitForProfileSaves();
     std::string technicianCdrom;
     if (GetTechnicianCDROMDir(installDirOut, technicianCdrom) == -1)
         return TECH_PROFILE_NO_INSTALL_DIR;

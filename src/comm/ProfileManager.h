@@ -4,7 +4,9 @@
 // GetProfileManager.
 //
 // The OMC task loads the profile of a login while the GUI thread saves the profile or writes the technician profile:
-// each operation (a load, a save, the signature, the user name) holds the manager's lock from start to end.
+// each operation (a load, a save, the signature, the user name) holds the manager's lock from start to end. A save
+// asked for in the background takes its snapshot under the lock and is written on the manager's save thread; the
+// operations that read or write the profile's files wait for such saves first.
 //
 // Folders: P is the profile folder, I the installation folder (baselib/install_folders.h), U the user name made safe as
 // a folder name. Files are saved through a temporary file and a rename, so a failed or interrupted save leaves the
@@ -13,10 +15,13 @@
 
 #include "baselib/file_slot.h"
 #include "comm/DownloadDateSignature.h"
+#include "comm/ProfileSaveQueue.h"
+#include "database/ProfileSnapshot.h"
 #include "platform/Sync.h"
 #include "platform/WinTypes.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -66,7 +71,13 @@ public:
 
     // ---- Profile loading and saving ----
     int LoadProfile(CWnd* owner, int load);
+    // Takes the tables and the signature and writes the profile's files before it returns.
     int SaveProfile(CWnd* owner);
+    // Takes the same snapshot on the calling thread and leaves the writing to the save thread: saves run one after
+    // another in the order asked, and the manager's other file operations wait for them first.
+    void SaveProfileInBackground(CWnd* owner);
+    // Waits until every save handed to the save thread has been written (the GUI thread's messages keep running).
+    void WaitForProfileSaves();
     int LoadTechnicianCDROMProfile(int withUnitList);
     int LoadTechnicianProfile(const std::string& folder, int withUnitList);
     int CreateTechnicianProfile(std::string& installDirOut, BOOL ask, BOOL keepExisting);
@@ -102,6 +113,22 @@ private:
         const CProfileManager& m_manager;
     };
 
+    // What a save writes: the folders and the signature of the moment it was asked for, and the database's tables.
+    struct ProfileSave {
+        std::string root;
+        std::string userFolder;
+        DownloadDateSignature signature;
+        sProfileSnapshot tables;
+    };
+    // The steps of a save up to the snapshot (with their box and log lines); null when there is nothing to save.
+    std::shared_ptr<const ProfileSave> PrepareProfileSave();
+    // The steps after it: Date.dat, the routing and group files, LastDownloadDate.dat, the territory files and the
+    // unit-profile files, each in place after what it dates. Touches no member, so it runs on the save thread.
+    static int WriteProfile(const ProfileSave& save);
+    static int WriteProfileDataFiles(const std::string& root, const sProfileSnapshot& tables,
+                                     const DownloadDateSignature& signature);
+    static int WriteUnitProfileFiles(const sProfileSnapshot& tables);
+
     // The folder of the current user below a root: root/U.
     std::string UserFolder(const std::string& root) const;
     // root/U/fileName; with pathWithoutFolder the path is given even when root/U cannot be made.
@@ -114,6 +141,7 @@ private:
     DownloadDateSignature m_signature;
     std::atomic<BOOL> m_technicianProfileLoaded{FALSE};
     char m_userName[16] = {};
+    CProfileSaveQueue m_saves;  // last: it goes first, writing what is left before the rest of the manager goes
 };
 
 // The one profile manager: the main dialog registers the object it owns (null when it goes).

@@ -1,5 +1,6 @@
 #include "database/DataFileText.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -84,4 +85,26 @@ std::string ReplaceSeparators(const std::string& name, const char* separators, c
 std::string CutText(const std::string& text, std::size_t maxChars)
 {
     return text.size() > maxChars ? text.substr(0, maxChars) : text;
+}
+
+void AppendLeftJustified(std::string& text, std::string_view field, std::size_t width)
+{
+    text.append(field);
+    if (field.size() < width)
+        text.append(width - field.size(), ' ');
+}
+
+void AppendLeftJustifiedNumber(std::string& text, long long value, std::size_t width)
+{
+    char digits[24];
+    std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    AppendLeftJustified(text, std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)), width);
+}
+
+void AppendLeftJustifiedFixed(std::string& text, double value, std::size_t width)
+{
+    // to_chars with a precision prints as printf does in the C locale; the largest double takes 316 characters.
+    char digits[512];
+    std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+    AppendLeftJustified(text, std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)), width);
 }

@@ -2,7 +2,9 @@
 // cleaning of names written into fields that a separator would end.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The line end of every text file of the database.
@@ -28,3 +30,9 @@ std::string ReplaceSeparators(const std::string& name, const char* separators, c
 
 // The first `maxChars` characters of a text.
 std::string CutText(const std::string& text, std::size_t maxChars);
+
+// Appends a field left-justified in at least `width` characters, padded with blanks, as printf's "%-*s", "%-*lld"
+// and "%-*f" (six decimals) print it; the big text files are written with these rather than with printf.
+void AppendLeftJustified(std::string& text, std::string_view field, std::size_t width);
+void AppendLeftJustifiedNumber(std::string& text, long long value, std::size_t width);
+void AppendLeftJustifiedFixed(std::string& text, double value, std::size_t width);

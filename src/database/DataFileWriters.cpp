@@ -8,6 +8,7 @@
 #include "database/GroupFile.h"
 #include "database/MapPreferenceFile.h"
 #include "database/PermissionsFile.h"
+#include "database/ProfileSnapshot.h"
 #include "database/RoutingTblFileNames.h"
 #include "database/RoutingTblFiles.h"
 #include "database/RoutingTblIterator.h"
@@ -28,27 +29,6 @@ sRoutingTblFiles& ChosenSet(CRoutingTblIterator& db, sRoutingTblFiles& files, in
     return flag ? files : db.GetActiveFilesTable();
 }
 
-int WriteTerritoryFile(const sFileSlot& slot, const std::string& content, const char* failureText)
-{
-    if (!WriteDataFile(slot.path, content)) {
-        log_error("%s", failureText);
-        return -1;
-    }
-    return 1;
-}
-
-// The routing records of the resources with a unit address, in the resource database's key order.
-std::vector<sRoutingTblBinRecord> ResourcesInKeyOrder(CRoutingTblIterator& db)
-{
-    std::vector<sRoutingTblBinRecord> records;
-    RoutingTblLock lock(db);
-    for (ResourceDBIter resource = db.GetResourceDBBegin(); resource != db.GetResourceDBEnd(); ++resource) {
-        if (resource->second.routing.guIpNet != 0)
-            records.push_back(resource->second.routing);
-    }
-    return records;
-}
-
 // For every unit in key order, the routing records of its resources in the unit index's order.
 std::vector<sRoutingTblBinRecord> ResourcesByUnit(CRoutingTblIterator& db)
 {
@@ -65,99 +45,47 @@ std::vector<sRoutingTblBinRecord> ResourcesByUnit(CRoutingTblIterator& db)
     return records;
 }
 
-std::string RoutingText(const std::vector<sRoutingTblBinRecord>& records)
-{
-    std::string text;
-    for (const sRoutingTblBinRecord& record : records)
-        text += FormatRoutingTblTextLine(record);
-    return text;
-}
-
 }  // namespace
 
 int CRoutingTblIterator::CreateRoutingTblFile(sRoutingTblFiles& files, int flag)
 {
-    sRoutingTblFiles& set = ChosenSet(*this, files, flag);
-    std::vector<sRoutingTblBinRecord> records = ResourcesInKeyOrder(*this);
-    if (!WriteDataFile(set.slot[ROUTING_TXT_SLOT].path, RoutingText(records)) ||
-        !WriteDataFile(set.slot[ROUTING_BIN_SLOT].path, EncodeRoutingTblBin(records))) {
-        log_error("Fail Create Routing TBL File");
-        return -1;
-    }
-    return 1;
+    const sRoutingTblFiles& set = ChosenSet(*this, files, flag);
+    return WriteRoutingTblFiles(set, ResourcesInKeyOrder(*this));
 }
 
 int CRoutingTblIterator::CreateGroupTblFile(sRoutingTblFiles& files, int flag)
 {
-    sRoutingTblFiles& set = ChosenSet(*this, files, flag);
-    std::string text;
-    {
-        RoutingTblLock lock(*this);
-        for (GroupDBIter group = GetGroupDBBegin(); group != GetGroupDBEnd(); ++group) {
-            std::vector<WORD> members;
-            for (const auto& member : group->second.members)
-                members.push_back(member.first);
-            text += FormatGroupLine(group->second.head, members);
-        }
-    }
-    if (!WriteDataFile(set.slot[GROUP_SLOT].path, text)) {
-        log_error("Fail Create Group TBL File");
-        return -1;
-    }
-    return 1;
+    const sRoutingTblFiles& set = ChosenSet(*this, files, flag);
+    return WriteGroupTblFile(set, GroupFileEntries(*this));
 }
 
 int CRoutingTblIterator::CreatePsapTblFile(sRoutingTblFiles& files, int flag)
 {
-    std::string text;
-    {
-        RoutingTblLock lock(*this);
-        for (PsapDBIter psap = GetPsapDBBegin(); psap != GetPsapDBEnd(); ++psap)
-            text += FormatPsapLine(psap->second.head);
-    }
-    return WriteTerritoryFile(ChosenSet(*this, files, flag).slot[PSAP_SLOT], text, "Fail Create PSAP TBL File");
+    std::vector<sTerritoryHead> heads = PsapHeads(*this);
+    return WritePsapTblFile(ChosenSet(*this, files, flag), heads);
 }
 
 int CRoutingTblIterator::CreateCountyTblFile(sRoutingTblFiles& files, int flag)
 {
-    std::string text;
-    {
-        RoutingTblLock lock(*this);
-        for (CountyDBIter county = GetCountyDBBegin(); county != GetCountyDBEnd(); ++county)
-            text += FormatCountyLine(county->second.head);
-    }
-    return WriteTerritoryFile(ChosenSet(*this, files, flag).slot[COUNTY_SLOT], text, "Fail Create County TBL File");
+    std::vector<sTerritoryHead> heads = CountyHeads(*this);
+    return WriteCountyTblFile(ChosenSet(*this, files, flag), heads);
 }
 
 int CRoutingTblIterator::CreateRegionTblFile(sRoutingTblFiles& files, int flag)
 {
-    std::string text;
-    {
-        RoutingTblLock lock(*this);
-        for (RegionDBIter region = GetRegionDBBegin(); region != GetRegionDBEnd(); ++region)
-            text += FormatRegionLine(region->second.head);
-    }
-    return WriteTerritoryFile(ChosenSet(*this, files, flag).slot[REGION_SLOT], text, "Fail Create Region TBL File");
+    std::vector<sTerritoryHead> heads = RegionHeads(*this);
+    return WriteRegionTblFile(ChosenSet(*this, files, flag), heads);
 }
 
 int CRoutingTblIterator::CreateAgencyTblFile(sRoutingTblFiles& files, int flag)
 {
-    std::string text;
-    {
-        RoutingTblLock lock(*this);
-        for (AgencyDBIter agency = GetAgencyDBBegin(); agency != GetAgencyDBEnd(); ++agency)
-            text += FormatAgencyLine(agency->second.head);
-    }
-    return WriteTerritoryFile(ChosenSet(*this, files, flag).slot[AGENCY_SLOT], text, "Fail Create Agency TBL File");
+    std::vector<sTerritoryHead> heads = AgencyHeads(*this);
+    return WriteAgencyTblFile(ChosenSet(*this, files, flag), heads);
 }
 
 int CRoutingTblIterator::CreateStateTblFile(sRoutingTblFiles& files, int flag)
 {
-    std::string stateName = ServiceSlot<ISettingsReaders>::Get()->ReadStateName();
-    std::string text =
-        FormatStateLine(g_stateId.load(), stateName, get_map_left_upper_latitude(), get_map_left_upper_longitude(),
-                        get_map_right_lower_latitude(), get_map_right_lower_longitude());
-    return WriteTerritoryFile(ChosenSet(*this, files, flag).slot[STATE_SLOT], text, "Fail Create State TBL File");
+    return WriteStateTblFile(ChosenSet(*this, files, flag), CurrentStateFileData());
 }
 
 int CRoutingTblIterator::CreateAllTblFiles()

@@ -9,8 +9,11 @@ std::string FormatGroupLine(const sGroupHead& head, const std::vector<WORD>& mem
     if (name.empty())
         name = "_";
     std::string line = Format("%-10u %-41s %-4d ", head.groupIdNet, name.c_str(), head.privilege);
-    for (WORD idNet : memberIdsNet)
-        line += Format("%-10ld ", static_cast<long>(idNet));
+    line.reserve(line.size() + 11 * memberIdsNet.size() + 2);
+    for (WORD idNet : memberIdsNet) {  // "%-10ld " each
+        AppendLeftJustifiedNumber(line, idNet, 10);
+        line += ' ';
+    }
     return line + DATA_FILE_LINE_END;
 }
 

@@ -13,6 +13,8 @@ constexpr std::size_t ROUTING_BIN_RECORD_STRIDE = 2 * ROUTING_BIN_RECORD_SIZE;  
 
 // One line of the routing text file with its line end. Ids are printed as stored.
 std::string FormatRoutingTblTextLine(const sRoutingTblBinRecord& record);
+// The same line appended to a text.
+void AppendRoutingTblTextLine(std::string& text, const sRoutingTblBinRecord& record);
 
 // The binary routing file: each record followed by a 93-byte zero gap, except the last record, after which the
 // file ends.

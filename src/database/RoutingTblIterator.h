@@ -17,6 +17,7 @@ class CListBox;
 class CListCtrl;
 class CRoutingTblIterator;
 class CWnd;
+struct sProfileSnapshot;
 
 // Callbacks of the walks: the object first, then the entry, then the caller's arguments unchanged.
 using ResourceCallback = std::function<int(CRoutingTblIterator&, ResourceDBIter, void*)>;
@@ -198,6 +199,8 @@ public:
     int CreateMiniSystemParamsFile(sRoutingTblFiles& files, int flag);
     int CreateMiniAudioKeyFile(sRoutingTblFiles& files, int flag);
     int CreateTempMiniRoutingTblFile();
+    // The tables of the profile files and the paths of `files`, under one hold of the lock (ProfileSnapshot.h).
+    sProfileSnapshot TakeProfileSnapshot(const sRoutingTblFiles& files);
     int ReadTempMiniRoutingTblBinFile();
     int SaveUserTypePermsDataToFile(const BYTE* permissions);
     int ReadUserTypePermsDataToStruct(BYTE* permissions);

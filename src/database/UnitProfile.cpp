@@ -4,6 +4,7 @@
 #include "database/BaseRoutingTbl.h"
 #include "database/DataFileIO.h"
 #include "database/MiniFiles.h"
+#include "database/ProfileSnapshot.h"
 #include "database/RoutingTblFileNames.h"
 #include "database/RoutingTblIterator.h"
 
@@ -143,12 +144,7 @@ int CRoutingTblIterator::CreateMiniSystemParamsFile(sRoutingTblFiles& files, int
         record = m_systemParams;
         path = (flag ? files : GetProfileFilesTable()).slot[MINI_SYSTEM_PARAMS_SLOT].path;
     }
-    // The record holds the sites' pre-shared keys.
-    if (!WriteDataFile(path.c_str(), EncodeMiniSystemParams(record), SECRET_DATA_FILE_MODE)) {
-        log_message(2, "Failed to Create Mini System Parameters File, 'technician' is %d", flag);
-        return -1;
-    }
-    return 0;
+    return WriteMiniSystemParamsFile(path.c_str(), record, flag);
 }
 
 int CRoutingTblIterator::CreateMiniAudioKeyFile(sRoutingTblFiles& files, int flag)
@@ -160,9 +156,5 @@ int CRoutingTblIterator::CreateMiniAudioKeyFile(sRoutingTblFiles& files, int fla
         key = m_audioKey;
         path = (flag ? files : GetProfileFilesTable()).slot[MINI_AUDIO_KEY_SLOT].path;
     }
-    if (!WriteDataFile(path.c_str(), EncodeMiniAudioKey(key), SECRET_DATA_FILE_MODE)) {
-        log_message(2, "Failed to Create Mini Audio Key File");
-        return -1;
-    }
-    return 0;
+    return WriteMiniAudioKeyFile(path.c_str(), key);
 }

@@ -11,6 +11,7 @@
 #include "app/TreeMultiColumnDlg.h"
 #include "comm/LoginData.h"
 #include "comm/OmcConnection.h"
+#include "comm/ProfileManager.h"
 #include "peers/SimulatedOmc.h"
 #include "peers/SimulatedUnit.h"
 #include "platform/GuiWait.h"
@@ -278,7 +279,9 @@ TEST_F(OmcRoutingDataRoadTest, TheOmcsDownloadReachesTheDatabaseTheFilesTheTreeA
     // The database holds exactly what the OMC sent.
     ExpectDatabaseHoldsWhatWasSent();
 
-    // The profile saved at the end of the data reads back into a second database as the same tables.
+    // The profile saved at the end of the data (on the profile manager's save thread) reads back into a second
+    // database as the same tables.
+    window->GetProfileManagerObject().WaitForProfileSaves();
     {
         CRoutingTblIterator readBack;
         ASSERT_EQ(readBack.LoadDataFiles(Db().GetActiveFilesTable()), 0);

@@ -9,17 +9,23 @@
 #include "database/ProfileTestSupport.h"
 #include "database/RoutingTblFileNames.h"
 #include "database/RoutingTblIterator.h"
+#include "platform/AtomicFile.h"
 #include "platform/Format.h"
 #include "platform/GuiWait.h"
-#include "platform/Sync.h"
 #include "platform/Registry.h"
+#include "platform/Sync.h"
 #include "support/LogCapture.h"
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -411,6 +417,228 @@ TEST_F(ProfileManagerTest, FailedOrInterruptedSaveKeepsTheLastGoodProfile)
     EXPECT_EQ(manager.LoadProfile(nullptr, 1), -1);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
                               kNoProfileDirBox, "Profile Error|LoadProfile:\nCan't read profile path from registry"}));
+}
+
+// Holds the save thread at its first file until released, and records the file names in the order they are put in
+// place. Released on its own after a while, so that a save that never returns cannot hang the test.
+class SaveThreadGate {
+public:
+    SaveThreadGate()
+    {
+        SetAtomicFileFaultHook([this](const std::string& path) {
+            std::unique_lock<std::mutex> guard(m_lock);
+            m_committed.push_back(fs::path(path).filename().string());
+            if (!m_open.wait_for(guard, std::chrono::seconds(10), [this] { return m_released; }))
+                m_timedOut = true;
+            return AtomicFileFault::None;
+        });
+    }
+    ~SaveThreadGate() { SetAtomicFileFaultHook(nullptr); }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_released = true;
+        }
+        m_open.notify_all();
+    }
+    // Waits (bounded) until the save thread stands at the gate.
+    bool WaitForArrival()
+    {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (!m_committed.empty())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    std::vector<std::string> Committed()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_committed;
+    }
+    bool TimedOut()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_timedOut;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_open;
+    std::vector<std::string> m_committed;
+    bool m_released = false;
+    bool m_timedOut = false;
+};
+
+// The files a profile save writes, in the order each goes in place: the signature files after what they date.
+const std::vector<std::string> kSavedInOrder = {"RoutingTBL.txt",
+                                                "RoutingTBL.bin",
+                                                "Group.txt",
+                                                "Date.dat",
+                                                "PSAPData.txt",
+                                                "CountyData.txt",
+                                                "RegionData.txt",
+                                                "OrganizationData.txt",
+                                                "StateData.txt",
+                                                "LastDownloadDate.dat",
+                                                "MiniSystemParams.bin",
+                                                "MiniAudioKey.bin"};
+
+class ProfileSaveThreadTest : public ProfileManagerTest {
+protected:
+    void SetUp() override
+    {
+        ProfileManagerTest::SetUp();
+        LoadGoldenProfile();
+        // The technician profile names the folder of the unit-profile files, which every save then writes too.
+        std::string installOut;
+        ASSERT_EQ(manager.CreateTechnicianProfile(installOut, FALSE, FALSE), TECH_PROFILE_OK);
+        manager.SetUserName("alice");
+        for (WORD id = 20; id < 60; ++id) {
+            sRoutingTblBinRecord record = {};
+            record.guIdNet = Stored16(7);
+            record.guIpNet = HostToNet32(0x0A010203);
+            record.resourceIdNet = Stored16(id);
+            record.resourceType = static_cast<BYTE>(id % 2);
+            std::snprintf(record.resourceName, sizeof record.resourceName, "Extra %u", static_cast<unsigned>(id));
+            db->AddResourceRecord(record);
+        }
+    }
+
+    fs::path SavedPath(const std::string& name)
+    {
+        if (name == "MiniSystemParams.bin" || name == "MiniAudioKey.bin")
+            return technicianCdrom / "technician" / name;
+        bool userFile =
+            name == "RoutingTBL.txt" || name == "RoutingTBL.bin" || name == "Group.txt" || name == "Date.dat";
+        return (userFile ? user : allUsers) / name;
+    }
+    std::map<std::string, std::string> SavedFiles()
+    {
+        std::map<std::string, std::string> files;
+        for (const std::string& name : kSavedInOrder)
+            files[name] = ReadFile(SavedPath(name));
+        return files;
+    }
+    void RemoveSavedFiles()
+    {
+        for (const std::string& name : kSavedInOrder)
+            fs::remove(SavedPath(name));
+    }
+    // Changes every table a save writes, and the signature and state name it writes too.
+    void ChangeEverything(DWORD stamp)
+    {
+        DownloadDateSignature changed = TestSignature();
+        changed.resourceDateNet = HostToNet32(stamp);
+        changed.psapDateNet = HostToNet32(stamp + 1);
+        manager.SetSignature(changed);
+        settings.SetStateName(Format("State%u", static_cast<unsigned>(stamp % 1000)).c_str());
+        db->AddGroup(HostToNet32(stamp), Format("Group %u", static_cast<unsigned>(stamp)).c_str(), 2);
+        sTerritoryHead psap = {};
+        psap.idNet = Stored16(static_cast<WORD>(stamp % 5000 + 100));
+        std::snprintf(psap.name, sizeof psap.name, "PSAP %u", static_cast<unsigned>(stamp % 1000));
+        db->AddPsap(psap);
+        {
+            RoutingTblLock lock(*db);
+            auto resource = db->FindResourceById(Stored16(static_cast<WORD>(20 + stamp % 40)));
+            if (resource.second) {
+                db->RemoveResourceFromAllGroups(resource.first);
+                db->DeleteResource(resource.first, 1);
+            }
+        }
+        sAudioKeyBlock key = {};
+        key.keyIdNet = Stored16(static_cast<WORD>(stamp));
+        db->SetAudioKey(key);
+    }
+    // No temporary file of a save is left in the profile's folders.
+    void ExpectNoTemporaryFiles()
+    {
+        for (const fs::path& folder : {user, allUsers, technicianCdrom / "technician"})
+            for (const auto& entry : fs::directory_iterator(folder))
+                EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+};
+
+TEST_F(ProfileSaveThreadTest, TheSaveThreadWritesTheTablesOfTheMomentTheSaveWasAskedFor)
+{
+    ASSERT_EQ(manager.SaveProfile(nullptr), 0);
+    const std::map<std::string, std::string> expected = SavedFiles();
+    RemoveSavedFiles();
+
+    SaveThreadGate gate;
+    manager.SaveProfileInBackground(nullptr);
+    ASSERT_TRUE(gate.WaitForArrival());
+    ChangeEverything(1700000000);  // while the save thread writes
+    gate.Release();
+    manager.WaitForProfileSaves();
+
+    EXPECT_FALSE(gate.TimedOut());
+    EXPECT_EQ(gate.Committed(), kSavedInOrder);
+    const std::map<std::string, std::string> written = SavedFiles();
+    for (const std::string& name : kSavedInOrder) {
+        EXPECT_FALSE(expected.at(name).empty()) << name;
+        EXPECT_EQ(written.at(name), expected.at(name)) << name << " differs from the save on the calling thread";
+    }
+    ExpectNoTemporaryFiles();
+}
+
+// Saves asked for while one is being written, then the manager going (as at shutdown) while they run: each is written
+// whole, in the order asked, and the files end as the last one left them.
+TEST_F(ProfileSaveThreadTest, SavesAskedWhileOneRunsAndTheManagerGoingLoseNoFile)
+{
+    struct Case {
+        const char* what;
+        bool synchronousLast;  // the last save is one that returns when written, not the manager going
+    };
+    const Case cases[] = {{"a save on the calling thread after two on the save thread", true},
+                          {"the manager going with two saves on its thread", false}};
+    DWORD stamp = 1600000000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto local = std::make_unique<CProfileManager>();
+        local->SetUserName("alice");
+        std::map<std::string, std::string> last;
+        {
+            SaveThreadGate gate;
+            local->SetSignature(manager.GetSignature());
+            local->SaveProfileInBackground(nullptr);
+            ASSERT_TRUE(gate.WaitForArrival());
+            ChangeEverything(++stamp);
+            local->SetSignature(manager.GetSignature());
+            local->SaveProfileInBackground(nullptr);  // returns while the first save is held
+            std::thread opener([&gate] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                gate.Release();
+            });
+            if (c.synchronousLast) {
+                ChangeEverything(++stamp);
+                local->SetSignature(manager.GetSignature());
+                EXPECT_EQ(local->SaveProfile(nullptr), 0);
+            } else {
+                local.reset();
+            }
+            opener.join();
+            if (local)
+                local->WaitForProfileSaves();
+            EXPECT_FALSE(gate.TimedOut());
+            std::vector<std::string> order = kSavedInOrder;
+            order.insert(order.end(), kSavedInOrder.begin(), kSavedInOrder.end());
+            if (c.synchronousLast)
+                order.insert(order.end(), kSavedInOrder.begin(), kSavedInOrder.end());
+            EXPECT_EQ(gate.Committed(), order);
+            last = SavedFiles();
+        }
+        // What the last save wrote is what the database and signature held when it was asked for.
+        local.reset();
+        RemoveSavedFiles();
+        ASSERT_EQ(manager.SaveProfile(nullptr), 0);
+        EXPECT_EQ(SavedFiles(), last);
+        ExpectNoTemporaryFiles();
+    }
 }
 
 TEST_F(ProfileManagerTest, TechnicianProfileIsCreatedAndLoaded)

@@ -1,5 +1,6 @@
 // The layouts of the database files in both directions, against golden files built from the layouts by
 // tests/fixtures/dbfiles/make_fixtures.py (not from this code).
+#include "baselib/net_address.h"
 #include "database/DataFileText.h"
 #include "database/GroupFile.h"
 #include "database/MapPreferenceFile.h"
@@ -157,6 +158,60 @@ TEST(RoutingTblFileLayout, TextLinesMatchGolden)
     for (const sRoutingTblBinRecord& r : GoldenResources())
         text += FormatRoutingTblTextLine(r);
     EXPECT_EQ(text, Fixture("RoutingTBL.txt"));
+}
+
+// The text line is written field by field rather than with printf; every field must print as printf prints it,
+// also for values the golden file does not hold.
+TEST(RoutingTblFileLayout, TextLineFieldsPrintAsPrintfPrintsThem)
+{
+    const auto reference = [](const sRoutingTblBinRecord& r) {
+        char name[21] = {};
+        char proxy[25] = {};
+        std::memcpy(name, r.resourceName, sizeof r.resourceName);
+        std::memcpy(proxy, r.proxyName, sizeof r.proxyName);
+        std::string line = Format(
+            "%-6d %-6d %-41s %-16f %-16f %-16s %-5d %-5d %-25s %-10ld %-10ld %-10ld %-10ld %-5d", r.guIdNet,
+            r.resourceIdNet, name, r.latitude, r.longitude, UnitIpText(r.guIpNet).c_str(), r.resourceType, r.privilege,
+            proxy, static_cast<long>(r.territory.psapIdNet), static_cast<long>(r.territory.countyIdNet),
+            static_cast<long>(r.territory.regionIdNet), static_cast<long>(r.territory.agencyIdNet), r.priority);
+        if (r.resourceType == RESOURCE_TYPE_RADIO)
+            line += Format("%-4u%-4d", static_cast<unsigned>(r.radioSettings.radioType),
+                           static_cast<int>(static_cast<signed char>(r.radioSettings.controlProtocol)));
+        return line + "\r\n";
+    };
+    struct Case {
+        double latitude, longitude;
+        WORD id;
+        BYTE type, radioType, protocol;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0.0, -0.0, 0, RESOURCE_TYPE_RADIO, 0, 0, ""},
+        {32.7766642, -96.7969879, 0xFFFF, RESOURCE_TYPE_WS, 3, 0x80, "Dispatch 1"},
+        {-0.0000005, 0.0000005, 0x1234, RESOURCE_TYPE_RADIO, 255, 0xFF, "exactly twenty chars"},
+        {1e300, -1.7976931348623157e308, 7, RESOURCE_TYPE_RADIO, 12, 0x7F, "long name past forty-one columns"},
+        {std::nan(""), INFINITY, 8, RESOURCE_TYPE_RADIO, 1, 2, "Radio"},
+        {-INFINITY, 123456789.987654321, 9, 9, 1, 2, "Other type"},
+    };
+    for (const Case& c : cases) {
+        sRoutingTblBinRecord r = {};
+        r.guIdNet = Stored16(c.id);
+        r.resourceIdNet = c.id;
+        std::strncpy(r.resourceName, c.name, sizeof r.resourceName);
+        std::memcpy(r.proxyName, "proxy-proxy-proxy-proxy-1", sizeof r.proxyName);  // no terminator
+        r.latitude = c.latitude;
+        r.longitude = c.longitude;
+        r.guIpNet = HostToNet32(0xC0A80A01u + c.id);
+        r.resourceType = c.type;
+        r.privilege = static_cast<BYTE>(c.id);
+        r.priority = static_cast<BYTE>(c.id >> 8);
+        r.territory.psapIdNet = c.id;
+        r.territory.countyIdNet = static_cast<WORD>(c.id + 1);
+        r.territory.agencyIdNet = Stored16(c.id);
+        r.radioSettings.radioType = c.radioType;
+        r.radioSettings.controlProtocol = c.protocol;
+        EXPECT_EQ(FormatRoutingTblTextLine(r), reference(r)) << c.name;
+    }
 }
 
 // ---- Group.txt
