@@ -58,11 +58,6 @@ BOOL CConnectionDlg::Open(BOOL connect)
     return FALSE;
 }
 
-BOOL GetShowInfoFlag()
-{
-    return FALSE;
-}
-
 BOOL IsConnectionsViewVisible()
 {
     return FALSE;

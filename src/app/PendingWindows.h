@@ -1,12 +1,12 @@
 // Stand-ins for the windows the main window owns or opens whose building is still to come: the system-parameters
 // holder and sheet, the audio monitoring sheet and the workstation audio dialog, the configuration-file transfer
-// dialog, the system-tree dialog and territory views, the territory editing dialog, the connection dialog, the
-// connections view, the settings sheet and the system-load dialogs. None of them has a window: "has a window" and "is
+// dialog, the connection dialog, the connections view, the settings sheet and the system-load dialogs. None of them has a window: "has a window" and "is
 // visible" are FALSE, look-ups find nothing. An operation that would open or change one logs that it is not available
 // yet; the ones the operator starts also say so in a box. Data handed over is dropped.
 #pragma once
 
 #include "config/NotAvailableYet.h"
+#include "controls/SystemTreeDlg.h"
 #include "database/RoutingTblRecords.h"
 #include "platform/WinTypes.h"
 
@@ -46,35 +46,6 @@ public:
     void CloseDialog();
 };
 
-// A PSAP selected in a territory view, with its county and region (ids in network order).
-struct SelectedPsap {
-    BOOL found = FALSE;
-    WORD psapIdNet = 0;
-    WORD countyIdNet = 0;
-    WORD regionIdNet = 0;
-};
-
-class CTerritoryView {
-public:
-    HWND GetSafeHwnd() const { return NULL_HWND; }
-    SelectedPsap GetSelectedPsap() const { return SelectedPsap{}; }
-    // A unit's resource is being removed (resource id in network order).
-    void HandleRemoveCardMsgAck(ResourceDBIter, WORD) {}
-};
-
-class CSystemTreeDlg {
-public:
-    HWND GetSafeHwnd() const { return NULL_HWND; }
-    // The tree control's window (NULL_HWND: none).
-    HWND GetTreeWindow() const { return NULL_HWND; }
-    CTerritoryView& GetTerritoryView() { return m_view; }
-
-private:
-    CTerritoryView m_view;
-};
-
-class CAddModifyTerr {};
-
 class CConnectionDlg {
 public:
     HWND GetSafeHwnd() const { return NULL_HWND; }
@@ -84,9 +55,6 @@ public:
     void DestroyWindow() {}
 };
 
-// The system-tree dialog's Show Info flag: PSAP items show location and bandwidth behind their counters. FALSE: the
-// dialog whose button toggles it is not built.
-BOOL GetShowInfoFlag();
 // The connections view (command 42963).
 BOOL IsConnectionsViewVisible();
 void RunConnectionsView();
