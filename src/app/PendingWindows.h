@@ -6,7 +6,7 @@
 #pragma once
 
 #include "config/NotAvailableYet.h"
-#include "controls/SystemTreeDlg.h"
+#include "config/SystemTreeDlg.h"
 #include "database/RoutingTblRecords.h"
 #include "platform/WinTypes.h"
 

@@ -1,4 +1,4 @@
-#include "controls/TerritoryView.h"
+#include "config/TerritoryView.h"
 
 #include "baselib/log_core.h"
 #include "comm/IniParser.h"

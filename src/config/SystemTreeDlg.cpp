@@ -1,4 +1,4 @@
-#include "controls/SystemTreeDlg.h"
+#include "config/SystemTreeDlg.h"
 
 #include "baselib/log_core.h"
 #include "platform/DataExchange.h"

@@ -5,8 +5,8 @@
 // location chosen for a gateway unit added next.
 #pragma once
 
-#include "controls/AddModifyTerr.h"
-#include "controls/AddRegion.h"
+#include "config/AddModifyTerr.h"
+#include "config/AddRegion.h"
 #include "controls/MyTreeCtrl.h"
 #include "database/RoutingTblRecords.h"
 #include "platform/Dialog.h"

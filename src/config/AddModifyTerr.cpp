@@ -1,8 +1,8 @@
-#include "controls/AddModifyTerr.h"
+#include "config/AddModifyTerr.h"
 
 #include "baselib/config_helpers.h"
 #include "baselib/illegal_name_chars.h"
-#include "controls/TerritoryView.h"
+#include "config/TerritoryView.h"
 #include "database/BaseRoutingTbl.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/DataExchange.h"

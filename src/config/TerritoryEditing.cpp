@@ -1,6 +1,6 @@
 // The territory-editing commands of the territory view: each asks for the details, sends one request to the OMC
 // and, unless the request was refused, waits for the reply.
-#include "controls/TerritoryView.h"
+#include "config/TerritoryView.h"
 
 #include "baselib/log_core.h"
 #include "comm/OmcGroups.h"

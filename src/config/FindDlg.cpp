@@ -1,7 +1,7 @@
-#include "controls/FindDlg.h"
+#include "config/FindDlg.h"
 
 #include "baselib/log_core.h"
-#include "controls/TerritoryView.h"
+#include "config/TerritoryView.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Edit.h"

@@ -1,7 +1,7 @@
 // The search steps of the territory view: the next region, county, PSAP or resource whose item text begins with a
 // prefix (without regard to case), in the tree's display order (each item before its children), forward (down) or
 // backward (up) from the selected item, or from the first or last item when the search wraps.
-#include "controls/TerritoryView.h"
+#include "config/TerritoryView.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "controls/AddRegion.h"
+#include "config/AddRegion.h"
 
 #include "baselib/illegal_name_chars.h"
 #include "baselib/log_core.h"

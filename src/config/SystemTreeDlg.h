@@ -3,8 +3,8 @@
 // the picker of a unit to clone, OK takes the unit of the clicked resource.
 #pragma once
 
-#include "controls/FindDlg.h"
-#include "controls/TerritoryView.h"
+#include "config/FindDlg.h"
+#include "config/TerritoryView.h"
 #include "platform/Dialog.h"
 
 #include <memory>
