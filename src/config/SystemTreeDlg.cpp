@@ -10,16 +10,16 @@ namespace {
 const DialogTemplateRegistration systemTreeTemplate{{
     IDD_SYSTEM_TREE,
     "System Tree",
-    260,
-    300,
+    330,
+    312,
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
     {
-        dlg::GroupBox("Preserved fields", IDC_PRESERVED_FIELDS, 6, 244, 120, 34),
-        dlg::AutoCheckBox("GU IP Address", IDC_PRESERVE_GU_IP, 12, 254, 100, 10),
-        dlg::AutoCheckBox("Resources Names", IDC_PRESERVE_RESOURCE_NAMES, 12, 265, 100, 10),
-        dlg::PushButton("Show Info", IDC_SHOW_INFO, 90, 282, 50, 14),
-        dlg::DefPushButton("OK", IDOK, 145, 282, 50, 14),
-        dlg::PushButton("Close", IDCANCEL, 200, 282, 50, 14),
+        dlg::GroupBox("Preserved fields", IDC_PRESERVED_FIELDS, 4, 284, 156, 24),
+        dlg::AutoCheckBox("GU IP Address", IDC_PRESERVE_GU_IP, 10, 294, 64, 10),
+        dlg::AutoCheckBox("Resources Names", IDC_PRESERVE_RESOURCE_NAMES, 78, 294, 78, 10),
+        dlg::PushButton("Show Info", IDC_SHOW_INFO, 165, 292, 50, 14),
+        dlg::DefPushButton("OK", IDOK, 220, 292, 50, 14),
+        dlg::PushButton("Close", IDCANCEL, 275, 292, 50, 14),
     },
 }};
 

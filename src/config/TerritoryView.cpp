@@ -208,11 +208,17 @@ void CTerritoryView::HandleRemoveCardMsgAck(ResourceDBIter resource, WORD resIdN
         log_error("HandleRemoveCardMsgAck: resource with id %d wasn't found at system tree", resIdNet);
         return;
     }
-    int online = db->IsResourceOnLine(resource) == 1 ? 1 : 0;
+    // The resource still stands in its PSAP while the database tells of its removal: the county and its
+    // ancestors lose it now (with its configuration file, the second counter), the PSAP item is counted again from
+    // the database once the removal is done.
+    int configured = db->HasConfigurationFile(resource) ? 1 : 0;
     if (m_clickedResourceItem == item)
         m_clickedResourceItem = nullptr;
     m_tree.DeleteItem(item);
-    db->UpdateTreeCountersUpToRoot(m_tree, psapItem, -1, -online);
+    db->UpdateTreeCountersUpToRoot(m_tree, m_tree.GetParentItem(psapItem), -1, -configured);
+    PostWindowCall(GetSafeHwnd(), [territory](CWnd& view) {
+        static_cast<CTerritoryView&>(view).RefreshPsapItemOf(territory);
+    });
 }
 
 void CTerritoryView::ApplyTerritoryReply(const BYTE* reply, int kind)

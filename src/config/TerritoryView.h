@@ -16,8 +16,10 @@
 
 constexpr UINT IDD_TERRITORY_VIEW = 411;
 constexpr int IDC_TERRITORY_TREE = 2066;
-constexpr UINT IDB_TERRITORY_FIRST = 266;
-constexpr UINT IDB_TERRITORY_LAST = 285;
+// The tree's images: the run of 20 bitmaps that begins with the state's plain and selected pair, which the unit
+// tree's rows share (image i = bitmap IDB_TERRITORY_FIRST + i).
+constexpr UINT IDB_TERRITORY_FIRST = 267;
+constexpr UINT IDB_TERRITORY_LAST = 286;
 
 // Editing commands of the view.
 constexpr UINT ID_TERR_ADD_COUNTY = 42889;
