@@ -81,6 +81,8 @@ const FigureLine kFigures[] = {
      GoalKind::AtMost, 1.3},
     {"  (info) refill the unit tree list from the database, open it, size it (ms)", "BM_TreeListRefill",
      "BM_BareQtTreeListRefill", 0, GoalKind::None, 0},
+    {"fill the territory tree from 50,000 resources in 5,000 PSAPs (ms)", "BM_TerritoryTreeFill",
+     "BM_BareQtTerritoryFill", 0, GoalKind::AtMost, 2.0},
     {"add 5,000 lines to the logger window (ms)", "BM_LoggerAddLine", "BM_BareQtAppendLine", 0, GoalKind::None, 0},
     {"main window start-up, 10,000 resources vs an empty profile (ms)", "BM_MainWindowStart/10000",
      "BM_MainWindowStart/0", 0, GoalKind::None, 0},
