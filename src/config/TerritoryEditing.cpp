@@ -144,16 +144,23 @@ void CTerritoryView::OnAddPsap()
                  TRUE);
 }
 
+sTerritoryHead CTerritoryView::RecordOfCurrentItem(std::string (*nameOf)(WORD), BOOL withParent, std::string& name)
+{
+    sTerritoryHead record{};
+    record.idNet = ItemId(m_tree, m_currentItem);
+    if (HTREEITEM parent = m_tree.GetParentItem(m_currentItem); parent != nullptr && withParent)
+        record.parentIdNet = ItemId(m_tree, parent);
+    name = nameOf(record.idNet);
+    PutName(record, name);
+    return record;
+}
+
 void CTerritoryView::OnModifyCounty()
 {
     if (m_currentItem == nullptr)
         return;
-    sTerritoryHead record{};
-    record.idNet = ItemId(m_tree, m_currentItem);
-    if (HTREEITEM region = m_tree.GetParentItem(m_currentItem))
-        record.parentIdNet = ItemId(m_tree, region);
-    std::string name = CountyName(record.idNet);
-    PutName(record, name);
+    std::string name;
+    sTerritoryHead record = RecordOfCurrentItem(CountyName, TRUE, name);
     RunAddModify(TERR_MODIFY_COUNTY, "Modify county", TERR_ACTION_MODIFY, TERR_LEVEL_COUNTY, record, name, FALSE);
 }
 
@@ -161,10 +168,8 @@ void CTerritoryView::OnModifyRegion()
 {
     if (m_currentItem == nullptr)
         return;
-    sTerritoryHead record{};
-    record.idNet = ItemId(m_tree, m_currentItem);
-    std::string name = RegionName(record.idNet);
-    PutName(record, name);
+    std::string name;
+    sTerritoryHead record = RecordOfCurrentItem(RegionName, FALSE, name);
     RunAddModify(TERR_MODIFY_REGION, "Modify region", TERR_ACTION_MODIFY, TERR_LEVEL_REGION, record, name, FALSE);
 }
 
@@ -172,12 +177,8 @@ void CTerritoryView::OnModifyPsap()
 {
     if (m_currentItem == nullptr)
         return;
-    sTerritoryHead record{};
-    record.idNet = ItemId(m_tree, m_currentItem);
-    if (HTREEITEM county = m_tree.GetParentItem(m_currentItem))
-        record.parentIdNet = ItemId(m_tree, county);
-    std::string name = PsapName(record.idNet);
-    PutName(record, name);
+    std::string name;
+    sTerritoryHead record = RecordOfCurrentItem(PsapName, TRUE, name);
     if (CRoutingTblIterator* db = GetRoutingTblIterator())
         record.bandwidth = db->GetPsapBandwidth(record.idNet);
     RunAddModify(TERR_MODIFY_PSAP, "Modify PSAP", TERR_ACTION_MODIFY, TERR_LEVEL_PSAP, record, name, FALSE);
@@ -187,13 +188,9 @@ void CTerritoryView::OnMoveCounty()
 {
     if (m_currentItem == nullptr)
         return;
-    sTerritoryHead record{};
-    record.idNet = ItemId(m_tree, m_currentItem);
-    if (HTREEITEM region = m_tree.GetParentItem(m_currentItem))
-        record.parentIdNet = ItemId(m_tree, region);
+    std::string name;
+    sTerritoryHead record = RecordOfCurrentItem(CountyName, TRUE, name);
     WORD oldRegionIdNet = record.parentIdNet;
-    std::string name = CountyName(record.idNet);
-    PutName(record, name);
     m_addModifyDlg.SetParams(TERR_ACTION_MOVE, TERR_LEVEL_COUNTY, &record, FROM_TREE, name);
     if (m_addModifyDlg.DoModal() != IDOK)
         return;

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -129,6 +130,9 @@ void CTerritoryView::FillTree()
 {
     m_tree.DeleteAllItems();
     CRoutingTblIterator* db = GetRoutingTblIterator();
+    std::optional<ConfigurationFileCacheScope> cache;
+    if (db != nullptr)
+        cache.emplace(*db);
     int unconfigured = 0;
     int total = db != nullptr ? db->CountResourcesAndUnconfigured(unconfigured) : 0;
     std::string text = Format("%s{%d/%d}", StateName().c_str(), total, total - unconfigured);
@@ -166,18 +170,26 @@ HTREEITEM CTerritoryView::PsapItemOf(const sResourceTerritory& territory) const
                              : nullptr;
 }
 
+HTREEITEM CTerritoryView::FindResourcePsapItem(CRoutingTblIterator& db, ResourceDBIter resource, const char* caller,
+                                               sResourceTerritory& territory) const
+{
+    territory = db.GetResourceTerritory(resource);
+    HTREEITEM psapItem = PsapItemOf(territory);
+    if (psapItem == nullptr)
+        log_error("%s: PSAP with id %d wasn't found at system tree", caller, territory.psapIdNet);
+    return psapItem;
+}
+
 void CTerritoryView::HandleAddCardMsgAck(ResourceDBIter resource, WORD resIdNet)
 {
     CRoutingTblIterator* db = GetRoutingTblIterator();
     if (db == nullptr)
         return;
     RoutingTblLock lock(*db);
-    sResourceTerritory territory = db->GetResourceTerritory(resource);
-    HTREEITEM psapItem = PsapItemOf(territory);
-    if (psapItem == nullptr) {
-        log_error("HandleAddCardMsgAck: PSAP with id %d wasn't found at system tree", territory.psapIdNet);
+    sResourceTerritory territory{};
+    HTREEITEM psapItem = FindResourcePsapItem(*db, resource, "HandleAddCardMsgAck", territory);
+    if (psapItem == nullptr)
         return;
-    }
     const sPsapRecord* psap = db->GetPsapById(ItemId(m_tree, psapItem));
     if (psap == nullptr || psap->resources.count(resIdNet) == 0)
         return;
@@ -197,12 +209,10 @@ void CTerritoryView::HandleRemoveCardMsgAck(ResourceDBIter resource, WORD resIdN
     if (db == nullptr)
         return;
     RoutingTblLock lock(*db);
-    sResourceTerritory territory = db->GetResourceTerritory(resource);
-    HTREEITEM psapItem = PsapItemOf(territory);
-    if (psapItem == nullptr) {
-        log_error("HandleRemoveCardMsgAck: PSAP with id %d wasn't found at system tree", territory.psapIdNet);
+    sResourceTerritory territory{};
+    HTREEITEM psapItem = FindResourcePsapItem(*db, resource, "HandleRemoveCardMsgAck", territory);
+    if (psapItem == nullptr)
         return;
-    }
     HTREEITEM item = CRoutingTblIterator::FindTreeChildItemById(m_tree, psapItem, resIdNet);
     if (item == nullptr) {
         log_error("HandleRemoveCardMsgAck: resource with id %d wasn't found at system tree", resIdNet);

@@ -14,6 +14,8 @@
 
 #include <string>
 
+class CRoutingTblIterator;
+
 constexpr UINT IDD_TERRITORY_VIEW = 411;
 constexpr int IDC_TERRITORY_TREE = 2066;
 // The tree's images: the run of 20 bitmaps that begins with the state's plain and selected pair, which the unit
@@ -140,6 +142,12 @@ protected:
 
 private:
     HTREEITEM PsapItemOf(const sResourceTerritory& territory) const;
+    // The PSAP item of the resource's territory under the database lock; logs "<caller>: PSAP with id %d wasn't
+    // found at system tree" when there is none.
+    HTREEITEM FindResourcePsapItem(CRoutingTblIterator& db, ResourceDBIter resource, const char* caller,
+                                   sResourceTerritory& territory) const;
+    // A record of the current item: its id, its parent's id (withParent), its name from the database.
+    sTerritoryHead RecordOfCurrentItem(std::string (*nameOf)(WORD), BOOL withParent, std::string& name);
     void RemoveEntity(BYTE code, const char* operation, const char* kind, const char* childText);
     void RunAddModify(BYTE code, const char* operation, int action, int level, sTerritoryHead record,
                       const std::string& parentName, BOOL withOwnerView);
