@@ -6,6 +6,7 @@
 //                            timed): the counts, the state item and CRoutingTblIterator::FillRegionTree.
 //   BM_BareQtTerritoryFill:  QTreeWidget, one QTreeWidgetItem per row made below its parent item.
 // Both windows are made and hidden (offscreen); the figure is the milliseconds of one fill.
+#include "BenchDatabase.h"
 #include "BenchFigures.h"
 #include "BenchWindows.h"
 
@@ -32,71 +33,26 @@ constexpr int kCountiesPerRegion = 50;
 constexpr int kPsapsPerCounty = 10;
 constexpr int kResourcesPerPsap = 10;
 
-sTerritoryHead Head(int idHost, const std::string& name, int parentHost)
-{
-    sTerritoryHead head;
-    std::memset(&head, 0, sizeof head);
-    head.idNet = htons(static_cast<WORD>(idHost));
-    CopyText(head.name, sizeof head.name, name.c_str());
-    head.parentIdNet = htons(static_cast<WORD>(parentHost));
-    head.latitude = 26.0;
-    head.longitude = -80.0;
-    head.bandwidth = 2;
-    return head;
-}
-
 bench::TempFolder& ConfigurationFolder()
 {
     static bench::TempFolder folder("korla-territory-bench");
     return folder;
 }
 
-// The database, made once: territory ids are 1-based per kind, resource ids 1 to 50,000, unit n (PSAP n) at
-// 127.8.<n / 256>.<n % 256>.
+// Every tenth unit has its configuration file.
+void WriteConfigurationFile(int psap, const std::string& ip)
+{
+    if (psap % 10 == 0)
+        std::ofstream(ConfigurationFolder().Path() / Format("%d-%s.cfg", psap, ip.c_str())) << "cfg";
+}
+
+// The database, made once: unit n (PSAP n) at 127.8.<n / 256>.<n % 256>.
 CRoutingTblIterator& Database()
 {
     static std::unique_ptr<CRoutingTblIterator> db = [] {
-        set_map_left_upper_latitude(30.0);
-        set_map_right_lower_latitude(20.0);
-        set_map_left_upper_longitude(-90.0);
-        set_map_right_lower_longitude(-70.0);
-        auto made = std::make_unique<CRoutingTblIterator>();
+        auto made = bench::MakeDatabase({kRegions, kCountiesPerRegion, kPsapsPerCounty, kResourcesPerPsap, 8},
+                                        WriteConfigurationFile);
         made->SetConfigurationFolder(ConfigurationFolder().Path().string());
-        int county = 0;
-        int psap = 0;
-        int resource = 0;
-        for (int region = 1; region <= kRegions; ++region) {
-            made->AddRegion(Head(region, Format("Region %d", region), 0));
-            for (int c = 0; c < kCountiesPerRegion; ++c) {
-                ++county;
-                made->AddCounty(Head(county, Format("County %d", county), region));
-                for (int p = 0; p < kPsapsPerCounty; ++p) {
-                    ++psap;
-                    made->AddPsap(Head(psap, Format("PSAP %d", psap), county));
-                    std::string ip = Format("127.8.%d.%d", psap / 256, psap % 256);
-                    sGuDbRecord unit;
-                    unit.head.guIdNet = htons(static_cast<WORD>(psap));
-                    inet_pton(AF_INET, ip.c_str(), &unit.head.guIpNet);
-                    made->InsertGuIntoGUDB(unit);
-                    if (psap % 10 == 0)
-                        std::ofstream(ConfigurationFolder().Path() / Format("%d-%s.cfg", psap, ip.c_str())) << "cfg";
-                    for (int r = 0; r < kResourcesPerPsap; ++r) {
-                        ++resource;
-                        sRoutingTblBinRecord record;
-                        std::memset(&record, 0, sizeof record);
-                        record.resourceIdNet = htons(static_cast<WORD>(resource));
-                        record.guIdNet = unit.head.guIdNet;
-                        record.guIpNet = unit.head.guIpNet;
-                        CopyText(record.resourceName, sizeof record.resourceName, Format("res-%05d", resource).c_str());
-                        record.resourceType = r == 0 ? RESOURCE_TYPE_WS : RESOURCE_TYPE_RADIO;
-                        record.territory = {htons(static_cast<WORD>(psap)), htons(static_cast<WORD>(county)),
-                                            htons(static_cast<WORD>(region)), 0};
-                        record.radioSettings.radioType = RADIO_TYPE_NONE;
-                        made->InsertResourceRecord(record);
-                    }
-                }
-            }
-        }
         return made;
     }();
     return *db;

@@ -75,18 +75,6 @@ protected:
         ASSERT_EQ(Db().AddPsap(Head(101, "Harbour", 11)), 0);
     }
 
-    void LogIn(std::uint32_t omcNet)
-    {
-        SetConnectDialogRunner([omcNet](ConnectDialogResult* result) {
-            result->address = peers::AddressText(omcNet);
-            result->loginName = "alice";
-            result->password = "secret";
-            return true;
-        });
-        Command(cmd::Login);
-        ASSERT_TRUE(PumpUntil([] { return GetLoggedInUserData().userType == 6; }, 10000));
-    }
-
     // The main window's system tree dialog, opened as the configuration sheet opens it.
     CTerritoryView& OpenSystemTree()
     {
