@@ -27,8 +27,6 @@ public:
     void CloseChildren();
     CTerritoryView& GetTerritoryView() { return m_view; }
     CFindDlg* GetFindDlg() { return m_findDlg.get(); }
-    // The tree control's window (NULL_HWND: none).
-    HWND GetTreeWindow() { return m_view.GetSafeHwnd() != NULL_HWND ? m_view.Tree().GetSafeHwnd() : NULL_HWND; }
 
     DWORD m_pickedGuIp = 0;
     WORD m_pickedGuId = 0;
