@@ -81,6 +81,8 @@ const FigureLine kFigures[] = {
      GoalKind::AtMost, 1.3},
     {"  (info) refill the unit tree list from the database, open it, size it (ms)", "BM_TreeListRefill",
      "BM_BareQtTreeListRefill", 0, GoalKind::None, 0},
+    {"fill the territory tree from 50,000 resources in 5,000 PSAPs (ms)", "BM_TerritoryTreeFill",
+     "BM_BareQtTerritoryFill", 0, GoalKind::AtMost, 2.0},
     {"add 5,000 lines to the logger window (ms)", "BM_LoggerAddLine", "BM_BareQtAppendLine", 0, GoalKind::None, 0},
     {"fetch a 50 MB file through the FTP service vs bare libcurl (MB/s)", "BM_FtpServiceFetch", "BM_BareCurlFetch", 0,
      GoalKind::AtLeast, 0.9},

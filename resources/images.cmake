@@ -18,6 +18,10 @@ set(KORLA_IMAGES
   images/280.png
   images/281.png
   images/282.png
+  images/283.png
+  images/284.png
+  images/285.png
+  images/286.png
   images/369.png
   images/370.png
   images/371.png

@@ -250,7 +250,25 @@ def splash():
     return image
 
 
+def group(selected):
+    """An 18 x 18 group: three heads side by side; a green border when selected."""
+    image = Image(18, 18, WHITE)
+    if selected:
+        image.frame(0, 0, 18, 18, SELECTED)
+    for x in (4, 9, 14):
+        image.disc(x, 7, 2, (120, 60, 160, 255))
+        image.rect(x - 2, 10, x + 3, 15, (120, 60, 160, 255))
+    return image
+
+
 def images():
+    # 267 to 282 are plain and selected pairs (state, region, county, PSAP, radio port and workstation without and
+    # with a connection or configuration file); the groups pair and a spare pair follow. The territory tree's image
+    # list is the run 267 to 286 (image i = bitmap 267 + i).
+    yield 283, group(False)
+    yield 284, group(True)
+    yield 285, group(False)
+    yield 286, group(True)
     yield 267, territory((160, 0, 160, 255), "state", False)
     yield 268, territory((160, 0, 160, 255), "state", True)
     yield 269, territory((0, 90, 180, 255), "region", False)

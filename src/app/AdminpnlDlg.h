@@ -224,6 +224,8 @@ public:
     int GetTerritoryFilterPreferences(sResourceTerritory& prefs);
     // The unit tree dialog, the main view (null before OnInitDialog and after the shutdown).
     CTreeMultiColumnDlg* GetUnitTreeDlg() const { return m_unitTree.get(); }
+    CSystemTreeDlg* GetSystemTreeDlg() const { return m_systemTreeDlg.get(); }
+    CTerritoryView* GetTerritoryView() const { return m_territoryView.get(); }
     // The radio-activity statistics dialog (null after the shutdown).
     CActivityStatDlg* GetActivityStatDlg() const;
     // The connect and disconnect dialog (null after the shutdown).

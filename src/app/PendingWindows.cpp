@@ -18,11 +18,6 @@ INT_PTR CWSRecordDialog::DoModal()
     return IDCANCEL;
 }
 
-BOOL GetShowInfoFlag()
-{
-    return FALSE;
-}
-
 void OpenSWLoadDBDlg(const ResourceDBIter*, int)
 {
     ReportNotAvailableYet("The software release dialog", TRUE);

@@ -1,11 +1,11 @@
 // Stand-ins for the windows the main window owns or opens whose building is still to come: the audio monitoring
-// sheet and the workstation audio dialog, the system-tree dialog and territory views, the territory editing dialog,
-// the settings sheet and the system-load dialogs. None of them has a window: "has a window" and "is visible" are
-// FALSE, look-ups find nothing. An operation that would open or change one logs that it is not available yet; the ones
-// the operator starts also say so in a box. Data handed over is dropped.
+// sheet and the workstation audio dialog, the settings sheet and the system-load dialogs. None of them has a window:
+// "has a window" and "is visible" are FALSE, look-ups find nothing. An operation that would open or change one logs
+// that it is not available yet; the ones the operator starts also say so in a box. Data handed over is dropped.
 #pragma once
 
 #include "config/NotAvailableYet.h"
+#include "config/SystemTreeDlg.h"
 #include "database/RoutingTblRecords.h"
 #include "platform/WinTypes.h"
 // The configuration-file transfer dialog the main window owns is the real one.
@@ -28,38 +28,6 @@ public:
     INT_PTR DoModal();
 };
 
-// A PSAP selected in a territory view, with its county and region (ids in network order).
-struct SelectedPsap {
-    BOOL found = FALSE;
-    WORD psapIdNet = 0;
-    WORD countyIdNet = 0;
-    WORD regionIdNet = 0;
-};
-
-class CTerritoryView {
-public:
-    HWND GetSafeHwnd() const { return NULL_HWND; }
-    SelectedPsap GetSelectedPsap() const { return SelectedPsap{}; }
-    // A unit's resource is being removed (resource id in network order).
-    void HandleRemoveCardMsgAck(ResourceDBIter, WORD) {}
-};
-
-class CSystemTreeDlg {
-public:
-    HWND GetSafeHwnd() const { return NULL_HWND; }
-    // The tree control's window (NULL_HWND: none).
-    HWND GetTreeWindow() const { return NULL_HWND; }
-    CTerritoryView& GetTerritoryView() { return m_view; }
-
-private:
-    CTerritoryView m_view;
-};
-
-class CAddModifyTerr {};
-
-// The system-tree dialog's Show Info flag: PSAP items show location and bandwidth behind their counters. FALSE: the
-// dialog whose button toggles it is not built.
-BOOL GetShowInfoFlag();
 // The system-load dialogs.
 void OpenSWLoadDBDlg(const ResourceDBIter* resource, int flag);
 void CloseSWLoadDBDlg();

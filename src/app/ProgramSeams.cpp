@@ -165,6 +165,7 @@ std::vector<SeamState> ProgramSeamStates()
         {"unit tree", GetUnitTree() != nullptr, false},
         {"radio-type table", ServiceSlot<IRadioTypeTable>::IsInstalled(), false},
         {"programmable-buttons dialog", ServiceSlot<IProgramButtonsDialogs>::IsInstalled(), false},
+        {"move-county dialog", ServiceSlot<IMoveCountyDialog>::IsInstalled(), true},
     };
 }
 

@@ -6,6 +6,7 @@
 #include "comm/OmcConnection.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/ReplyEvents.h"
+#include "comm/TerritoryRequests.h"
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
 #include "database/RoutingTblIterator.h"
@@ -390,4 +391,13 @@ BOOL StartWaitingForProgButtonsReport(DWORD ipNet)
                              "update GU software version.",
                              ipText.c_str());
         });
+}
+
+BOOL StartWaitingForTerrConfigReply(DWORD sequence)
+{
+    // The sender reset the event before its request went out: a quick reply is not missed.
+    return StartWait(g_hTerritoryConfigReplyEvent, 0, TERR_CONFIG_REPLY_WAIT_MS, [sequence](bool replied) {
+        if (!replied)
+            TerrConfigReplyTimedOut(sequence);
+    });
 }

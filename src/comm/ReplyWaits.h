@@ -35,6 +35,10 @@ BOOL StartWaitingForGUResetActivityStatMsgFromCard(DWORD number, DWORD ipNet);
 BOOL StartWaitingForGUResetAck(DWORD ipNet = 0);
 BOOL StartWaitingForProgButtonsReport(DWORD ipNet);
 
+// The wait for the OMC's reply to the pending territory request (sequence: its pending number); the time-out is
+// TerrConfigReplyTimedOut (comm/TerritoryRequests.h).
+BOOL StartWaitingForTerrConfigReply(DWORD sequence);
+
 // Wait times in ms.
 constexpr DWORD REPLY_WAIT_MS = 5000;
 constexpr DWORD AUDIO_FILE_WAIT_MS = 3000;

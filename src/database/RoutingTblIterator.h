@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 class CComboBox;
 class CListBox;
@@ -217,6 +218,9 @@ public:
     // configuration file), resource items their name; every item is inserted sorted and carries its id as stored.
     void FillRegionTree(CTreeCtrl& tree, HTREEITEM parent);
     HTREEITEM InsertPsapTreeItem(const sPsapRecord& psap, CTreeCtrl& tree, HTREEITEM countyItem);
+    // The same with the PSAP's counts already made.
+    HTREEITEM InsertPsapTreeItem(const sPsapRecord& psap, CTreeCtrl& tree, HTREEITEM countyItem, int total,
+                                 int unconfigured);
     HTREEITEM InsertResourceTreeItem(WORD resIdNet, CTreeCtrl& tree, HTREEITEM parent);
     // 1 when the resource has an item below parent (its image is set again), else 0.
     int UpdateResourceTreeItemImage(WORD resIdNet, CTreeCtrl& tree, HTREEITEM parent);
@@ -265,6 +269,8 @@ public:
     BOOL GetTalkPathNameAndTime(ResourceDBIter resource, WORD peerIdNet, std::string& timeText, std::string& nameText);
 
 private:
+    // HasConfigurationFile for a resource record known to be in the database.
+    bool UnitHasConfigurationFile(const sRoutingTblBinRecord& routing);
     int SendTerritoriesToGUs(int oneUnit, GuDBIter target, int kind);
     int SendToTarget(int oneUnit, GuDBIter target, const BYTE* message, std::size_t oneUnitLength,
                      std::size_t allUnitsLength);
@@ -272,6 +278,12 @@ private:
     BOOL ApplyDeviceRecord(sAddDeviceRecord& record, WORD& guIdNet, std::string& report);
     // The unit holding a name that one of the entries would take from it, 0 when none.
     WORD FindUnitNameConflict(const sResourceGroupsEntry* entries, int count, WORD guIdNet);
+
+    // Within a view fill a unit's configuration file is looked for once: the answers by unit (id and address) while
+    // m_configFileCacheDepth is above 0.
+    friend class ConfigurationFileCacheScope;
+    std::unordered_map<unsigned long long, bool> m_configFileCache;
+    int m_configFileCacheDepth = 0;
 
     long m_totalConnections = 0;
     std::string m_configurationFolder;
@@ -296,6 +308,19 @@ public:
     void FillResourcesListBox(CListBox& listBox);
     // Resources as "<resource name>.<PSAP name>", image = resource type, appended; the list scrolled to the left.
     void FillResourcesListCtrl(CListCtrl& list);
+};
+
+// For the time of a view fill: a unit's configuration file is looked for once, and the database lock is held.
+class ConfigurationFileCacheScope {
+public:
+    explicit ConfigurationFileCacheScope(CRoutingTblIterator& db);
+    ~ConfigurationFileCacheScope();
+    ConfigurationFileCacheScope(const ConfigurationFileCacheScope&) = delete;
+    ConfigurationFileCacheScope& operator=(const ConfigurationFileCacheScope&) = delete;
+
+private:
+    CRoutingTblIterator& m_db;
+    CriticalSectionLock m_lock;
 };
 
 // The one system-database object, created by the main dialog; the two accessors are the same.

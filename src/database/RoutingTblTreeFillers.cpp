@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -116,19 +117,6 @@ HTREEITEM FindChildByData(const CTreeCtrl& tree, HTREEITEM parent, DWORD_PTR dat
     return nullptr;
 }
 
-// Adds the resources of the county's PSAPs to total and their unconfigured ones to unconfigured.
-void CountCountyResourcesAndUnconfigured(CRoutingTblIterator& db, const sCountyRecord& county, int& total,
-                                         int& unconfigured)
-{
-    db.ForEachPsapOfCounty(
-        county.head.idNet,
-        [&](CRoutingTblIterator& inner, sPsapRecord& psap, void*, void*) {
-            inner.CountPsapResourcesAndUnconfigured(psap, total, unconfigured);
-            return 0;
-        },
-        nullptr, nullptr);
-}
-
 // The counters of a group item: its members in the resource DB and those of them on line.
 std::string GroupItemText(CRoutingTblIterator& db, const sGroupRecord& group)
 {
@@ -170,15 +158,41 @@ HTREEITEM FindGroupItem(const CTreeCtrl& tree, DWORD groupIdNet)
 
 }  // namespace
 
+ConfigurationFileCacheScope::ConfigurationFileCacheScope(CRoutingTblIterator& db) : m_db(db), m_lock(db.m_dbLock)
+{
+    ++m_db.m_configFileCacheDepth;
+}
+
+ConfigurationFileCacheScope::~ConfigurationFileCacheScope()
+{
+    if (--m_db.m_configFileCacheDepth == 0)
+        m_db.m_configFileCache.clear();
+}
+
 bool CRoutingTblIterator::HasConfigurationFile(ResourceDBIter resource)
 {
     CriticalSectionLock lock(m_dbLock);
-    if (m_configurationFolder.empty() || !IsResourceIterValid(resource))
+    if (!IsResourceIterValid(resource))
         return false;
-    const sRoutingTblBinRecord& routing = resource->second.routing;
+    return UnitHasConfigurationFile(resource->second.routing);
+}
+
+bool CRoutingTblIterator::UnitHasConfigurationFile(const sRoutingTblBinRecord& routing)
+{
+    CriticalSectionLock lock(m_dbLock);
+    if (m_configurationFolder.empty())
+        return false;
+    const unsigned long long unitKey = (static_cast<unsigned long long>(routing.guIdNet) << 32) | routing.guIpNet;
+    if (m_configFileCacheDepth > 0) {
+        if (auto known = m_configFileCache.find(unitKey); known != m_configFileCache.end())
+            return known->second;
+    }
     std::string fileName = Format("%d-%s.cfg", NetToHost16(routing.guIdNet), UnitIpText(routing.guIpNet).c_str());
     std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(m_configurationFolder) / fileName, error);
+    bool exists = std::filesystem::is_regular_file(std::filesystem::path(m_configurationFolder) / fileName, error);
+    if (m_configFileCacheDepth > 0)
+        m_configFileCache.emplace(unitKey, exists);
+    return exists;
 }
 
 bool CRoutingTblIterator::IsResourceOnLineInViews(ResourceDBIter resource)
@@ -201,7 +215,7 @@ int CRoutingTblIterator::CountPsapResourcesAndUnconfigured(const sPsapRecord& ps
         if (!resource.second)
             continue;
         ++count;
-        if (!HasConfigurationFile(resource.first))
+        if (!UnitHasConfigurationFile(resource.first->second.routing))
             ++unconfigured;
     }
     total += count;
@@ -210,7 +224,7 @@ int CRoutingTblIterator::CountPsapResourcesAndUnconfigured(const sPsapRecord& ps
 
 int CRoutingTblIterator::CountResourcesAndUnconfigured(int& unconfigured)
 {
-    CriticalSectionLock lock(m_dbLock);
+    ConfigurationFileCacheScope cache(*this);
     int total = 0;
     for (const auto& [psapIdNet, psap] : m_psapDB)
         CountPsapResourcesAndUnconfigured(psap, total, unconfigured);
@@ -219,39 +233,56 @@ int CRoutingTblIterator::CountResourcesAndUnconfigured(int& unconfigured)
 
 void CRoutingTblIterator::FillRegionTree(CTreeCtrl& tree, HTREEITEM parent)
 {
-    CriticalSectionLock lock(m_dbLock);
+    ConfigurationFileCacheScope cache(*this);
+    // Each PSAP is counted once; its county and region show the sums.
+    struct PsapCount {
+        sPsapRecord* psap;
+        int total;
+        int unconfigured;
+    };
+    struct CountyCount {
+        sCountyRecord* county = nullptr;
+        int total = 0;
+        int unconfigured = 0;
+        std::vector<PsapCount> psaps;
+    };
     for (auto& [regionIdNet, region] : m_regionDB) {
+        std::vector<CountyCount> counties;
         int regionTotal = 0;
         int regionUnconfigured = 0;
         ForEachCountyOfRegion(
             regionIdNet,
             [&](CRoutingTblIterator& db, sCountyRecord& county, void*, void*) {
-                CountCountyResourcesAndUnconfigured(db, county, regionTotal, regionUnconfigured);
+                CountyCount counted;
+                counted.county = &county;
+                db.ForEachPsapOfCounty(
+                    county.head.idNet,
+                    [&](CRoutingTblIterator& inner, sPsapRecord& psap, void*, void*) {
+                        int total = 0;
+                        int unconfigured = 0;
+                        inner.CountPsapResourcesAndUnconfigured(psap, total, unconfigured);
+                        counted.psaps.push_back({&psap, total, unconfigured});
+                        counted.total += total;
+                        counted.unconfigured += unconfigured;
+                        return 0;
+                    },
+                    nullptr, nullptr);
+                regionTotal += counted.total;
+                regionUnconfigured += counted.unconfigured;
+                counties.push_back(std::move(counted));
                 return 0;
             },
             nullptr, nullptr);
         HTREEITEM regionItem =
             InsertSorted(tree, CounterText(TerritoryName(region.head), regionTotal, regionTotal - regionUnconfigured),
                          REGION_IMAGE, regionIdNet, parent);
-        ForEachCountyOfRegion(
-            regionIdNet,
-            [&](CRoutingTblIterator& db, sCountyRecord& county, void*, void*) {
-                int total = 0;
-                int unconfigured = 0;
-                CountCountyResourcesAndUnconfigured(db, county, total, unconfigured);
-                HTREEITEM countyItem =
-                    InsertSorted(tree, CounterText(TerritoryName(county.head), total, total - unconfigured),
-                                 COUNTY_IMAGE, county.head.idNet, regionItem);
-                db.ForEachPsapOfCounty(
-                    county.head.idNet,
-                    [&](CRoutingTblIterator& inner, sPsapRecord& psap, void*, void*) {
-                        inner.InsertPsapTreeItem(psap, tree, countyItem);
-                        return 0;
-                    },
-                    nullptr, nullptr);
-                return 0;
-            },
-            nullptr, nullptr);
+        for (const CountyCount& county : counties) {
+            HTREEITEM countyItem = InsertSorted(
+                tree, CounterText(TerritoryName(county.county->head), county.total, county.total - county.unconfigured),
+                COUNTY_IMAGE, county.county->head.idNet, regionItem);
+            for (const PsapCount& psap : county.psaps)
+                InsertPsapTreeItem(*psap.psap, tree, countyItem, psap.total, psap.unconfigured);
+        }
     }
 }
 
@@ -261,6 +292,13 @@ HTREEITEM CRoutingTblIterator::InsertPsapTreeItem(const sPsapRecord& psap, CTree
     int total = 0;
     int unconfigured = 0;
     CountPsapResourcesAndUnconfigured(psap, total, unconfigured);
+    return InsertPsapTreeItem(psap, tree, countyItem, total, unconfigured);
+}
+
+HTREEITEM CRoutingTblIterator::InsertPsapTreeItem(const sPsapRecord& psap, CTreeCtrl& tree, HTREEITEM countyItem,
+                                                  int total, int unconfigured)
+{
+    CriticalSectionLock lock(m_dbLock);
     HTREEITEM psapItem =
         InsertSorted(tree, PsapItemText(psap, total, total - unconfigured), PSAP_IMAGE, psap.head.idNet, countyItem);
     for (const auto& [resIdNet, position] : psap.resources)
@@ -286,7 +324,7 @@ HTREEITEM CRoutingTblIterator::InsertResourceTreeItem(WORD resIdNet, CTreeCtrl& 
     if (!resource.second)
         return nullptr;
     const sRoutingTblBinRecord& routing = resource.first->second.routing;
-    int image = ResourceTreeImage(routing.resourceType, HasConfigurationFile(resource.first));
+    int image = ResourceTreeImage(routing.resourceType, UnitHasConfigurationFile(routing));
     std::string name = TextFromField(routing.resourceName, sizeof routing.resourceName);
     return InsertSorted(tree, name, image, resIdNet, parent);
 }

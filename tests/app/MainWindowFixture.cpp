@@ -10,6 +10,7 @@
 #include "platform/IPAddressCtrl.h"
 #include "platform/Menu.h"
 #include "platform/Messages.h"
+#include "peers/SimulatedOmc.h"
 
 #include <arpa/inet.h>
 #include <unistd.h>
@@ -98,6 +99,18 @@ void MainWindowFixture::AddUnit(WORD id, DWORD ipNet)
     record.head.guIpNet = ipNet;
     record.connection.socket = INVALID_SOCKET;
     ASSERT_TRUE(Db().InsertGuIntoGUDB(record).second);
+}
+
+void MainWindowFixture::LogIn(std::uint32_t omcNet)
+{
+    SetConnectDialogRunner([omcNet](ConnectDialogResult* result) {
+        result->address = peers::AddressText(omcNet);
+        result->loginName = "alice";
+        result->password = "secret";
+        return true;
+    });
+    Command(cmd::Login);
+    ASSERT_TRUE(PumpUntil([] { return GetLoggedInUserData().userType == 6; }, 10000));
 }
 
 UINT MainWindowFixture::MenuState(UINT id)

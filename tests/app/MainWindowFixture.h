@@ -73,6 +73,9 @@ public:
     CRoutingTblIterator& Db() { return *GetRoutingTblIterator(); }
     // Adds a unit with the id (host order) and address (network order) to the unit table.
     void AddUnit(WORD id, DWORD ipNet);
+    // Logs in as alice through the Login command, the connect dialog answered with the OMC's address; waits until
+    // the OMC's login reply was handled.
+    void LogIn(std::uint32_t omcNet);
     UINT MenuState(UINT id);
     LRESULT Command(UINT id);
     HWND Hwnd() { return window->GetSafeHwnd(); }

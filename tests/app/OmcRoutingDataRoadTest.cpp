@@ -193,19 +193,6 @@ protected:
         return messages;
     }
 
-    // Logs in through the Login command, with the connect dialog's answer given here.
-    void LogIn(std::uint32_t omcNet)
-    {
-        SetConnectDialogRunner([omcNet](ConnectDialogResult* result) {
-            result->address = peers::AddressText(omcNet);
-            result->loginName = "alice";
-            result->password = "secret";
-            return true;
-        });
-        Command(cmd::Login);
-        ASSERT_TRUE(PumpUntil([] { return GetLoggedInUserData().userType == 6; }, 10000));
-    }
-
     void ExpectDatabaseHoldsWhatWasSent()
     {
         CRoutingTblIterator& db = Db();

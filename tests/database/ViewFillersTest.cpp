@@ -202,16 +202,16 @@ TEST_F(ViewFillersTest, TerritoryTreeShowsRegionsCountiesPsapsAndResourcesWithTh
 
 TEST_F(ViewFillersTest, AFilledTerritoryTreeOnScreen)
 {
-    // The territory view's image list: the bitmaps 266 to 285 as images 0 to 19, white transparent.
+    // The territory view's image list: the bitmaps 267 to 286 as images 0 to 19, white transparent.
     CImageList images;
     ASSERT_TRUE(images.Create(18, 18, ILC_COLOR24 | ILC_MASK, 10, 200));
-    for (UINT id = 266; id <= 285; ++id) {
+    for (UINT id = 267; id <= 286; ++id) {
         CBitmap bitmap;
         if (!bitmap.LoadBitmap(id)) {
             std::vector<DWORD> white(18 * 18, 0x00FFFFFF);
             bitmap.CreateBitmap(18, 18, 1, 32, white.data());
         }
-        ASSERT_EQ(images.Add(&bitmap, RGB(255, 255, 255)), static_cast<int>(id - 266));
+        ASSERT_EQ(images.Add(&bitmap, RGB(255, 255, 255)), static_cast<int>(id - 267));
     }
     window.tree.SetImageList(&images, TVSIL_NORMAL);
     ScopedService<IMainWindowState> showInfo(ShowInfoOn());
