@@ -260,12 +260,11 @@ std::pair<PsapDBIter, bool> CBaseRoutingTbl::AddResourceToPsap(ResourceDBIter re
     }
     // 2. The resource joins its members.
     EmplaceInKeyOrder(psap->second.resources, resource->first, resource);
-    if (log_level_wanted(4)) {
-        log_message(
-            4, "New Resource %s added to PSAP %d DB",
-            TextFromField(resource->second.routing.resourceName, sizeof resource->second.routing.resourceName).c_str(),
-            HostId(territory.psapIdNet));
-    }
+    // The name as the field holds it, without a copy (it may fill the field without a terminator).
+    const char* name = resource->second.routing.resourceName;
+    log_message(4, "New Resource %.*s added to PSAP %d DB",
+                static_cast<int>(strnlen(name, sizeof resource->second.routing.resourceName)), name,
+                HostId(territory.psapIdNet));
     return {psap, true};
 }
 
