@@ -402,6 +402,8 @@ protected:
     void AddToUnitIndex(WORD guIdNet, ResourceDBIter resource);
     // Puts the entries a file load collected into m_guResourcesIndex, each behind the entries of its unit.
     void AddPendingToUnitIndex(std::vector<std::pair<WORD, ResourceDBIter>>& pending);
+    // m_psapDB.find, through m_loadPsaps during a file load.
+    PsapDBIter FindPsapPosition(WORD psapIdNet);
     void AddMissingParentCounty(WORD countyIdNet, const sResourceTerritory* territory);
     void AddMissingParentRegion(WORD regionIdNet);
     // Removes the member position of a PSAP (county) from a county (region) when it is that entry's.
@@ -429,6 +431,9 @@ protected:
     // put into the index in one sorted pass when the file is in (nothing reads the index during the load). Null
     // outside such a load.
     std::vector<std::pair<WORD, ResourceDBIter>>* m_pendingUnitIndex = nullptr;
+    // While a file load holds the database lock: by PSAP id, the PSAP's position in m_psapDB once looked up (end()
+    // until then), so that the file's resources find their PSAPs without a walk of the map. Null outside such a load.
+    std::vector<PsapDBIter>* m_loadPsaps = nullptr;
     // Resource name to resource id; the names are read from the store.
     ResourceNameIndex m_resourceNameIndex{m_resourceById};
     SipDB m_sipDB;

@@ -112,6 +112,8 @@ int CBaseRoutingTbl::ReadRoutingTblBinFile()
         std::vector<std::pair<WORD, ResourceDBIter>> unitIndex;
         unitIndex.reserve(content.records.size());
         m_pendingUnitIndex = &unitIndex;
+        std::vector<PsapDBIter> psaps(std::size_t{0xFFFF} + 1, m_psapDB.end());
+        m_loadPsaps = &psaps;
         m_resourceNameIndex.Reserve(m_resourceNameIndex.Size() + content.records.size());
         m_liveResources.Reserve(m_resourceDB.size() + content.records.size());
         for (const sRoutingTblBinRecord& record : content.records) {
@@ -120,6 +122,7 @@ int CBaseRoutingTbl::ReadRoutingTblBinFile()
                           NetToHost16(record.resourceIdNet));
         }
         m_pendingUnitIndex = nullptr;
+        m_loadPsaps = nullptr;
         AddPendingToUnitIndex(unitIndex);
         // The PSAPs' member sets grew one resource at a time: the room left over goes back.
         for (auto& [psapIdNet, psap] : m_psapDB)

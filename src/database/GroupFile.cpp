@@ -3,6 +3,7 @@
 #include "database/DataFileText.h"
 #include "platform/Format.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -42,7 +43,16 @@ public:
 
 private:
     // A NUL in the line is never a separator.
-    static bool IsSeparator(char c) { return c != '\0' && std::strchr(GROUP_FILE_SEPARATORS, c) != nullptr; }
+    static bool IsSeparator(char c)
+    {
+        static const std::array<bool, 256> separators = [] {
+            std::array<bool, 256> table{};
+            for (const char* s = GROUP_FILE_SEPARATORS; *s != '\0'; ++s)
+                table[static_cast<unsigned char>(*s)] = true;
+            return table;
+        }();
+        return separators[static_cast<unsigned char>(c)];
+    }
 
     const std::string& m_line;
     std::size_t m_position = 0;

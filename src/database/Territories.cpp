@@ -244,16 +244,28 @@ void CBaseRoutingTbl::UnlinkCountyFromRegion(CountyDBIter county, WORD regionIdN
 
 // ---- Resources in PSAPs ----
 
+PsapDBIter CBaseRoutingTbl::FindPsapPosition(WORD psapIdNet)
+{
+    if (m_loadPsaps == nullptr)
+        return m_psapDB.find(psapIdNet);
+    PsapDBIter& known = (*m_loadPsaps)[psapIdNet];
+    if (known == m_psapDB.end())
+        known = m_psapDB.find(psapIdNet);
+    return known;
+}
+
 std::pair<PsapDBIter, bool> CBaseRoutingTbl::AddResourceToPsap(ResourceDBIter resource,
                                                                const sResourceTerritory& territory)
 {
     CriticalSectionLock lock(m_dbLock);
     // 1. A missing PSAP, or one in no county, is built again with the resource's county.
-    auto psap = m_psapDB.find(WORD{territory.psapIdNet});
+    auto psap = FindPsapPosition(territory.psapIdNet);
     if (psap == m_psapDB.end() || psap->second.head.parentIdNet == NO_COUNTY_ID_RAW) {
         log_message(2, "PSAP %d wasn't found in PSAP DB", HostId(territory.psapIdNet));
         InsertNewPsapToPsapsDBForBackwardInsertion(territory.psapIdNet, territory.countyIdNet, &territory);
         psap = m_psapDB.find(WORD{territory.psapIdNet});
+        if (m_loadPsaps != nullptr)
+            (*m_loadPsaps)[territory.psapIdNet] = psap;  // the PSAP may have been made again elsewhere
         if (psap == m_psapDB.end()) {
             return {psap, false};
         }
