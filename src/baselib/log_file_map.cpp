@@ -53,12 +53,13 @@ bool MakeWritable(int fd, char* base, std::size_t begin, std::size_t end)
     return result == 0;
 }
 
-// Touches every page of [begin, end) with a read, so that the first copy of a line into a page finds it mapped
-// (on a virtual machine the first access of a page mapped anew is costly, whichever thread makes it).
+// Touches every page that starts in [begin, end) with a read, so that the first copy of a line into a page finds it
+// mapped (on a virtual machine the first access of a page mapped anew is costly, whichever thread makes it). A page
+// that starts before begin may be taking lines already: it is left alone.
 void TouchPages(const char* base, std::size_t begin, std::size_t end)
 {
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    for (std::size_t offset = begin / page * page; offset < end; offset += page)
+    for (std::size_t offset = (begin + page - 1) / page * page; offset < end; offset += page)
         static_cast<void>(*static_cast<const volatile char*>(base + offset));
 }
 
