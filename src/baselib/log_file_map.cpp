@@ -17,7 +17,7 @@ namespace {
 // Pages are made ready this many bytes at a time: one call for some hundreds of lines.
 constexpr std::size_t kPreparePiece = 64 * 1024;
 // How far ahead of the lines the warmer thread makes pages ready.
-constexpr std::size_t kWarmAhead = 2 * kPreparePiece;
+constexpr std::size_t kWarmAhead = 4 * kPreparePiece;
 
 // Gives the file `size` bytes without blocks yet: cutting such a file back, or deleting it, never waits for the
 // disk the way blocks allocated up front make it wait.
