@@ -4,7 +4,9 @@
 //   BM_PlainReceive/n:  rcv_tcp_message_bsd per frame, as one-shot readers take theirs (two recv calls a frame).
 //   BM_BareReceive/n:   the bare C loop for the same frames: recv the two length bytes, then recv the body.
 //   BM_BulkReceive/n:   recv of the whole stream in 64 KiB pieces, ignoring the frames: the bare baseline.
-// n is the body length in bytes; 0 gives a mix of lengths from 8 to 5000.
+// n is the body length in bytes; 0 gives a mix of lengths from 8 to 5000. Every side hands what it delivers (the
+// bodies, or the pieces of the bulk recv) to the same consumer, which reads each delivered byte once, as a user of
+// the bytes would.
 #include "BenchFigures.h"
 
 #include "baselib/log_core.h"
@@ -15,6 +17,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <netinet/in.h>
@@ -101,6 +104,21 @@ private:
     std::thread m_thread;
 };
 
+// The consumer of delivered bytes: reads each of them once, folding them into a word that the benchmark keeps.
+std::uint64_t Consume(const char* bytes, std::size_t size)
+{
+    std::uint64_t fold = 0;
+    std::size_t i = 0;
+    for (; i + sizeof fold <= size; i += sizeof fold) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        fold ^= word;
+    }
+    for (; i < size; ++i)
+        fold ^= static_cast<unsigned char>(bytes[i]);
+    return fold;
+}
+
 // The bare loop: all of `size` bytes with recv, nothing else.
 bool RecvAll(int s, char* buffer, std::size_t size)
 {
@@ -131,6 +149,7 @@ template <class MakeReceive> void ReceiveFrames(benchmark::State& state, MakeRec
     auto receive = makeReceive(source.Receiver());
     char buffer[TCP_MSG_BUFFER_SIZE];
     double bytes = 0;
+    std::uint64_t fold = 0;
     bench::Stopwatch clock;
     for (auto _ : state) {
         int length = receive(buffer);
@@ -139,8 +158,10 @@ template <class MakeReceive> void ReceiveFrames(benchmark::State& state, MakeRec
             break;
         }
         benchmark::DoNotOptimize(buffer);
+        fold ^= Consume(buffer, static_cast<std::size_t>(length));
         bytes += length + 2;
     }
+    benchmark::DoNotOptimize(fold);
     SetMegabytesPerSecond(state, bytes, clock.Seconds());
 }
 
@@ -165,6 +186,7 @@ void BM_BareReceive(benchmark::State& state)
     }
     char buffer[TCP_MSG_BUFFER_SIZE];
     double bytes = 0;
+    std::uint64_t fold = 0;
     bench::Stopwatch clock;
     for (auto _ : state) {
         unsigned char lengthBytes[2];
@@ -178,8 +200,10 @@ void BM_BareReceive(benchmark::State& state)
             break;
         }
         benchmark::DoNotOptimize(buffer);
+        fold ^= Consume(buffer, length);
         bytes += static_cast<double>(length) + 2;
     }
+    benchmark::DoNotOptimize(fold);
     SetMegabytesPerSecond(state, bytes, clock.Seconds());
 }
 
@@ -192,6 +216,7 @@ void BM_BulkReceive(benchmark::State& state)
     }
     std::vector<char> buffer(64 * 1024);
     double bytes = 0;
+    std::uint64_t fold = 0;
     bench::Stopwatch clock;
     for (auto _ : state) {
         ssize_t count = ::recv(source.Receiver(), buffer.data(), buffer.size(), 0);
@@ -199,9 +224,10 @@ void BM_BulkReceive(benchmark::State& state)
             state.SkipWithError("receive failed");
             break;
         }
-        benchmark::DoNotOptimize(buffer.data());
+        fold ^= Consume(buffer.data(), static_cast<std::size_t>(count));
         bytes += static_cast<double>(count);
     }
+    benchmark::DoNotOptimize(fold);
     SetMegabytesPerSecond(state, bytes, clock.Seconds());
 }
 

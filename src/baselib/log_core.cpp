@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -460,34 +462,71 @@ static char* PutDigits(char* out, unsigned value, int width)
     return out + width;
 }
 
+namespace {
+
+// The stamp of the current second, "YYYY/MM/DD hh:mm:ss.", kept per thread: the local time is worked out once a
+// second, and a stamp within the second only adds its milliseconds.
+struct SecondStamp {
+    std::time_t second = -1;
+    char text[24] = {};
+    std::size_t length = 0;
+};
+
+// Writes the second's part of the stamp; false when a field does not fit the usual widths.
+bool FormatSecondStamp(std::time_t second, SecondStamp& stamp)
+{
+    std::tm local{};
+    if (localtime_r(&second, &local) == nullptr)
+        return false;
+    const int year = local.tm_year + 1900;
+    if (year < 1000 || year > 9999)
+        return false;
+    char* out = PutDigits(stamp.text, static_cast<unsigned>(year), 4);
+    *out++ = '/';
+    out = PutDigits(out, static_cast<unsigned>(local.tm_mon + 1), 2);
+    *out++ = '/';
+    out = PutDigits(out, static_cast<unsigned>(local.tm_mday), 2);
+    *out++ = ' ';
+    out = PutDigits(out, static_cast<unsigned>(local.tm_hour), 2);
+    *out++ = ':';
+    out = PutDigits(out, static_cast<unsigned>(local.tm_min), 2);
+    *out++ = ':';
+    out = PutDigits(out, static_cast<unsigned>(local.tm_sec), 2);
+    *out++ = '.';
+    stamp.length = static_cast<std::size_t>(out - stamp.text);
+    stamp.second = second;
+    return true;
+}
+
+// The stamp by the fields of GetLocalTime, for times outside the usual widths.
+void FormatUnusualTimestamp(char* buffer, std::size_t size)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    std::snprintf(buffer, size, "%02d/%02d/%02d %02d:%02d:%02d.%03d  ", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute, now.wSecond, now.wMilliseconds);
+}
+
+}  // namespace
+
 void format_timestamp(char* buffer, std::size_t size)
 {
     if (buffer == nullptr || size == 0)
         return;
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    // Every log line carries a stamp: the usual fields are written digit by digit, anything else by snprintf.
-    const bool usual = now.wYear >= 1000 && now.wYear <= 9999 && now.wMonth < 100 && now.wDay < 100 &&
-                       now.wHour < 100 && now.wMinute < 100 && now.wSecond < 100 && now.wMilliseconds < 1000;
-    if (!usual) {
-        std::snprintf(buffer, size, "%02d/%02d/%02d %02d:%02d:%02d.%03d  ", now.wYear, now.wMonth, now.wDay, now.wHour,
-                      now.wMinute, now.wSecond, now.wMilliseconds);
+    // The same clock and split into second and milliseconds as GetLocalTime.
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t second = std::chrono::system_clock::to_time_t(now);
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    thread_local SecondStamp stamp;
+    if (milliseconds < 0 || (second != stamp.second && !FormatSecondStamp(second, stamp))) {
+        stamp.second = -1;
+        FormatUnusualTimestamp(buffer, size);
         return;
     }
     char text[32];
-    char* out = PutDigits(text, now.wYear, 4);
-    *out++ = '/';
-    out = PutDigits(out, now.wMonth, 2);
-    *out++ = '/';
-    out = PutDigits(out, now.wDay, 2);
-    *out++ = ' ';
-    out = PutDigits(out, now.wHour, 2);
-    *out++ = ':';
-    out = PutDigits(out, now.wMinute, 2);
-    *out++ = ':';
-    out = PutDigits(out, now.wSecond, 2);
-    *out++ = '.';
-    out = PutDigits(out, now.wMilliseconds, 3);
+    std::memcpy(text, stamp.text, stamp.length);
+    char* out = PutDigits(text + stamp.length, static_cast<unsigned>(milliseconds), 3);
     *out++ = ' ';
     *out++ = ' ';
     // Cut to the buffer as snprintf cuts.

@@ -4,7 +4,9 @@
 // after: it is copied into a shared memory map of the file (log_file_map.h), which is the file's own page cache, so
 // no write call per line and no buffer of the program stands between the line and the file. While the program runs
 // the file ends in zero bytes up to the room it was given (its size limit and one more long line); a closed or
-// switched file ends at its last line. Where a file cannot be mapped its lines go through a write per line.
+// switched file ends at its last line. The map's pages are made ready (their disk space reserved, their mapping
+// made) by a thread of its own ahead of the lines, so that a logging thread mostly just copies. Where a file cannot
+// be mapped, or the disk has no room for the next pages, its lines go through a write per line.
 #pragma once
 
 #include "baselib/file_slot.h"

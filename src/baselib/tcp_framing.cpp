@@ -152,7 +152,7 @@ int rcv_tcp_message_bsd(SOCKET s, char* buffer)
     return length;
 }
 
-CFrameReader::CFrameReader(SOCKET s) : m_socket(s), m_data(kReadAheadSize) {}
+CFrameReader::CFrameReader(SOCKET s) : m_socket(s), m_data(new char[kReadAheadSize]) {}
 
 bool CFrameReader::Fill(std::size_t wanted)
 {
@@ -161,12 +161,12 @@ bool CFrameReader::Fill(std::size_t wanted)
     while (Buffered() < wanted) {
         // The rest of a frame moves to the front while the room behind it could not take the longest frame, so
         // every recv asks for plenty.
-        if (m_data.size() - m_end < kLongestFrame && m_begin > 0) {
-            std::memmove(m_data.data(), m_data.data() + m_begin, Buffered());
+        if (kReadAheadSize - m_end < kLongestFrame && m_begin > 0) {
+            std::memmove(m_data.get(), m_data.get() + m_begin, Buffered());
             m_end -= m_begin;
             m_begin = 0;
         }
-        ssize_t received = ReceiveSome(m_socket, m_data.data() + m_end, m_data.size() - m_end);
+        ssize_t received = ReceiveSome(m_socket, m_data.get() + m_end, kReadAheadSize - m_end);
         if (received <= 0) {
             // The error of this very recv, read before anything else can change errno; none for an orderly close.
             m_lastError = received < 0 ? errno : 0;
@@ -185,19 +185,18 @@ int CFrameReader::Fail(int error)
     return -1;
 }
 
-int CFrameReader::Receive(char* buffer)
+int CFrameReader::ReceiveSlowly(char* buffer)
 {
-    // Most frames are whole in the buffer already: no recv, no call.
     if (Buffered() < kLengthBytes && !Fill(kLengthBytes)) {
         // The length word as far as it came: its first byte, when only that one arrived.
         WORD lengthNet = 0;
-        std::memcpy(&lengthNet, m_data.data() + m_begin, Buffered());
+        std::memcpy(&lengthNet, m_data.get() + m_begin, Buffered());
         log_error("rcv_tcp_message_bsd : recv message len failed, len = %d errno = %d sock = %d", lengthNet,
                   m_lastError, m_socket);
         return Fail(m_lastError);
     }
     WORD lengthNet = 0;
-    std::memcpy(&lengthNet, m_data.data() + m_begin, kLengthBytes);
+    std::memcpy(&lengthNet, m_data.get() + m_begin, kLengthBytes);
     const int length = ntohs(lengthNet);
     if (length > TCP_MAX_RCV_BODY_LENGTH) {
         m_begin += kLengthBytes;
@@ -207,10 +206,10 @@ int CFrameReader::Receive(char* buffer)
     const std::size_t frame = kLengthBytes + static_cast<std::size_t>(length);
     if (Buffered() < frame && !Fill(frame)) {
         log_error("rcv_tcp_message_bsd: recv failed on sock %u, %d errno = %d", static_cast<unsigned>(m_socket),
-                  static_cast<int>(Buffered()) - kLengthBytes, m_lastError);
+                  static_cast<int>(Buffered() - kLengthBytes), m_lastError);
         return Fail(m_lastError);
     }
-    std::memcpy(buffer, m_data.data() + m_begin + kLengthBytes, static_cast<std::size_t>(length));
+    std::memcpy(buffer, m_data.get() + m_begin + kLengthBytes, static_cast<std::size_t>(length));
     m_begin += frame;
     return length;
 }

@@ -6,6 +6,8 @@
 #include "platform/WinTypes.h"
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #pragma pack(push, 1)
@@ -56,7 +58,20 @@ public:
     // Receives one frame into buffer (at least TCP_MSG_BUFFER_SIZE bytes): the body length (0 to 5000) or -1,
     // with the log lines of rcv_tcp_message_bsd. After -1, WSAGetLastError gives the socket error of the recv that
     // failed, 0 when the peer closed the connection in order (or the frame was refused).
-    int Receive(char* buffer);
+    int Receive(char* buffer)
+    {
+        // A frame that is whole in the buffer already is cut here: no recv, no call.
+        if (Buffered() >= kLengthBytes) {
+            const unsigned char* frame = reinterpret_cast<const unsigned char*>(m_data.get()) + m_begin;
+            const std::size_t length = static_cast<std::size_t>(frame[0]) << 8 | frame[1];
+            if (length <= TCP_MAX_RCV_BODY_LENGTH && Buffered() >= kLengthBytes + length) {
+                std::memcpy(buffer, frame + kLengthBytes, length);
+                m_begin += kLengthBytes + length;
+                return static_cast<int>(length);
+            }
+        }
+        return ReceiveSlowly(buffer);
+    }
 
     // After Receive returned -1: the socket error of the failed recv (0 for an orderly close or a refused length),
     // and whether the peer closed the connection.
@@ -64,13 +79,17 @@ public:
     bool PeerClosed() const { return m_peerClosed; }
 
 private:
+    static constexpr std::size_t kLengthBytes = 2;
+
+    // Receive for a frame that is not whole in the buffer yet, or whose length is refused.
+    int ReceiveSlowly(char* buffer);
     // Reads until at least `wanted` bytes are buffered; false when a recv yields no byte.
     bool Fill(std::size_t wanted);
     std::size_t Buffered() const { return m_end - m_begin; }
     int Fail(int error);
 
     SOCKET m_socket;
-    std::vector<char> m_data;
+    std::unique_ptr<char[]> m_data;  // the read-ahead buffer
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
     int m_lastError = 0;

@@ -5,6 +5,7 @@
 #include "baselib/log_core.h"
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -218,15 +219,26 @@ void CBaseRoutingTbl::ClearResourceDB()
 
 void CBaseRoutingTbl::AddToUnitIndex(WORD guIdNet, ResourceDBIter resource)
 {
-    // Behind the unit's other resources, where emplace puts it; during a file load right behind the unit's last
-    // entry, without a walk of the index.
-    if (m_unitIndexTails == nullptr) {
+    // Behind the unit's other resources, where emplace puts it; during a file load later, in one pass.
+    if (m_pendingUnitIndex != nullptr)
+        m_pendingUnitIndex->emplace_back(guIdNet, resource);
+    else
         m_guResourcesIndex.emplace(guIdNet, resource);
-        return;
+}
+
+void CBaseRoutingTbl::AddPendingToUnitIndex(std::vector<std::pair<WORD, ResourceDBIter>>& pending)
+{
+    // In unit order, a unit's resources in the order they came: each entry then goes in at the end of the index
+    // without a walk of it (the usual case, an empty index) or behind its unit's entries, as emplace puts it.
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    for (const auto& [guIdNet, resource] : pending) {
+        if (m_guResourcesIndex.empty() || !(guIdNet < std::prev(m_guResourcesIndex.end())->first))
+            m_guResourcesIndex.emplace_hint(m_guResourcesIndex.end(), guIdNet, resource);
+        else
+            m_guResourcesIndex.emplace(guIdNet, resource);
     }
-    GUResourcesIter& tail = (*m_unitIndexTails)[guIdNet];
-    tail = tail == m_guResourcesIndex.end() ? m_guResourcesIndex.emplace(guIdNet, resource)
-                                            : m_guResourcesIndex.emplace_hint(std::next(tail), guIdNet, resource);
+    pending.clear();
 }
 
 std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRoutingTblBinRecord& record)

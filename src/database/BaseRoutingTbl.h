@@ -400,6 +400,10 @@ protected:
     static bool IsOutsideMapLongitude(double longitude);
     bool IsResourceSameAsReport(const sAddDeviceEntry& entry, const sAddDeviceRecord& record, ResourceDBIter resource);
     void AddToUnitIndex(WORD guIdNet, ResourceDBIter resource);
+    // Puts the entries a file load collected into m_guResourcesIndex, each behind the entries of its unit.
+    void AddPendingToUnitIndex(std::vector<std::pair<WORD, ResourceDBIter>>& pending);
+    // m_psapDB.find, through m_loadPsaps during a file load.
+    PsapDBIter FindPsapPosition(WORD psapIdNet);
     void AddMissingParentCounty(WORD countyIdNet, const sResourceTerritory* territory);
     void AddMissingParentRegion(WORD regionIdNet);
     // Removes the member position of a PSAP (county) from a county (region) when it is that entry's.
@@ -423,10 +427,13 @@ protected:
     std::vector<ResourceDBIter> m_resourceById;
     LiveResourcePositions m_liveResources{m_resourceById};  // kept in step with m_resourceById
     GUResourcesIndex m_guResourcesIndex;
-    // While a file load holds the database lock: by unit id, each unit's last entry in m_guResourcesIndex (end()
-    // for none yet), so that the unit's next resource goes in behind it without a walk of the index. Null outside
-    // such a load.
-    std::vector<GUResourcesIter>* m_unitIndexTails = nullptr;
+    // While a file load holds the database lock: the entries for m_guResourcesIndex in the order the resources came,
+    // put into the index in one sorted pass when the file is in (nothing reads the index during the load). Null
+    // outside such a load.
+    std::vector<std::pair<WORD, ResourceDBIter>>* m_pendingUnitIndex = nullptr;
+    // While a file load holds the database lock: by PSAP id, the PSAP's position in m_psapDB once looked up (end()
+    // until then), so that the file's resources find their PSAPs without a walk of the map. Null outside such a load.
+    std::vector<PsapDBIter>* m_loadPsaps = nullptr;
     // Resource name to resource id; the names are read from the store.
     ResourceNameIndex m_resourceNameIndex{m_resourceById};
     SipDB m_sipDB;

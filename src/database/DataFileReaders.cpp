@@ -55,7 +55,7 @@ int ReadStateFile(const sFileSlot& slot)
     return 0;
 }
 
-void AddGroupMembers(CBaseRoutingTbl& db, DWORD groupIdNet, const GroupFileLine& line)
+void AddGroupMembers(CBaseRoutingTbl& db, DWORD groupIdNet, const GroupFileLine& line, const std::string& text)
 {
     RoutingTblLock lock(db);
     sGroupRecord* group = db.GetGroupById(groupIdNet);
@@ -67,8 +67,8 @@ void AddGroupMembers(CBaseRoutingTbl& db, DWORD groupIdNet, const GroupFileLine&
         std::pair<ResourceDBIter, bool> resource = db.FindResourceById(memberNet);
         if (resource.second)
             EmplaceInKeyOrder(group->members, memberNet, resource.first);
-        else
-            log_message(4, "The resource %s will be not added to group %s", line.memberTokens[i].c_str(),
+        else if (log_level_wanted(4))  // the token is looked up again only for a line that goes somewhere
+            log_message(4, "The resource %s will be not added to group %s", GroupLineMemberToken(text, i).c_str(),
                         line.head.groupName);
     }
 }
@@ -90,7 +90,7 @@ int ReadGroupFile(CBaseRoutingTbl& db, const sFileSlot& slot)
         if (db.FindGroupById(line.head.groupIdNet).second)
             continue;  // a line whose group is already there is dropped
         db.AddGroup(line.head.groupIdNet, line.head.groupName, line.head.privilege);
-        AddGroupMembers(db, line.head.groupIdNet, line);
+        AddGroupMembers(db, line.head.groupIdNet, line, text);
     }
     return 0;
 }
@@ -106,10 +106,14 @@ int CBaseRoutingTbl::ReadRoutingTblBinFile()
     }
     RoutingTblBinContent content = DecodeRoutingTblBin(bytes);
     {
-        // The whole file goes in under one hold of the lock, so the unit index tails stay valid throughout.
+        // The whole file goes in under one hold of the lock, so that no one reads the unit index before the
+        // collected entries are in it.
         RoutingTblLock lock(*this);
-        std::vector<GUResourcesIter> unitTails(std::size_t{0xFFFF} + 1, m_guResourcesIndex.end());
-        m_unitIndexTails = &unitTails;
+        std::vector<std::pair<WORD, ResourceDBIter>> unitIndex;
+        unitIndex.reserve(content.records.size());
+        m_pendingUnitIndex = &unitIndex;
+        std::vector<PsapDBIter> psaps(std::size_t{0xFFFF} + 1, m_psapDB.end());
+        m_loadPsaps = &psaps;
         m_resourceNameIndex.Reserve(m_resourceNameIndex.Size() + content.records.size());
         m_liveResources.Reserve(m_resourceDB.size() + content.records.size());
         for (const sRoutingTblBinRecord& record : content.records) {
@@ -117,7 +121,9 @@ int CBaseRoutingTbl::ReadRoutingTblBinFile()
                 log_error("ReadRoutingTblBinFile: Resource with ID = %d already exists",
                           NetToHost16(record.resourceIdNet));
         }
-        m_unitIndexTails = nullptr;
+        m_pendingUnitIndex = nullptr;
+        m_loadPsaps = nullptr;
+        AddPendingToUnitIndex(unitIndex);
         // The PSAPs' member sets grew one resource at a time: the room left over goes back.
         for (auto& [psapIdNet, psap] : m_psapDB)
             psap.resources.shrink_to_fit();

@@ -3,6 +3,11 @@
 #include "database/DataFileText.h"
 #include "platform/Format.h"
 
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
 std::string FormatGroupLine(const sGroupHead& head, const std::vector<WORD>& memberIdsNet)
 {
     std::string name = ReplaceSeparators(TextFromField(head.groupName, sizeof(head.groupName)), " \t", '_');
@@ -17,22 +22,88 @@ std::string FormatGroupLine(const sGroupHead& head, const std::vector<WORD>& mem
     return line + DATA_FILE_LINE_END;
 }
 
+namespace {
+
+// The tokens of a line one after the other, cut as SplitTokens cuts them, without a copy of each.
+class GroupLineTokens {
+public:
+    explicit GroupLineTokens(const std::string& line) : m_line(line) {}
+
+    bool Next(std::string_view& token)
+    {
+        while (m_position < m_line.size() && IsSeparator(m_line[m_position]))
+            ++m_position;
+        if (m_position >= m_line.size())
+            return false;
+        const std::size_t start = m_position;
+        while (m_position < m_line.size() && !IsSeparator(m_line[m_position]))
+            ++m_position;
+        token = std::string_view(m_line).substr(start, m_position - start);
+        return true;
+    }
+
+    std::size_t Left() const { return m_line.size() - m_position; }
+
+private:
+    // A NUL in the line is never a separator.
+    static bool IsSeparator(char c)
+    {
+        static const std::array<bool, 256> separators = [] {
+            std::array<bool, 256> table{};
+            for (const char* s = GROUP_FILE_SEPARATORS; *s != '\0'; ++s)
+                table[static_cast<unsigned char>(*s)] = true;
+            return table;
+        }();
+        return separators[static_cast<unsigned char>(c)];
+    }
+
+    const std::string& m_line;
+    std::size_t m_position = 0;
+};
+
+// TokenToLong of the token, read from a copy on the stack when it is short (as member ids are).
+long MemberTokenValue(std::string_view token)
+{
+    char text[32];
+    if (token.size() >= sizeof text)
+        return TokenToLong(std::string(token));
+    std::memcpy(text, token.data(), token.size());
+    text[token.size()] = '\0';
+    return std::strtol(text, nullptr, 10);
+}
+
+// Room for the members of a line as the file writes them: one id in 11 characters.
+constexpr std::size_t kWrittenMemberChars = 11;
+
+}  // namespace
+
 int ParseGroupLine(const std::string& line, GroupFileLine& out)
 {
     out = GroupFileLine();
-    std::vector<std::string> tokens = SplitTokens(line, GROUP_FILE_SEPARATORS);
-    if (tokens.empty())
+    GroupLineTokens tokens(line);
+    std::string_view token;
+    if (!tokens.Next(token))
         return 1;
-    out.head.groupIdNet = static_cast<DWORD>(TokenToULong(tokens[0]));
-    if (tokens.size() < 2)
+    out.head.groupIdNet = static_cast<DWORD>(TokenToULong(std::string(token)));
+    if (!tokens.Next(token))
         return 2;
-    CopyText(out.head.groupName, sizeof(out.head.groupName), tokens[1].c_str());
-    if (tokens.size() < 3)
+    CopyText(out.head.groupName, sizeof(out.head.groupName), std::string(token).c_str());
+    if (!tokens.Next(token))
         return 3;
-    out.head.privilege = static_cast<BYTE>(TokenToLong(tokens[2]));
-    for (std::size_t i = 3; i < tokens.size(); ++i) {
-        out.memberIdsNet.push_back(static_cast<WORD>(TokenToLong(tokens[i])));
-        out.memberTokens.push_back(tokens[i]);
-    }
+    out.head.privilege = static_cast<BYTE>(TokenToLong(std::string(token)));
+    out.memberIdsNet.reserve(tokens.Left() / kWrittenMemberChars + 1);
+    while (tokens.Next(token))
+        out.memberIdsNet.push_back(static_cast<WORD>(MemberTokenValue(token)));
     return 0;
+}
+
+std::string GroupLineMemberToken(const std::string& line, std::size_t index)
+{
+    GroupLineTokens tokens(line);
+    std::string_view token;
+    for (std::size_t skipped = 0; skipped < 3 + index; ++skipped) {
+        if (!tokens.Next(token))
+            return std::string();
+    }
+    return tokens.Next(token) ? std::string(token) : std::string();
 }

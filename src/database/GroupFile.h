@@ -18,9 +18,11 @@ std::string FormatGroupLine(const sGroupHead& head, const std::vector<WORD>& mem
 struct GroupFileLine {
     sGroupHead head = {};
     std::vector<WORD> memberIdsNet;
-    std::vector<std::string> memberTokens;  // the member ids as the line writes them, for the reader's log
 };
 
 // Parses one line. Returns 0 when the id, name and privilege are there, else the number of the first missing
 // field (1 id, 2 name, 3 privilege), which the reader logs. Names of 40 or more characters are cut to 39.
 int ParseGroupLine(const std::string& line, GroupFileLine& out);
+
+// The member id at that index (in file order) as the line writes it, for the reader's log; empty past the last.
+std::string GroupLineMemberToken(const std::string& line, std::size_t index);

@@ -244,28 +244,39 @@ void CBaseRoutingTbl::UnlinkCountyFromRegion(CountyDBIter county, WORD regionIdN
 
 // ---- Resources in PSAPs ----
 
+PsapDBIter CBaseRoutingTbl::FindPsapPosition(WORD psapIdNet)
+{
+    if (m_loadPsaps == nullptr)
+        return m_psapDB.find(psapIdNet);
+    PsapDBIter& known = (*m_loadPsaps)[psapIdNet];
+    if (known == m_psapDB.end())
+        known = m_psapDB.find(psapIdNet);
+    return known;
+}
+
 std::pair<PsapDBIter, bool> CBaseRoutingTbl::AddResourceToPsap(ResourceDBIter resource,
                                                                const sResourceTerritory& territory)
 {
     CriticalSectionLock lock(m_dbLock);
     // 1. A missing PSAP, or one in no county, is built again with the resource's county.
-    auto psap = m_psapDB.find(WORD{territory.psapIdNet});
+    auto psap = FindPsapPosition(territory.psapIdNet);
     if (psap == m_psapDB.end() || psap->second.head.parentIdNet == NO_COUNTY_ID_RAW) {
         log_message(2, "PSAP %d wasn't found in PSAP DB", HostId(territory.psapIdNet));
         InsertNewPsapToPsapsDBForBackwardInsertion(territory.psapIdNet, territory.countyIdNet, &territory);
         psap = m_psapDB.find(WORD{territory.psapIdNet});
+        if (m_loadPsaps != nullptr)
+            (*m_loadPsaps)[territory.psapIdNet] = psap;  // the PSAP may have been made again elsewhere
         if (psap == m_psapDB.end()) {
             return {psap, false};
         }
     }
     // 2. The resource joins its members.
     EmplaceInKeyOrder(psap->second.resources, resource->first, resource);
-    if (log_level_wanted(4)) {
-        log_message(
-            4, "New Resource %s added to PSAP %d DB",
-            TextFromField(resource->second.routing.resourceName, sizeof resource->second.routing.resourceName).c_str(),
-            HostId(territory.psapIdNet));
-    }
+    // The name as the field holds it, without a copy (it may fill the field without a terminator).
+    const char* name = resource->second.routing.resourceName;
+    log_message(4, "New Resource %.*s added to PSAP %d DB",
+                static_cast<int>(strnlen(name, sizeof resource->second.routing.resourceName)), name,
+                HostId(territory.psapIdNet));
     return {psap, true};
 }
 

@@ -1,6 +1,7 @@
 #include "LogTestSupport.h"
 
 #include "baselib/log_core.h"
+#include "baselib/log_file_map.h"
 #include "baselib/log_file_names.h"
 #include "platform/App.h"
 #include "platform/Format.h"
@@ -21,6 +22,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -593,3 +595,37 @@ TEST_F(LogCoreTest, ReaderOfTheOpenFileGetsTheLinesAndAClosedFileEndsAtTheLastLi
     EXPECT_EQ(CloseFileSlot(get_log_file_slot()), 0);
     EXPECT_TRUE(std::regex_match(ReadWholeFile(second), std::regex("^" + kStamp + "    switches\r\n$")));
 }
+
+namespace {
+
+// A mapped log file through many pieces and growth far past its first room, while its pages are made ready ahead on
+// another thread: a reader of the file finds every line copied so far, then zero bytes, and the closed file holds
+// exactly the lines.
+TEST(LogFileMapTest, EveryCopiedLineIsInTheFileThroughGrowthAndTheClosedFileEndsAtTheLast)
+{
+    TempDir dir;
+    const fs::path path = dir.Path() / "mapped.txt";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    LogFileMap map;
+    ASSERT_TRUE(map.Open(fd, 10000));
+    std::string expected;
+    for (int n = 0; n < 20000; ++n) {
+        const std::string line = Format("line %05d %s\r\n", n, std::string(static_cast<std::size_t>(n % 97), 'x').c_str());
+        const char* pieces[] = {line.data()};
+        const std::size_t lengths[] = {line.size()};
+        ASSERT_TRUE(map.Append(pieces, lengths, 1)) << n;
+        expected += line;
+        if (n % 2500 == 0) {
+            const std::string whole = ReadWholeFile(path);
+            ASSERT_GE(whole.size(), expected.size()) << n;
+            EXPECT_EQ(whole.compare(0, expected.size(), expected), 0) << n;
+            EXPECT_EQ(whole.find_first_not_of('\0', expected.size()), std::string::npos) << n;
+        }
+    }
+    EXPECT_EQ(map.Close(), 0);
+    EXPECT_EQ(ReadWholeFile(path), expected);
+    ::close(fd);
+}
+
+}  // namespace

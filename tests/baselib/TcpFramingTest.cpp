@@ -298,6 +298,35 @@ TEST_F(TcpFramingTest, FrameReaderCutsTheSameFramesFromAnyPieces)
     writer.get();
 }
 
+// Frames of the sizes around the read-ahead's own steps, sent in two pieces split at every byte of the stream in
+// turn: every split (inside a length word, at a frame's end, inside a body) gives the same frames.
+TEST_F(TcpFramingTest, FrameReaderGivesTheSameFramesWhereverAReadEnds)
+{
+    std::string stream;
+    std::vector<std::string> bodies;
+    for (std::size_t size : {0, 1, 2, 63, 64, 65, 0}) {
+        bodies.push_back(Pattern(size));
+        stream += LengthBytes(static_cast<unsigned>(size)) + bodies.back();
+    }
+    auto writer = std::async(std::launch::async, [&] {
+        for (std::size_t split = 0; split <= stream.size(); ++split) {
+            pair.PeerSend(stream.substr(0, split));
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            pair.PeerSend(stream.substr(split));
+        }
+    });
+    CFrameReader reader(pair.client);
+    for (std::size_t split = 0; split <= stream.size(); ++split) {
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            const int length = reader.Receive(buffer.data());
+            ASSERT_EQ(length, static_cast<int>(bodies[i].size())) << "split " << split << " frame " << i;
+            ASSERT_EQ(std::string(buffer.data(), static_cast<std::size_t>(length)), bodies[i])
+                << "split " << split << " frame " << i;
+        }
+    }
+    writer.get();
+}
+
 // The reader fails where the plain receive fails, with the same log line, and leaves the error of the failing recv
 // itself behind: 0 for an orderly close, the socket's error otherwise.
 TEST_F(TcpFramingTest, FrameReaderFailsAsThePlainReceiveWithTheRecvError)

@@ -388,6 +388,7 @@ TEST(ResourceIdLookUpTest, FollowsDeletionClearingAndAFileLoad)
         EXPECT_FALSE(db.FindResourceById(Id(id)).second) << id;
 
     db.InsertResourceRecord(Resource(1, 7, "first-of-7", "127.2.0.7"));
+    db.InsertResourceRecord(Resource(2, 9, "first-of-9", "127.2.0.9"));  // a unit above those the file adds to
     const std::vector<sRoutingTblBinRecord> records = {
         Resource(40, 8, "a", "127.2.0.8"), Resource(5, 7, "b", "127.2.0.7"),  Resource(41, 8, "c", "127.2.0.8"),
         Resource(3, 7, "d", "127.2.0.7"),  Resource(42, 9, "e", "127.2.0.9"), Resource(6, 7, "a", "127.2.0.7")};
@@ -407,9 +408,9 @@ TEST(ResourceIdLookUpTest, FollowsDeletionClearingAndAFileLoad)
     };
     EXPECT_EQ(unitResources(7), (std::vector<WORD>{1, 5, 3}));  // 6 is refused: its name is taken
     EXPECT_EQ(unitResources(8), (std::vector<WORD>{40, 41}));
-    EXPECT_EQ(unitResources(9), (std::vector<WORD>{42}));
+    EXPECT_EQ(unitResources(9), (std::vector<WORD>{2, 42}));
     EXPECT_FALSE(db.FindResourceById(Id(6)).second);
-    for (WORD id : {1, 3, 5, 40, 41, 42})
+    for (WORD id : {1, 2, 3, 5, 40, 41, 42})
         EXPECT_TRUE(db.FindResourceById(Id(id)).second) << id;
 }
 
