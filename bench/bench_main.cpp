@@ -76,14 +76,14 @@ const FigureLine kFigures[] = {
     {"fill a tree of 10,000 resources under 1,000 parents and open it (ms)", "BM_TreeFill", "BM_BareQtTreeFill", 0,
      GoalKind::AtMost, 1.3},
     {"fill the unit tree list from 10,000 resources in 1,000 PSAPs (ms)", "BM_TreeListFill", "BM_BareQtTreeListFill", 0,
-     GoalKind::None, 0},
+     GoalKind::AtMost, 1.3},
     {"open a closed tree of 10,000 resources and size its columns (ms)", "BM_TreeExpand", "BM_BareQtTreeExpand", 0,
      GoalKind::AtMost, 1.3},
     {"  (info) refill the unit tree list from the database, open it, size it (ms)", "BM_TreeListRefill",
      "BM_BareQtTreeListRefill", 0, GoalKind::None, 0},
     {"add 5,000 lines to the logger window (ms)", "BM_LoggerAddLine", "BM_BareQtAppendLine", 0, GoalKind::None, 0},
     {"main window start-up, 10,000 resources vs an empty profile (ms)", "BM_MainWindowStart/10000",
-     "BM_MainWindowStart/0", 0, GoalKind::None, 0},
+     "BM_MainWindowStart/0", 0, GoalKind::AtMost, 3.0},
 };
 
 // Keeps the console output and collects each benchmark's figure: the median over repetitions, so that a run
