@@ -84,6 +84,19 @@ std::vector<std::string> Shape(CTreeMultiColumnCtrl& tree)
     return shape;
 }
 
+// Each shown row as "column 0|column 1|key|expanded|selection and focus", in row order.
+std::vector<std::string> ShownRowStates(CTreeMultiColumnCtrl& tree)
+{
+    std::vector<std::string> rows;
+    for (int row = 0; row < tree.GetVisibleItemCount(); ++row) {
+        int key = static_cast<int>(tree.GetItemData(row));
+        rows.push_back(tree.GetItemText(row, 0) + "|" + tree.GetItemText(row, 1) + "|" + std::to_string(key) + "|" +
+                       std::to_string(tree.IsItemExpanded(key)) + "|" +
+                       std::to_string(tree.GetItemState(row, LVIS_SELECTED | LVIS_FOCUSED)));
+    }
+    return rows;
+}
+
 // The middle of the +/- box drawn for a visible row, in the tree's client coordinates.
 CPoint BoxCentre(CTreeMultiColumnCtrl& tree, int row)
 {
@@ -497,16 +510,6 @@ TEST(TreeMultiColumnCtrl, ExpandAllOpensAsExpandingEveryKeyInTurn)
         tree.SetItemParent(8, 5);  // I below F
         tree.SelectOnly(tree.FindVisibleRow(9));
     };
-    auto state = [](CTreeMultiColumnCtrl& tree) {
-        std::vector<std::string> rows;
-        for (int row = 0; row < tree.GetVisibleItemCount(); ++row) {
-            int key = static_cast<int>(tree.GetItemData(row));
-            rows.push_back(tree.GetItemText(row, 0) + "|" + tree.GetItemText(row, 1) + "|" +
-                           std::to_string(tree.IsItemExpanded(key)) + "|" +
-                           std::to_string(tree.GetItemState(row, LVIS_SELECTED | LVIS_FOCUSED)));
-        }
-        return rows;
-    };
     TreeParent parent;
     CTreeMultiColumnCtrl stepwise;
     CTreeMultiColumnCtrl atOnce;
@@ -517,8 +520,8 @@ TEST(TreeMultiColumnCtrl, ExpandAllOpensAsExpandingEveryKeyInTurn)
     for (int key = 0; key < stepwise.GetItemCount(); ++key)
         stepwise.Expand(key);
     atOnce.ExpandAllItems();
-    const std::vector<std::string> expected = state(stepwise);
-    EXPECT_EQ(state(atOnce), expected);
+    const std::vector<std::string> expected = ShownRowStates(stepwise);
+    EXPECT_EQ(ShownRowStates(atOnce), expected);
     ASSERT_EQ(VisibleTexts(atOnce), (std::vector<std::string>{"A", "B", "E", "F", "I", "G", "J", "C"}));
     // Again: nothing more opens, and D opens now that C is shown.
     atOnce.ExpandAllItems();
@@ -540,13 +543,6 @@ TEST(TreeMultiColumnCtrl, AppendItemsBuildsWhatRowByRowWritingBuilds)
         {-1, {"A", "a1"}, 11}, {0, {"B", "b1"}, 12}, {1, {"C", "c1"}, 13},
         {3, {"D", "d1"}, 14},  {-1, {"E"}, 15},      {6, {"F", "f1", "past the columns"}, 16},
     };
-    auto state = [](CTreeMultiColumnCtrl& tree) {
-        std::vector<std::string> shown;
-        for (int row = 0; row < tree.GetVisibleItemCount(); ++row)
-            shown.push_back(tree.GetItemText(row, 0) + "|" + tree.GetItemText(row, 1) + "|" +
-                            std::to_string(tree.GetItemData(row)));
-        return shown;
-    };
     TreeParent stepwiseParent;
     TreeParent atOnceParent;
     CTreeMultiColumnCtrl stepwise;
@@ -566,7 +562,7 @@ TEST(TreeMultiColumnCtrl, AppendItemsBuildsWhatRowByRowWritingBuilds)
             stepwise.SetItemParent(key, row.parentKey);
     }
     EXPECT_EQ(atOnce.AppendItems(rows), 3);
-    EXPECT_EQ(state(atOnce), state(stepwise));
+    EXPECT_EQ(ShownRowStates(atOnce), ShownRowStates(stepwise));
     EXPECT_EQ(VisibleTexts(atOnce), (std::vector<std::string>{"R0", "B", "R1", "A", "E"}));
     EXPECT_EQ(atOnceParent.messages, stepwiseParent.messages);
     EXPECT_EQ(atOnceParent.messages.size(), 4u);
