@@ -352,9 +352,29 @@ BOOL CAdminpnlDlg::OnInitDialog()
     PostMessage(WM_START_SPLASH_TIMER, 0, 0);
     // Timer 105 ends the splash window.
     m_splash.DoModal();
-    m_manageCardConfig->InitGUTcpConnections();
+    // The links to the units open once the window shows (OnShowWindow): the window does not wait for them.
+    m_unitLinksPending = true;
+    if (IsWindowVisible())
+        PostMessage(WM_APP_START_UNIT_LINKS, 0, 0);
     ReportSeamsOnDefault();
     return TRUE;
+}
+
+void CAdminpnlDlg::OnShowWindow(BOOL show, UINT status)
+{
+    CDialog::OnShowWindow(show, status);
+    // Posted, so that the window is on the screen before the links start.
+    if (show && m_unitLinksPending)
+        PostMessage(WM_APP_START_UNIT_LINKS, 0, 0);
+}
+
+LRESULT CAdminpnlDlg::OnStartUnitLinks(WPARAM, LPARAM)
+{
+    if (!m_unitLinksPending || m_shutDown || !m_manageCardConfig)
+        return 0;
+    m_unitLinksPending = false;
+    m_manageCardConfig->InitGUTcpConnections();
+    return 1;
 }
 
 void CAdminpnlDlg::ApplyIniSettings()
@@ -771,6 +791,7 @@ BOOL CAdminpnlDlg::CloseOpenDialogs()
 BEGIN_MESSAGE_MAP(CAdminpnlDlg, CDialog)
 ON_WM_TIMER()
 ON_WM_SIZE()
+ON_WM_SHOWWINDOW()
 ON_WM_LBUTTONDBLCLK()
 ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
 ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
@@ -827,6 +848,7 @@ ON_MESSAGE(WM_CLOSE_UNIT_MESSENGER, OnCloseUnitMessenger)
 ON_MESSAGE(WM_END_UPDATE_DATA, OnEndUpdateData)
 ON_MESSAGE(WM_FILES_STATE_DATA, OnStateData)
 ON_MESSAGE(WM_START_SPLASH_TIMER, OnStartSplashTimer)
+ON_MESSAGE(WM_APP_START_UNIT_LINKS, OnStartUnitLinks)
 ON_MESSAGE(WM_AUDIO_MONITORING_RADIO, OnAudioMonitoringRadio)
 ON_MESSAGE(WM_AUDIO_MONITORING_WS, OnAudioMonitoringWS)
 ON_MESSAGE(WM_CHANGEABLE_SETTINGS, OnChangeableSettings)

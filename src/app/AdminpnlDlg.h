@@ -163,6 +163,8 @@ constexpr UINT WM_AUDIO_MONITORING_WS = WM_USER + 129;
 constexpr UINT WM_ENABLE_RADIO_ACTIVITY_STAT = WM_USER + 138;
 constexpr UINT WM_ENABLE_REMOVE_RESET = WM_USER + 142;
 constexpr UINT WM_APP_RELOAD = WM_APP + 103;
+// Private: posted when the window first shows; its handler opens the links to the units.
+constexpr UINT WM_APP_START_UNIT_LINKS = WM_APP + 204;
 
 // Record sizes of the replies handled here.
 constexpr std::size_t MODIFY_REPLY_FIXED_SIZE = 407;
@@ -304,6 +306,8 @@ protected:
     LRESULT OnEndUpdateData(WPARAM wParam, LPARAM lParam);
     LRESULT OnStateData(WPARAM wParam, LPARAM lParam);
     LRESULT OnStartSplashTimer(WPARAM wParam, LPARAM lParam);
+    void OnShowWindow(BOOL show, UINT status);
+    LRESULT OnStartUnitLinks(WPARAM wParam, LPARAM lParam);
     LRESULT OnAudioMonitoringRadio(WPARAM wParam, LPARAM lParam);
     LRESULT OnAudioMonitoringWS(WPARAM wParam, LPARAM lParam);
     LRESULT OnChangeableSettings(WPARAM wParam, LPARAM lParam);
@@ -468,6 +472,8 @@ private:
     bool m_shutDown = false;
     HWND m_omcMainWindow = NULL_HWND;  // the handle this window gave the OMC link
     bool m_toolBarCreated = false;
+    // Set by the start-up, cleared when the links to the units are opened (once, after the window shows).
+    bool m_unitLinksPending = false;
     std::string m_titleSuffix;
     std::vector<HANDLE> m_soundThreads;
     HANDLE m_systemParamsWaiter;  // the wait for the system parameters asked for after a login

@@ -18,6 +18,7 @@
 #include "platform/Notifications.h"
 
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -888,16 +889,29 @@ bool CTreeMultiColumnDlg::RowContainsUnit(int row, DWORD ipNet, int level)
 void CTreeMultiColumnDlg::SetRowAreaColour(DWORD ipNet, int key)
 {
     CRoutingTblIterator* db = GetRoutingTbl();
-    BYTE flag = db != nullptr ? db->GetGULocalAreaFlagByIp(ipNet) : 0;
-    bool red = (m_waits.AreaMode() == 1 && flag == 0) || (m_waits.AreaMode() == 0 && flag != 0);
+    SetRowAreaColourByFlag(db != nullptr ? db->GetGULocalAreaFlagByIp(ipNet) : 0, key);
+}
+
+void CTreeMultiColumnDlg::SetRowAreaColourByFlag(BYTE localAreaFlag, int key)
+{
+    bool red = (m_waits.AreaMode() == 1 && localAreaFlag == 0) || (m_waits.AreaMode() == 0 && localAreaFlag != 0);
     m_tree.SetItemRed(key, red ? TRUE : FALSE, FALSE);
 }
 
 void CTreeMultiColumnDlg::RefreshAllRowsColour()
 {
-    for (int row = 0; row <= LastRow(); ++row)
-        if (GetRowLevel(row) == TREE_LEVEL_RESOURCE)
-            SetRowAreaColour(RowUnitIp(row), RowKey(row));
+    // Each unit's local-area flag is read once: every row of a unit shows the same colour.
+    CRoutingTblIterator* db = GetRoutingTbl();
+    std::unordered_map<DWORD, BYTE> flags;
+    for (int row = 0; row <= LastRow(); ++row) {
+        if (GetRowLevel(row) != TREE_LEVEL_RESOURCE)
+            continue;
+        const DWORD ipNet = RowUnitIp(row);
+        auto [flag, added] = flags.try_emplace(ipNet, 0);
+        if (added && db != nullptr)
+            flag->second = db->GetGULocalAreaFlagByIp(ipNet);
+        SetRowAreaColourByFlag(flag->second, RowKey(row));
+    }
     Redraw();
 }
 

@@ -110,6 +110,7 @@ public:
     void RefreshAllRowsColour();
     void ShowUnitConnected(DWORD ipNet);
     void SetRowAreaColour(DWORD ipNet, int key);
+    void SetRowAreaColourByFlag(BYTE localAreaFlag, int key);
 
     // ---- Waits and the area mode: the dialog's CUnitWaits runs them, the dialog is its view ----
     CUnitWaits& Waits() { return m_waits; }

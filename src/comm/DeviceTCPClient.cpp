@@ -45,7 +45,6 @@ struct UnitTask {
     DWORD ipNet = 0;
     std::string ipText;
     HANDLE thread;                   // under g_tasksLock
-    DWORD threadId = 0;              // under g_tasksLock
     std::mutex sendLock;             // held around a whole frame write, and by the close
     std::mutex fdLock;               // held while the socket value is read, shut down or closed
     SOCKET socket = INVALID_SOCKET;  // under fdLock
@@ -116,13 +115,11 @@ bool StopTask(const TaskPtr& task, DWORD milliseconds)
     task->lossHandled = true;
     ShutdownTask(task);
     HANDLE thread;
-    DWORD threadId = 0;
     {
         std::lock_guard<std::mutex> guard(g_tasksLock);
         thread = task->thread;
-        threadId = task->threadId;
     }
-    if (thread && threadId != GetCurrentThreadId() && !JoinThread(thread, milliseconds)) {
+    if (thread && GetThreadId(thread) != GetCurrentThreadId() && !JoinThread(thread, milliseconds)) {
         log_error("The connection task of gu %s did not end", task->ipText.c_str());
         return false;
     }
@@ -376,7 +373,7 @@ BOOL StartUnitLink(DWORD ipNet)
     {
         std::lock_guard<std::mutex> guard(g_tasksLock);
         g_tasks[ipNet] = task;
-        thread = CreateThread([task]() { return DeviceMultipleTCPClientTask(task); }, &task->threadId);
+        thread = CreateThread([task]() { return DeviceMultipleTCPClientTask(task); });
         task->thread = thread;
         if (!thread)
             g_tasks.erase(ipNet);

@@ -6,7 +6,10 @@
 #include "database/UpwardServices.h"
 #include "platform/Format.h"
 
+#include <array>
+#include <string>
 #include <unordered_map>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -29,30 +32,24 @@ struct Counts {
     int offline = 0;
 };
 
-// Appends a row below parentRow with its column-0 text and bitmap; its item data is its row plus one.
-int AppendRow(CTreeMultiColumnCtrl& treeList, int parentRow, const std::string& text, UINT bitmap)
-{
-    int row = treeList.InsertItem(treeList.GetItemCount(), IMAGE_PREFIX + text);
-    if (row < 0)
-        return row;
-    treeList.SetCellBitmap(row, 0, bitmap, BITMAP_SIZE, BITMAP_SIZE, 0);
-    if (parentRow >= 0)
-        treeList.SetItemParent(row, parentRow);
-    treeList.SetItemData(row, static_cast<DWORD_PTR>(row) + 1);
-    return row;
-}
-
 std::string CountedText(const sTerritoryHead& head, const Counts& counts)
 {
     return CounterText(TerritoryName(head), counts.total, counts.total - counts.offline);
 }
 
-// One fill's view of the database. A unit's link state is looked up once per unit address (the GU DB is walked to
-// find a unit by its address, which over many units is the costly part of a fill) and a PSAP's counts once per
-// PSAP; nothing changes while the fill holds the database lock.
+// One fill's view of the database, read in one pass each: the GU DB is walked once to find each unit address's
+// unit, a unit's state is worked out once per address, a PSAP's counts once per PSAP, a radio type's name once per
+// type. Nothing changes while the fill holds the database lock. The rows are collected and appended to the tree
+// list in one step, each with its parent, text, bitmap and item data (its row plus one).
 class TreeListFill {
 public:
-    TreeListFill(CRoutingTblIterator& db, CTreeMultiColumnCtrl& treeList) : m_db(db), m_treeList(treeList) {}
+    TreeListFill(CRoutingTblIterator& db, CTreeMultiColumnCtrl& treeList)
+        : m_db(db), m_treeList(treeList), m_firstKey(treeList.GetItemCount())
+    {
+        // The first unit with an address answers for it, as a look-up by address finds it.
+        for (auto unit = m_db.GetGUDBBegin(); unit != m_db.GetGUDBEnd(); ++unit)
+            m_unitByIp.emplace(m_db.GetGUIp(unit), unit);
+    }
 
     void AppendRegion(const sRegionRecord& region, int parentRow)
     {
@@ -63,23 +60,77 @@ public:
         }
         if (counts.total == 0 && region.head.idNet != DEFAULT_REGION_ID_RAW)
             return;
-        int regionRow = AppendRow(m_treeList, parentRow, CountedText(region.head, counts), REGION_BITMAP);
+        int regionRow = AppendRow(parentRow, CountedText(region.head, counts), REGION_BITMAP);
         for (const auto& [countyIdNet, position] : region.counties) {
             if (const sCountyRecord* county = m_db.GetCountyById(countyIdNet))
                 AppendCounty(*county, regionRow);
         }
     }
 
+    // Puts the collected rows into the tree list, then their bitmaps.
+    void Finish()
+    {
+        if (m_rows.empty() || m_treeList.AppendItems(std::move(m_rows)) < 0)
+            return;
+        for (size_t i = 0; i < m_bitmaps.size(); ++i)
+            m_treeList.SetCellBitmap(static_cast<LPARAM>(m_firstKey + static_cast<int>(i)), 0, m_bitmaps[i],
+                                     BITMAP_SIZE, BITMAP_SIZE, 0);
+    }
+
 private:
     struct UnitState {
         bool offline = true;
         bool onLineInViews = false;
+        std::string ipText;
+    };
+    struct RadioTypeName {
+        bool known = false;
+        std::string text;
     };
 
     static void Add(Counts& sum, const Counts& part)
     {
         sum.total += part.total;
         sum.offline += part.offline;
+    }
+
+    // Collects a row below parentRow with its column-0 text and bitmap; gives its key.
+    int AppendRow(int parentRow, const std::string& text, UINT bitmap)
+    {
+        const int row = m_firstKey + static_cast<int>(m_rows.size());
+        TreeItemRow item;
+        item.parentKey = parentRow;
+        item.texts.push_back(IMAGE_PREFIX + text);
+        item.data = static_cast<DWORD_PTR>(row) + 1;
+        m_rows.push_back(std::move(item));
+        m_bitmaps.push_back(bitmap);
+        return row;
+    }
+
+    // The unit that answers for an address, as FindGUByIp finds it.
+    std::pair<GuDBIter, bool> UnitByIp(DWORD ipNet) const
+    {
+        auto found = m_unitByIp.find(ipNet);
+        return found == m_unitByIp.end() ? std::make_pair(m_db.GetGUDBEnd(), false) : std::make_pair(found->second, true);
+    }
+    // IsResourceOnLine of a resource of this address.
+    bool AddressLinkUp(DWORD ipNet)
+    {
+        auto unit = UnitByIp(ipNet);
+        return unit.second && m_db.IsGULinkUp(unit.first) != 0;
+    }
+    // IsGUOnLineByIp: the state of the first resource of the address's unit.
+    bool UnitOnLine(DWORD ipNet)
+    {
+        auto unit = UnitByIp(ipNet);
+        const WORD unitIdNet = unit.second ? m_db.GetGUId(unit.first) : 0;
+        if (unitIdNet == 0)
+            return false;
+        GUResourcesRange range = m_db.GetGUResources(unitIdNet);
+        if (m_db.IsGUResourcesRangeEmpty(range))
+            return false;
+        ResourceDBIter first = range.first->second;
+        return m_db.IsResourceIterValid(first) && AddressLinkUp(first->second.routing.guIpNet);
     }
 
     // The resource when its unit is in the GU DB.
@@ -90,6 +141,8 @@ private:
             resource.second = false;
         return resource;
     }
+    // A shown resource's unit state, by its unit address: IsResourceOnLine, IsResourceOnLineInViews (the
+    // resource's unit is in the GU DB) and the address as text.
     const UnitState& StateOf(ResourceDBIter resource)
     {
         const DWORD ipNet = resource->second.routing.guIpNet;  // a copy: the record is packed
@@ -97,9 +150,21 @@ private:
         if (known != m_units.end())
             return known->second;
         UnitState state;
-        state.offline = m_db.IsResourceOnLine(resource) == 0;
-        state.onLineInViews = m_db.IsResourceOnLineInViews(resource);
-        return m_units.emplace(ipNet, state).first->second;
+        state.offline = !AddressLinkUp(ipNet);
+        auto unit = UnitByIp(ipNet);
+        state.onLineInViews = UnitOnLine(ipNet) && unit.second && m_db.GetGUConnectedToOtherCT(unit.first) == 0;
+        m_db.GetResourceIpText(resource, state.ipText);
+        return m_units.emplace(ipNet, std::move(state)).first->second;
+    }
+    const std::string& RadioTypeText(BYTE radioType)
+    {
+        RadioTypeName& name = m_radioTypeNames[radioType];
+        if (!name.known) {
+            if (!ReadRadioTypeName(radioType, name.text))
+                name.text.clear();
+            name.known = true;
+        }
+        return name.text;
     }
     const Counts& CountOfPsap(const sPsapRecord& psap)
     {
@@ -132,7 +197,7 @@ private:
         Counts counts = CountOfCounty(county);
         if (counts.total == 0 && county.head.idNet != DEFAULT_COUNTY_ID_RAW)
             return;
-        int countyRow = AppendRow(m_treeList, regionRow, CountedText(county.head, counts), COUNTY_BITMAP);
+        int countyRow = AppendRow(regionRow, CountedText(county.head, counts), COUNTY_BITMAP);
         for (const auto& [psapIdNet, position] : county.psaps) {
             if (const sPsapRecord* psap = m_db.GetPsapById(psapIdNet))
                 AppendPsap(*psap, countyRow);
@@ -140,7 +205,7 @@ private:
     }
     void AppendPsap(const sPsapRecord& psap, int countyRow)
     {
-        int psapRow = AppendRow(m_treeList, countyRow, CountedText(psap.head, CountOfPsap(psap)), PSAP_BITMAP);
+        int psapRow = AppendRow(countyRow, CountedText(psap.head, CountOfPsap(psap)), PSAP_BITMAP);
         for (const auto& [resIdNet, position] : psap.resources) {
             auto resource = ShownResource(resIdNet);
             if (resource.second)
@@ -151,27 +216,26 @@ private:
     {
         const sRoutingTblBinRecord& routing = resource->second.routing;
         bool workstation = routing.resourceType == RESOURCE_TYPE_WS;
-        bool online = StateOf(resource).onLineInViews;
+        const UnitState& state = StateOf(resource);
+        bool online = state.onLineInViews;
         UINT bitmap = workstation ? (online ? WS_ONLINE_BITMAP : WS_OFFLINE_BITMAP)
                                   : (online ? RADIO_ONLINE_BITMAP : RADIO_OFFLINE_BITMAP);
-        int row =
-            AppendRow(m_treeList, psapRow, TextFromField(routing.resourceName, sizeof routing.resourceName), bitmap);
-        if (row < 0)
-            return;
-        m_treeList.SetItemText(row, 1, Format("%d", NetToHost16(resource->first)));
-        std::string radioType = "N/A";
-        if (!workstation && !ReadRadioTypeName(routing.radioSettings.radioType, radioType))
-            radioType.clear();
-        m_treeList.SetItemText(row, 2, radioType);
-        std::string ip;
-        m_db.GetResourceIpText(resource, ip);
-        m_treeList.SetItemText(row, 3, ip);
+        AppendRow(psapRow, TextFromField(routing.resourceName, sizeof routing.resourceName), bitmap);
+        std::vector<std::string>& texts = m_rows.back().texts;
+        texts.push_back(std::to_string(NetToHost16(resource->first)));
+        texts.push_back(workstation ? std::string("N/A") : RadioTypeText(routing.radioSettings.radioType));
+        texts.push_back(state.ipText);
     }
 
     CRoutingTblIterator& m_db;
     CTreeMultiColumnCtrl& m_treeList;
+    const int m_firstKey;
+    std::unordered_map<DWORD, GuDBIter> m_unitByIp;
     std::unordered_map<DWORD, UnitState> m_units;
     std::unordered_map<WORD, Counts> m_psapCounts;
+    std::array<RadioTypeName, 256> m_radioTypeNames;
+    std::vector<TreeItemRow> m_rows;
+    std::vector<UINT> m_bitmaps;
 };
 
 }  // namespace
@@ -179,7 +243,11 @@ private:
 void CRoutingTblIterator::FillRegionTreeList(CTreeMultiColumnCtrl& treeList, int parentRow)
 {
     CriticalSectionLock lock(m_dbLock);
+    // A parent that is not a row of the list leaves the rows at the top level.
+    if (parentRow >= treeList.GetItemCount())
+        parentRow = -1;
     TreeListFill fill(*this, treeList);
     for (const auto& [regionIdNet, region] : m_regionDB)
-        fill.AppendRegion(region, parentRow);
+        fill.AppendRegion(region, parentRow < 0 ? -1 : parentRow);
+    fill.Finish();
 }

@@ -115,6 +115,59 @@ BOOL CTreeMultiColumnCtrl::SetItemData(int key, DWORD_PTR data)
     return TRUE;
 }
 
+int CTreeMultiColumnCtrl::AppendItems(std::vector<TreeItemRow> rows)
+{
+    const int first = KeyCount();
+    if (GetSafeHwnd() == NULL_HWND)
+        return -1;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].parentKey < -1 || rows[i].parentKey >= first + static_cast<int>(i))
+            return -1;
+    CWnd* parentWindow = GetParent();
+    // Rows without a parent are shown at the end, in one block each time a row must be placed otherwise.
+    std::vector<int> shownKeys;
+    auto showAtEnd = [this, &shownKeys] {
+        if (shownKeys.empty())
+            return;
+        std::vector<ListItemRow> shown;
+        shown.reserve(shownKeys.size());
+        for (int key : shownKeys)
+            shown.push_back(VisibleRowOf(key));
+        std::vector<int> before(shown.size(), CListCtrl::GetItemCount());
+        if (CListCtrl::InsertItems(before, std::move(shown)))
+            m_visibleKeys.insert(m_visibleKeys.end(), shownKeys.begin(), shownKeys.end());
+        shownKeys.clear();
+    };
+    m_shadowRows.reserve(m_shadowRows.size() + rows.size());
+    for (TreeItemRow& row : rows) {
+        const int key = KeyCount();
+        ShadowRow shadow;
+        shadow.texts = std::move(row.texts);
+        shadow.texts.resize(std::max<size_t>(m_columnCount, 1));  // texts past the columns are not kept
+        shadow.data = row.data;
+        m_shadowRows.push_back(std::move(shadow));
+        if (row.parentKey < 0) {
+            AddChild(-1, key);
+            shownKeys.push_back(key);
+        } else if (IsItemExpanded(row.parentKey)) {
+            // Shown below its parent at once: placed as SetItemParent places it.
+            AddChild(-1, key);
+            showAtEnd();
+            InsertVisibleRow(CListCtrl::GetItemCount(), key);
+            SetItemParent(key, row.parentKey);
+        } else {
+            // Hidden below a closed parent: its row would be shown at the end and taken away again.
+            m_parents[key] = row.parentKey;
+            AddChild(row.parentKey, key);
+            if (parentWindow != nullptr)
+                parentWindow->SendMessage(WM_TREE_ITEM_PARENT_SET, static_cast<WPARAM>(key), row.parentKey);
+        }
+    }
+    showAtEnd();
+    Invalidate();
+    return first;
+}
+
 BOOL CTreeMultiColumnCtrl::DeleteAllItems()
 {
     m_shadowRows.clear();
@@ -393,13 +446,17 @@ void CTreeMultiColumnCtrl::Collapse(int key)
     int row = FindVisibleRow(key);
     if (row < 0)
         return;
-    while (row + 1 < CListCtrl::GetItemCount()) {
-        int next = m_visibleKeys[static_cast<size_t>(row + 1)];
+    // The shown descendants follow the row; they go in one block.
+    int end = row + 1;
+    while (end < static_cast<int>(m_visibleKeys.size())) {
+        int next = m_visibleKeys[static_cast<size_t>(end)];
         if (!DescendsFrom(next, key))
             break;
         m_expanded.erase(next);
-        DeleteVisibleRow(row + 1);
+        ++end;
     }
+    if (end > row + 1 && CListCtrl::DeleteItems(row + 1, end - row - 1))
+        m_visibleKeys.erase(m_visibleKeys.begin() + row + 1, m_visibleKeys.begin() + end);
     RedrawItems(row, row);
 }
 

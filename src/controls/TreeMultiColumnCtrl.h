@@ -30,6 +30,13 @@ constexpr UINT WM_TREE_ITEM_EXPANDED = WM_USER + 2;
 constexpr UINT WM_TREE_ITEM_COLLAPSED = WM_USER + 3;
 constexpr UINT WM_TREE_ITEM_CLICKED = WM_USER + 4;
 
+// A row for CTreeMultiColumnCtrl::AppendItems: its parent key (-1: none), its texts from column 0 on, its item data.
+struct TreeItemRow {
+    int parentKey = -1;
+    std::vector<std::string> texts;
+    DWORD_PTR data = 0;
+};
+
 class CTreeMultiColumnCtrl : public CTsyslistviewex {
 public:
     explicit CTreeMultiColumnCtrl(int extraRowHeight = 4);
@@ -51,6 +58,11 @@ public:
     BOOL SetItemText(int key, int subItem, const std::string& text) { return SetItemText(key, subItem, text.c_str()); }
     // The row's own item data among the shadow rows; the visible row keeps its key as item data.
     BOOL SetItemData(int key, DWORD_PTR data);
+    // Appends rows at the next keys, in order, each as InsertItem, SetItemText of its other columns, SetItemData
+    // and SetItemParent (when it has a parent) would, with the same visible rows and WM_TREE_ITEM_PARENT_SET
+    // messages; a parent key may name an earlier row of the same call. Returns the first new key; -1, appending
+    // nothing, without a window or with a parent key that is neither -1 nor an earlier key.
+    int AppendItems(std::vector<TreeItemRow> rows);
     BOOL DeleteAllItems();
     // Rows leave the tree only through DeleteTreeItem or DeleteAllItems: FALSE.
     BOOL DeleteItem(int key);

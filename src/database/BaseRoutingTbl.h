@@ -175,6 +175,9 @@ public:
 
     // Unit state seen through resources.
     int IsResourceOnLine(ResourceDBIter resource);
+    // 1 when the unit's link is up (a receive task, an open socket, no reported loss), else 0: what
+    // IsResourceOnLine answers for a resource of that unit.
+    int IsGULinkUp(GuDBIter unit);
     int IsResourceOnLineById(WORD resIdNet);
     int IsGUOnLineByIp(DWORD ipNet);
 

@@ -526,6 +526,17 @@ void CBaseRoutingTbl::RemoveGUFromGUDBByIp(DWORD ipNet)
 
 // ---- Unit state seen through resources ----
 
+namespace {
+
+// A unit's link is up while it has a receive task and an open socket and its loss has not been reported.
+bool LinkUp(const GUConnectionData& connection)
+{
+    return connection.receiveThread && IsOpenSocket(connection.socket) &&
+           connection.linkState != GU_LINK_LOSS_REPORTED;
+}
+
+}  // namespace
+
 int CBaseRoutingTbl::IsResourceOnLine(ResourceDBIter resource)
 {
     CriticalSectionLock lock(m_dbLock);
@@ -533,14 +544,13 @@ int CBaseRoutingTbl::IsResourceOnLine(ResourceDBIter resource)
         return -1;
     }
     auto unit = FindGUByIp(resource->second.routing.guIpNet);
-    if (!unit.second) {
-        return 0;
-    }
-    const GUConnectionData& connection = unit.first->second.connection;
-    return (connection.receiveThread && IsOpenSocket(connection.socket) &&
-            connection.linkState != GU_LINK_LOSS_REPORTED)
-               ? 1
-               : 0;
+    return unit.second && LinkUp(unit.first->second.connection) ? 1 : 0;
+}
+
+int CBaseRoutingTbl::IsGULinkUp(GuDBIter unit)
+{
+    CriticalSectionLock lock(m_dbLock);
+    return IsGUIteratorValid(unit) && LinkUp(unit->second.connection) ? 1 : 0;
 }
 
 int CBaseRoutingTbl::IsResourceOnLineById(WORD resIdNet)

@@ -160,10 +160,11 @@ public:
         rows.insert(rows.begin() + at, std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
         endInsertRows();
     }
-    void RemoveRow(int at)
+    void RemoveRow(int at) { RemoveRows(at, 1); }
+    void RemoveRows(int at, int count)
     {
-        beginRemoveRows(QModelIndex(), at, at);
-        rows.erase(rows.begin() + at);
+        beginRemoveRows(QModelIndex(), at, at + count - 1);
+        rows.erase(rows.begin() + at, rows.begin() + at + count);
         endRemoveRows();
     }
 };
@@ -1172,6 +1173,16 @@ BOOL CListCtrl::DeleteItem(int index)
     if (list == nullptr || !list->Model()->ValidRow(index))
         return FALSE;
     list->Model()->RemoveRow(index);
+    return TRUE;
+}
+
+BOOL CListCtrl::DeleteItems(int first, int count)
+{
+    ListView* list = AsList(GetWidget());
+    if (list == nullptr || count < 0 || first < 0 || first > ToInt(list->Model()->rows.size()) - count)
+        return FALSE;
+    if (count > 0)
+        list->Model()->RemoveRows(first, count);
     return TRUE;
 }
 

@@ -94,6 +94,9 @@ public:
     // range, out of order or of another length.
     BOOL InsertItems(const std::vector<int>& before, std::vector<ListItemRow> rows);
     BOOL DeleteItem(int index);
+    // Removes count rows from first on in one step, as DeleteItem on each would (no notification). FALSE,
+    // removing nothing, when the range is not inside the list.
+    BOOL DeleteItems(int first, int count);
     BOOL DeleteAllItems();
     BOOL GetItem(LVITEM* item) const;
     BOOL SetItem(const LVITEM* item);

@@ -4,11 +4,13 @@
 #include "platform/Format.h"
 #include "platform/Messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <sys/syscall.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -29,6 +31,8 @@ std::condition_variable& WaitCondition()
 
 // How many threads have finished so far (guarded by the wait lock): JoinAllThreads waits for it to move.
 unsigned long g_threadsFinished = 0;
+// How many callers wait in GetThreadId (guarded by the wait lock): a thread that begins wakes the waits only then.
+int g_threadIdWaiters = 0;
 
 class EventObject : public KernelObject {
 public:
@@ -64,6 +68,9 @@ public:
     }
     bool FinishedLocked() const { return m_finished; }
     DWORD ExitCodeLocked() const { return m_exitCode; }
+    // The thread's id, recorded by the thread itself as it begins (0 until then).
+    void SetIdLocked(DWORD id) { m_id = id; }
+    DWORD IdLocked() const { return m_id; }
 
     bool IsSignaledLocked() const override { return m_finished; }
 
@@ -91,6 +98,7 @@ public:
 private:
     bool m_finished = false;
     DWORD m_exitCode = STILL_ACTIVE;
+    DWORD m_id = 0;
     std::mutex m_joinLock;
     std::thread m_thread;
 };
@@ -190,6 +198,8 @@ BOOL CloseHandle(HANDLE& handle)
     return TRUE;
 }
 
+// The new thread records its own id as it begins; the caller goes on without waiting for it (a GUI thread that
+// starts many threads is not held up by each one being scheduled). Only a caller that asks for the id waits for it.
 HANDLE CreateThread(ThreadProc proc, DWORD* threadId)
 {
     ReapFinishedThreads();
@@ -201,20 +211,17 @@ HANDLE CreateThread(ThreadProc proc, DWORD* threadId)
             return HANDLE();
         registry.live.push_back(object);
     }
-    std::atomic<DWORD> id{0};
-    std::mutex started;
-    std::condition_variable startedCond;
-    bool haveId = false;
     // The registry keeps the object alive until the thread has been joined, so the thread holds a plain pointer.
     ThreadObject* self = object.get();
-    self->Start([self, proc = std::move(proc), &id, &started, &startedCond, &haveId]() mutable {
+    auto run = [self, proc = std::move(proc)]() mutable {
+        bool awaited = false;
         {
-            // Notified under the lock: CreateThread returns (and its condition goes) only after this block.
-            std::lock_guard<std::mutex> guard(started);
-            id = GetCurrentThreadId();
-            haveId = true;
-            startedCond.notify_one();
+            std::lock_guard<std::mutex> guard(WaitLock());
+            self->SetIdLocked(GetCurrentThreadId());
+            awaited = g_threadIdWaiters != 0;
         }
+        if (awaited)
+            WaitCondition().notify_all();
         DWORD code = proc ? proc() : 0;
         proc = nullptr;  // release what the procedure captured before the handle signals
         {
@@ -222,14 +229,31 @@ HANDLE CreateThread(ThreadProc proc, DWORD* threadId)
             self->FinishLocked(code);
         }
         WaitCondition().notify_all();
-    });
-    {
-        std::unique_lock<std::mutex> lock(started);
-        startedCond.wait(lock, [&] { return haveId; });
+    };
+    try {
+        self->Start(std::move(run));
+    } catch (const std::system_error&) {
+        // The system would not make another thread: no handle, as when thread starts are closed.
+        ThreadRegistry& registry = Registry();
+        std::lock_guard<std::mutex> guard(registry.lock);
+        registry.live.erase(std::find(registry.live.begin(), registry.live.end(), object));
+        return HANDLE();
     }
     if (threadId != nullptr)
-        *threadId = id;
+        *threadId = GetThreadId(object);
     return object;
+}
+
+DWORD GetThreadId(const HANDLE& thread)
+{
+    auto* th = dynamic_cast<ThreadObject*>(thread.get());
+    if (th == nullptr)
+        return 0;
+    std::unique_lock<std::mutex> lock(WaitLock());
+    ++g_threadIdWaiters;
+    WaitCondition().wait(lock, [th] { return th->IdLocked() != 0; });
+    --g_threadIdWaiters;
+    return th->IdLocked();
 }
 
 int JoinAllThreads(DWORD milliseconds)

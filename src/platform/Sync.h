@@ -30,8 +30,12 @@ BOOL CloseHandle(HANDLE& handle);
 // thread handle that succeeds has joined the thread, so it has ended. A thread whose handle is closed without a
 // wait is joined later by the platform (at the next thread start, or by JoinAllThreads). After
 // JoinAllThreads no thread starts any more: CreateThread gives an empty handle.
+// CreateThread returns as soon as the thread is made, without waiting for it to run; with threadId given it waits
+// until the thread has begun and gives its id.
 using ThreadProc = std::function<DWORD()>;
 HANDLE CreateThread(ThreadProc proc, DWORD* threadId = nullptr);
+// The id of a thread started with CreateThread (waits until the thread has begun); 0 for another handle.
+DWORD GetThreadId(const HANDLE& thread);
 
 // Shutdown: waits up to milliseconds for every thread started with CreateThread (but the caller) to end and joins
 // it; from then on no thread starts. Returns how many threads had not ended (they are reported and left

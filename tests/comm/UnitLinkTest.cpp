@@ -8,6 +8,7 @@
 #include "support/ScriptedMessageBoxes.h"
 
 #include <arpa/inet.h>
+#include <cstdio>
 #include <ctime>
 #include <netinet/in.h>
 #include <set>
@@ -463,6 +464,27 @@ TEST_F(UnitLinkTest, ALinkTheProgramEndsIsResetNotClosedInOrder)
         EXPECT_TRUE(PumpUntil([&] { return RunningGULinkCount() == 0; }));
         StopAllGULinks(5000);
     }
+}
+
+// A link whose task thread cannot start (thread starts are closed, as after shutdown) is refused with its error line
+// and leaves no task behind. Thread starts stay closed for the rest of a process, so this runs in a child process.
+class UnitLinkStartDeathTest : public UnitLinkFixture {};
+
+TEST_F(UnitLinkStartDeathTest, ALinkWhoseThreadCannotStartIsRefusedAndReported)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            LogCapture log;
+            AddUnit(7, UnitAddress());
+            JoinAllThreads(5000);
+            bool refused = client.InitTcpConnToOneGUByIp(UnitAddress()) == FALSE;
+            bool reported = log.Has("InitTcpConnToOneGU: couldn't create DeviceMultipleTCPClientTask thread");
+            bool noTask = RunningGULinkCount() == 0;
+            std::fprintf(stderr, "refused %d reported %d no task %d\n", refused, reported, noTask);
+            std::_Exit(refused && reported && noTask ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "refused 1 reported 1 no task 1");
 }
 
 }  // namespace

@@ -84,6 +84,19 @@ std::vector<std::string> Shape(CTreeMultiColumnCtrl& tree)
     return shape;
 }
 
+// Each shown row as "column 0|column 1|key|expanded|selection and focus", in row order.
+std::vector<std::string> ShownRowStates(CTreeMultiColumnCtrl& tree)
+{
+    std::vector<std::string> rows;
+    for (int row = 0; row < tree.GetVisibleItemCount(); ++row) {
+        int key = static_cast<int>(tree.GetItemData(row));
+        rows.push_back(tree.GetItemText(row, 0) + "|" + tree.GetItemText(row, 1) + "|" + std::to_string(key) + "|" +
+                       std::to_string(tree.IsItemExpanded(key)) + "|" +
+                       std::to_string(tree.GetItemState(row, LVIS_SELECTED | LVIS_FOCUSED)));
+    }
+    return rows;
+}
+
 // The middle of the +/- box drawn for a visible row, in the tree's client coordinates.
 CPoint BoxCentre(CTreeMultiColumnCtrl& tree, int row)
 {
@@ -497,16 +510,6 @@ TEST(TreeMultiColumnCtrl, ExpandAllOpensAsExpandingEveryKeyInTurn)
         tree.SetItemParent(8, 5);  // I below F
         tree.SelectOnly(tree.FindVisibleRow(9));
     };
-    auto state = [](CTreeMultiColumnCtrl& tree) {
-        std::vector<std::string> rows;
-        for (int row = 0; row < tree.GetVisibleItemCount(); ++row) {
-            int key = static_cast<int>(tree.GetItemData(row));
-            rows.push_back(tree.GetItemText(row, 0) + "|" + tree.GetItemText(row, 1) + "|" +
-                           std::to_string(tree.IsItemExpanded(key)) + "|" +
-                           std::to_string(tree.GetItemState(row, LVIS_SELECTED | LVIS_FOCUSED)));
-        }
-        return rows;
-    };
     TreeParent parent;
     CTreeMultiColumnCtrl stepwise;
     CTreeMultiColumnCtrl atOnce;
@@ -517,10 +520,80 @@ TEST(TreeMultiColumnCtrl, ExpandAllOpensAsExpandingEveryKeyInTurn)
     for (int key = 0; key < stepwise.GetItemCount(); ++key)
         stepwise.Expand(key);
     atOnce.ExpandAllItems();
-    const std::vector<std::string> expected = state(stepwise);
-    EXPECT_EQ(state(atOnce), expected);
+    const std::vector<std::string> expected = ShownRowStates(stepwise);
+    EXPECT_EQ(ShownRowStates(atOnce), expected);
     ASSERT_EQ(VisibleTexts(atOnce), (std::vector<std::string>{"A", "B", "E", "F", "I", "G", "J", "C"}));
     // Again: nothing more opens, and D opens now that C is shown.
     atOnce.ExpandAllItems();
     EXPECT_EQ(VisibleTexts(atOnce), (std::vector<std::string>{"A", "B", "E", "F", "I", "G", "J", "C", "D"}));
+}
+
+TEST(TreeMultiColumnCtrl, AppendItemsBuildsWhatRowByRowWritingBuilds)
+{
+    // Before the call: R0 open with R1 below it, R1 closed with R2 below it.
+    auto prepare = [](CTreeMultiColumnCtrl& tree) {
+        for (const char* text : {"R0", "R1", "R2"})
+            tree.InsertItem(tree.GetItemCount(), text);
+        tree.SetItemParent(1, 0);
+        tree.SetItemParent(2, 1);
+        tree.Expand(0);
+    };
+    // New rows: at the top level, below the open R0, below the closed R1, below a row of the same call.
+    const std::vector<TreeItemRow> rows = {
+        {-1, {"A", "a1"}, 11}, {0, {"B", "b1"}, 12}, {1, {"C", "c1"}, 13},
+        {3, {"D", "d1"}, 14},  {-1, {"E"}, 15},      {6, {"F", "f1", "past the columns"}, 16},
+    };
+    TreeParent stepwiseParent;
+    TreeParent atOnceParent;
+    CTreeMultiColumnCtrl stepwise;
+    CTreeMultiColumnCtrl atOnce;
+    ASSERT_TRUE(stepwiseParent.AddTree(stepwise));
+    ASSERT_TRUE(atOnceParent.AddTree(atOnce));
+    prepare(stepwise);
+    prepare(atOnce);
+    stepwiseParent.messages.clear();
+    atOnceParent.messages.clear();
+    for (const TreeItemRow& row : rows) {
+        int key = stepwise.InsertItem(stepwise.GetItemCount(), row.texts[0]);
+        for (size_t column = 1; column < row.texts.size(); ++column)
+            stepwise.SetItemText(key, static_cast<int>(column), row.texts[column]);
+        stepwise.SetItemData(key, row.data);
+        if (row.parentKey >= 0)
+            stepwise.SetItemParent(key, row.parentKey);
+    }
+    EXPECT_EQ(atOnce.AppendItems(rows), 3);
+    EXPECT_EQ(ShownRowStates(atOnce), ShownRowStates(stepwise));
+    EXPECT_EQ(VisibleTexts(atOnce), (std::vector<std::string>{"R0", "B", "R1", "A", "E"}));
+    EXPECT_EQ(atOnceParent.messages, stepwiseParent.messages);
+    EXPECT_EQ(atOnceParent.messages.size(), 4u);
+    EXPECT_EQ(Shape(atOnce), Shape(stepwise));
+
+    // A parent key that is not an earlier row: nothing is appended.
+    const int keys = atOnce.GetItemCount();
+    EXPECT_EQ(atOnce.AppendItems({{-1, {"G"}, 0}, {keys + 1, {"H"}, 0}}), -1);
+    EXPECT_EQ(atOnce.AppendItems({{-2, {"G"}, 0}}), -1);
+    EXPECT_EQ(atOnce.GetItemCount(), keys);
+}
+
+TEST(TreeMultiColumnCtrl, CollapseOfALargeBranchKeepsTheRowsAroundIt)
+{
+    TreeParent parent;
+    CTreeMultiColumnCtrl tree;
+    ASSERT_TRUE(parent.AddTree(tree));
+    std::vector<TreeItemRow> rows = {{-1, {"top"}, 0}, {0, {"branch"}, 0}};
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back({1 + (i % 2 == 0 ? 0 : 1 + i - 1), {"leaf " + std::to_string(i)}, 0});
+    rows.push_back({0, {"after"}, 0});
+    rows.push_back({-1, {"last"}, 0});
+    ASSERT_EQ(tree.AppendItems(rows), 0);
+    tree.ExpandAllItems();
+    ASSERT_EQ(tree.GetVisibleItemCount(), static_cast<int>(rows.size()));
+    tree.SelectOnly(tree.FindVisibleRow(static_cast<int>(rows.size()) - 1));
+    tree.Collapse(1);
+    EXPECT_EQ(VisibleTexts(tree), (std::vector<std::string>{"top", "branch", "after", "last"}));
+    EXPECT_EQ(tree.GetItemState(3, LVIS_SELECTED), static_cast<UINT>(LVIS_SELECTED));
+    for (int key = 2; key < 2002; ++key)
+        ASSERT_FALSE(tree.IsItemExpanded(key)) << key;
+    tree.Expand(1);
+    EXPECT_EQ(tree.GetVisibleItemCount(), 4 + 1000);
 }
