@@ -191,8 +191,8 @@ std::string MakeTestPassword()
 {
     static const char kAlphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     std::random_device random;
-    std::string password = "t-";
-    for (int i = 0; i < 16; ++i)
+    std::string password;
+    for (int i = 0; i < 15; ++i)
         password += kAlphabet[random() % (sizeof kAlphabet - 1)];
     return password;
 }

@@ -55,7 +55,7 @@ private:
     std::string m_failure;
 };
 
-// A password for a test's server, new for every call.
+// A password for a test's server, new for every call: 15 letters and digits, as much as an FTP site record holds.
 std::string MakeTestPassword();
 
 // Hands the program's connections to the server's address on port 21 to the server's own port (see
