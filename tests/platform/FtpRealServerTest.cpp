@@ -2,6 +2,7 @@
 // replies, its listing form, active-mode data connections, byte-exact transfers both ways, its refusals, and a
 // download the server breaks off or the caller cancels in the middle.
 #include "platform/Ftp.h"
+#include "peers/FtpTestFiles.h"
 #include "peers/FtpServerLauncher.h"
 #include "peers/SimulatedOmc.h"
 
@@ -20,27 +21,9 @@ namespace {
 
 constexpr const char* kUser = "unit-ftp";
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string RandomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator() & 0xFF);
-    return bytes;
-}
+using peers::RandomBytes;
+using peers::ReadAll;
+using peers::WriteAll;
 
 class RealFtpSessionTest : public ::testing::Test {
 protected:
