@@ -19,13 +19,14 @@ constexpr const char* kRealUser = "omc-ftp";
 const char kReleaseFiles[5][RELEASE_FILE_NAME_LEN] = {"dsp_app.mod", "dsp_iloader.mod", "fpgaload.hex", "Main.out",
                                                       "vxWorks"};
 
-std::size_t ThreadCount()
+// The threads of the process that carry its own name: those the program starts with std::thread (the toolkit names
+// its own). The main thread is one of them.
+std::size_t UnnamedThreadCount()
 {
+    std::string processName = ReadAll("/proc/self/comm");
     std::size_t count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++count;
-    }
+    for (const auto& entry : fs::directory_iterator("/proc/self/task"))
+        count += ReadAll(entry.path() / "comm") == processName ? 1 : 0;
     return count;
 }
 
@@ -211,7 +212,7 @@ TEST_F(RealFtpSite, CancelOrAServerGoneInTheMiddleKeepsTheEarlierFolder)
     std::size_t threadsBefore = 0;
     std::size_t threadsAfter = 0;
     RunModal(dialog, [&] {
-        threadsBefore = ThreadCount();
+        threadsBefore = UnnamedThreadCount();
         // The operator closes the progress window while the server is held in the middle of the big file.
         std::thread canceller([&] {
             EXPECT_TRUE(s_server->PauseWhileGrowing(part, size, 10000));
@@ -224,6 +225,9 @@ TEST_F(RealFtpSite, CancelOrAServerGoneInTheMiddleKeepsTheEarlierFolder)
         boxes->Answer(IDYES);
         ClickButton(dialog, IDOK);
         canceller.join();
+        EXPECT_TRUE(HasBox("Error encountered during configuration files transfer."));
+        EXPECT_FALSE(HasBox("Failed to transfer file u1.cfg."));
+        EXPECT_EQ(UnnamedThreadCount(), threadsBefore);
         EXPECT_TRUE(SameFiles(FolderContents(local), earlier));
         EXPECT_FALSE(fs::exists(part.parent_path()));
 
@@ -238,7 +242,7 @@ TEST_F(RealFtpSite, CancelOrAServerGoneInTheMiddleKeepsTheEarlierFolder)
         killer.join();
         EXPECT_TRUE(HasBox("Failed to transfer file u1.cfg.")) << boxes->Last().request.text;
         EXPECT_TRUE(HasBox("Error encountered during configuration files transfer."));
-        threadsAfter = ThreadCount();
+        threadsAfter = UnnamedThreadCount();
         boxes->Answer(IDOK);
         ClickButton(dialog, IDCANCEL);
     });
