@@ -200,4 +200,20 @@ TEST_F(RealFtpSessionTest, DownloadBrokenByTheServerOrCancelledKeepsTheEarlierLo
     EXPECT_EQ(error.find(s_password), std::string::npos);
 }
 
+TEST_F(RealFtpSessionTest, UploadBrokenByTheServerIsATransferFailure)
+{
+    const std::size_t size = 24 * 1024 * 1024;
+    WriteAll(Local() / "big.bin", RandomBytes(size, 3));
+    auto ftp = Connect();
+    ASSERT_NE(ftp, nullptr);
+    std::thread killer([&] {
+        EXPECT_TRUE(s_server->PauseWhileGrowing(Server() / "big.bin", size, 10000));
+        s_server->Stop();
+    });
+    EXPECT_FALSE(ftp->PutFile((Local() / "big.bin").string(), "big.bin", FtpTransferControl{}));
+    killer.join();
+    EXPECT_EQ(ftp->GetLastError(), ERROR_FTP_TRANSFER) << ftp->GetLastErrorText();
+    EXPECT_EQ(ftp->GetLastErrorText().find(s_password), std::string::npos);
+}
+
 }  // namespace
