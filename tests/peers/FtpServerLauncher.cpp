@@ -124,6 +124,14 @@ bool FtpServerLauncher::WaitUntilListening()
     return false;
 }
 
+bool FtpServerLauncher::Running()
+{
+    int status = 0;
+    if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid)
+        m_pid = -1;
+    return m_pid > 0;
+}
+
 bool FtpServerLauncher::Accepts() const
 {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -24,7 +24,8 @@ public:
     FtpServerLauncher(const FtpServerLauncher&) = delete;
     FtpServerLauncher& operator=(const FtpServerLauncher&) = delete;
 
-    bool Running() const { return m_pid > 0; }
+    // The server process is alive (one that ended by itself is reaped here).
+    bool Running();
     const std::string& Failure() const { return m_failure; }
     std::uint32_t Address() const { return m_ipNet; }
     std::uint16_t Port() const { return m_port; }
