@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -97,6 +98,36 @@ std::string LastReplyLine(const std::string& replies)
         text.pop_back();
     std::size_t start = text.rfind('\n');
     return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+// The server's last refusal (a 4xx or 5xx reply line), or its last reply line when it refused nothing: the closing
+// "221 Goodbye" that follows a refusal says nothing about it.
+std::string LastRefusalLine(const std::string& replies)
+{
+    auto isRefusal = [](const std::string& line) {
+        return line.size() >= 4 && (line[0] == '4' || line[0] == '5') &&
+               std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2])) &&
+               line[3] == ' ';
+    };
+    std::string refusal;
+    std::size_t start = 0;
+    while (start < replies.size()) {
+        std::size_t end = replies.find('\n', start);
+        std::string line = replies.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (isRefusal(line))
+            refusal = line;
+        start = end == std::string::npos ? replies.size() : end + 1;
+    }
+    return refusal.empty() ? LastReplyLine(replies) : refusal;
+}
+
+// libcurl (7.88) records a failed address lookup of its active-mode listening socket as an error although the
+// transfer goes on; such a text says nothing about why a call failed.
+bool IsStrayActiveModeText(const char* errorBuffer)
+{
+    return std::string(errorBuffer).starts_with("sa_addr inet_ntop()");
 }
 
 // The quoted directory of the last 257 reply.
@@ -386,9 +417,10 @@ private:
     // login it may hold.
     static std::string ErrorTextOf(CURLcode code, const char* errorBuffer, const Response& response)
     {
-        std::string text = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+        bool useBuffer = errorBuffer[0] != '\0' && !IsStrayActiveModeText(errorBuffer);
+        std::string text = useBuffer ? errorBuffer : curl_easy_strerror(code);
         if (ErrorCodeOf(code) == ERROR_FTP_REFUSED) {
-            std::string reply = LastReplyLine(response.replies);
+            std::string reply = LastRefusalLine(response.replies);
             if (!reply.empty())
                 text += " (" + reply + ")";
         }

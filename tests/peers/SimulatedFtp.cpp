@@ -512,11 +512,16 @@ private:
 
 std::shared_ptr<IFtpService> MakeFtpServiceFor(const SimulatedFtp& server)
 {
+    return MakeFtpServiceFor(server.Address(), server.Port());
+}
+
+std::shared_ptr<IFtpService> MakeFtpServiceFor(std::uint32_t address, std::uint16_t port)
+{
     char text[INET_ADDRSTRLEN] = {};
-    in_addr address{};
-    address.s_addr = server.Address();
-    ::inet_ntop(AF_INET, &address, text, sizeof text);
-    return std::make_shared<RedirectingFtpService>(text, server.Port());
+    in_addr inAddress{};
+    inAddress.s_addr = address;
+    ::inet_ntop(AF_INET, &inAddress, text, sizeof text);
+    return std::make_shared<RedirectingFtpService>(text, port);
 }
 
 std::string SimulatedFtp::Listing(const fs::path& folder, const std::string& only) const

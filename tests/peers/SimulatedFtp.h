@@ -95,5 +95,7 @@ private:
 // This service hands connections to the server's address and port 21 to the libcurl session on the server's port,
 // and every other connection on unchanged. Installed with ScopedService<IFtpService>.
 std::shared_ptr<IFtpService> MakeFtpServiceFor(const SimulatedFtp& server);
+// The same for any server listening on address (network byte order) and port.
+std::shared_ptr<IFtpService> MakeFtpServiceFor(std::uint32_t address, std::uint16_t port);
 
 }  // namespace peers

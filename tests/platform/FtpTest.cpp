@@ -1,6 +1,7 @@
 // The FTP session against the simulated server: commands as written, active mode, byte-exact transfers, failures
 // with their texts, cancel and a broken download that leave the earlier local file in place; the listing parser.
 #include "platform/Ftp.h"
+#include "peers/FtpTestFiles.h"
 #include "peers/SimulatedFtp.h"
 #include "peers/SimulatedOmc.h"
 
@@ -15,26 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string RandomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator() & 0xFF);
-    return bytes;
-}
+using peers::RandomBytes;
+using peers::ReadAll;
+using peers::WriteAll;
 
 class FtpSessionTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "comm/OmcGroups.h"
+#include "peers/FtpTestFiles.h"
 #include "peers/SimulatedFtp.h"
 #include "peers/SimulatedOmc.h"
 #include "support/LogCapture.h"
@@ -24,27 +25,9 @@ namespace fs = std::filesystem;
 inline constexpr const char* kUser = "ktrn";
 inline constexpr const char* kPassword = "omc-Secret9";
 
-inline std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteAll(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string RandomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator() & 0xFF);
-    return bytes;
-}
+using peers::RandomBytes;
+using peers::ReadAll;
+using peers::WriteAll;
 
 // Every file below folder, by path relative to it, with its bytes.
 inline std::map<std::string, std::string> FolderContents(const fs::path& folder)
