@@ -86,6 +86,8 @@ const FigureLine kFigures[] = {
      GoalKind::AtLeast, 0.9},
     {"main window start-up, 10,000 resources vs an empty profile (ms)", "BM_MainWindowStart/10000",
      "BM_MainWindowStart/0", 0, GoalKind::None, 0},
+    {"draw a 60 s recording at 8 kHz (480,000 points) into the line graph (ms)", "BM_AudioGraphDraw",
+     "BM_BareQPainterPolyline", 0, GoalKind::AtMost, 1.5},
 };
 
 // Keeps the console output and collects each benchmark's figure: the median over repetitions, so that a run

@@ -17,6 +17,35 @@ void CreateFont(CFont& font, int height, LONG weight, const char* face)
                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
 }
 
+// The polyline through points with the points of each pixel column folded into at most four: the first, the lowest
+// and highest (in the order they came) and the last. The column's segments are vertical and cover the same pixels,
+// so a long recording draws as it would point by point, at the cost of its width rather than its length.
+void FoldColumns(const POINT* points, int count, std::vector<POINT>& folded)
+{
+    folded.clear();
+    int i = 0;
+    while (i < count) {
+        int end = i;
+        int low = i;
+        int high = i;
+        while (end + 1 < count && points[end + 1].x == points[i].x) {
+            ++end;
+            if (points[end].y < points[low].y)
+                low = end;
+            if (points[end].y > points[high].y)
+                high = end;
+        }
+        int order[4] = {i, std::min(low, high), std::max(low, high), end};
+        int previous = -1;
+        for (int k : order) {
+            if (k != previous)
+                folded.push_back(points[k]);
+            previous = k;
+        }
+        i = end + 1;
+    }
+}
+
 }  // namespace
 
 CPlotV::CPlotV() = default;
@@ -180,8 +209,11 @@ void CPlotV::DrawSeries(CDC* dc, double xFrom, double xTo, bool remap)
                 m_runs[static_cast<size_t>(i)].valid = 0;
         }
         const PixelRun& run = m_runs[static_cast<size_t>(i)];
-        if (run.valid > 1)
-            dc->Polyline(run.pixels.data(), run.valid);
+        if (run.valid > 1) {
+            std::vector<POINT> folded;
+            FoldColumns(run.pixels.data(), run.valid, folded);
+            dc->Polyline(folded.data(), static_cast<int>(folded.size()));
+        }
         dc->SelectObject(oldPen);
     }
 }

@@ -172,4 +172,45 @@ TEST(LineGraph, ZoomToBandShowsTheDraggedRange)
     EXPECT_FALSE(p.graph.ZoomToBand(CRect(0, 0, 400, 300), CRect(150, 100, 150, 200)));  // no width
 }
 
+TEST(LineGraph, ALongSeriesDrawsTheSamePixelsAsItsPointByPointPolyline)
+{
+    std::vector<GraphPoint> points(20000);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = {i / 20000.0, 0.9 * std::sin(i * 0.013) * std::cos(i * 0.0007) + ((i % 7 == 0) ? 0.05 : 0)};
+    constexpr COLORREF kTrace = RGB(10, 200, 30);
+    CLineGraph graph;
+    SeriesDesc series{static_cast<int>(points.size()), "", kTrace, points.data()};
+    ASSERT_TRUE(graph.SetupGraph(1, 1, "", "", "", 0, 1, -1, 1, &series));
+    ASSERT_TRUE(graph.DrawHome(0, 0, 400, 300));
+
+    CDC drawn;
+    drawn.CreateCompatibleDC(nullptr);
+    CBitmap drawnBits;
+    drawnBits.CreateBitmap(400, 300, 1, 32, nullptr);
+    drawn.SelectObject(&drawnBits);
+    graph.PlayMetaFile(&drawn);
+
+    CDC plain;
+    plain.CreateCompatibleDC(nullptr);
+    CBitmap plainBits;
+    plainBits.CreateBitmap(400, 300, 1, 32, nullptr);
+    plain.SelectObject(&plainBits);
+    CPen pen(PS_SOLID, 1, kTrace);
+    plain.SelectObject(&pen);
+    const PixelRun& run = graph.Run(0);
+    ASSERT_EQ(run.valid, 20000);
+    plain.Polyline(run.pixels.data(), run.valid);
+
+    int differing = 0;
+    int traced = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            bool inDrawn = drawn.GetPixel(x, y) == kTrace;
+            traced += inDrawn;
+            differing += inDrawn != (plain.GetPixel(x, y) == kTrace);
+        }
+    EXPECT_GT(traced, 2000);
+    EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
