@@ -1,6 +1,6 @@
 // Drawing a 60-second recording at 8000 samples per second (480,000 points) into the line graph, against a bare
 // QPainter polyline of the same points on an image of the same size.
-//   BM_AudioGraphDraw:        CLineGraph: SetupGraph (copies the points) and DrawHome over 800 x 400 pixels, the
+//   BM_AudioGraphDraw:        one CLineGraph, as a window holds it: SetupGraph (copies the points) and DrawHome over 800 x 400 pixels, the
 //                             frame, grid, labels, titles and the trace recorded into the graph's picture.
 //   BM_BareQPainterPolyline:  the points mapped to pixels the same way and drawn with one drawPolyline on a white
 //                             800 x 400 image.
@@ -40,8 +40,9 @@ void BM_AudioGraphDraw(benchmark::State& state)
     bench::Application();
     const auto& points = Recording();
     double total = 0;
+    // The graph is a member of its window: each recording sets it up again.
+    CLineGraph graph;
     for (auto _ : state) {
-        CLineGraph graph;
         SeriesDesc series{kSamples, "Audio", RGB(50, 50, 150), points.data()};
         bench::Stopwatch clock;
         graph.SetupGraph(1, 1, "", "Sec", "", points.front().x, points.back().x, -32768, 32768, &series);

@@ -63,10 +63,19 @@ BOOL CPlotV::SetupGraph(int style, int seriesCount, const std::string& title, co
     for (int i = 0; i < kMaxSeries; ++i) {
         GraphSeries& own = m_series[static_cast<size_t>(i)];
         PixelRun& run = m_runs[static_cast<size_t>(i)];
-        own = GraphSeries{};
-        run = PixelRun{};
-        if (i >= m_seriesCount)
+        // The arrays keep their memory for the next set-up of a like size (a window redraws each recording).
+        own.points.clear();
+        own.name.clear();
+        own.xMin = own.xMax = 0;
+        run.valid = 0;
+        run.first = 0;
+        run.last = -1;
+        if (i >= m_seriesCount) {
+            own.points.shrink_to_fit();
+            run.pixels.clear();
+            run.pixels.shrink_to_fit();
             continue;
+        }
         const SeriesDesc& desc = series[i];
         int count = desc.points ? std::max(desc.count, 0) : 0;
         own.name = desc.name.substr(0, 63);
