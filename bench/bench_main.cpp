@@ -98,6 +98,8 @@ const FigureLine kFigures[] = {
      "BM_BareProfileWrite", 0, GoalKind::AtMost, 1.5},
     {"  (info) the calling thread's part of that save vs the bare write (ms)", "BM_ProfileSaveCaller",
      "BM_BareProfileWrite", 0, GoalKind::None, 0},
+    {"draw a 60 s recording at 8 kHz (480,000 points) into the line graph (ms)", "BM_AudioGraphDraw",
+     "BM_BareQPainterPolyline", 0, GoalKind::AtMost, 1.5},
 };
 
 // Keeps the console output and collects each benchmark's figure: the median over repetitions, so that a run
