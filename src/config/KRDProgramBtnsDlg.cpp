@@ -14,8 +14,8 @@
 #include "platform/ListBox.h"
 #include "platform/MessageMap.h"
 #include "platform/Notifications.h"
-#include "platform/WindowMessages.h"
 #include "platform/Sync.h"
+#include "platform/WindowMessages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,16 +32,16 @@ struct KeyRow {
 };
 
 const KeyRow kKeys[] = {
-    {1, "Mode Up", 5074},       {2, "Mode Down", 5076},    {3, "Zone Up", 5073},
-    {4, "Zone Down", 5075},     {5, "Mon On/Off", 5157},   {6, "Home", 5072},
-    {7, "Phone", 5160},         {8, "Scan", 5156},         {9, "Call", 5079},
-    {10, "Menu", 5164},         {11, "Select", 5170},      {12, "Power L/H", 5175},
-    {13, "Volume Up", 5180},    {14, "Volume Down", 5176}, {15, "Direct Talkaround On/Off", 5167},
-    {16, "Site", 5158},         {17, "Roam", 5159},        {18, "*", 5163},
-    {19, "#", 5161},            {20, "0", 5173},           {21, "1", 5165},
-    {22, "2", 5168},            {23, "3", 5171},           {24, "4", 5166},
-    {25, "5", 5169},            {26, "6", 5172},           {27, "7", 5179},
-    {28, "8", 5178},            {29, "9", 5177},           {30, "Emergency On/Off", 5174},
+    {1, "Mode Up", 5074},    {2, "Mode Down", 5076},    {3, "Zone Up", 5073},
+    {4, "Zone Down", 5075},  {5, "Mon On/Off", 5157},   {6, "Home", 5072},
+    {7, "Phone", 5160},      {8, "Scan", 5156},         {9, "Call", 5079},
+    {10, "Menu", 5164},      {11, "Select", 5170},      {12, "Power L/H", 5175},
+    {13, "Volume Up", 5180}, {14, "Volume Down", 5176}, {15, "Direct Talkaround On/Off", 5167},
+    {16, "Site", 5158},      {17, "Roam", 5159},        {18, "*", 5163},
+    {19, "#", 5161},         {20, "0", 5173},           {21, "1", 5165},
+    {22, "2", 5168},         {23, "3", 5171},           {24, "4", 5166},
+    {25, "5", 5169},         {26, "6", 5172},           {27, "7", 5179},
+    {28, "8", 5178},         {29, "9", 5177},           {30, "Emergency On/Off", 5174},
 };
 
 constexpr int kFrameLeft = 200;
@@ -51,8 +51,8 @@ constexpr int kFrameHeight = 18;
 
 DialogTemplate ProgramButtonsTemplate()
 {
-    DialogTemplate dialog{IDD_KRD_PROGRAM_BTNS, "Programmable Buttons", 520, 260,
-                          WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, {}};
+    DialogTemplate dialog{
+        IDD_KRD_PROGRAM_BTNS, "Programmable Buttons", 520, 260, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, {}};
     auto& items = dialog.items;
     items.push_back(dlg::LText("Radio Type", IDC_STATIC, 7, 7, 45, 8));
     items.push_back(dlg::LText("", IDC_KRD_RADIO_TYPE, 55, 7, 120, 8));
@@ -71,8 +71,8 @@ DialogTemplate ProgramButtonsTemplate()
     }
     for (const KeyRow& key : kKeys)
         if (key.code >= KRD_FIRST_DYNAMIC_CODE)
-            items.push_back(dlg::PushButton(key.name, key.controlId, kFrameLeft, kFrameTop, kFrameWidth - 4,
-                                            kFrameHeight - 4));
+            items.push_back(
+                dlg::PushButton(key.name, key.controlId, kFrameLeft, kFrameTop, kFrameWidth - 4, kFrameHeight - 4));
     items.push_back(dlg::PushButton("Detect\n", IDC_KRD_DETECT, 7, 100, 80, 24));
     items.push_back(dlg::PushButton("Try", IDC_KRD_TRY, 92, 100, 38, 24));
     items.push_back(dlg::PushButton("Apply Command", IDC_KRD_APPLY, 134, 100, 60, 24));
@@ -163,7 +163,7 @@ ON_NOTIFY(LVN_KEYDOWN, IDC_KRD_DISPLAY_LIST, OnDisplayListKeyDown)
 ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
-CKRDProgramBtnsDlg::CKRDProgramBtnsDlg(CWnd* parent) : CDialog(IDD_KRD_PROGRAM_BTNS, parent), m_parentWnd(parent)
+CKRDProgramBtnsDlg::CKRDProgramBtnsDlg(CWnd* parent) : CDialog(IDD_KRD_PROGRAM_BTNS, parent)
 {
     InitButtonMap();
     std::fill(std::begin(m_keySlots), std::end(m_keySlots), -1);
@@ -540,8 +540,8 @@ int CKRDProgramBtnsDlg::HandleDetectZQ4471RadioCmdModeMsg(const BYTE* report, DW
             m_pressRecorded = 0;
         }
     }
-    bool fixedLocked = m_selectedKey != -1 && m_selectedKey <= KRD_LAST_FIXED_CODE &&
-                       !IsProgrammableInReport(m_selectedKey);
+    bool fixedLocked =
+        m_selectedKey != -1 && m_selectedKey <= KRD_LAST_FIXED_CODE && !IsProgrammableInReport(m_selectedKey);
     EnableTryAndApply(fixedLocked ? FALSE : TRUE);
     UpdateData(FALSE);
     return 1;

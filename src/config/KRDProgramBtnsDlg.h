@@ -146,7 +146,6 @@ private:
     void InsertTopRow(CListCtrl& list, const std::string& text);
     bool HasLists() const;
 
-    CWnd* m_parentWnd = nullptr;
     CListCtrl m_monitorList;
     CListCtrl m_displayList;
     DWORD m_unit = 0;
