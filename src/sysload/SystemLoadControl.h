@@ -98,6 +98,7 @@ public:
     void SetGUFailedWithError(std::uint16_t guIdNet, char code);
     void SetGUStatus(std::uint16_t guIdNet, int status) { m_guStatus[guIdNet] = status; }
     int GetGUStatus(std::uint16_t guIdNet) const;
+    void ClearGUStatus() { m_guStatus.clear(); }
     bool HasGUStatus(std::uint16_t guIdNet) const { return m_guStatus.count(guIdNet) != 0; }
 
     // Rebuilds the rows from the unit index of the database: one row per unit in the filter and known to the unit
