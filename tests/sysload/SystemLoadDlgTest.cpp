@@ -107,9 +107,9 @@ TEST_F(SystemLoadDlgTest, ListsTheKnownUnitsOfTheFilterWithThePreselectedOneChec
         EXPECT_EQ(dialog->GUList().GetItemText(row, 4), "Aspen@");
         EXPECT_EQ(dialog->GUList().GetCheck(row) != FALSE, unit == 12) << unit;
     }
-    EXPECT_EQ(dialog->Control().Rows()[RowOf(11)].deviceImage, SL_IMAGE_RADIO_ONLINE);
-    const int workstation = dialog->Control().Rows()[RowOf(14)].deviceImage;
-    EXPECT_TRUE(workstation == SL_IMAGE_WORKSTATION_ONLINE || workstation == SL_IMAGE_WORKSTATION_OFFLINE);
+    // No unit has a link up: every unit shows off line, by its type.
+    EXPECT_EQ(dialog->Control().Rows()[RowOf(11)].deviceImage, SL_IMAGE_RADIO_OFFLINE);
+    EXPECT_EQ(dialog->Control().Rows()[RowOf(14)].deviceImage, SL_IMAGE_WORKSTATION_OFFLINE);
     EXPECT_EQ(dialog->Control().m_nState, 0);
 }
 
