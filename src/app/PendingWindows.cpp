@@ -23,13 +23,6 @@ BOOL GetShowInfoFlag()
     return FALSE;
 }
 
-void OpenSWLoadDBDlg(const ResourceDBIter*, int)
-{
-    ReportNotAvailableYet("The software release dialog", TRUE);
-}
-
-void CloseSWLoadDBDlg() {}
-
 void OpenAudioKeyDlg()
 {
     ReportNotAvailableYet("The system parameters and audio key load dialog", TRUE);

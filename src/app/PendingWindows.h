@@ -61,8 +61,6 @@ class CAddModifyTerr {};
 // dialog whose button toggles it is not built.
 BOOL GetShowInfoFlag();
 // The system-load dialogs.
-void OpenSWLoadDBDlg(const ResourceDBIter* resource, int flag);
-void CloseSWLoadDBDlg();
 void OpenAudioKeyDlg();
 void OpenSystemRebootDlg();
 void OpenWSTerminalServiceDlg();

@@ -141,6 +141,8 @@ public:
     bool m_bAudioEncrypted = false;
     bool m_bSelectAll = false;
     bool m_bWorkstationsOnly = false;
+    bool m_bInstalled = false;
+    std::string m_strInstallText;
     std::uint16_t m_preselectedGUIdNet = 0xFFFF;
     int m_nActivationWaitMs = 0;
     int m_nDownloadWaitMs = 0;

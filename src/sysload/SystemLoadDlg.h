@@ -90,6 +90,7 @@ public:
     void ShowControl();
 
     CSystemLoadControl& Control() { return m_control; }
+    const CSystemLoadControl& Control() const { return m_control; }
     CListCtrlManager& GUList() { return m_guList; }
     CListCtrl& VersionList() { return m_versionList; }
     CTerritoryFilters& TerritoryFilter() { return m_filter; }
