@@ -2,6 +2,7 @@
 // remove and set-active acknowledges, and the states in which an answer is taken.
 #include "database/TerritoryFixture.h"
 
+#include "comm/OmcGroups.h"
 #include "database/RoutingTblIterator.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "sysload/SWLoadDBDlg.h"
@@ -101,6 +102,17 @@ TEST_F(SWLoadDBDlgTest, ReleaseListFillsTheVersionsAndClampsTheCountToItsBytes)
     // Outside state 3 a list is not taken.
     Feed(ReleaseList(1, {{"R3.0", 2}}));
     EXPECT_EQ(dialog->VersionList().GetItemCount(), 0);
+}
+
+// The group-14 dispatcher hands the answer with its received length to the open window.
+TEST_F(SWLoadDBDlgTest, AnswerReachesTheWindowThroughTheGroupDispatcher)
+{
+    dialog->Control().m_nState = 3;
+    std::vector<BYTE> list = ReleaseList(3, {{"R1.0", 0}, {"R2.0", 1}});
+    list.resize(list.size() + 10, 0xEE);  // a partial third entry
+    HandleGuLoadReleaseGrpMsg(reinterpret_cast<const char*>(list.data()), static_cast<int>(list.size()));
+    EXPECT_EQ(dialog->VersionList().GetItemCount(), 2);
+    EXPECT_EQ(Status(), "\n2 Release(s) found.");
 }
 
 TEST_F(SWLoadDBDlgTest, SetActiveOnAUnitSwapsActiveAndStandby)
