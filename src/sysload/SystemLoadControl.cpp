@@ -388,3 +388,45 @@ void CSystemLoadControl::FillRows(CBaseRoutingTbl& db, const TerritoryFilter& in
         m_rows.push_back(std::move(row));
     }
 }
+
+namespace {
+
+// Only the ten entries exist; a larger count reads no further.
+int ScriptEntries(const sSystemLoadScriptCmd& command)
+{
+    return std::min<int>(command.unitCount, 10);
+}
+
+std::string ScriptIp(const sSystemLoadScriptCmd& command, int i)
+{
+    return std::string(command.unitIp[i], strnlen(command.unitIp[i], sizeof command.unitIp[i]));
+}
+
+}  // namespace
+
+bool CSystemLoadControl::IsScriptUnitIp(const sSystemLoadScriptCmd& command, const std::string& ipText)
+{
+    const std::string ip = ipText.substr(0, 20);
+    for (int i = 0; i < ScriptEntries(command); ++i)
+        if (ScriptIp(command, i) == ip) return true;
+    return false;
+}
+
+void CSystemLoadControl::SelectScriptUnits(const sSystemLoadScriptCmd& command)
+{
+    const bool all = command.unitCount == SL_SCRIPT_ALL_UNITS;
+    if (all) m_bSelectAll = true;
+    for (SystemLoadRow& row : m_rows)
+        if (all || IsScriptUnitIp(command, row.ipText)) row.checked = true;
+    if (!m_rows.empty()) m_rows[0].selected = true;
+}
+
+void CSystemLoadControl::FormatMissingScriptUnits(const sSystemLoadScriptCmd& command, std::string& text)
+{
+    text += "Selected Gateway Units with Ip <";
+    for (int i = 0; i < ScriptEntries(command); ++i) {
+        if (i > 0) text += ", ";
+        text += ScriptIp(command, i);
+    }
+    text += "> doesn't exist";
+}

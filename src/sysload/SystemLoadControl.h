@@ -39,6 +39,16 @@ enum : int {
 constexpr int SL_PORTION_SIZE = 20;
 constexpr int SL_PORTION_MS = 2000;
 
+// A script's choice of units: count 11 means every unit in the list, else up to ten dotted IP texts.
+#pragma pack(push, 1)
+struct sSystemLoadScriptCmd {
+    unsigned char unitCount;
+    char unitIp[10][20];
+};
+#pragma pack(pop)
+static_assert(sizeof(sSystemLoadScriptCmd) == 201);
+constexpr unsigned char SL_SCRIPT_ALL_UNITS = 11;
+
 // One row of the gateway-unit list.
 struct SystemLoadRow {
     std::uint16_t guIdNet = 0;  // network order, the row's data
@@ -116,6 +126,11 @@ public:
     void SelectAll(bool on);
     int PortionTimeMs() const;
     int ProgressPercent() const;
+
+    // Script mode: checks the units the command names (every unit for SL_SCRIPT_ALL_UNITS) and selects row 0.
+    void SelectScriptUnits(const sSystemLoadScriptCmd& command);
+    static bool IsScriptUnitIp(const sSystemLoadScriptCmd& command, const std::string& ipText);
+    static void FormatMissingScriptUnits(const sSystemLoadScriptCmd& command, std::string& text);
 
     // Closing: the question to ask before the window goes, or null for none.
     const char* CloseQuestion() const;

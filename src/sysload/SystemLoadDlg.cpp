@@ -146,6 +146,10 @@ BOOL CSystemLoadDlg::OnInitDialog()
         m_filter.ShowWithAllOption();
     ChangeMode(m_control.m_bViaOMC);
     SetState(0, nullptr);
+    if (m_control.m_bScriptMode) {
+        m_control.SelectScriptUnits(m_scriptCmd);
+        ShowControl();
+    }
     m_guList.Add(3, SL_COL_STATUS_IMAGE);
     m_guList.Add(1, SL_COL_UNIT_ID);
     OnButtonClearStatus();
@@ -525,6 +529,14 @@ void CSystemLoadDlg::OnCancel()
     if (question != nullptr && AfxMessageBox(question, MB_YESNO) != IDYES)
         return;
     DestroyWindow();
+}
+
+void CSystemLoadDlg::RunScriptCommand()
+{
+    if (m_bScriptActivates)
+        OnButtonActivate();
+    else
+        OnButtonDownload();
 }
 
 // ---- Export ----

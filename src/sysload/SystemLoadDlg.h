@@ -116,7 +116,12 @@ public:
     void OnCancel() override;
     void OnOK() override;
 
+    // Script mode: run by a derived dialog once its version list has arrived.
+    void RunScriptCommand();
+
     BOOL m_bForced = FALSE;
+    BOOL m_bScriptActivates = FALSE;
+    sSystemLoadScriptCmd m_scriptCmd{};
     BOOL m_bPropertiesMode = FALSE;
     std::string m_strOperationCode;
     std::string m_strSelectedVersion;

@@ -5,6 +5,9 @@
 #include <arpa/inet.h>
 
 #include <array>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -252,6 +255,45 @@ TEST(SystemLoadControl, PortionsCoverEveryUnitOnce) {
     int count = -1;
     EXPECT_EQ(CSystemLoadControl::GetNextPortion(sent, sent, block.data(), &count, ids.data(), 2), sent);
     EXPECT_EQ(count, -1);
+}
+
+}  // namespace
+
+namespace {
+
+sSystemLoadScriptCmd Script(unsigned char count, std::initializer_list<const char*> ips)
+{
+    sSystemLoadScriptCmd command{};
+    command.unitCount = count;
+    int i = 0;
+    for (const char* ip : ips) std::snprintf(command.unitIp[i++], 20, "%s", ip);
+    return command;
+}
+
+TEST(SystemLoadControl, ScriptCommandChecksTheNamedUnits)
+{
+    struct Case {
+        sSystemLoadScriptCmd command;
+        std::array<bool, 4> checked;
+        bool selectAll;
+    };
+    sSystemLoadScriptCmd unterminated = Script(200, {"127.0.40.2"});
+    std::memset(unterminated.unitIp[9], '7', 20);  // no terminator in the last entry
+    const std::array<Case, 3> cases{{
+        {Script(SL_SCRIPT_ALL_UNITS, {}), {true, true, true, true}, true},
+        {Script(2, {"127.0.40.2", "127.0.40.4"}), {false, true, false, true}, false},
+        {unterminated, {false, true, false, false}, false},
+    }};
+    for (const Case& c : cases) {
+        CSystemLoadControl control = FourUnits(0);
+        control.SelectScriptUnits(c.command);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(control.Rows()[i].checked, c.checked[i]) << i;
+        EXPECT_EQ(control.m_bSelectAll, c.selectAll);
+        EXPECT_TRUE(control.Rows()[0].selected);
+    }
+    std::string text = "x ";
+    CSystemLoadControl::FormatMissingScriptUnits(Script(2, {"10.0.0.1", "10.0.0.2"}), text);
+    EXPECT_EQ(text, "x Selected Gateway Units with Ip <10.0.0.1, 10.0.0.2> doesn't exist");
 }
 
 }  // namespace
