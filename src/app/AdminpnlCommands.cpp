@@ -10,6 +10,7 @@
 #include "app/ConnectionDlg.h"
 #include "app/ConnectionsViewDlg.h"
 #include "app/PendingWindows.h"
+#include "sysload/SWLoadDBDlg.h"
 #include "app/TerritoryFilterPreference.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "baselib/config_helpers.h"
@@ -491,18 +492,18 @@ void CAdminpnlDlg::OnSWLoad()
     if (!SelectedGUCheck(&resourceId))
         return;
     if (m_currentResourceFound) {
-        OpenSWLoadDBDlg(&m_currentResource, 1);
+        OpenSWLoadDBDlg(m_routingTbl.get(), m_currentResource, TRUE);
         return;
     }
     if (resourceId != -1 && resourceId != 0xFFFF) {
         std::pair<ResourceDBIter, bool> resource =
             m_routingTbl->FindResourceById(HostToNet16(static_cast<WORD>(resourceId)));
         if (resource.second) {
-            OpenSWLoadDBDlg(&resource.first, 1);
+            OpenSWLoadDBDlg(m_routingTbl.get(), resource.first, TRUE);
             return;
         }
     }
-    OpenSWLoadDBDlg(nullptr, 0);
+    OpenSWLoadDBDlg(m_routingTbl.get(), ResourceDBIter{}, FALSE);
 }
 
 void CAdminpnlDlg::OnAudioKeyLoad()

@@ -11,6 +11,7 @@
 #include "app/OMCListManagementDlg.h"
 #include "app/ConnectionDlg.h"
 #include "app/PendingWindows.h"
+#include "sysload/SWLoadDBDlg.h"
 #include "app/ProgramSeams.h"
 #include "app/TerritoryFilterPreference.h"
 #include "app/TreeMultiColumnDlg.h"

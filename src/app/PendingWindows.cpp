@@ -18,13 +18,6 @@ INT_PTR CWSRecordDialog::DoModal()
     return IDCANCEL;
 }
 
-void OpenSWLoadDBDlg(const ResourceDBIter*, int)
-{
-    ReportNotAvailableYet("The software release dialog", TRUE);
-}
-
-void CloseSWLoadDBDlg() {}
-
 void OpenAudioKeyDlg()
 {
     ReportNotAvailableYet("The system parameters and audio key load dialog", TRUE);

@@ -29,8 +29,6 @@ public:
 };
 
 // The system-load dialogs.
-void OpenSWLoadDBDlg(const ResourceDBIter* resource, int flag);
-void CloseSWLoadDBDlg();
 void OpenAudioKeyDlg();
 void OpenSystemRebootDlg();
 void OpenWSTerminalServiceDlg();

@@ -723,8 +723,9 @@ int HandleOMCUserConfigGrpMsg(const char* message, int length)
     return 0;
 }
 
-int HandleGuLoadReleaseGrpMsg(const char* message, int /*length*/)
+int HandleGuLoadReleaseGrpMsg(const char* message, int length)
 {
+    sReceivedMsg received{message, length};
     int id = IdOf(message);
     const char* name = ReleaseMessageName(id);
     if (name == nullptr) {
@@ -737,11 +738,11 @@ int HandleGuLoadReleaseGrpMsg(const char* message, int /*length*/)
         SendToWindow(GetAudioKeyDlg(), WM_AUDIO_KEY_REPLY, wParam, AsLParam(message));
     } else if (id >= 21) {
         log_message(4, "received %s", name);
-        SendToWindow(GetUpdateAuxFilesDlg(), WM_RELEASE_LOAD_REPLY, wParam, AsLParam(message));
+        SendToWindow(GetUpdateAuxFilesDlg(), WM_RELEASE_LOAD_REPLY, wParam, reinterpret_cast<LPARAM>(&received));
     } else {
         LogReceived(name);
-        SendToWindow(GetReleaseLoadDlg(), WM_RELEASE_LOAD_REPLY, wParam, AsLParam(message));
-        SendToWindow(GetSWLoadDBDlg(), WM_RELEASE_LOAD_REPLY, wParam, AsLParam(message));
+        SendToWindow(GetReleaseLoadDlg(), WM_RELEASE_LOAD_REPLY, wParam, reinterpret_cast<LPARAM>(&received));
+        SendToWindow(GetSWLoadDBDlg(), WM_RELEASE_LOAD_REPLY, wParam, reinterpret_cast<LPARAM>(&received));
         SetEvent(GetUnitReplyEvent());
     }
     return 0;

@@ -26,7 +26,12 @@ constexpr UINT WM_CONFIG_ADD_DEVICE = WM_USER + 21;
 constexpr UINT WM_TERRITORY_CONFIG_REPLY = WM_USER + 23;
 constexpr UINT WM_GET_SYSTEM_PARAMETERS = WM_USER + 24;
 constexpr UINT WM_SET_SYSTEM_PARAMETERS = WM_USER + 25;
-constexpr UINT WM_RELEASE_LOAD_REPLY = WM_USER + 30;
+constexpr UINT WM_RELEASE_LOAD_REPLY = WM_USER + 30;  // lParam: const sReceivedMsg*
+// The lParam of a reply whose handler needs its received length.
+struct sReceivedMsg {
+    const char* data;
+    int length;
+};
 constexpr UINT WM_GROUP_TABLE_CONFIG = WM_USER + 48;
 constexpr UINT WM_SYSTEM_ALARM = WM_USER + 52;
 constexpr UINT WM_RESOURCES_ALARMS_LIST = WM_USER + 53;

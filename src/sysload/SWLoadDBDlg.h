@@ -1,0 +1,69 @@
+// CSWLoadDBDlg: the releases stored on one gateway unit (or in the OMC's release store): lists them, installs a new
+// release by FTP from a folder of the operator's disk, removes one and makes one the active release. It uses only
+// the version list of the system-load window.
+#pragma once
+
+#include "sysload/FTPTransfer.h"
+#include "sysload/SystemLoadDlg.h"
+
+class CDeviceTCPClient;
+
+#include <memory>
+#include <string>
+
+// Posted to itself to run the FTP part of an install.
+constexpr UINT WM_INSTALL_RELEASE = WM_USER + 45;
+// The FTP transfer of an install is running.
+constexpr int SL_STATE_FTP_INSTALL = 15;
+
+constexpr int RELEASE_MSG_SIZE = 29;
+constexpr int RELEASE_LIST_ENTRY_SIZE = 21;
+
+class CSWLoadDBDlg : public CSystemLoadDlg {
+public:
+    CSWLoadDBDlg();
+    ~CSWLoadDBDlg() override;
+
+    BOOL OnInitDialog() override;
+    void OnCancel() override;
+    void SetState(int state, const char* text) override;
+    BOOL InstallVersion() override;
+    BOOL GetVersionList() override;
+    BOOL OnDownload() override { return TRUE; }
+    BOOL OnActivate() override { return TRUE; }
+    BOOL OnCancelOperation() override { return TRUE; }
+    BOOL RemoveVersion() override;
+    BOOL ViewVersionDetails() override { return FALSE; }
+    BOOL SetVersionActive() override;
+    BOOL ResetFailedGUs() override { return TRUE; }
+    BOOL OnClearStatus() override { return TRUE; }
+    virtual BOOL SendInstallReleaseRequest();
+
+    // Handles an answer of `length` bytes; the message id is its second byte.
+    void HandleReleaseAnswer(const BYTE* message, int length);
+    LRESULT OnGuLoadReleaseMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT OnInstallReleaseMsg(WPARAM wParam, LPARAM lParam);
+    void OnTimer(UINT_PTR id);
+
+    std::string m_strCaptionText;
+    std::string m_strInstalledName;
+    DWORD m_targetIpNet = 0;
+    std::unique_ptr<CFTPTransfer> m_installer;
+
+protected:
+    void PostNcDestroy() override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void BuildReleaseMsg(BYTE (&message)[RELEASE_MSG_SIZE], const std::string& name) const;
+    BOOL SendRequest(int state, const BYTE* message, int (*toOmc)(BYTE*, int),
+                     int (CDeviceTCPClient::*toUnit)(BYTE*, int, DWORD));
+    void OnReleaseList(const BYTE* message, int length);
+    void OnSetActiveAck(const BYTE* message);
+    std::string ErrorText(signed char status) const;
+    const char* Where() const { return Control().m_bViaOMC ? "OMC" : "GU"; }
+};
+
+BOOL OpenSWLoadDBDlg(CRoutingTblIterator* db, ResourceDBIter resource, BOOL preselect);
+CSWLoadDBDlg* GetSWLoadDBDlgInstance();
+void CloseSWLoadDBDlg();

@@ -1,0 +1,152 @@
+// CSystemLoadDlg: the common window of the dialogs that run one operation on many gateway units at once. It shows
+// the unit list with its territory filter, the optional version list, the progress bar and the status text, and
+// renders the state held by its CSystemLoadControl. A derived dialog supplies the operation through the pure
+// operations and feeds the replies back through the control's per-unit results.
+#pragma once
+
+#include "controls/ListCtrlManager.h"
+#include "controls/MyProgressCtrl.h"
+#include "controls/TerritoryFilters.h"
+#include "database/BaseRoutingTbl.h"
+#include "platform/Dialog.h"
+#include "platform/ListCtrl.h"
+#include "sysload/SystemLoadControl.h"
+
+#include <string>
+
+class CRoutingTblIterator;
+
+constexpr UINT IDD_SYSTEM_LOAD = 316;
+constexpr int IDC_SL_VERSION_TITLE = 2182;
+constexpr int IDC_SL_VERSION_LIST = 2185;
+constexpr int IDC_SL_GU_TITLE = 2195;
+constexpr int IDC_SL_GU_LIST = 2181;
+constexpr int IDC_SL_SELECT_ALL = 2186;
+constexpr int IDC_SL_STATUS = 2158;
+constexpr int IDC_SL_PROGRESS = 2152;
+constexpr int IDC_SL_DOWNLOAD = 1009;
+constexpr int IDC_SL_ACTIVATE = 2107;
+constexpr int IDC_SL_CANCEL_OPERATION = 1011;
+constexpr int IDC_SL_SAVE = 2200;
+constexpr int IDC_SL_CLEAR_STATUS = 2253;
+constexpr int IDC_SL_RESET_FAILED = 2213;
+constexpr int IDC_SL_FORCED = 2147;
+constexpr int IDC_SL_VIEW_DETAILS = 2180;
+constexpr int IDC_SL_PROPERTIES = 2194;
+constexpr int IDC_SL_SET_ACTIVE = 2199;
+constexpr int IDC_SL_INSTALL = 2192;
+constexpr int IDC_SL_REMOVE = 2193;
+constexpr int IDC_SL_AUDIO_ENCRYPTED = 2188;
+constexpr int IDC_SL_FILTER_BOX = 2254;
+
+// Columns of the unit list.
+constexpr int SL_COL_STATUS_IMAGE = 1;
+constexpr int SL_COL_UNIT_ID = 2;
+constexpr int SL_COL_UNIT_IP = 3;
+constexpr int SL_COL_STATUS = 7;
+
+class CSystemLoadDlg : public CDialog {
+public:
+    CSystemLoadDlg();
+    ~CSystemLoadDlg() override;
+
+    BOOL OpenDialog(CRoutingTblIterator* db, ResourceDBIter resource, BOOL preselect);
+    void CloseDialog();
+
+    // The operation of the derived dialog.
+    virtual BOOL InstallVersion() = 0;
+    virtual BOOL GetVersionList() = 0;
+    virtual BOOL OnDownload() = 0;
+    virtual BOOL OnActivate() = 0;
+    virtual BOOL OnCancelOperation() = 0;
+    virtual BOOL RemoveVersion() = 0;
+    virtual BOOL ViewVersionDetails() = 0;
+    virtual BOOL SetVersionActive() = 0;
+    virtual BOOL ResetFailedGUs() = 0;
+    virtual BOOL OnClearStatus() = 0;
+
+    virtual void SetState(int state, const char* text);
+    virtual void ReportFinalResult(const char* what, int succeeded);
+    virtual void ChangeMode(BOOL viaOMC);
+    virtual int CountGUsInStatus(int status) { return m_control.CountGUsInStatus(status); }
+    virtual int FailGUsInStatus(int status, const char* reason);
+    virtual BOOL SaveReport() { return ExportStatusReport(nullptr) == 0; }
+    virtual LRESULT OnTerritoryFilterChanged(WPARAM wParam, LPARAM lParam);
+    virtual int GetDeviceColumn() { return SL_COL_UNIT_IP; }
+
+    // Per-unit results; each shows its row at once.
+    BOOL SetGUSucceeded(std::uint16_t guIdNet, const char* what);
+    void SetGUFailed(std::uint16_t guIdNet, const char* reason);
+    void SetGUFailedWithError(std::uint16_t guIdNet, char code);
+
+    void RefreshVersionList();
+    void AddVersionRow(int row, const char* name, char kind);
+    void GetSelectedVersion();
+    void GetActiveVersion(std::string& name, DWORD& data);
+    void CountSelectedGUs();
+    BOOL FillGUList();
+    int ExportStatusReport(const char* operation);
+    // The window shows what the control holds: fields, rows, status text, timer and progress.
+    void ShowControl();
+
+    CSystemLoadControl& Control() { return m_control; }
+    const CSystemLoadControl& Control() const { return m_control; }
+    CListCtrlManager& GUList() { return m_guList; }
+    CListCtrl& VersionList() { return m_versionList; }
+    CTerritoryFilters& TerritoryFilter() { return m_filter; }
+
+    void OnButtonDownload();
+    void OnButtonActivate();
+    void OnButtonCancel();
+    void OnButtonInstall();
+    void OnButtonRemove();
+    void OnButtonViewDetails();
+    void OnButtonProperties();
+    void OnButtonSetActive();
+    void OnButtonResetFailed();
+    void OnButtonClearStatus();
+    void OnButtonSave() { SaveReport(); }
+    void OnSelectAll();
+    void OnAudioEncrypted();
+    void OnGUListItemChanged(NMHDR* header, LRESULT* result);
+    void OnClickGUList(NMHDR* header, LRESULT* result);
+    void OnTimer(UINT_PTR id);
+
+    BOOL OnInitDialog() override;
+    void OnCancel() override;
+    void OnOK() override;
+
+    // Script mode: run by a derived dialog once its version list has arrived.
+    void RunScriptCommand();
+
+    BOOL m_bForced = FALSE;
+    BOOL m_bScriptActivates = FALSE;
+    sSystemLoadScriptCmd m_scriptCmd{};
+    BOOL m_bPropertiesMode = FALSE;
+    std::string m_strOperationCode;
+    std::string m_strSelectedVersion;
+    DWORD m_selectedVersionData = 0;
+    CRoutingTblIterator* m_pDatabase = nullptr;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    void PostNcDestroy() override;
+    // Takes the check marks of the list into the control's rows.
+    void ReadChecks();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ShowRow(int row);
+    void ShowFields();
+    void ShowTimerAndProgress();
+    void ResetGUColumns();
+
+    CSystemLoadControl m_control;
+    CListCtrl m_versionList;
+    CListCtrlManager m_guList;
+    CMyProgressCtrl m_progressBar;
+    CTerritoryFilters m_filter;
+    unsigned int m_nShownTimer = 0;
+    bool m_bFilling = false;
+};
