@@ -1,6 +1,7 @@
 // Drawing a 60-second recording at 8000 samples per second (480,000 points) into the line graph, against a bare
 // QPainter polyline of the same points on an image of the same size.
-//   BM_AudioGraphDraw:        one CLineGraph, as a window holds it: SetupGraph (copies the points) and DrawHome over 800 x 400 pixels, the
+//   BM_AudioGraphDraw:        one CLineGraph, as a window holds it: SetupGraph (copies the points) and DrawHome over
+//   800 x 400 pixels, the
 //                             frame, grid, labels, titles and the trace recorded into the graph's picture.
 //   BM_BareQPainterPolyline:  the points mapped to pixels the same way and drawn with one drawPolyline on a white
 //                             800 x 400 image.

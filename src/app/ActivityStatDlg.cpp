@@ -283,7 +283,6 @@ bool CActivityStatDlg::EndStatistics()
     return true;
 }
 
-
 void CActivityStatDlg::OnSaveToFile()
 {
     m_list.ExportToExcel(ReportsFolder(), ReportFileName("Radio Activity Statistics_"), -1, nullptr);

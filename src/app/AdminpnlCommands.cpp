@@ -5,12 +5,11 @@
 #include "app/AddNewResDlg.h"
 #include "app/AddUnitCommand.h"
 #include "app/AdminpnlApp.h"
-#include "app/LoggerDlg.h"
-#include "app/OMCListManagementDlg.h"
 #include "app/ConnectionDlg.h"
 #include "app/ConnectionsViewDlg.h"
+#include "app/LoggerDlg.h"
+#include "app/OMCListManagementDlg.h"
 #include "app/PendingWindows.h"
-#include "sysload/SWLoadDBDlg.h"
 #include "app/TerritoryFilterPreference.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "baselib/config_helpers.h"
@@ -39,6 +38,7 @@
 #include "platform/Messages.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/Prompts.h"
+#include "sysload/SWLoadDBDlg.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,11 +7,10 @@
 #include "app/ActivityStatDlg.h"
 #include "app/AdminpnlResources.h"
 #include "app/CommonMessageBox.h"
+#include "app/ConnectionDlg.h"
 #include "app/LoggerDlg.h"
 #include "app/OMCListManagementDlg.h"
-#include "app/ConnectionDlg.h"
 #include "app/PendingWindows.h"
-#include "sysload/SWLoadDBDlg.h"
 #include "app/ProgramSeams.h"
 #include "app/TerritoryFilterPreference.h"
 #include "app/TreeMultiColumnDlg.h"
@@ -46,6 +45,7 @@
 #include "platform/Messages.h"
 #include "platform/Notifications.h"
 #include "platform/Prompts.h"
+#include "sysload/SWLoadDBDlg.h"
 
 #include <algorithm>
 #include <cstdio>

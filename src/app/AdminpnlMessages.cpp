@@ -8,8 +8,8 @@
 #include "app/AdminpnlDlg.h"
 
 #include "app/CommonMessageBox.h"
-#include "app/LoggerDlg.h"
 #include "app/ConnectionsViewDlg.h"
+#include "app/LoggerDlg.h"
 #include "app/PendingWindows.h"
 #include "app/TerritoryFilterPreference.h"
 #include "app/TreeMultiColumnDlg.h"

@@ -1,6 +1,7 @@
 // What the unit views share with the windows around them: the current unit's text, the main window's
 // remove-pending word, the configuration controller's add flag, the controller's device-data request and the
-// programmable-buttons dialog (IProgramButtonsDialogs, installed by the program). The radio-type table is the database's IRadioTypeTable (database/UpwardServices.h).
+// programmable-buttons dialog (IProgramButtonsDialogs, installed by the program). The radio-type table is the
+// database's IRadioTypeTable (database/UpwardServices.h).
 #pragma once
 
 #include "database/UpwardServices.h"

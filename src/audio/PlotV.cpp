@@ -206,10 +206,10 @@ void CPlotV::DrawSeries(CDC* dc, double xFrom, double xTo, bool remap)
         CPen pen(PS_SOLID, 1, s.colour);
         CPen* oldPen = dc->SelectObject(&pen);
         if (remap) {
-            auto firstIt = std::find_if(s.points.begin(), s.points.end(),
-                                        [xFrom](const GraphPoint& p) { return !(p.x < xFrom); });
-            auto lastIt = std::find_if(s.points.rbegin(), s.points.rend(),
-                                       [xTo](const GraphPoint& p) { return !(p.x > xTo); });
+            auto firstIt =
+                std::find_if(s.points.begin(), s.points.end(), [xFrom](const GraphPoint& p) { return !(p.x < xFrom); });
+            auto lastIt =
+                std::find_if(s.points.rbegin(), s.points.rend(), [xTo](const GraphPoint& p) { return !(p.x > xTo); });
             int first = static_cast<int>(firstIt - s.points.begin());
             int last = static_cast<int>(s.points.rend() - lastIt) - 1;
             if (firstIt != s.points.end() && last >= first)

@@ -3,10 +3,10 @@
 #include "platform/Format.h"
 #include "platform/Prompts.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 
 namespace {
 

@@ -53,7 +53,7 @@ private:
     char* m_base = nullptr;
     std::size_t m_room = 0;
     std::size_t m_used = 0;
-    std::size_t m_prepared = 0;   // bytes from the start whose pages are ready for writing
-    std::size_t m_requested = 0;  // how far the warmer thread was asked to make them ready
+    std::size_t m_prepared = 0;      // bytes from the start whose pages are ready for writing
+    std::size_t m_requested = 0;     // how far the warmer thread was asked to make them ready
     unsigned long m_generation = 0;  // tells this mapping from earlier ones to the warmer thread
 };

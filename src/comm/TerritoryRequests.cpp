@@ -234,6 +234,5 @@ std::string ReadRegionPreSharedKey()
 
 bool IsValidPreSharedKey(const std::string& key)
 {
-    return key.size() == 10 &&
-           std::all_of(key.begin(), key.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return key.size() == 10 && std::all_of(key.begin(), key.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }

@@ -62,8 +62,8 @@ END_MESSAGE_MAP()
 
 CAddModifyTerr::CAddModifyTerr() : CDialog(IDD_ADD_MODIFY_TERR, nullptr) {}
 
-void CAddModifyTerr::SetParams(int action, int level, sTerritoryHead* record, int source,
-                               const std::string& parentName, CTerritoryView* ownerView)
+void CAddModifyTerr::SetParams(int action, int level, sTerritoryHead* record, int source, const std::string& parentName,
+                               CTerritoryView* ownerView)
 {
     m_action = action;
     m_level = level;

@@ -34,7 +34,8 @@ const DialogTemplateRegistration addRegionTemplate{{
     },
 }};
 
-constexpr const char* EMPTY_OR_ZERO = "\nDo not leave empty fields \nand '0' is not allowed in the first and the last bytes";
+constexpr const char* EMPTY_OR_ZERO =
+    "\nDo not leave empty fields \nand '0' is not allowed in the first and the last bytes";
 
 }  // namespace
 
@@ -106,9 +107,9 @@ void CAddRegion::OnOK()
     DWORD sipProxy = 0;
     if (!ReadHostAddress(m_sipProxy, sipProxy, "SIP IP"))
         return;
-    m_sipProxyText = Format("%d.%d.%d.%d", static_cast<int>((sipProxy >> 24) & 0xFF),
-                            static_cast<int>((sipProxy >> 16) & 0xFF), static_cast<int>((sipProxy >> 8) & 0xFF),
-                            static_cast<int>(sipProxy & 0xFF));
+    m_sipProxyText =
+        Format("%d.%d.%d.%d", static_cast<int>((sipProxy >> 24) & 0xFF), static_cast<int>((sipProxy >> 16) & 0xFF),
+               static_cast<int>((sipProxy >> 8) & 0xFF), static_cast<int>(sipProxy & 0xFF));
     if (!ReadHostAddress(m_firewall, m_firewallIp, "FW IP"))
         return;
     if (!m_keyExchange) {

@@ -155,9 +155,9 @@ void CFindDlg::Find(BOOL wrap)
         return;
     }
     int answer = ::MessageBox(GetSafeHwnd(),
-                            "Finished searching System Tree. The search item was not found.\nDo you want to "
-                            "continue searching at the beginning?",
-                            "Find", MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL);
+                              "Finished searching System Tree. The search item was not found.\nDo you want to "
+                              "continue searching at the beginning?",
+                              "Find", MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL);
     if (answer == IDYES)
         Find(TRUE);
 }

@@ -37,9 +37,9 @@ constexpr int KRD_KEY_SLOTS = 31;
 
 // Wire formats of the buttons exchange (network order).
 namespace krd {
-constexpr std::size_t kCmdDefSize = 33;       // a key's definition: request, reply, detection report
-constexpr std::size_t kReportSize = 737;      // the radio's buttons report
-constexpr std::size_t kRequestSize = 15;      // buttons report request, set-defaults request
+constexpr std::size_t kCmdDefSize = 33;   // a key's definition: request, reply, detection report
+constexpr std::size_t kReportSize = 737;  // the radio's buttons report
+constexpr std::size_t kRequestSize = 15;  // buttons report request, set-defaults request
 constexpr std::size_t kDetectRequestSize = 11;
 constexpr std::size_t kKeyEntrySize = 18;
 constexpr std::size_t kSequence = 6;          // 16-bit sequence number of the header

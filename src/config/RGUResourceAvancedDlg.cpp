@@ -18,8 +18,12 @@ constexpr WORD kRepairHlgtHz = 2175;
 
 DialogTemplate AdvancedTemplate()
 {
-    DialogTemplate dialog{IDD_RGU_RESOURCE_ADVANCED, "Advanced Radio Resource Properties", 300, 230,
-                          WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, {}};
+    DialogTemplate dialog{IDD_RGU_RESOURCE_ADVANCED,
+                          "Advanced Radio Resource Properties",
+                          300,
+                          230,
+                          WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                          {}};
     auto& items = dialog.items;
     auto row = [&](const char* label, int id, int y, bool combo) {
         items.push_back(dlg::LText(label, IDC_STATIC, 7, y + 2, 150, 8));
@@ -35,8 +39,8 @@ DialogTemplate AdvancedTemplate()
     row("Ignore RX after TX Time (Msec)*", IDC_ADV_IGNORE_RX, 126, false);
     items.push_back(dlg::LText("* value divisible by 10", IDC_STATIC, 215, 77, 80, 8));
     items.push_back(dlg::LText("* value divisible by 50", IDC_STATIC, 215, 111, 80, 8));
-    items.push_back(dlg::AutoCheckBox("Play permit / deny indication  for\n Conventional Radio", IDC_ADV_PERMIT_DENY,
-                                      7, 145, 200, 20));
+    items.push_back(dlg::AutoCheckBox("Play permit / deny indication  for\n Conventional Radio", IDC_ADV_PERMIT_DENY, 7,
+                                      145, 200, 20));
     items.push_back(dlg::PushButton("      TRC Configuration", IDC_ADV_TRC_CONFIGURATION, 7, 170, 100, 14));
     items.push_back(dlg::PushButton("Default", IDC_ADV_DEFAULT, 7, 208, 50, 14));
     items.push_back(dlg::DefPushButton("OK", IDOK, 185, 208, 50, 14));
@@ -60,16 +64,33 @@ struct TypeOffers {
 bool OffersFor(int radioType, TypeOffers& out)
 {
     switch (radioType) {
-    case 0: out = {{{0}, 0}, {{0}, 0}, {{0, 1}, 0}}; return true;
+    case 0:
+        out = {{{0}, 0}, {{0}, 0}, {{0, 1}, 0}};
+        return true;
     case 1:
-    case 2: out = {{{0, 1}, 1}, {{0, 1}, 0}, {{1, 2}, 2}}; return true;
-    case 3: out = {{{2}, 2}, {{1}, 1}, {{1, 2}, 1}}; return true;
-    case 4: out = {{{0}, 0}, {{2}, 2}, {{0, 1}, 1}}; return true;
-    case 5: out = {{{0}, 0}, {{0, 3}, 3}, {{3}, 3}}; return true;
-    case 6: out = {{{0}, 0}, {{0, 1}, 0}, {{1, 2}, 2}}; return true;
-    case 7: out = {{{1}, 1}, {{0}, 0}, {{1, 2}, 2}}; return true;
-    case 8: out = {{{0, 1}, 0}, {{0, 1}, 0}, {{0, 1, 2}, 1}}; return true;
-    default: return false;
+    case 2:
+        out = {{{0, 1}, 1}, {{0, 1}, 0}, {{1, 2}, 2}};
+        return true;
+    case 3:
+        out = {{{2}, 2}, {{1}, 1}, {{1, 2}, 1}};
+        return true;
+    case 4:
+        out = {{{0}, 0}, {{2}, 2}, {{0, 1}, 1}};
+        return true;
+    case 5:
+        out = {{{0}, 0}, {{0, 3}, 3}, {{3}, 3}};
+        return true;
+    case 6:
+        out = {{{0}, 0}, {{0, 1}, 0}, {{1, 2}, 2}};
+        return true;
+    case 7:
+        out = {{{1}, 1}, {{0}, 0}, {{1, 2}, 2}};
+        return true;
+    case 8:
+        out = {{{0, 1}, 0}, {{0, 1}, 0}, {{0, 1, 2}, 1}};
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -119,14 +140,20 @@ std::string Format(const char* format, const char* prefix, int a, int b)
 RadioTypeModes AdvancedDefaultModes(int radioType)
 {
     switch (radioType) {
-    case 0: return {0, 0, 1};
+    case 0:
+        return {0, 0, 1};
     case 1:
     case 2:
-    case 7: return {1, 0, 2};
-    case 3: return {2, 1, 1};
-    case 4: return {0, 2, 1};
-    case 5: return {0, 3, 3};
-    default: return {0, 0, 1};
+    case 7:
+        return {1, 0, 2};
+    case 3:
+        return {2, 1, 1};
+    case 4:
+        return {0, 2, 1};
+    case 5:
+        return {0, 3, 3};
+    default:
+        return {0, 0, 1};
     }
 }
 
@@ -259,21 +286,22 @@ BOOL CRGUResourceAvancedDlg::ValidatePort(sResourceDbConfig* record, int port, C
                   "%sInvalid Received Voice Decay Time Value %d!\nPlease insert value between %d and %d\n", prefix,
                   record->voiceDecayTime, 10, 2500);
     bool valid =
-        page->CheckUIntRange(IDC_ADV_VAD_THRESHOLD, record->vadThreshold, 45, 1,
-                             Format("%sInvalid Threshold Value!\nPlease insert value between %d and %d\n", prefix, 1,
-                                    45).c_str()) &&
-        page->CheckUShortRange(
-            IDC_ADV_WARM_UP, record->warmUpBuffer, warmUpMax, 0,
-            Format("%sInvalid Radio Warm-up Buffer Value!\nPlease insert value between %d and %d\n", prefix, 0,
-                   static_cast<int>(warmUpMax)).c_str()) &&
+        page->CheckUIntRange(
+            IDC_ADV_VAD_THRESHOLD, record->vadThreshold, 45, 1,
+            Format("%sInvalid Threshold Value!\nPlease insert value between %d and %d\n", prefix, 1, 45).c_str()) &&
+        page->CheckUShortRange(IDC_ADV_WARM_UP, record->warmUpBuffer, warmUpMax, 0,
+                               Format("%sInvalid Radio Warm-up Buffer Value!\nPlease insert value between %d and %d\n",
+                                      prefix, 0, static_cast<int>(warmUpMax))
+                                   .c_str()) &&
         page->CheckUShortRange(IDC_ADV_VOICE_DECAY, record->voiceDecayTime, 2500, 10, decay) &&
-        page->CheckUIntRange(IDC_ADV_MESSAGE_TRUNK, record->messageTrunkTimer, 5000, 0,
-                             Format("%sInvalid Message Trunk Timer Value!\nPlease insert value between %d and %d\n",
-                                    prefix, 0, 5000).c_str()) &&
+        page->CheckUIntRange(
+            IDC_ADV_MESSAGE_TRUNK, record->messageTrunkTimer, 5000, 0,
+            Format("%sInvalid Message Trunk Timer Value!\nPlease insert value between %d and %d\n", prefix, 0, 5000)
+                .c_str()) &&
         page->CheckUIntRange(
             IDC_ADV_IGNORE_RX, record->ignoreRxAfterTx, 1500, 0,
-            Format("%sInvalid Ignore RX After TX Time Value!\nPlease insert value between %d and %d\n", prefix, 0,
-                   1500).c_str()) &&
+            Format("%sInvalid Ignore RX After TX Time Value!\nPlease insert value between %d and %d\n", prefix, 0, 1500)
+                .c_str()) &&
         page->CheckIdInTable(IDC_ADV_PROTOCOL, record->controlProtocol, &ControlProtocols, nullptr) &&
         page->CheckIdInTable(IDC_ADV_COR_MODE, record->corMode, &CorModes, nullptr) &&
         page->CheckIdInTable(IDC_ADV_PTT_MODE, record->pttMode, &PttModes, nullptr);
@@ -337,8 +365,8 @@ void CRGUResourceAvancedDlg::ShowError()
 
 void CRGUResourceAvancedDlg::RunTrcDialog(int showError)
 {
-    m_trcDialog.SetData(m_page->GetTRCRecord(8), m_page->GetTRCToneWords(8), &m_record->trcFlag0,
-                        &m_record->trcFlag1, this, m_page, showError);
+    m_trcDialog.SetData(m_page->GetTRCRecord(8), m_page->GetTRCToneWords(8), &m_record->trcFlag0, &m_record->trcFlag1,
+                        this, m_page, showError);
     m_trcDialog.DoModal();
 }
 

@@ -31,8 +31,8 @@ constexpr DWORD kMaxGroups = 20;
 
 DialogTemplate PageTemplate()
 {
-    DialogTemplate page{IDD_RGU_RESOURCE_PROPERTIES, "Radio Resource Properties", 330, 230,
-                        WS_CHILD | WS_CAPTION | DS_CONTROL, {}};
+    DialogTemplate page{
+        IDD_RGU_RESOURCE_PROPERTIES, "Radio Resource Properties", 330, 230, WS_CHILD | WS_CAPTION | DS_CONTROL, {}};
     auto& items = page.items;
     items.push_back(dlg::Control(WC_LISTVIEW, IDC_RGU_PORT_LIST, "", 7, 7, 40, 120,
                                  LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER | WS_BORDER));
@@ -79,11 +79,16 @@ RadioTypeModes PageRadioTypeDefaults(int radioType)
 {
     switch (radioType) {
     case 1:
-    case 2: return {1, 0, 2};
-    case 3: return {2, 1, 1};
-    case 4: return {0, 2, 1};
-    case 5: return {0, 3, 3};
-    default: return {0, 0, 1};
+    case 2:
+        return {1, 0, 2};
+    case 3:
+        return {2, 1, 1};
+    case 4:
+        return {0, 2, 1};
+    case 5:
+        return {0, 3, 3};
+    default:
+        return {0, 0, 1};
     }
 }
 
@@ -231,8 +236,8 @@ void CRGUResourceProperties::EnablePortControls(BOOL enable)
     IniParser* settings = GetIniParser();
     BOOL advanced = settings != nullptr && settings->GetBool(IniVar::GU_CONFIG_ADVANCED);
     EnableControl(IDC_RGU_ADVANCED, enable && advanced);
-    for (int id : {IDC_RGU_RADIO_NAME, IDC_RGU_RADIO_TYPE, IDC_RGU_RF_MODE, IDC_RGU_RF_ENCRYPTED,
-                   IDC_RGU_PTT_PRIORITY, IDC_RGU_SELECT_GROUP})
+    for (int id : {IDC_RGU_RADIO_NAME, IDC_RGU_RADIO_TYPE, IDC_RGU_RF_MODE, IDC_RGU_RF_ENCRYPTED, IDC_RGU_PTT_PRIORITY,
+                   IDC_RGU_SELECT_GROUP})
         EnableControl(id, enable);
     m_modulatorSlider.EnableWindow(enable);
     m_discriminatorSlider.EnableWindow(enable);
@@ -330,8 +335,8 @@ void CRGUResourceProperties::SaveControlsToData()
         trc->radioType = static_cast<BYTE>(type);
     port.rfMode = static_cast<signed char>(SelectedData(m_rfModeCombo, -1));
     int priority = m_pttPriorityCombo.GetCurSel();
-    port.pttPriority = static_cast<signed char>(
-        priority < 0 ? -1 : std::atoi(m_pttPriorityCombo.GetLBText(priority).c_str()));
+    port.pttPriority =
+        static_cast<signed char>(priority < 0 ? -1 : std::atoi(m_pttPriorityCombo.GetLBText(priority).c_str()));
     port.modulatorGain = static_cast<BYTE>(m_modulatorSlider.GetPos());
     port.discriminatorGain = static_cast<BYTE>(m_discriminatorSlider.GetPos());
     port.rfEncrypted = static_cast<BYTE>(m_rfEncrypted);

@@ -37,10 +37,9 @@ END_MESSAGE_MAP()
 CSystemParamsDlg::CSystemParamsDlg(const char* caption, sSystemParamsRecord* record, BOOL guMode,
                                    const DBConfigUpdate* unitPart, BOOL viewOnly, CWnd* parent, UINT firstPage)
     : CPropertySheet(caption, parent, firstPage), m_sipTimerPage(RecordBytesAt(record, kSipTimersOffset)),
-      m_sessionPage(PairAt(record, &sSystemParamsRecord::d2dEncoding),
-                    PairAt(record, &sSystemParamsRecord::radioEncoding),
-                    PairAt(record, &sSystemParamsRecord::confEncoding),
-                    PairAt(record, &sSystemParamsRecord::pstnEncoding)),
+      m_sessionPage(
+          PairAt(record, &sSystemParamsRecord::d2dEncoding), PairAt(record, &sSystemParamsRecord::radioEncoding),
+          PairAt(record, &sSystemParamsRecord::confEncoding), PairAt(record, &sSystemParamsRecord::pstnEncoding)),
       m_sitesPage(RecordBytesAt(record, kMainSiteOffset), unitPart, record, guMode),
       m_securityPage(PairAt(record, &sSystemParamsRecord::ikeEncryption),
                      PairAt(record, &sSystemParamsRecord::ipSecEncryption),

@@ -20,8 +20,8 @@ constexpr WORD kRepeaterToneHigh = 1550;
 
 DialogTemplate TrcTemplate()
 {
-    DialogTemplate dialog{IDD_TRC_CONSOLE, "TRC Configuration", 330, 250,
-                          WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, {}};
+    DialogTemplate dialog{
+        IDD_TRC_CONSOLE, "TRC Configuration", 330, 250, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, {}};
     auto& items = dialog.items;
     items.push_back(dlg::Control(WC_LISTVIEW, IDC_TRC_FREQUENCY_LIST, "", 7, 7, 200, 180,
                                  LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP));
@@ -38,8 +38,8 @@ DialogTemplate TrcTemplate()
     items.push_back(dlg::LText("PTT\nTone", IDC_STATIC, 215, 103, 40, 16));
     items.push_back(dlg::LText("Power", IDC_STATIC, 215, 121, 40, 8));
     items.push_back(dlg::EditText(IDC_TRC_PTT_POWER, 260, 119, 30, 12));
-    items.push_back(dlg::AutoCheckBox("Activate Notch Filter in RX Direction", IDC_TRC_NOTCH_FILTER, 7, 192, 200, 10,
-                                      WS_DISABLED));
+    items.push_back(
+        dlg::AutoCheckBox("Activate Notch Filter in RX Direction", IDC_TRC_NOTCH_FILTER, 7, 192, 200, 10, WS_DISABLED));
     items.push_back(dlg::AutoCheckBox("Inverted Repeater ON-OFF Tones", IDC_TRC_INVERTED_REPEATER, 7, 206, 200, 10));
     items.push_back(dlg::PushButton("Default", IDC_TRC_DEFAULT, 215, 150, 50, 14));
     items.push_back(dlg::DefPushButton("OK", IDOK, 215, 228, 50, 14));

@@ -226,9 +226,8 @@ void CTerritoryView::HandleRemoveCardMsgAck(ResourceDBIter resource, WORD resIdN
         m_clickedResourceItem = nullptr;
     m_tree.DeleteItem(item);
     db->UpdateTreeCountersUpToRoot(m_tree, m_tree.GetParentItem(psapItem), -1, -configured);
-    PostWindowCall(GetSafeHwnd(), [territory](CWnd& view) {
-        static_cast<CTerritoryView&>(view).RefreshPsapItemOf(territory);
-    });
+    PostWindowCall(GetSafeHwnd(),
+                   [territory](CWnd& view) { static_cast<CTerritoryView&>(view).RefreshPsapItemOf(territory); });
 }
 
 void CTerritoryView::ApplyTerritoryReply(const BYTE* reply, int kind)
@@ -260,16 +259,15 @@ void CTerritoryView::ApplyTerritoryReply(const BYTE* reply, int kind)
             m_tree.SelectItem(FindChildItemById(m_currentItem, head.idNet));
             break;
         case 6:
-            m_tree.SelectItem(m_tree.InsertItem(fields, Format("%s{0/0}", HeadName(head).c_str()).c_str(),
-                                                COUNTY_IMAGE, COUNTY_IMAGE + 1, 0, 0, head.idNet, m_currentItem,
-                                                TVI_SORT));
+            m_tree.SelectItem(m_tree.InsertItem(fields, Format("%s{0/0}", HeadName(head).c_str()).c_str(), COUNTY_IMAGE,
+                                                COUNTY_IMAGE + 1, 0, 0, head.idNet, m_currentItem, TVI_SORT));
             break;
         case 9: {
             WORD idNet = LoadRaw16(reply + 9);
             char name[21] = {};
             std::memcpy(name, reply + 11, 20);
-            m_tree.SelectItem(m_tree.InsertItem(fields, Format("%s{0/0}", name).c_str(), REGION_IMAGE,
-                                                REGION_IMAGE + 1, 0, 0, idNet, m_tree.GetRootItem(), TVI_SORT));
+            m_tree.SelectItem(m_tree.InsertItem(fields, Format("%s{0/0}", name).c_str(), REGION_IMAGE, REGION_IMAGE + 1,
+                                                0, 0, idNet, m_tree.GetRootItem(), TVI_SORT));
             break;
         }
         default:

@@ -82,8 +82,8 @@ BOOL CMyTreeCtrl::TransferItem(HTREEITEM item, HTREEITEM newParent)
     int image = 0;
     int selected = 0;
     GetItemImage(item, image, selected);
-    HTREEITEM copy = InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, text.c_str(), image,
-                                selected, 0, 0, static_cast<LPARAM>(GetItemData(item)), newParent, TVI_SORT);
+    HTREEITEM copy = InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, text.c_str(), image, selected,
+                                0, 0, static_cast<LPARAM>(GetItemData(item)), newParent, TVI_SORT);
     for (HTREEITEM child = GetChildItem(item); child != nullptr;) {
         HTREEITEM next = GetNextSiblingItem(child);
         TransferItem(child, copy);

@@ -9,8 +9,8 @@
 #include <array>
 #include <string>
 #include <unordered_map>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -111,7 +111,8 @@ private:
     std::pair<GuDBIter, bool> UnitByIp(DWORD ipNet) const
     {
         auto found = m_unitByIp.find(ipNet);
-        return found == m_unitByIp.end() ? std::make_pair(m_db.GetGUDBEnd(), false) : std::make_pair(found->second, true);
+        return found == m_unitByIp.end() ? std::make_pair(m_db.GetGUDBEnd(), false)
+                                         : std::make_pair(found->second, true);
     }
     // IsResourceOnLine of a resource of this address.
     bool AddressLinkUp(DWORD ipNet)

@@ -531,8 +531,7 @@ namespace {
 // A unit's link is up while it has a receive task and an open socket and its loss has not been reported.
 bool LinkUp(const GUConnectionData& connection)
 {
-    return connection.receiveThread && IsOpenSocket(connection.socket) &&
-           connection.linkState != GU_LINK_LOSS_REPORTED;
+    return connection.receiveThread && IsOpenSocket(connection.socket) && connection.linkState != GU_LINK_LOSS_REPORTED;
 }
 
 }  // namespace

@@ -153,7 +153,8 @@ void CPropertySheet::GrowForPage(const CPropertyPage* page)
         auto* control = qobject_cast<QWidget*>(child);
         if (control != nullptr && control->objectName() != QLatin1String(kTabsName) &&
             control->objectName() != QLatin1String(kPageFrameName) && control->y() >= m_pageRect.bottom - dy &&
-            HandleOfWidget(control) != NULL_HWND && dynamic_cast<CPropertyPage*>(CWnd::FromHandle(HandleOfWidget(control))) == nullptr)
+            HandleOfWidget(control) != NULL_HWND &&
+            dynamic_cast<CPropertyPage*>(CWnd::FromHandle(HandleOfWidget(control))) == nullptr)
             control->move(control->x(), control->y() + dy);
     }
     PlaceButtons();

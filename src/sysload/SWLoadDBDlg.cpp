@@ -318,14 +318,15 @@ void CSWLoadDBDlg::HandleReleaseAnswer(const BYTE* message, int length)
             OnReleaseList(message, length);
         VersionList().SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_GRIDLINES);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void CSWLoadDBDlg::OnSetActiveAck(const BYTE* message)
 {
-    SetState(11, Formatted("The Release %s was successfully set as active.", NameField(message + kAnswerHeader))
-                     .c_str());
+    SetState(11,
+             Formatted("The Release %s was successfully set as active.", NameField(message + kAnswerHeader)).c_str());
     CListCtrl& list = VersionList();
     for (int row = 0; row < list.GetItemCount(); ++row) {
         const std::string kind = list.GetItemText(row, 1);

@@ -12,11 +12,18 @@
 
 namespace {
 
-bool IsWaitingForUnits(int state) { return state == 6 || state == 7 || state == 9 || state == 10; }
+bool IsWaitingForUnits(int state)
+{
+    return state == 6 || state == 7 || state == 9 || state == 10;
+}
 
-void DebugLine(const char* text) { log_message(4, "%s", text); }
+void DebugLine(const char* text)
+{
+    log_message(4, "%s", text);
+}
 
-std::string Format(const char* format, int a, int b, int c) {
+std::string Format(const char* format, int a, int b, int c)
+{
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, format, a, b, c);
     return buffer;
@@ -24,27 +31,33 @@ std::string Format(const char* format, int a, int b, int c) {
 
 }  // namespace
 
-int CSystemLoadControl::PortionTimeMs() const {
+int CSystemLoadControl::PortionTimeMs() const
+{
     const int portions = m_nSelected / SL_PORTION_SIZE + (m_nSelected % SL_PORTION_SIZE != 0 ? 1 : 0);
     return portions * SL_PORTION_MS;
 }
 
-int CSystemLoadControl::ProgressPercent() const {
-    if (m_nSelected <= 0) return 0;
+int CSystemLoadControl::ProgressPercent() const
+{
+    if (m_nSelected <= 0)
+        return 0;
     return std::min(100, 100 * (m_nCompleted + m_nFailed) / m_nSelected);
 }
 
-void CSystemLoadControl::SetState(int state, const char* text) {
+void CSystemLoadControl::SetState(int state, const char* text)
+{
     m_nTimerId = 0;
     m_nTimerMs = 0;
     EnableFieldsByNewState(state);
     std::string status = text != nullptr ? text : "";
     const int portionTime = PortionTimeMs();
-    if (IsWaitingForUnits(state)) m_fields.headerEnabled = false;
+    if (IsWaitingForUnits(state))
+        m_fields.headerEnabled = false;
 
     bool shown = true;
     auto wait = [&](const char* appended, int timerMs, SystemLoadProgress progress, int progressMs) {
-        if (appended != nullptr) status += appended;
+        if (appended != nullptr)
+            status += appended;
         m_nTimerId = timerMs > 0 ? static_cast<unsigned int>(state) : 0;
         m_nTimerMs = timerMs;
         m_progress = progress;
@@ -62,10 +75,19 @@ void CSystemLoadControl::SetState(int state, const char* text) {
         wait(nullptr, 0, SystemLoadProgress::Reset, 0);
         m_fields.headerEnabled = true;
         break;
-    case 2: wait(nullptr, 5000, SystemLoadProgress::Start, 5000); shown = false; break;
-    case 3: wait("\nGetting version list from OMC...", 5000, SystemLoadProgress::Start, 5000); break;
-    case 4: wait("\nGetting version details from OMC...", 5000, SystemLoadProgress::Start, 5000); break;
-    case 5: wait("\nRemoving the version from OMC...", 5000, SystemLoadProgress::Start, 5000); break;
+    case 2:
+        wait(nullptr, 5000, SystemLoadProgress::Start, 5000);
+        shown = false;
+        break;
+    case 3:
+        wait("\nGetting version list from OMC...", 5000, SystemLoadProgress::Start, 5000);
+        break;
+    case 4:
+        wait("\nGetting version details from OMC...", 5000, SystemLoadProgress::Start, 5000);
+        break;
+    case 5:
+        wait("\nRemoving the version from OMC...", 5000, SystemLoadProgress::Start, 5000);
+        break;
     case 6:
         wait("\nInitializing Download...", 10000, SystemLoadProgress::Start, portionTime + 30000);
         break;
@@ -85,14 +107,27 @@ void CSystemLoadControl::SetState(int state, const char* text) {
         wait(nullptr, m_nActivationWaitMs + portionTime, SystemLoadProgress::Unchanged, 0);
         shown = false;
         break;
-    case 11: wait("\nOperation Completed.", 0, SystemLoadProgress::Stop, 0); break;
-    case 12: wait("\nOperation Failed.", 0, SystemLoadProgress::Reset, 0); break;
-    case 13: wait("\nGetting active encryption key from OMC...", 5000, SystemLoadProgress::Start, 5000); break;
-    case 14: wait("\nSetting the version as Active...", 5000, SystemLoadProgress::Start, 5000); break;
-    case 16: wait("\nMoving County...", 20000, SystemLoadProgress::Start, m_nActivationWaitMs + 20000); break;
-    default: shown = false; break;
+    case 11:
+        wait("\nOperation Completed.", 0, SystemLoadProgress::Stop, 0);
+        break;
+    case 12:
+        wait("\nOperation Failed.", 0, SystemLoadProgress::Reset, 0);
+        break;
+    case 13:
+        wait("\nGetting active encryption key from OMC...", 5000, SystemLoadProgress::Start, 5000);
+        break;
+    case 14:
+        wait("\nSetting the version as Active...", 5000, SystemLoadProgress::Start, 5000);
+        break;
+    case 16:
+        wait("\nMoving County...", 20000, SystemLoadProgress::Start, m_nActivationWaitMs + 20000);
+        break;
+    default:
+        shown = false;
+        break;
     }
-    if (shown) m_strStatus = status;
+    if (shown)
+        m_strStatus = status;
 
     if (state == 11) {
         m_nPortionPos = 0;
@@ -102,7 +137,8 @@ void CSystemLoadControl::SetState(int state, const char* text) {
     } else if (state == 12) {
         m_nPortionPos = 0;
         for (SystemLoadRow& row : m_rows) {
-            if (!row.checked) continue;
+            if (!row.checked)
+                continue;
             log_message(2, "OPERATION_FAILED - gu id = %d", ntohs(row.guIdNet));
             row.selected = false;
             row.statusImage = SL_IMAGE_FAILED;
@@ -118,9 +154,11 @@ void CSystemLoadControl::SetState(int state, const char* text) {
     m_nState = state;
 }
 
-void CSystemLoadControl::EnableFieldsByNewState(int state) {
+void CSystemLoadControl::EnableFieldsByNewState(int state)
+{
     SystemLoadFields& f = m_fields;
-    if (state == 6 || state == 9) f.filterEnabled = false;
+    if (state == 6 || state == 9)
+        f.filterEnabled = false;
     if (state > 14) {
         log_message(2, "CSystemLoadDlg::EnableFieldsByNewState - unknown state %d.", state);
         return;
@@ -159,9 +197,17 @@ void CSystemLoadControl::EnableFieldsByNewState(int state) {
     }
 }
 
-void CSystemLoadControl::OnTimer(unsigned int id) {
+void CSystemLoadControl::OnTimer(unsigned int id)
+{
     switch (id) {
-    case 2: case 3: case 4: case 5: case 6: case 9: case 13: case 14:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 9:
+    case 13:
+    case 14:
         SetState(12, m_bViaOMC ? "No reply from OMC server." : "No reply from GU.");
         DebugLine("\nOnTimer::eventScriptCmdFailed()\n");
         break;
@@ -182,12 +228,16 @@ void CSystemLoadControl::OnTimer(unsigned int id) {
         FailGUsInStatus(GU_STATUS_ACTIVATION_ACKED_BY_OMC, "no reply from GU");
         ReportFinalResult("received activation command", -1);
         break;
-    default: log_error("SystemLoadDlg: Unknown event %d", static_cast<int>(id)); break;
+    default:
+        log_error("SystemLoadDlg: Unknown event %d", static_cast<int>(id));
+        break;
     }
 }
 
-void CSystemLoadControl::ReportFinalResult(const char* what, int succeeded) {
-    if (succeeded == -1) succeeded = CountGUsInStatus(GU_STATUS_SUCCEEDED);
+void CSystemLoadControl::ReportFinalResult(const char* what, int succeeded)
+{
+    if (succeeded == -1)
+        succeeded = CountGUsInStatus(GU_STATUS_SUCCEEDED);
     char text[256];
     if (what != nullptr)
         std::snprintf(text, sizeof text, "%d out of %d units have successfully %s", succeeded, m_nSelected, what);
@@ -197,15 +247,18 @@ void CSystemLoadControl::ReportFinalResult(const char* what, int succeeded) {
     SetState(succeeded != 0 ? 11 : 12, text);
 }
 
-int CSystemLoadControl::CountGUsInStatus(int status) const {
+int CSystemLoadControl::CountGUsInStatus(int status) const
+{
     return static_cast<int>(std::count_if(m_guStatus.begin(), m_guStatus.end(),
                                           [status](const auto& entry) { return entry.second == status; }));
 }
 
-int CSystemLoadControl::FailGUsInStatus(int status, const char* reason) {
+int CSystemLoadControl::FailGUsInStatus(int status, const char* reason)
+{
     int failed = 0;
     for (auto& [id, value] : m_guStatus) {
-        if (value != status) continue;
+        if (value != status)
+            continue;
         value = GU_STATUS_FAILED;
         SetGUFailed(id, reason);
         ++failed;
@@ -213,23 +266,28 @@ int CSystemLoadControl::FailGUsInStatus(int status, const char* reason) {
     return failed;
 }
 
-int CSystemLoadControl::GetGUStatus(std::uint16_t guIdNet) const {
+int CSystemLoadControl::GetGUStatus(std::uint16_t guIdNet) const
+{
     auto found = m_guStatus.find(guIdNet);
     return found == m_guStatus.end() ? -1 : found->second;
 }
 
-int CSystemLoadControl::FindRow(std::uint16_t guIdNet) const {
+int CSystemLoadControl::FindRow(std::uint16_t guIdNet) const
+{
     for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].guIdNet == guIdNet) return static_cast<int>(i);
+        if (m_rows[i].guIdNet == guIdNet)
+            return static_cast<int>(i);
     return -1;
 }
 
-void CSystemLoadControl::ShowProgressStatus() {
+void CSystemLoadControl::ShowProgressStatus()
+{
     m_strStatus = Format("Progress Status: %d GUs completed, %d GUs failed. Total %d GUs selected.", m_nCompleted,
                          m_nFailed, m_nSelected);
 }
 
-bool CSystemLoadControl::SetGUSucceeded(std::uint16_t guIdNet, const char* what) {
+bool CSystemLoadControl::SetGUSucceeded(std::uint16_t guIdNet, const char* what)
+{
     m_guStatus[guIdNet] = GU_STATUS_SUCCEEDED;
     const int row = FindRow(guIdNet);
     std::string ip;
@@ -244,12 +302,14 @@ bool CSystemLoadControl::SetGUSucceeded(std::uint16_t guIdNet, const char* what)
     return true;
 }
 
-void CSystemLoadControl::SetRowFailedLook(SystemLoadRow& row, const char* reason) {
+void CSystemLoadControl::SetRowFailedLook(SystemLoadRow& row, const char* reason)
+{
     row.statusText = std::string("Failed: ") + (reason != nullptr ? reason : "");
     row.statusImage = SL_IMAGE_FAILED;
 }
 
-void CSystemLoadControl::SetGUFailed(std::uint16_t guIdNet, const char* reason) {
+void CSystemLoadControl::SetGUFailed(std::uint16_t guIdNet, const char* reason)
+{
     m_guStatus[guIdNet] = GU_STATUS_FAILED;
     const int row = FindRow(guIdNet);
     std::string ip;
@@ -260,56 +320,68 @@ void CSystemLoadControl::SetGUFailed(std::uint16_t guIdNet, const char* reason) 
     log_message(3, "GU [%d-%s] failed with : %s", ntohs(guIdNet), ip.c_str(), reason != nullptr ? reason : "");
 }
 
-void CSystemLoadControl::SetGUFailedWithError(std::uint16_t guIdNet, char code) {
+void CSystemLoadControl::SetGUFailedWithError(std::uint16_t guIdNet, char code)
+{
     const std::string text = GetOMCErrorString(static_cast<unsigned char>(code));
     const int row = FindRow(guIdNet);
-    if (row >= 0) m_rows[row].lastError = static_cast<unsigned char>(code);
+    if (row >= 0)
+        m_rows[row].lastError = static_cast<unsigned char>(code);
     SetGUFailed(guIdNet, text.c_str());
     ++m_nFailed;
     ShowProgressStatus();
 }
 
-void CSystemLoadControl::CountSelectedGUs() {
+void CSystemLoadControl::CountSelectedGUs()
+{
     m_ids.clear();
     m_guStatus.clear();
     m_nSelected = 0;
     for (SystemLoadRow& row : m_rows) {
-        if (!row.checked) continue;
+        if (!row.checked)
+            continue;
         row.statusText.clear();
         ++m_nSelected;
     }
 }
 
-void CSystemLoadControl::MarkSelectedInProgress() {
+void CSystemLoadControl::MarkSelectedInProgress()
+{
     for (SystemLoadRow& row : m_rows) {
-        if (!row.checked) continue;
+        if (!row.checked)
+            continue;
         row.statusImage = SL_IMAGE_IN_PROGRESS;
         row.statusText.clear();
     }
 }
 
-bool CSystemLoadControl::AcceptCheckChange(int row, bool checked) {
-    if (row < 0 || row >= static_cast<int>(m_rows.size())) return false;
+bool CSystemLoadControl::AcceptCheckChange(int row, bool checked)
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return false;
     const bool idle = m_nState == 0 || m_nState == 11 || m_nState == 12;
     SystemLoadRow& entry = m_rows[row];
     entry.checked = idle && !m_fields.resetFailedShown ? checked : HasGUStatus(entry.guIdNet);
     return entry.checked;
 }
 
-void CSystemLoadControl::PrepareResetFailed() {
+void CSystemLoadControl::PrepareResetFailed()
+{
     int failedChecked = 0;
     for (const SystemLoadRow& row : m_rows)
-        if (row.checked && row.statusImage == SL_IMAGE_FAILED) ++failedChecked;
+        if (row.checked && row.statusImage == SL_IMAGE_FAILED)
+            ++failedChecked;
     m_nExcluded = m_nSelected - failedChecked;
     m_fields.resetFailedShown = false;
     m_fields.resetFailedEnabled = false;
     m_nSelected -= m_nExcluded;
     for (SystemLoadRow& row : m_rows)
-        if (row.checked && row.statusImage == SL_IMAGE_SUCCESS) row.checked = false;
+        if (row.checked && row.statusImage == SL_IMAGE_SUCCESS)
+            row.checked = false;
     CountSelectedGUs();
 }
 
-void CSystemLoadControl::ClearStatusColumn() {
+void CSystemLoadControl::ClearStatusColumn()
+{
     for (SystemLoadRow& row : m_rows) {
         row.statusText.clear();
         row.statusImage = SL_IMAGE_NONE;
@@ -319,7 +391,8 @@ void CSystemLoadControl::ClearStatusColumn() {
     m_fields.saveEnabled = false;
 }
 
-void CSystemLoadControl::SelectAll(bool on) {
+void CSystemLoadControl::SelectAll(bool on)
+{
     m_bSelectAll = on;
     for (SystemLoadRow& row : m_rows) {
         row.checked = on;
@@ -327,31 +400,48 @@ void CSystemLoadControl::SelectAll(bool on) {
     }
 }
 
-void CSystemLoadControl::SortByStatusImage() {
+void CSystemLoadControl::SortByStatusImage()
+{
     std::stable_sort(m_rows.begin(), m_rows.end(),
                      [](const SystemLoadRow& a, const SystemLoadRow& b) { return a.statusImage < b.statusImage; });
 }
 
-const char* CSystemLoadControl::CloseQuestion() const {
+const char* CSystemLoadControl::CloseQuestion() const
+{
     switch (m_nState) {
-    case 1: case 2: case 3: case 5: case 6: case 7: case 8: case 9: case 10: case 14:
-        if (m_bScriptMode) return nullptr;
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 14:
+        if (m_bScriptMode)
+            return nullptr;
         return "If you close the dialog, the status of the current operation will be discarded\n"
                "   and can not be reviewed later.\nDo you want to proceed?";
-    case 4: return "Are you sure you want to cancel the operation?";
-    default: return nullptr;
+    case 4:
+        return "Are you sure you want to cancel the operation?";
+    default:
+        return nullptr;
     }
 }
 
-int CSystemLoadControl::GetNextPortion(int sent, int total, void* dest, int* count, const void* src, int itemSize) {
-    if (sent >= total) return sent;
+int CSystemLoadControl::GetNextPortion(int sent, int total, void* dest, int* count, const void* src, int itemSize)
+{
+    if (sent >= total)
+        return sent;
     *count = std::min(SL_PORTION_SIZE, total - sent);
     std::memcpy(dest, static_cast<const char*>(src) + static_cast<std::size_t>(sent) * itemSize,
                 static_cast<std::size_t>(*count) * itemSize);
     return sent + *count;
 }
 
-void CSystemLoadControl::FillRows(CBaseRoutingTbl& db, const TerritoryFilter& inFilter) {
+void CSystemLoadControl::FillRows(CBaseRoutingTbl& db, const TerritoryFilter& inFilter)
+{
     m_rows.clear();
     for (GUResourcesIter it = db.GetGUResourcesBegin(); it != db.GetGUResourcesEnd();) {
         const ResourceDBIter resource = CBaseRoutingTbl::GetGUIndexResource(it);
@@ -360,7 +450,8 @@ void CSystemLoadControl::FillRows(CBaseRoutingTbl& db, const TerritoryFilter& in
         if (!inFilter(db.GetResourceTerritory(resource)) || !db.FindGUByIp(db.GetResourceIp(resource)).second)
             continue;
         const BYTE type = db.GetResourceType(resource);
-        if (m_bWorkstationsOnly && type != 1) continue;
+        if (m_bWorkstationsOnly && type != 1)
+            continue;
         SystemLoadRow row;
         row.guIdNet = guIdNet;
         row.ipNet = db.GetResourceIp(resource);
@@ -380,7 +471,8 @@ void CSystemLoadControl::FillRows(CBaseRoutingTbl& db, const TerritoryFilter& in
             row.checked = true;
             row.selected = true;
         }
-        if (HasGUStatus(guIdNet)) row.checked = true;
+        if (HasGUStatus(guIdNet))
+            row.checked = true;
         if (m_bSelectAll) {
             row.checked = true;
             row.selected = true;
@@ -408,24 +500,29 @@ bool CSystemLoadControl::IsScriptUnitIp(const sSystemLoadScriptCmd& command, con
 {
     const std::string ip = ipText.substr(0, 20);
     for (int i = 0; i < ScriptEntries(command); ++i)
-        if (ScriptIp(command, i) == ip) return true;
+        if (ScriptIp(command, i) == ip)
+            return true;
     return false;
 }
 
 void CSystemLoadControl::SelectScriptUnits(const sSystemLoadScriptCmd& command)
 {
     const bool all = command.unitCount == SL_SCRIPT_ALL_UNITS;
-    if (all) m_bSelectAll = true;
+    if (all)
+        m_bSelectAll = true;
     for (SystemLoadRow& row : m_rows)
-        if (all || IsScriptUnitIp(command, row.ipText)) row.checked = true;
-    if (!m_rows.empty()) m_rows[0].selected = true;
+        if (all || IsScriptUnitIp(command, row.ipText))
+            row.checked = true;
+    if (!m_rows.empty())
+        m_rows[0].selected = true;
 }
 
 void CSystemLoadControl::FormatMissingScriptUnits(const sSystemLoadScriptCmd& command, std::string& text)
 {
     text += "Selected Gateway Units with Ip <";
     for (int i = 0; i < ScriptEntries(command); ++i) {
-        if (i > 0) text += ", ";
+        if (i > 0)
+            text += ", ";
         text += ScriptIp(command, i);
     }
     text += "> doesn't exist";

@@ -230,13 +230,20 @@ void CSystemLoadDlg::ShowFields()
 {
     const SystemLoadFields& f = m_control.m_fields;
     const std::pair<int, bool> enabled[] = {
-        {IDC_SL_VERSION_LIST, f.versionListEnabled}, {IDC_SL_GU_LIST, f.guListEnabled},
-        {IDC_SL_SELECT_ALL, f.selectAllEnabled},     {IDC_SL_FORCED, f.forcedEnabled},
-        {IDC_SL_INSTALL, f.installEnabled},          {IDC_SL_REMOVE, f.removeEnabled},
-        {IDC_SL_DOWNLOAD, f.downloadEnabled},        {IDC_SL_ACTIVATE, f.activateEnabled},
-        {IDC_SL_SET_ACTIVE, f.setActiveEnabled},     {IDC_SL_PROPERTIES, f.propertiesEnabled},
-        {IDC_SL_CLEAR_STATUS, f.clearStatusEnabled}, {IDC_SL_RESET_FAILED, f.resetFailedEnabled},
-        {IDC_SL_SAVE, f.saveEnabled},                {IDC_SL_PROGRESS, f.progressEnabled},
+        {IDC_SL_VERSION_LIST, f.versionListEnabled},
+        {IDC_SL_GU_LIST, f.guListEnabled},
+        {IDC_SL_SELECT_ALL, f.selectAllEnabled},
+        {IDC_SL_FORCED, f.forcedEnabled},
+        {IDC_SL_INSTALL, f.installEnabled},
+        {IDC_SL_REMOVE, f.removeEnabled},
+        {IDC_SL_DOWNLOAD, f.downloadEnabled},
+        {IDC_SL_ACTIVATE, f.activateEnabled},
+        {IDC_SL_SET_ACTIVE, f.setActiveEnabled},
+        {IDC_SL_PROPERTIES, f.propertiesEnabled},
+        {IDC_SL_CLEAR_STATUS, f.clearStatusEnabled},
+        {IDC_SL_RESET_FAILED, f.resetFailedEnabled},
+        {IDC_SL_SAVE, f.saveEnabled},
+        {IDC_SL_PROGRESS, f.progressEnabled},
         {IDC_SL_CANCEL_OPERATION, f.cancelEnabled},
     };
     for (auto [id, on] : enabled)
@@ -257,10 +264,17 @@ void CSystemLoadDlg::ShowTimerAndProgress()
     if (m_nShownTimer != 0)
         SetTimer(m_nShownTimer, static_cast<UINT>(m_control.m_nTimerMs));
     switch (m_control.m_progress) {
-    case SystemLoadProgress::Start: m_progressBar.Start(m_control.m_nProgressMs); break;
-    case SystemLoadProgress::Stop: m_progressBar.Stop(); break;
-    case SystemLoadProgress::Reset: m_progressBar.Reset(); break;
-    case SystemLoadProgress::Unchanged: break;
+    case SystemLoadProgress::Start:
+        m_progressBar.Start(m_control.m_nProgressMs);
+        break;
+    case SystemLoadProgress::Stop:
+        m_progressBar.Stop();
+        break;
+    case SystemLoadProgress::Reset:
+        m_progressBar.Reset();
+        break;
+    case SystemLoadProgress::Unchanged:
+        break;
     }
     m_control.m_progress = SystemLoadProgress::Unchanged;
 }
@@ -382,9 +396,8 @@ void CSystemLoadDlg::GetSelectedVersion()
     }
     const int row = m_versionList.GetNextItem(-1, LVNI_SELECTED);
     m_strSelectedVersion = row >= 0 ? m_versionList.GetItemText(row, 0) : std::string();
-    m_selectedVersionData = row >= 0 && !m_strSelectedVersion.empty()
-                                ? static_cast<DWORD>(m_versionList.GetItemData(row))
-                                : 0;
+    m_selectedVersionData =
+        row >= 0 && !m_strSelectedVersion.empty() ? static_cast<DWORD>(m_versionList.GetItemData(row)) : 0;
 }
 
 // ---- Buttons ----

@@ -7,10 +7,10 @@
 #include "comm/OmcGroups.h"
 #include "comm/ReplyWaits.h"
 #include "comm/UnitLinkState.h"
+#include "peers/SimulatedOmc.h"
 #include "platform/IPAddressCtrl.h"
 #include "platform/Menu.h"
 #include "platform/Messages.h"
-#include "peers/SimulatedOmc.h"
 
 #include <arpa/inet.h>
 #include <unistd.h>

@@ -356,7 +356,8 @@ TEST_F(OmcRoutingDataRoadTest, RefusedResourceMessagesLeaveTheDatabaseAsItWas)
         ASSERT_TRUE(omc.SendRaw(peers::Frame(message)));
     // A last good update shows that everything before it was handled.
     sent[4] = SentResource{"Res0004", 1, kPlaces[1], {1}};
-    ASSERT_TRUE(omc.SendRaw(peers::Frame(ResourceMessage(kUpdateRoutingEntity, 4, {ResourceEntry(4, sent[4], someUnit)}))));
+    ASSERT_TRUE(
+        omc.SendRaw(peers::Frame(ResourceMessage(kUpdateRoutingEntity, 4, {ResourceEntry(4, sent[4], someUnit)}))));
     ASSERT_TRUE(PumpUntil([&] { return Db().GetResourceDBSize() == 4; }, 10000));
     RoutingTblLock lock(Db());
     for (unsigned id = 1; id <= 4; ++id)

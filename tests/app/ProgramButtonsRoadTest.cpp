@@ -225,8 +225,8 @@ TEST_F(ProgramButtonsRoadTest, TheButtonsOfARadioAreFetchedDetectedAndStored)
         ASSERT_TRUE(PumpUntil([&] { return !FramesOf(4, 5).empty(); }));
         std::string set = FramesOf(4, 5).at(0);
         stamp = dialog.GetLastSequence();
-        EXPECT_EQ(set, Bytes({4, 5, 3, 0, 0, 0, stamp >> 8, stamp & 0xFF, 0, 0, 0, 0, 0, 1, 6,
-                              1, 0, 0, 1, 1, 0x01, 0xF4, 1, 1, 0x41, 0, 0, 0, 0x42, 0, 0, 0, 0}));
+        EXPECT_EQ(set, Bytes({4, 5, 3, 0,    0,    0, stamp >> 8, stamp & 0xFF, 0, 0, 0, 0,    0, 1, 6, 1, 0,
+                              0, 1, 1, 0x01, 0xF4, 1, 1,          0x41,         0, 0, 0, 0x42, 0, 0, 0, 0}));
         ASSERT_TRUE(PumpUntil([&] { return shown.GetDlgItem(IDC_KRD_APPLY)->IsWindowEnabled(); }));
 
         // Set Default Values: asked, then the 15-byte request with the dialog's stamp; the new report re-enables.

@@ -1,5 +1,5 @@
-#include "WavBytes.h"
 #include "audio/AudioTraces.h"
+#include "WavBytes.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>

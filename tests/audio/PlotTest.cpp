@@ -16,9 +16,9 @@ TEST(GraphTicks, RoundsRawStepsToReadableSteps)
         double raw;
         double step;
     } cases[] = {
-        {0.001, 0.002}, {0.007, 0.005}, {0.1, 0.02},   {0.12, 0.1},     {0.2, 0.2},       {0.25, 0.25},
-        {0.3, 0.5},     {1, 1},         {3.7, 3},      {7, 5},          {10.5, 20},       {25, 20},
-        {26, 50},       {99, 100},      {4000, 4000},  {16384, 10000},  {10000, 10000},   {120000, 20000},
+        {0.001, 0.002}, {0.007, 0.005}, {0.1, 0.02},  {0.12, 0.1},    {0.2, 0.2},     {0.25, 0.25},
+        {0.3, 0.5},     {1, 1},         {3.7, 3},     {7, 5},         {10.5, 20},     {25, 20},
+        {26, 50},       {99, 100},      {4000, 4000}, {16384, 10000}, {10000, 10000}, {120000, 20000},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(RoundTickStep(c.raw), c.step) << "raw " << c.raw;
@@ -31,14 +31,14 @@ TEST(GraphTicks, StepForARangeOverPixels)
         double range;
         double step;
     } cases[] = {
-        {300, 0.9, 0.5},         // 3 ticks, raw 0.3
-        {336, 65536, 10000},     // 4 ticks, raw 16384
-        {84, 10000, 10000},      // exactly 10000
-        {84, 120000, 20000},     // above 50000: modulo 100000
-        {70, 2, 2},              // fewer pixels than one tick still gives a tick
-        {300, 0, 0},             // an empty range draws no grid
-        {300, NAN, 0},           // nor a broken one
-        {84, 100000, 0},         // a step that comes out zero draws no grid
+        {300, 0.9, 0.5},           // 3 ticks, raw 0.3
+        {336, 65536, 10000},       // 4 ticks, raw 16384
+        {84, 10000, 10000},        // exactly 10000
+        {84, 120000, 20000},       // above 50000: modulo 100000
+        {70, 2, 2},                // fewer pixels than one tick still gives a tick
+        {300, 0, 0},               // an empty range draws no grid
+        {300, NAN, 0},             // nor a broken one
+        {84, 100000, 0},           // a step that comes out zero draws no grid
         {84, 0.9, 1.0 / 3 * 0.9},  // the step is wider than the range: three parts of it
     };
     for (const Case& c : cases)
@@ -50,8 +50,8 @@ TEST(GraphTicks, TrimsTrailingZerosOfLabels)
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"0.000", "0"},     {"12.340", "12.34"}, {"-5.00", "-5"}, {"100.05", "100.05"},
-                 {"2.500", "2.5"},   {"3.000", "3"},      {"100", "100"},  {"-0.000", "0"}};
+    } cases[] = {{"0.000", "0"},   {"12.340", "12.34"}, {"-5.00", "-5"}, {"100.05", "100.05"},
+                 {"2.500", "2.5"}, {"3.000", "3"},      {"100", "100"},  {"-0.000", "0"}};
     for (const Case& c : cases)
         EXPECT_EQ(TrimTrailingZeros(c.in), c.out);
 }
@@ -67,7 +67,8 @@ struct PlottedGraph {
     CDC dc;
     CBitmap bitmap;
 
-    PlottedGraph() {
+    PlottedGraph()
+    {
         dc.CreateCompatibleDC(nullptr);
         bitmap.CreateBitmap(400, 300, 1, 32, nullptr);
         dc.SelectObject(&bitmap);

@@ -19,7 +19,7 @@ inline void PutDword(std::string& bytes, std::size_t at, std::uint32_t value)
 
 // A canonical PCM WAV file of the given layout holding the raw sample bytes.
 inline std::string Wav(const std::string& data, std::uint16_t channels = 1, std::uint32_t rate = 8000,
-                std::uint16_t bits = 16)
+                       std::uint16_t bits = 16)
 {
     std::string bytes = "RIFF....WAVEfmt ....................data....";
     PutDword(bytes, 4, static_cast<std::uint32_t>(36 + data.size()));
@@ -42,4 +42,3 @@ inline std::string Samples(const std::vector<short>& samples)
         PutWord(data, 2 * i, static_cast<std::uint16_t>(samples[i]));
     return data;
 }
-

@@ -1,6 +1,6 @@
-#include "audio/GenAudioMange.h"
 #include "audio/WavFile.h"
 #include "WavBytes.h"
+#include "audio/GenAudioMange.h"
 #include "sysload/FtpSiteFixture.h"
 
 #include <gtest/gtest.h>
@@ -60,13 +60,33 @@ TEST(WavReading, RefusesHostileHeadersWithoutReadingPastTheBytes)
         {"nothing", "", "The file is shorter than a WAV header."},
         {"no RIFF", "RIFX" + good.substr(4), "The file is not a WAV file."},
         {"no data tag", good.substr(0, 36) + "LIST" + good.substr(40), "The file is not a WAV file."},
-        {"data size past the end", [&] { auto b = good; PutDword(b, 40, 7); return b; }(),
+        {"data size past the end",
+         [&] {
+             auto b = good;
+             PutDword(b, 40, 7);
+             return b;
+         }(),
          "The WAV header gives sizes larger than the file."},
-        {"huge data size", [&] { auto b = good; PutDword(b, 40, 0xFFFFFFFF); return b; }(),
+        {"huge data size",
+         [&] {
+             auto b = good;
+             PutDword(b, 40, 0xFFFFFFFF);
+             return b;
+         }(),
          "The WAV header gives sizes larger than the file."},
-        {"huge chunk size", [&] { auto b = good; PutDword(b, 4, 0xFFFFFFF0); return b; }(),
+        {"huge chunk size",
+         [&] {
+             auto b = good;
+             PutDword(b, 4, 0xFFFFFFF0);
+             return b;
+         }(),
          "The WAV header gives sizes larger than the file."},
-        {"format chunk not 16", [&] { auto b = good; PutDword(b, 16, 18); return b; }(),
+        {"format chunk not 16",
+         [&] {
+             auto b = good;
+             PutDword(b, 16, 18);
+             return b;
+         }(),
          "The WAV header gives sizes larger than the file."},
     };
     for (const Case& c : cases) {
@@ -122,7 +142,8 @@ TEST_F(AudioFiles, CalibrationCheckNamesTheReason)
     } cases[] = {
         {"ok.wav", mono, nullptr},
         {"max.wav", mono + std::string(512000 - mono.size(), '\0'), nullptr},
-        {"big.wav", mono + std::string(512001 - mono.size(), '\0'), "File %s is too big.\nFile size should not exceed 500KB."},
+        {"big.wav", mono + std::string(512001 - mono.size(), '\0'),
+         "File %s is too big.\nFile size should not exceed 500KB."},
         {"empty.wav", "", "File %s has illegal size."},
         {"short.wav", mono.substr(0, 43), "File %s is an empty file."},
         {"stereo.wav", Wav(Samples({1, 2}), 2), "File %s has an illegal format."},
@@ -172,9 +193,9 @@ TEST(YScale, TakesLargerRangesAtOnceAndSmallerOnesAtTheSixthAsking)
         int index;
     };
     const std::vector<Step> steps = {
-        {20000, 4}, {3000, 4}, {3000, 4}, {3000, 4}, {3000, 4}, {3000, 4}, {3000, 2},  // sixth 3000: 8192
+        {20000, 4}, {3000, 4},  {3000, 4}, {3000, 4}, {3000, 4}, {3000, 4}, {3000, 2},  // sixth 3000: 8192
         {3000, 2},  {30000, 4},                                                         // larger: at once
-        {2500, 4},  {2500, 4}, {2500, 4}, {2500, 4}, {2500, 4}, {2500, 1},              // exactly 2500: 2500
+        {2500, 4},  {2500, 4},  {2500, 4}, {2500, 4}, {2500, 4}, {2500, 1},             // exactly 2500: 2500
         {2501, 2},  {40000, 4}, {1, 4},
     };
     GenAudioMange scale;

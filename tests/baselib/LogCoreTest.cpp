@@ -611,7 +611,8 @@ TEST(LogFileMapTest, EveryCopiedLineIsInTheFileThroughGrowthAndTheClosedFileEnds
     ASSERT_TRUE(map.Open(fd, 10000));
     std::string expected;
     for (int n = 0; n < 20000; ++n) {
-        const std::string line = Format("line %05d %s\r\n", n, std::string(static_cast<std::size_t>(n % 97), 'x').c_str());
+        const std::string line =
+            Format("line %05d %s\r\n", n, std::string(static_cast<std::size_t>(n % 97), 'x').c_str());
         const char* pieces[] = {line.data()};
         const std::size_t lengths[] = {line.size()};
         ASSERT_TRUE(map.Append(pieces, lengths, 1)) << n;

@@ -55,8 +55,8 @@ sTerritoryHead Head(unsigned idHost, const char* name, unsigned parentHost = 0)
 }
 
 // The 41-byte head as the layout gives it: id, name (20), parent, latitude, longitude, bandwidth.
-std::string HeadBytes(unsigned idHost, const char* name, unsigned parentHost, double latitude = 0,
-                      double longitude = 0, int bandwidth = 0)
+std::string HeadBytes(unsigned idHost, const char* name, unsigned parentHost, double latitude = 0, double longitude = 0,
+                      int bandwidth = 0)
 {
     return Be16(idHost) + FixedText(name, 20) + Be16(parentHost) + Double(latitude) + Double(longitude) +
            Bytes({bandwidth});
@@ -182,13 +182,14 @@ TEST_F(TerritoryPendingTest, ARequestWhileAnotherWaitsIsRefusedWithItsBoxAndChan
         const char* text;
     };
     const Case cases[] = {
-        {"territory request", [] { return SendAddModifyTerrConfigMsgToOmc(TERR_ADD_COUNTY, Head(0, "South", 1),
-                                                                         "Add county", 0); },
+        {"territory request",
+         [] { return SendAddModifyTerrConfigMsgToOmc(TERR_ADD_COUNTY, Head(0, "South", 1), "Add county", 0); },
          "Waiting for OMC server reply - please try later"},
-        {"move county", [] { return SendMoveTerrConfMsgToOmc(TERR_MOVE_COUNTY, Head(11, "Lake", 2), "Move county",
-                                                           HostToNet16(1)); },
+        {"move county",
+         [] { return SendMoveTerrConfMsgToOmc(TERR_MOVE_COUNTY, Head(11, "Lake", 2), "Move county", HostToNet16(1)); },
          "Waiting for OMC server reply - please try later!"},
-        {"add region", [] {
+        {"add region",
+         [] {
              AddRegionValues values;
              values.name = "Coast";
              return SendAddRegionRequestToOmc(values);

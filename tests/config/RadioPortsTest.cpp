@@ -218,8 +218,7 @@ TEST(RGUResourceProperties, PortChecksOfNamesTablesAndGroupsComeInTheirOrder)
          IDC_RGU_RADIO_NAME,
          "Radio Port 3:\nInvalid Radio Name!Resource name can contain\n only alphanumeric symbols, '-' and '.'.\n"
          "All illegal symbols replaced with '-'.\n"},
-        {"unknown type", [](sResourceDbConfig& p) { p.radioType = 12; }, IDC_RGU_RADIO_TYPE,
-         "Please make a selection"},
+        {"unknown type", [](sResourceDbConfig& p) { p.radioType = 12; }, IDC_RGU_RADIO_TYPE, "Please make a selection"},
         {"no group", [](sResourceDbConfig& p) { p.groupCount = 0; }, 0,
          "Radio Port 3:\nis not a member in any group.\nUse \"Select Resource Group\" button to select its groups."},
     };
@@ -329,7 +328,8 @@ TEST(RGUResourceAvancedDlg, BadTrcValuesAreResetFromThePageAndReportedFromTheDia
         if (fromDialog) {
             EXPECT_FALSE(valid);
             EXPECT_TRUE(advanced.m_trcError);
-            EXPECT_EQ(f.page.GetPendingMessage(), "Invalid HLGT Duration Value!\nPlease insert value between 100 and 500\n");
+            EXPECT_EQ(f.page.GetPendingMessage(),
+                      "Invalid HLGT Duration Value!\nPlease insert value between 100 and 500\n");
         } else {
             EXPECT_TRUE(valid);
             EXPECT_EQ(+f.radio->trcTones[1].hlgtDuration, 120);

@@ -127,7 +127,8 @@ protected:
             stack.pop_back();
             if (Tree().GetItemText(item).rfind(prefix, 0) == 0)
                 return item;
-            for (HTREEITEM child = Tree().GetChildItem(item); child != nullptr; child = Tree().GetNextSiblingItem(child))
+            for (HTREEITEM child = Tree().GetChildItem(item); child != nullptr;
+                 child = Tree().GetNextSiblingItem(child))
                 stack.push_back(child);
         }
         return nullptr;
@@ -274,7 +275,8 @@ TEST_F(TerritoryViewTest, ResourcesAddedAndRemovedFollowTheirPsapAndTheCounters)
     // A resource whose PSAP the tree does not hold.
     AddResource(106, 10, "radio-f", "127.6.1.10", RESOURCE_TYPE_RADIO, Territory(99, 6, 3, 0));
     View().HandleAddCardMsgAck(db.FindResourceById(Id(106)).first, Id(106));
-    EXPECT_TRUE(log.Has("HandleAddCardMsgAck: PSAP with id " + std::to_string(Id(99)) + " wasn't found at system tree"));
+    EXPECT_TRUE(
+        log.Has("HandleAddCardMsgAck: PSAP with id " + std::to_string(Id(99)) + " wasn't found at system tree"));
 }
 
 TEST_F(TerritoryViewTest, TerritoryRepliesAddRenameAndRemoveItems)
@@ -382,7 +384,7 @@ TEST_F(TerritoryViewTest, TheFindDialogSelectsWhatItFindsAndAsksToContinueAtTheB
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().request.caption, "Find");
     EXPECT_EQ(boxes.Last().request.text, "Finished searching System Tree. The search item was not found.\nDo you "
-                                          "want to continue searching at the beginning?");
+                                         "want to continue searching at the beginning?");
     EXPECT_EQ(Text(Tree().GetSelectedItem()), "NORTH-EAST{1/0}");
 
     // Up from North finds NORTH-EAST; closing sets the direction back to Down.

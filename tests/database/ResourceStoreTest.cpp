@@ -328,7 +328,8 @@ TEST(KeptResourcePositionTest, AfterTheStoreIsRefilledAPositionNamesALiveEntryOr
     const ResourceDBIter kept = db.FindResourceById(Id(70)).first;
     db.DeleteResource(kept, 1);
     for (WORD id = 100; id < 164; ++id)
-        ASSERT_TRUE(db.InsertResourceRecord(Resource(id, 7, ("refill-" + std::to_string(id)).c_str(), "127.2.0.70")).second);
+        ASSERT_TRUE(
+            db.InsertResourceRecord(Resource(id, 7, ("refill-" + std::to_string(id)).c_str(), "127.2.0.70")).second);
 
     bool namesLiveEntry = false;
     for (auto resource = db.GetResourceDBBegin(); resource != db.GetResourceDBEnd(); ++resource)
@@ -643,8 +644,7 @@ TEST(ResourceNameLookUp, NamesFollowInsertionsRenamesAndDeletionsOfManyResources
         ASSERT_TRUE(found.second) << name;
         EXPECT_EQ(found.first->first, Id(idHost)) << name;
     }
-    for (const char* gone : {"unit-radio-000002a", "unit-radio-000009a", "unit-radio-00000",
-                             "unit-radio-000001ab "}) {
+    for (const char* gone : {"unit-radio-000002a", "unit-radio-000009a", "unit-radio-00000", "unit-radio-000001ab "}) {
         EXPECT_FALSE(db.FindResourceByName(gone).second) << gone;
     }
     EXPECT_EQ(db.FindResourceNameOnOtherGU("unit-radio-000001ab", 7), Id(1));

@@ -64,8 +64,9 @@ FtpServerLauncher::~FtpServerLauncher()
 
 bool FtpServerLauncher::Start(const std::string& user, const std::string& password)
 {
-    std::vector<std::string> arguments = {kPython, "-u", "-m", "pyftpdlib", "-i", AddressText(m_ipNet), "-p", "0",
-                                          "-w", "-d", m_root.string(), "-u", user, "-P", password};
+    std::vector<std::string> arguments = {
+        kPython,         "-u", "-m", "pyftpdlib", "-i",    AddressText(m_ipNet), "-p", "0", "-w", "-d",
+        m_root.string(), "-u", user, "-P",        password};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

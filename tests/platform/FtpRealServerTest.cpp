@@ -1,10 +1,10 @@
 // The FTP session against a real FTP server on loopback (started once for the suite): its login, its directory
 // replies, its listing form, active-mode data connections, byte-exact transfers both ways, its refusals, and a
 // download the server breaks off or the caller cancels in the middle.
-#include "platform/Ftp.h"
-#include "peers/FtpTestFiles.h"
 #include "peers/FtpServerLauncher.h"
+#include "peers/FtpTestFiles.h"
 #include "peers/SimulatedOmc.h"
+#include "platform/Ftp.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,8 @@
 namespace {
 
 // Four units on rows 0..3 with ids 1..4, all checked, selection counted.
-CSystemLoadControl FourUnits(int checked = 4) {
+CSystemLoadControl FourUnits(int checked = 4)
+{
     CSystemLoadControl control;
     for (int i = 0; i < 4; ++i) {
         SystemLoadRow row;
@@ -28,9 +29,13 @@ CSystemLoadControl FourUnits(int checked = 4) {
     return control;
 }
 
-std::uint16_t Id(int host) { return htons(static_cast<std::uint16_t>(host)); }
+std::uint16_t Id(int host)
+{
+    return htons(static_cast<std::uint16_t>(host));
+}
 
-TEST(SystemLoadControl, StateEntryTable) {
+TEST(SystemLoadControl, StateEntryTable)
+{
     struct Case {
         int state;
         unsigned timerId;
@@ -44,12 +49,12 @@ TEST(SystemLoadControl, StateEntryTable) {
         {0, 0, 0, SystemLoadProgress::Reset, 0, "\nmsg", true, false, true, false, true},
         {1, 0, 0, SystemLoadProgress::Reset, 0, "\nmsg", true, false, false, true, true},
         {2, 2, 5000, SystemLoadProgress::Start, 5000, nullptr, true, false, false, true, true},
-        {3, 3, 5000, SystemLoadProgress::Start, 5000, "msg\nGetting version list from OMC...", true, false, false,
-         true, true},
+        {3, 3, 5000, SystemLoadProgress::Start, 5000, "msg\nGetting version list from OMC...", true, false, false, true,
+         true},
         {4, 4, 5000, SystemLoadProgress::Start, 5000, "msg\nGetting version details from OMC...", true, false, false,
          true, true},
-        {5, 5, 5000, SystemLoadProgress::Start, 5000, "msg\nRemoving the version from OMC...", true, false, false,
-         true, true},
+        {5, 5, 5000, SystemLoadProgress::Start, 5000, "msg\nRemoving the version from OMC...", true, false, false, true,
+         true},
         {6, 6, 10000, SystemLoadProgress::Start, 32000, "msg\nInitializing Download...", true, false, false, true,
          false},
         {7, 7, 22000, SystemLoadProgress::Unchanged, 0, "msg\nInitializing Download...", false, true, false, true,
@@ -86,7 +91,8 @@ TEST(SystemLoadControl, StateEntryTable) {
     }
 }
 
-TEST(SystemLoadControl, PortionTimeGrowsPerTwentyUnits) {
+TEST(SystemLoadControl, PortionTimeGrowsPerTwentyUnits)
+{
     const std::array<std::pair<int, int>, 5> cases{{{0, 0}, {1, 2000}, {20, 2000}, {21, 4000}, {2000, 200000}}};
     for (auto [selected, ms] : cases) {
         CSystemLoadControl control;
@@ -95,7 +101,8 @@ TEST(SystemLoadControl, PortionTimeGrowsPerTwentyUnits) {
     }
 }
 
-TEST(SystemLoadControl, LeavingDownloadShowsDownloadAgainAndAuxFilesHideCancel) {
+TEST(SystemLoadControl, LeavingDownloadShowsDownloadAgainAndAuxFilesHideCancel)
+{
     CSystemLoadControl control = FourUnits();
     control.SetState(8, nullptr);
     control.SetState(11, nullptr);
@@ -110,7 +117,8 @@ TEST(SystemLoadControl, LeavingDownloadShowsDownloadAgainAndAuxFilesHideCancel) 
 }
 
 // Time-outs: which units fail with which reason and where the operation ends.
-TEST(SystemLoadControl, TimeoutsFailWaitingUnitsAndReport) {
+TEST(SystemLoadControl, TimeoutsFailWaitingUnitsAndReport)
+{
     struct Case {
         unsigned timer;
         std::array<int, 4> statuses;
@@ -119,13 +127,25 @@ TEST(SystemLoadControl, TimeoutsFailWaitingUnitsAndReport) {
         const char* statusTail;
     };
     const std::array<Case, 5> cases{{
-        {7, {6, 7, 8, 11}, 8, {"Failed: no reply from OMC", "Failed: no reply from GU", "", "Completed"},
+        {7,
+         {6, 7, 8, 11},
+         8,
+         {"Failed: no reply from OMC", "Failed: no reply from GU", "", "Completed"},
          "\nDownloading..."},
-        {7, {6, 7, 11, 12}, 11, {"Failed: no reply from OMC", "Failed: no reply from GU", "Completed", ""},
+        {7,
+         {6, 7, 11, 12},
+         11,
+         {"Failed: no reply from OMC", "Failed: no reply from GU", "Completed", ""},
          "1 out of 4 units have successfully downloaded release\nOperation Completed."},
-        {8, {8, 8, 12, 12}, 12, {"Failed: no reply from GU", "Failed: no reply from GU", "", ""},
+        {8,
+         {8, 8, 12, 12},
+         12,
+         {"Failed: no reply from GU", "Failed: no reply from GU", "", ""},
          "0 out of 4 units have successfully downloaded release\nOperation Failed."},
-        {10, {9, 10, 11, 11}, 11, {"Failed: no reply from OMC", "Failed: no reply from GU", "Completed", "Completed"},
+        {10,
+         {9, 10, 11, 11},
+         11,
+         {"Failed: no reply from OMC", "Failed: no reply from GU", "Completed", "Completed"},
          "2 out of 4 units have successfully received activation command\nOperation Completed."},
         {6, {6, 6, 6, 6}, 12, {"", "", "", ""}, "No reply from OMC server.\nOperation Failed."},
     }};
@@ -150,7 +170,8 @@ TEST(SystemLoadControl, TimeoutsFailWaitingUnitsAndReport) {
     }
 }
 
-TEST(SystemLoadControl, DirectModeTimeoutBlamesTheUnit) {
+TEST(SystemLoadControl, DirectModeTimeoutBlamesTheUnit)
+{
     CSystemLoadControl control = FourUnits();
     control.SetState(3, nullptr);
     control.OnTimer(3);
@@ -160,7 +181,8 @@ TEST(SystemLoadControl, DirectModeTimeoutBlamesTheUnit) {
     EXPECT_EQ(control.m_nState, 12);
 }
 
-TEST(SystemLoadControl, CompletedOperationSortsRowsByStatusImage) {
+TEST(SystemLoadControl, CompletedOperationSortsRowsByStatusImage)
+{
     CSystemLoadControl control = FourUnits(3);
     control.SetState(6, nullptr);
     control.SetGUFailedWithError(Id(1), 1);
@@ -174,11 +196,13 @@ TEST(SystemLoadControl, CompletedOperationSortsRowsByStatusImage) {
     EXPECT_EQ(control.m_nState, 11);
     // succeeded, failed, in progress, then no image
     const std::array<int, 4> order{3, 1, 2, 4};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ntohs(control.Rows()[i].guIdNet), order[i]) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ntohs(control.Rows()[i].guIdNet), order[i]) << i;
     EXPECT_TRUE(control.m_fields.saveEnabled);
 }
 
-TEST(SystemLoadControl, FailedOperationMarksEveryCheckedRowFailed) {
+TEST(SystemLoadControl, FailedOperationMarksEveryCheckedRowFailed)
+{
     CSystemLoadControl control = FourUnits(2);
     control.Rows()[0].selected = true;
     control.SetState(12, "x");
@@ -188,7 +212,8 @@ TEST(SystemLoadControl, FailedOperationMarksEveryCheckedRowFailed) {
     EXPECT_FALSE(control.Rows()[0].selected);
 }
 
-TEST(SystemLoadControl, ChecksSnapBackWhileAnOperationRuns) {
+TEST(SystemLoadControl, ChecksSnapBackWhileAnOperationRuns)
+{
     CSystemLoadControl control = FourUnits(2);
     control.SetGUStatus(Id(1), GU_STATUS_SELECTED);
     control.SetState(6, nullptr);
@@ -198,7 +223,8 @@ TEST(SystemLoadControl, ChecksSnapBackWhileAnOperationRuns) {
     EXPECT_TRUE(control.AcceptCheckChange(2, true));
 }
 
-TEST(SystemLoadControl, ResetFailedKeepsOnlyFailedUnits) {
+TEST(SystemLoadControl, ResetFailedKeepsOnlyFailedUnits)
+{
     CSystemLoadControl control;
     for (int i = 0; i < 5; ++i) {
         SystemLoadRow row;
@@ -213,17 +239,28 @@ TEST(SystemLoadControl, ResetFailedKeepsOnlyFailedUnits) {
     EXPECT_EQ(control.m_nExcluded, 3);
     EXPECT_EQ(control.m_nSelected, 2);
     EXPECT_FALSE(control.m_fields.resetFailedShown);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(control.Rows()[i].checked, i >= 3) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(control.Rows()[i].checked, i >= 3) << i;
 }
 
-TEST(SystemLoadControl, CloseQuestionPerState) {
+TEST(SystemLoadControl, CloseQuestionPerState)
+{
     const char* discard = "If you close the dialog, the status of the current operation will be discarded\n"
                           "   and can not be reviewed later.\nDo you want to proceed?";
     const char* cancel = "Are you sure you want to cancel the operation?";
-    struct Case { int state; bool script; const char* question; };
-    const std::array<Case, 8> cases{{{0, false, nullptr}, {1, false, discard}, {8, false, discard},
-                                     {8, true, nullptr}, {4, true, cancel}, {13, false, nullptr},
-                                     {14, false, discard}, {16, false, nullptr}}};
+    struct Case {
+        int state;
+        bool script;
+        const char* question;
+    };
+    const std::array<Case, 8> cases{{{0, false, nullptr},
+                                     {1, false, discard},
+                                     {8, false, discard},
+                                     {8, true, nullptr},
+                                     {4, true, cancel},
+                                     {13, false, nullptr},
+                                     {14, false, discard},
+                                     {16, false, nullptr}}};
     for (const Case& c : cases) {
         CSystemLoadControl control;
         control.m_bScriptMode = c.script;
@@ -235,9 +272,11 @@ TEST(SystemLoadControl, CloseQuestionPerState) {
     }
 }
 
-TEST(SystemLoadControl, PortionsCoverEveryUnitOnce) {
+TEST(SystemLoadControl, PortionsCoverEveryUnitOnce)
+{
     std::array<std::uint16_t, 2001> ids{};
-    for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<std::uint16_t>(i);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ids[i] = static_cast<std::uint16_t>(i);
     std::array<std::uint16_t, SL_PORTION_SIZE> block{};
     int sent = 0;
     int blocks = 0;
@@ -247,7 +286,8 @@ TEST(SystemLoadControl, PortionsCoverEveryUnitOnce) {
         const int next = CSystemLoadControl::GetNextPortion(sent, static_cast<int>(ids.size()), block.data(), &count,
                                                             ids.data(), sizeof(std::uint16_t));
         ASSERT_EQ(next, sent + count);
-        for (int i = 0; i < count; ++i) EXPECT_EQ(block[i], expected++);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(block[i], expected++);
         sent = next;
         ++blocks;
     }
@@ -266,7 +306,8 @@ sSystemLoadScriptCmd Script(unsigned char count, std::initializer_list<const cha
     sSystemLoadScriptCmd command{};
     command.unitCount = count;
     int i = 0;
-    for (const char* ip : ips) std::snprintf(command.unitIp[i++], 20, "%s", ip);
+    for (const char* ip : ips)
+        std::snprintf(command.unitIp[i++], 20, "%s", ip);
     return command;
 }
 
@@ -287,7 +328,8 @@ TEST(SystemLoadControl, ScriptCommandChecksTheNamedUnits)
     for (const Case& c : cases) {
         CSystemLoadControl control = FourUnits(0);
         control.SelectScriptUnits(c.command);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(control.Rows()[i].checked, c.checked[i]) << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(control.Rows()[i].checked, c.checked[i]) << i;
         EXPECT_EQ(control.m_bSelectAll, c.selectAll);
         EXPECT_TRUE(control.Rows()[0].selected);
     }

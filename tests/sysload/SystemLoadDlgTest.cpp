@@ -51,9 +51,9 @@ protected:
         for (WORD unit = 1; unit <= 4; ++unit) {
             const std::string ip = "127.0.40." + std::to_string(unit);
             const std::string name = "Unit" + std::to_string(10 + unit);
-            AddTerritoryResource(db, static_cast<WORD>(40 + unit), static_cast<WORD>(10 + unit), name.c_str(), ip.c_str(),
-                                 unit == 4 ? RESOURCE_TYPE_WS : RESOURCE_TYPE_RADIO, aspen, RESOURCE_ON_LINE,
-                                 RADIO_TYPE_NONE, kDispatchHost);
+            AddTerritoryResource(db, static_cast<WORD>(40 + unit), static_cast<WORD>(10 + unit), name.c_str(),
+                                 ip.c_str(), unit == 4 ? RESOURCE_TYPE_WS : RESOURCE_TYPE_RADIO, aspen,
+                                 RESOURCE_ON_LINE, RADIO_TYPE_NONE, kDispatchHost);
             db.InsertGuIntoGUDB(Unit(static_cast<WORD>(10 + unit), ip.c_str()));
         }
         dialog = new TestLoadDlg;
