@@ -217,6 +217,10 @@ TEST_F(SystemParamsRoadTest, TheOmcsRecordIsFetchedEditedAndSetThroughTheMainWin
         EXPECT_EQ(page.IsDlgButtonChecked(IDC_SP_ALAW), static_cast<UINT>(BST_CHECKED));
         EXPECT_TRUE(ChooseComboItem(page, IDC_SP_RADIO_ENCODING, 1));
         SaveScreenshot(sheet, "system_parameters_sheet_from_omc");
+        // Advanced: the SIP timers; the first retransmission interval becomes 750 ms.
+        sheet.SendMessage(WM_COMMAND, IDC_SPS_ADVANCED, 0);
+        sheet.SetActivePage(&sheet.SipTimerPage());
+        TypeText(sheet.SipTimerPage(), kSipTimerFields[0].controlId, "750");
         sheetShown = true;
         ClickButton(sheet, IDOK);
     });
@@ -228,8 +232,10 @@ TEST_F(SystemParamsRoadTest, TheOmcsRecordIsFetchedEditedAndSetThroughTheMainWin
     // The set: header, two zero bytes, the fixed part and the three used regional sites, as the OMC keeps them.
     std::string edited = golden;
     edited[kRadio] = 18;
+    edited.replace(6, 4, std::string("\x00\x00\x02\xEE", 4));
     ASSERT_EQ(frames[2].size(), 10u + 286u + 98u * kRegionalSites);
     EXPECT_EQ(frames[2], kSetHead + edited.substr(0, 286 + 98 * kRegionalSites));
+    EXPECT_EQ(frames[2].substr(10 + 6, 4), std::string("\x00\x00\x02\xEE", 4)) << "the edited timer, big-endian";
     EXPECT_EQ(frames[2].substr(10 + 6 + 7 * 4, 4), std::string("\x00\x04\x93\xE0", 4)) << "big-endian timers";
     EXPECT_EQ(frames[2].substr(10 + 280, 2), std::string("\x00\x03", 2)) << "big-endian count";
     // Accepted: the holder keeps the record it sent.
