@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "UnitViewTestSupport.h"
 
 #include "app/ConnectToDlg.h"
 #include "comm/DeviceTCPClient.h"
@@ -7,6 +8,8 @@
 #include "comm/OmcGroups.h"
 #include "comm/ReplyWaits.h"
 #include "comm/UnitLinkState.h"
+#include "config/ManageCardConfig.h"
+#include "database/UpwardServices.h"
 #include "peers/SimulatedOmc.h"
 #include "platform/IPAddressCtrl.h"
 #include "platform/Menu.h"
@@ -122,6 +125,24 @@ UINT MainWindowFixture::MenuState(UINT id)
 LRESULT MainWindowFixture::Command(UINT id)
 {
     return window->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+}
+
+void QuickUnitLinksFixture::SetUp()
+{
+    MainWindowFixture::SetUp();
+    SetReplyWaitDivisor(10);
+    CManageCardConfig::SetReconnectInterval(300);
+}
+
+void QuickUnitLinksFixture::TearDown()
+{
+    MainWindowFixture::TearDown();
+    ReleasePeers();
+    apptest::ResetViewState();
+    ServiceSlot<IRadioTypeTable>::Install(nullptr);
+    SetProgButtonsPendingGU(0);
+    SetReplyWaitDivisor(1);
+    CManageCardConfig::SetReconnectInterval(0);
 }
 
 }  // namespace mainwindowtest

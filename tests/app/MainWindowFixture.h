@@ -89,4 +89,16 @@ public:
     std::unique_ptr<CAdminpnlDlg> window;
 };
 
+// A main window whose unit links are quick: reply waits take a tenth of their time and a lost unit is reconnected
+// after 300 ms. The test's simulated peers are let go (ReleasePeers) after the window has shut down, then the unit
+// views' state is reset.
+class QuickUnitLinksFixture : public MainWindowFixture {
+public:
+    void SetUp() override;
+    void TearDown() override;
+
+protected:
+    virtual void ReleasePeers() {}
+};
+
 }  // namespace mainwindowtest

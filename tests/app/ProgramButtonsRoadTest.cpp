@@ -85,23 +85,9 @@ std::string DisplayReport(const std::string& text)
     return report;
 }
 
-class ProgramButtonsRoadTest : public MainWindowFixture {
+class ProgramButtonsRoadTest : public QuickUnitLinksFixture {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        SetReplyWaitDivisor(10);
-        CManageCardConfig::SetReconnectInterval(300);
-    }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        peer.reset();
-        apptest::ResetViewState();
-        SetProgButtonsPendingGU(0);
-        SetReplyWaitDivisor(1);
-        CManageCardConfig::SetReconnectInterval(0);
-    }
+    void ReleasePeers() override { peer.reset(); }
 
     // A unit with a radio of programmable keys on port 1 (index 1), connected and shown in the unit tree.
     void ConnectUnit(bool answersButtons)

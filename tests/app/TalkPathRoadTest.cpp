@@ -63,23 +63,9 @@ std::string ConnectionReport(unsigned from, unsigned to, int kind, unsigned time
     return m;
 }
 
-class TalkPathRoadTest : public MainWindowFixture {
+class TalkPathRoadTest : public QuickUnitLinksFixture {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        SetReplyWaitDivisor(10);
-        CManageCardConfig::SetReconnectInterval(300);
-    }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        unit.reset();
-        apptest::ResetViewState();
-        ServiceSlot<IRadioTypeTable>::Install(nullptr);
-        SetReplyWaitDivisor(1);
-        CManageCardConfig::SetReconnectInterval(0);
-    }
+    void ReleasePeers() override { unit.reset(); }
 
     // A unit with radios 300 and 301 and workstation 309 in the PSAP "Harbour", added by its address and connected.
     void OpenWithUnit()

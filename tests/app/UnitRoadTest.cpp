@@ -11,11 +11,11 @@
 #include "comm/UnitLinkState.h"
 #include "config/ManageCardConfig.h"
 #include "database/UpwardServices.h"
-#include "support/UpwardServiceDoubles.h"
 #include "peers/SimulatedUnit.h"
 #include "support/DialogDriver.h"
 #include "support/Screenshot.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/UpwardServiceDoubles.h"
 
 #include <fstream>
 #include <iterator>
@@ -58,23 +58,9 @@ bool SomeFileHolds(const std::filesystem::path& folder, const std::string& text)
     return false;
 }
 
-class UnitRoadTest : public MainWindowFixture {
+class UnitRoadTest : public QuickUnitLinksFixture {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        SetReplyWaitDivisor(10);
-        CManageCardConfig::SetReconnectInterval(300);
-    }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        units.clear();
-        apptest::ResetViewState();
-        ServiceSlot<IRadioTypeTable>::Install(nullptr);
-        SetReplyWaitDivisor(1);
-        CManageCardConfig::SetReconnectInterval(0);
-    }
+    void ReleasePeers() override { units.clear(); }
 
     CTreeMultiColumnDlg& Tree() { return *window->GetUnitTreeDlg(); }
 
