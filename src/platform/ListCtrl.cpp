@@ -695,6 +695,7 @@ void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     {
         WindowDrawTarget target;
         target.picture = picture;
+        target.widget = m_view;  // the cell's texts in the list's own font, the one its column widths are measured in
         target.offset = clientTopLeft;
         std::unique_ptr<CDC> dc = OpenWindowDC(target);
         QPointer<ListView> alive(m_view);

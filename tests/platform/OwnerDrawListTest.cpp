@@ -204,3 +204,55 @@ TEST(ListRowsAtOnce, SizedColumnsFollowAChangeOfFont)
     ASSERT_TRUE(list.SetColumnWidth(0, LVSCW_AUTOSIZE));
     EXPECT_GT(list.GetColumnWidth(0), before * 2);
 }
+
+namespace {
+
+// The list's parent asks to see every row drawn and measures the row's text in the drawing context it is handed.
+class MeasuringParent : public CWnd {
+public:
+    MeasuringParent()
+    {
+        AttachWidget(new QWidget());
+        MoveWindow(0, 0, 400, 300);
+        ShowWindow(SW_SHOW);
+    }
+    std::string text;
+    int measured = 0;
+
+protected:
+    BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* result) override
+    {
+        auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
+        if (draw->nmcd.hdr.code != NM_CUSTOMDRAW)
+            return FALSE;
+        if (draw->nmcd.dwDrawStage == CDDS_PREPAINT)
+            *result = CDRF_NOTIFYITEMDRAW;
+        else if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+            measured = CDC::FromHandle(draw->nmcd.hdc)->GetTextExtent(text).cx;
+            *result = CDRF_DODEFAULT;
+        }
+        return TRUE;
+    }
+};
+
+}  // namespace
+
+// Cells are drawn in the list's own font, the font its columns are sized by: a sized column holds its text whole.
+TEST(ListRowsAtOnce, CellsAreDrawnInTheFontTheColumnsAreSizedBy)
+{
+    MeasuringParent parent;
+    parent.text = "a rather long text in the first column";
+    CListCtrl list;
+    RECT rect{0, 0, 380, 280};
+    ASSERT_TRUE(list.Create(WC_LISTVIEW, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, rect, &parent, 100));
+    list.InsertColumn(0, "Name", LVCFMT_LEFT, 100);
+    list.InsertItem(0, parent.text.c_str());
+    QFont larger = list.GetWidget()->font();
+    larger.setPointSize(larger.pointSize() * 2);
+    list.GetWidget()->setFont(larger);
+    ASSERT_TRUE(list.SetColumnWidth(0, LVSCW_AUTOSIZE));
+    list.GetWidget()->grab();
+    const int inListFont = QFontMetrics(larger).horizontalAdvance(QString::fromStdString(parent.text));
+    EXPECT_EQ(parent.measured, inListFont);
+    EXPECT_LE(parent.measured, list.GetColumnWidth(0));
+}
