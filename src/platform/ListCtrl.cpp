@@ -11,6 +11,7 @@
 
 #include <QAbstractTableModel>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -328,7 +330,7 @@ public:
     // The width the widest cell of the column needs as the cells are drawn: check box, image, text and margins.
     int ContentWidth(int column) const
     {
-        QFontMetrics metrics(font());
+        QFontMetricsF metrics(font());
         const QString fontKey = font().key();
         int widest = 0;
         for (int row = 0; row < static_cast<int>(m_model->rows.size()); ++row) {
@@ -341,8 +343,9 @@ public:
         return widest;
     }
     // The width of a text in the list's font, kept by font and text for every list: lists that are filled again,
-    // or that show the texts of another list, measure each text once.
-    static int TextWidth(const QFontMetrics& metrics, const QString& fontKey, const std::string& text)
+    // or that show the texts of another list, measure each text once. A text's advance may end within a pixel: the
+    // width takes that pixel whole, or the drawn cell would cut the text's last letters.
+    static int TextWidth(const QFontMetricsF& metrics, const QString& fontKey, const std::string& text)
     {
         if (text.empty())
             return 0;
@@ -353,7 +356,7 @@ public:
             return known->second;
         if (widths.size() >= kMaxKeptTextWidths)
             widths.clear();
-        int width = metrics.horizontalAdvance(QString::fromStdString(text));
+        int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(QString::fromStdString(text))));
         widths.emplace(text, width);
         return width;
     }

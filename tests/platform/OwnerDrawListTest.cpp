@@ -255,4 +255,13 @@ TEST(ListRowsAtOnce, CellsAreDrawnInTheFontTheColumnsAreSizedBy)
     const int inListFont = QFontMetrics(larger).horizontalAdvance(QString::fromStdString(parent.text));
     EXPECT_EQ(parent.measured, inListFont);
     EXPECT_LE(parent.measured, list.GetColumnWidth(0));
+    // Widths measured in whole pixels must not cut a text whose advance has a fraction: a sized cell elides none.
+    list.GetWidget()->setFont(QFont());
+    for (const char* text :
+         {"CH 12 NORTH", "127.95.145.1", "Secondary Site", "a rather long text in the first column"}) {
+        list.SetItemText(0, 0, text);
+        ASSERT_TRUE(list.SetColumnWidth(0, LVSCW_AUTOSIZE));
+        const int room = list.GetColumnWidth(0) - 2 * 2;  // the cell's text margins
+        EXPECT_EQ(QFontMetrics(QFont()).elidedText(text, Qt::ElideRight, room).toStdString(), text);
+    }
 }
