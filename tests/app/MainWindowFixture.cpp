@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 #include "UnitViewTestSupport.h"
 
+#include "app/AddNewResDlg.h"
 #include "app/ConnectToDlg.h"
 #include "comm/DeviceTCPClient.h"
 #include "comm/LoginData.h"
@@ -132,6 +133,22 @@ void QuickUnitLinksFixture::SetUp()
     MainWindowFixture::SetUp();
     SetReplyWaitDivisor(10);
     CManageCardConfig::SetReconnectInterval(300);
+}
+
+void QuickUnitLinksFixture::AddHarbourTerritory()
+{
+    ASSERT_EQ(Db().AddRegion(apptest::Head(1, "North Region", 0)), 0);
+    ASSERT_EQ(Db().AddCounty(apptest::Head(11, "Lake County", 1)), 0);
+    ASSERT_EQ(Db().AddPsap(apptest::Head(101, "Harbour", 11)), 0);
+}
+
+void QuickUnitLinksFixture::AddByAddress(DWORD ipNet)
+{
+    ScriptNextModal(IDD_ADD_NEW_RES, [ipNet](CDialog& shown) {
+        TypeText(shown, IDC_GU_IP_ADDRESS, peers::AddressText(ipNet), false);
+        ClickButton(shown, IDOK);
+    });
+    Command(cmd::AddGU);
 }
 
 void QuickUnitLinksFixture::TearDown()

@@ -93,9 +93,7 @@ protected:
     void ConnectUnit(bool answersButtons)
     {
         MakeWindow();
-        ASSERT_EQ(Db().AddRegion(Head(1, "North Region", 0)), 0);
-        ASSERT_EQ(Db().AddCounty(Head(11, "Lake County", 1)), 0);
-        ASSERT_EQ(Db().AddPsap(Head(101, "Harbour", 11)), 0);
+        AddHarbourTerritory();
         OpenWindow();
         ipNet = unittest::UnitAddress(0);
         UnitRecord r;
@@ -121,11 +119,7 @@ protected:
                 replies = {DetectReport(1, true, 0x41), DetectReport(1, false, 0x42), DisplayReport("CH 12 NORTH")};
             return replies;
         });
-        ScriptNextModal(IDD_ADD_NEW_RES, [this](CDialog& shown) {
-            TypeText(shown, IDC_GU_IP_ADDRESS, peers::AddressText(ipNet), false);
-            ClickButton(shown, IDOK);
-        });
-        Command(cmd::AddGU);
+        AddByAddress(ipNet);
         ASSERT_TRUE(PumpUntil([&] { return RowOf("Keys 301") >= 0; }, 10000));
         Tree().OnTreeItemClicked(RowOf("Keys 301"));
     }

@@ -71,9 +71,7 @@ protected:
     void OpenWithUnit()
     {
         MakeWindow();
-        ASSERT_EQ(Db().AddRegion(Head(1, "North Region", 0)), 0);
-        ASSERT_EQ(Db().AddCounty(Head(11, "Lake County", 1)), 0);
-        ASSERT_EQ(Db().AddPsap(Head(101, "Harbour", 11)), 0);
+        AddHarbourTerritory();
         OpenWindow();
         ipNet = unittest::UnitAddress(0);
         UnitRecord r;
@@ -90,11 +88,7 @@ protected:
                 replies.push_back(peers::Frame(DbInfoMessage(record, SimulatedUnit::StampOf(frame.body))));
             return replies;
         });
-        ScriptNextModal(IDD_ADD_NEW_RES, [this](CDialog& shown) {
-            TypeText(shown, IDC_GU_IP_ADDRESS, peers::AddressText(ipNet), false);
-            ClickButton(shown, IDOK);
-        });
-        Command(cmd::AddGU);
+        AddByAddress(ipNet);
         ASSERT_TRUE(PumpUntil(
             [&] {
                 for (WORD id : {300, 301, 309}) {

@@ -70,9 +70,7 @@ protected:
         ServiceSlot<IRadioTypeTable>::Install(std::make_shared<ScriptedRadioTypeTable>(
             [](BYTE type) -> BYTE { return type < 4 ? type : 255; },
             [](int row) { return row >= 0 && row < 4 ? "Type " + std::to_string(row) : std::string(); }));
-        ASSERT_EQ(Db().AddRegion(Head(1, "North Region", 0)), 0);
-        ASSERT_EQ(Db().AddCounty(Head(11, "Lake County", 1)), 0);
-        ASSERT_EQ(Db().AddPsap(Head(101, "Harbour", 11)), 0);
+        AddHarbourTerritory();
         OpenWindow();
     }
 
@@ -102,16 +100,6 @@ protected:
             return replies;
         });
         return unit;
-    }
-
-    // Add Gateway Unit with the address typed into the add-unit dialog.
-    void AddByAddress(DWORD ipNet)
-    {
-        ScriptNextModal(IDD_ADD_NEW_RES, [ipNet](CDialog& shown) {
-            TypeText(shown, IDC_GU_IP_ADDRESS, peers::AddressText(ipNet), false);
-            ClickButton(shown, IDOK);
-        });
-        Command(cmd::AddGU);
     }
 
     // The visible row whose column 0 is "0:" and the name (-1 when none).
