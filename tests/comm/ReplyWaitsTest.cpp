@@ -265,7 +265,9 @@ TEST_F(ReplyWaitsTest, StatisticsTimeoutsNameTheUnitTheRequestWentTo)
 
 TEST_F(ReplyWaitsTest, AForeignReplyLeavesTheEventForItsOwnWaiter)
 {
-    // A wait for number 7 sees a reply numbered 8: the reply stays on the event for the code waiting for it.
+    // A wait for number 7 sees a reply numbered 8: the reply stays on the event for the code waiting for it. On a
+    // slow machine the wait for 7 may run out first; its box is answered, the reply stays all the same.
+    ScriptedMessageBoxes boxes(IDOK);
     StartWaitingForGUActivityStatMsgFromCard(7, UnitAddress());
     SignalReply(g_hActivityStatEvent, 8);
     EXPECT_EQ(WaitForReply(g_hActivityStatEvent, 8, 2000), static_cast<DWORD>(WAIT_OBJECT_0));
