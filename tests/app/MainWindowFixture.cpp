@@ -113,8 +113,12 @@ void MainWindowFixture::LogIn(std::uint32_t omcNet)
         result->password = "secret";
         return true;
     });
+    SetFtpSiteIp(0, FTP_SITE_OMC);
     Command(cmd::Login);
-    ASSERT_TRUE(PumpUntil([] { return GetLoggedInUserData().userType == 6; }, 10000));
+    // The login answer sets the user first, then loads the profile (clearing the database) and last takes the OMC as
+    // the FTP site: a test that adds to the database waits for that last step.
+    ASSERT_TRUE(PumpUntil([omcNet] { return GetLoggedInUserData().userType == 6 && GetOMCFtpSite().ipNet == omcNet; },
+                          10000));
 }
 
 UINT MainWindowFixture::MenuState(UINT id)
