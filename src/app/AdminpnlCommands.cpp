@@ -29,6 +29,7 @@
 #include "comm/UdpMessanger.h"
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
+#include "config/InifileDlg.h"
 #include "config/ManageCardConfig.h"
 #include "database/ConferenceList.h"
 #include "database/RoutingTblIterator.h"
@@ -570,7 +571,8 @@ void CAdminpnlDlg::OnSendProfile()
 
 void CAdminpnlDlg::OnSettings()
 {
-    RunSettingsSheet("ACP Settings");
+    CInifileDlg sheet("ACP Settings", this);
+    sheet.DoModal();
 }
 
 void CAdminpnlDlg::OnOMCList()

@@ -671,7 +671,7 @@ void CAdminpnlDlg::OnLButtonDblClk(UINT flags, CPoint)
     if (flags & MK_SHIFT)
         COMCListManagementDlg(this).DoModal();
     else if (flags & MK_CONTROL)
-        RunSettingsSheet("ACP Settings");
+        OnSettings();
     Default();
 }
 

@@ -592,8 +592,9 @@ void CAdminpnlDlg::ApplyChangeableSettingsToModules(BOOL applyToTable, const voi
         if (path.empty())
             MessageBox("The changeable settings cannot be saved: the profile folder is not known.", "Profile Error",
                        MB_ICONEXCLAMATION);
-        else
-            m_iniParser->WriteChangeableIniFile(path);
+        else if (m_iniParser->WriteChangeableIniFile(path) != 0)
+            MessageBox(Format("The changeable settings could not be saved to\n%s", path.c_str()).c_str(),
+                       "Profile Error", MB_ICONEXCLAMATION);
     }
     set_file_debug_level(static_cast<SHORT>(m_iniParser->GetInt(IniVar::LOGGER_FILE_DEBUG_LEVEL)));
     set_window_debug_level(static_cast<SHORT>(m_iniParser->GetInt(IniVar::LOGGER_WINDOW_DEBUG_LEVEL)));

@@ -37,8 +37,3 @@ void OpenRGUActivityStatisticsDlg()
 {
     ReportNotAvailableYet("The activity statistics dialog", TRUE);
 }
-
-void RunSettingsSheet(const char*)
-{
-    ReportNotAvailableYet("The settings sheet", TRUE);
-}
