@@ -31,6 +31,8 @@ if [ -d resources/images ]; then
 else
   echo "setup-install.sh: resources/images is missing; $data_dir/Icons stays empty" >&2
 fi
+# The settings sheet's Advanced password, kept only as its salted hash; its installation default is "Lyra4186".
+advanced_password_hash='$argon2id$v=19$m=65536,t=2,p=1$HBvBkYowSMFEz/OFjdX8rQ$XzJSrGYZS1Jf02+XB5bygIn4IkN2/nBVj8bd2eaDs2k'
 (umask 077; cat > "$registry") <<INI
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDRAN_TRESK\\Profile]
 ProfileDir=$data_dir/Profile
@@ -40,5 +42,6 @@ IconsDir=$data_dir/Icons
 
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDRAN_TRESK\\Configuration]
 InstallDir=$data_dir/Install
+AdvancedSettingsPasswordHash=$advanced_password_hash
 INI
 echo "Installation values written to $registry"
