@@ -1,29 +1,14 @@
 #include "config/InifileFtpPage.h"
 
-#include "platform/Format.h"
 #include "controls/ChangePasswordDlg.h"
 #include "platform/DataExchange.h"
 #include "platform/Edit.h"
+#include "platform/Format.h"
 #include "platform/MessageMap.h"
 
 #include <cstring>
 
 namespace {
-
-std::string EntryText(IniVar entry)
-{
-    const IniParser* table = GetIniParser();
-    return table != nullptr ? table->GetText(entry) : std::string();
-}
-
-std::string EntryDefault(IniVar entry)
-{
-    const IniParser* table = GetIniParser();
-    if (table == nullptr)
-        return std::string();
-    const IniVariable var = table->GetVariable(entry);
-    return TextFromField(var.defaultValue.text, INI_FTP_TEXT_LENGTH + 1);
-}
 
 void CopyToField(char (&field)[FTP_TEXT_FIELD_SIZE], const std::string& text)
 {
@@ -33,28 +18,25 @@ void CopyToField(char (&field)[FTP_TEXT_FIELD_SIZE], const std::string& text)
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CInifileFtpPage, CSystemParamsPropPage)
+BEGIN_MESSAGE_MAP(CInifileFtpPage, CInifilePage)
 ON_BN_CLICKED(IDC_INIFILE_DEFAULT, OnDefault)
 END_MESSAGE_MAP()
 
 CInifileFtpPage::CInifileFtpPage(UINT templateId, std::vector<InifileFtpField> fields)
-    : CSystemParamsPropPage(templateId, 0), m_fields(std::move(fields)), m_values(m_fields.size())
+    : CInifilePage(templateId), m_fields(std::move(fields)), m_values(m_fields.size())
 {
 }
 
 void CInifileFtpPage::DoDataExchange(CDataExchange* pDX)
 {
-    CSystemParamsPropPage::DoDataExchange(pDX);
+    CInifilePage::DoDataExchange(pDX);
     for (size_t i = 0; i < m_fields.size(); ++i)
         DDX_Text(pDX, m_fields[i].controlId, m_values[i]);
 }
 
 BOOL CInifileFtpPage::OnInitDialog()
 {
-    // The framework's first exchange fills the controls: not the operator's change.
-    m_loadingControls = true;
-    CSystemParamsPropPage::OnInitDialog();
-    m_loadingControls = false;
+    CInifilePage::OnInitDialog();
     if (!m_modified)
         LoadFromEntries();
     for (const InifileFtpField& field : m_fields) {
@@ -69,32 +51,20 @@ BOOL CInifileFtpPage::OnInitDialog()
     return TRUE;
 }
 
+std::string CInifileFtpPage::EntryText(IniVar entry)
+{
+    return TextFromField(IniEntry(entry).value.text, INI_FTP_TEXT_LENGTH + 1);
+}
+
+std::string CInifileFtpPage::EntryDefault(IniVar entry)
+{
+    return TextFromField(IniEntry(entry).defaultValue.text, INI_FTP_TEXT_LENGTH + 1);
+}
+
 void CInifileFtpPage::LoadFromEntries()
 {
     for (size_t i = 0; i < m_fields.size(); ++i)
         m_values[i] = EntryText(m_fields[i].entry);
-}
-
-void CInifileFtpPage::ExchangeIntoWindow()
-{
-    if (GetSafeHwnd() == NULL_HWND)
-        return;
-    m_loadingControls = true;
-    UpdateData(FALSE);
-    m_loadingControls = false;
-}
-
-BOOL CInifileFtpPage::ExchangeControls()
-{
-    if (GetSafeHwnd() == NULL_HWND)
-        return TRUE;
-    return UpdateData(TRUE);
-}
-
-void CInifileFtpPage::OnFieldChanged()
-{
-    if (!m_loadingControls)
-        m_modified = TRUE;
 }
 
 void CInifileFtpPage::SetPasswordOf(int passwordControlId)

@@ -7,13 +7,10 @@
 #pragma once
 
 #include "comm/ChangeableSettings.h"
-#include "comm/IniParser.h"
-#include "config/SystemParamsPropPage.h"
+#include "config/InifilePage.h"
 
 #include <string>
 #include <vector>
-
-constexpr int IDC_INIFILE_DEFAULT = 1009;
 
 // The longest FTP user name or password: what the 16-byte fields hold with their terminating zero.
 constexpr int INIFILE_FTP_TEXT_MAX = static_cast<int>(INI_FTP_TEXT_LENGTH);
@@ -30,22 +27,17 @@ struct InifileFtpField {
     int setPasswordId;
 };
 
-class CInifileFtpPage : public CSystemParamsPropPage {
+class CInifileFtpPage : public CInifilePage {
 public:
     BOOL OnInitDialog() override;
     BOOL Validate() override;
     BOOL CollectProtectedChanges(std::vector<std::string>& changes) override;
     BOOL RestoreProtectedFields() override;
-    void SaveControlsToData() override {}
-    void LoadDataToControls() override {}
 
-    // Reads the edits into the copies when the page has a window; FALSE when the exchange failed.
-    BOOL ExchangeControls();
     // Fills the page's texts of the record: from the copies when the page has a window or was changed, otherwise
     // from the table's current values.
     void FillRecord(ChangeableSettings& record);
 
-    BOOL IsModified() const { return m_modified; }
     // The page's copy of the field's text.
     std::string GetFieldText(int controlId) const;
 
@@ -54,7 +46,6 @@ protected:
 
     void DoDataExchange(CDataExchange* pDX) override;
 
-    void OnFieldChanged();
     // The "Set Password" button of the password edit controlId.
     void SetPasswordOf(int passwordControlId);
     void OnDefault();
@@ -63,11 +54,10 @@ protected:
 
 private:
     void LoadFromEntries();
-    // Writes the copies into the edits without counting it as the operator's change.
-    void ExchangeIntoWindow();
+    // The entry's current value and its default (the installation's, for a password).
+    static std::string EntryText(IniVar entry);
+    static std::string EntryDefault(IniVar entry);
 
     std::vector<InifileFtpField> m_fields;
     std::vector<std::string> m_values;  // one per field, in field order
-    BOOL m_modified = FALSE;
-    bool m_loadingControls = false;
 };

@@ -1,7 +1,6 @@
 #include "config/InifileLogParams.h"
 
 #include "baselib/log_core.h"
-#include "config/InifileFtpPage.h"
 #include "platform/ComboBox.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
@@ -27,12 +26,6 @@ int TypedNumber(const CWnd& page, int id)
     page.GetDlgItemText(id, text);
     const long number = std::strtol(text.c_str(), nullptr, 10);
     return number > INT_MAX ? INT_MAX : static_cast<int>(number);
-}
-
-IniVariable Entry(IniVar entry)
-{
-    const IniParser* table = GetIniParser();
-    return table != nullptr ? table->GetVariable(entry) : IniVariable{};
 }
 
 DialogTemplate LoggerTemplate()
@@ -61,21 +54,21 @@ const DialogTemplateRegistration loggerTemplate{LoggerTemplate()};
 
 }  // namespace
 
-IMPLEMENT_DYNCREATE(CInifileLogParams, CSystemParamsPropPage)
+IMPLEMENT_DYNCREATE(CInifileLogParams, CInifilePage)
 
-BEGIN_MESSAGE_MAP(CInifileLogParams, CSystemParamsPropPage)
-ON_CBN_SELCHANGE(IDC_INIFILE_WINDOW_LEVEL, OnLevelChanged)
-ON_CBN_SELCHANGE(IDC_INIFILE_FILE_LEVEL, OnLevelChanged)
+BEGIN_MESSAGE_MAP(CInifileLogParams, CInifilePage)
+ON_CBN_SELCHANGE(IDC_INIFILE_WINDOW_LEVEL, OnValueChanged)
+ON_CBN_SELCHANGE(IDC_INIFILE_FILE_LEVEL, OnValueChanged)
 ON_EN_CHANGE(IDC_INIFILE_LOG_FILE_SIZE, OnSizeOrAmountChanged)
 ON_EN_CHANGE(IDC_INIFILE_LOG_FILES_AMOUNT, OnSizeOrAmountChanged)
 ON_BN_CLICKED(IDC_INIFILE_DEFAULT, OnDefault)
 END_MESSAGE_MAP()
 
-CInifileLogParams::CInifileLogParams() : CSystemParamsPropPage(IDD_INIFILE_LOGGER, 0) {}
+CInifileLogParams::CInifileLogParams() : CInifilePage(IDD_INIFILE_LOGGER) {}
 
 void CInifileLogParams::DoDataExchange(CDataExchange* pDX)
 {
-    CSystemParamsPropPage::DoDataExchange(pDX);
+    CInifilePage::DoDataExchange(pDX);
     DDX_CBIndex(pDX, IDC_INIFILE_WINDOW_LEVEL, m_windowLevel);
     DDX_CBIndex(pDX, IDC_INIFILE_FILE_LEVEL, m_fileLevel);
     DDX_Text(pDX, IDC_INIFILE_LOG_FILE_SIZE, m_sizeKB);
@@ -84,10 +77,7 @@ void CInifileLogParams::DoDataExchange(CDataExchange* pDX)
 
 BOOL CInifileLogParams::OnInitDialog()
 {
-    // The framework's first exchange fills the controls: not the operator's change.
-    m_loadingControls = true;
-    CSystemParamsPropPage::OnInitDialog();
-    m_loadingControls = false;
+    CInifilePage::OnInitDialog();
     for (int id : {IDC_INIFILE_WINDOW_LEVEL, IDC_INIFILE_FILE_LEVEL}) {
         if (auto* combo = dynamic_cast<CComboBox*>(GetDlgItem(id)))
             for (const char* name : kInifileLevelNames)
@@ -99,9 +89,10 @@ BOOL CInifileLogParams::OnInitDialog()
     m_amount = get_max_log_files_num();
     // The logger window changes the levels while the program runs: levels that differ from the table's are a
     // change to be kept.
-    m_modified = m_windowLevel != Entry(IniVar::LOGGER_WINDOW_DEBUG_LEVEL).value.intValue ||
-                 m_fileLevel != Entry(IniVar::LOGGER_FILE_DEBUG_LEVEL).value.intValue;
+    m_modified = m_windowLevel != IniEntry(IniVar::LOGGER_WINDOW_DEBUG_LEVEL).value.intValue ||
+                 m_fileLevel != IniEntry(IniVar::LOGGER_FILE_DEBUG_LEVEL).value.intValue;
     ExchangeIntoWindow();
+    ShowDiskSpace();
     return TRUE;
 }
 
@@ -112,36 +103,15 @@ std::string CInifileLogParams::DiskSpaceText(int amount, int sizeKB)
 
 void CInifileLogParams::ShowDiskSpace()
 {
-    SetDlgItemText(IDC_INIFILE_DISK_SPACE, DiskSpaceText(m_amount, m_sizeKB));
-}
-
-void CInifileLogParams::ExchangeIntoWindow()
-{
     if (GetSafeHwnd() == NULL_HWND)
         return;
-    m_loadingControls = true;
-    UpdateData(FALSE);
-    ShowDiskSpace();
-    m_loadingControls = false;
-}
-
-BOOL CInifileLogParams::ExchangeControls()
-{
-    if (GetSafeHwnd() == NULL_HWND)
-        return TRUE;
-    return UpdateData(TRUE);
-}
-
-void CInifileLogParams::OnLevelChanged()
-{
-    if (!m_loadingControls)
-        m_modified = TRUE;
+    SetDlgItemText(IDC_INIFILE_DISK_SPACE, DiskSpaceText(m_amount, m_sizeKB));
 }
 
 // Read as the operator types, without the exchange's box for a text that is not a number yet (an emptied edit).
 void CInifileLogParams::OnSizeOrAmountChanged()
 {
-    if (m_loadingControls)
+    if (IsLoadingControls())
         return;
     m_modified = TRUE;
     m_sizeKB = TypedNumber(*this, IDC_INIFILE_LOG_FILE_SIZE);
@@ -149,33 +119,25 @@ void CInifileLogParams::OnSizeOrAmountChanged()
     ShowDiskSpace();
 }
 
-BOOL CInifileLogParams::CheckField(int controlId, int value, int minimum, int maximum, const char* valueText)
-{
-    if (CheckIntRangeBox(value, minimum, maximum, kSection, valueText))
-        return TRUE;
-    if (CWnd* edit = GetDlgItem(controlId))
-        GotoDlgCtrl(edit);
-    return FALSE;
-}
-
 BOOL CInifileLogParams::Validate()
 {
-    const IniVariable size = Entry(IniVar::MAX_LOG_FILE_SIZE);
-    const IniVariable amount = Entry(IniVar::MAX_FILES_NUM_IN_SYSTEM);
-    return CheckField(IDC_INIFILE_LOG_FILE_SIZE, m_sizeKB, size.minimum.intValue / kBytesPerKB,
-                      size.maximum.intValue / kBytesPerKB, "Log File Size") &&
-           CheckField(IDC_INIFILE_LOG_FILES_AMOUNT, m_amount, amount.minimum.intValue, amount.maximum.intValue,
-                      "Log Files Amount");
+    const IniVariable size = IniEntry(IniVar::MAX_LOG_FILE_SIZE);
+    const IniVariable amount = IniEntry(IniVar::MAX_FILES_NUM_IN_SYSTEM);
+    return CheckRangeBox(IDC_INIFILE_LOG_FILE_SIZE, m_sizeKB, size.minimum.intValue / kBytesPerKB,
+                         size.maximum.intValue / kBytesPerKB, kSection, "Log File Size") &&
+           CheckRangeBox(IDC_INIFILE_LOG_FILES_AMOUNT, m_amount, amount.minimum.intValue, amount.maximum.intValue,
+                         kSection, "Log Files Amount");
 }
 
 void CInifileLogParams::OnDefault()
 {
-    m_sizeKB = Entry(IniVar::MAX_LOG_FILE_SIZE).defaultValue.intValue / kBytesPerKB;
-    m_amount = Entry(IniVar::MAX_FILES_NUM_IN_SYSTEM).defaultValue.intValue;
-    m_windowLevel = Entry(IniVar::LOGGER_WINDOW_DEBUG_LEVEL).defaultValue.intValue;
-    m_fileLevel = Entry(IniVar::LOGGER_FILE_DEBUG_LEVEL).defaultValue.intValue;
+    m_sizeKB = IniEntry(IniVar::MAX_LOG_FILE_SIZE).defaultValue.intValue / kBytesPerKB;
+    m_amount = IniEntry(IniVar::MAX_FILES_NUM_IN_SYSTEM).defaultValue.intValue;
+    m_windowLevel = IniEntry(IniVar::LOGGER_WINDOW_DEBUG_LEVEL).defaultValue.intValue;
+    m_fileLevel = IniEntry(IniVar::LOGGER_FILE_DEBUG_LEVEL).defaultValue.intValue;
     m_modified = TRUE;
     ExchangeIntoWindow();
+    ShowDiskSpace();
 }
 
 void CInifileLogParams::FillRecord(ChangeableSettings& record) const

@@ -3,8 +3,7 @@
 #pragma once
 
 #include "comm/ChangeableSettings.h"
-#include "comm/IniParser.h"
-#include "config/SystemParamsPropPage.h"
+#include "config/InifilePage.h"
 
 #include <string>
 
@@ -18,42 +17,30 @@ constexpr int IDC_INIFILE_DISK_SPACE = 2249;
 // The combo boxes' texts; the index is the level.
 extern const char* const kInifileLevelNames[5];
 
-class CInifileLogParams : public CSystemParamsPropPage {
+class CInifileLogParams : public CInifilePage {
 public:
     CInifileLogParams();
 
     BOOL OnInitDialog() override;
     // The size against the log-file size entry's range in KB, then the amount against its entry's range.
     BOOL Validate() override;
-    BOOL CollectProtectedChanges(std::vector<std::string>&) override { return TRUE; }
-    BOOL RestoreProtectedFields() override { return TRUE; }
-    void SaveControlsToData() override {}
-    void LoadDataToControls() override {}
 
-    // Reads the controls when the page has a window; FALSE when an edit holds no number (its box was shown).
-    BOOL ExchangeControls();
     void FillRecord(ChangeableSettings& record) const;
-    BOOL IsModified() const { return m_modified; }
     // The disk-space text for amount files of sizeKB each, in MB.
     static std::string DiskSpaceText(int amount, int sizeKB);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    void OnLevelChanged();
     void OnSizeOrAmountChanged();
     void OnDefault();
 
     DECLARE_MESSAGE_MAP()
 
 private:
-    void ExchangeIntoWindow();
     void ShowDiskSpace();
-    BOOL CheckField(int controlId, int value, int minimum, int maximum, const char* valueText);
 
     int m_windowLevel = 0;
     int m_fileLevel = 0;
     int m_sizeKB = 0;
     int m_amount = 0;
-    BOOL m_modified = FALSE;
-    bool m_loadingControls = false;
 };

@@ -1,8 +1,6 @@
 #include "config/InifileTimeouts.h"
 
 #include "comm/DeviceTCPClient.h"
-#include "comm/IniParser.h"
-#include "config/InifileFtpPage.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
 #include "platform/MessageMap.h"
@@ -11,12 +9,6 @@
 namespace {
 
 constexpr const char* kSection = "Timeouts";
-
-IniVariable Entry(IniVar entry)
-{
-    const IniParser* table = GetIniParser();
-    return table != nullptr ? table->GetVariable(entry) : IniVariable{};
-}
 
 DialogTemplate TimeoutsTemplate()
 {
@@ -41,20 +33,20 @@ const DialogTemplateRegistration timeoutsTemplate{TimeoutsTemplate()};
 
 }  // namespace
 
-IMPLEMENT_DYNCREATE(CInifileTimeouts, CSystemParamsPropPage)
+IMPLEMENT_DYNCREATE(CInifileTimeouts, CInifilePage)
 
-BEGIN_MESSAGE_MAP(CInifileTimeouts, CSystemParamsPropPage)
+BEGIN_MESSAGE_MAP(CInifileTimeouts, CInifilePage)
 ON_EN_CHANGE(IDC_INIFILE_LOAD_ACTIVATE, OnValueChanged)
 ON_EN_CHANGE(IDC_INIFILE_SW_LOAD, OnValueChanged)
 ON_EN_CHANGE(IDC_INIFILE_GU_REPLY, OnValueChanged)
 ON_BN_CLICKED(IDC_INIFILE_DEFAULT, OnDefault)
 END_MESSAGE_MAP()
 
-CInifileTimeouts::CInifileTimeouts() : CSystemParamsPropPage(IDD_INIFILE_TIMEOUTS, 0) {}
+CInifileTimeouts::CInifileTimeouts() : CInifilePage(IDD_INIFILE_TIMEOUTS) {}
 
 void CInifileTimeouts::DoDataExchange(CDataExchange* pDX)
 {
-    CSystemParamsPropPage::DoDataExchange(pDX);
+    CInifilePage::DoDataExchange(pDX);
     DDX_Text(pDX, IDC_INIFILE_LOAD_ACTIVATE, m_loadActivateSec);
     DDX_Text(pDX, IDC_INIFILE_SW_LOAD, m_swLoadSec);
     DDX_Text(pDX, IDC_INIFILE_GU_REPLY, m_guReplySec);
@@ -62,48 +54,19 @@ void CInifileTimeouts::DoDataExchange(CDataExchange* pDX)
 
 BOOL CInifileTimeouts::OnInitDialog()
 {
-    // The framework's first exchange fills the controls: not the operator's change.
-    m_loadingControls = true;
-    CSystemParamsPropPage::OnInitDialog();
-    m_loadingControls = false;
-    m_loadActivateSec = Entry(IniVar::GU_GENERAL_LOAD_ACTIVATE_TIMEOUT).value.intValue / 1000;
-    m_swLoadSec = Entry(IniVar::GU_SW_LOAD_TIMEOUT).value.intValue / 1000;
+    CInifilePage::OnInitDialog();
+    m_loadActivateSec = IniEntry(IniVar::GU_GENERAL_LOAD_ACTIVATE_TIMEOUT).value.intValue / 1000;
+    m_swLoadSec = IniEntry(IniVar::GU_SW_LOAD_TIMEOUT).value.intValue / 1000;
     // The reply time-out in force, which the changeable settings may have changed since the table was read.
     m_guReplySec = *GetGUTcpReceiveTimeout() / 1000;
     ExchangeIntoWindow();
     return TRUE;
 }
 
-void CInifileTimeouts::ExchangeIntoWindow()
-{
-    if (GetSafeHwnd() == NULL_HWND)
-        return;
-    m_loadingControls = true;
-    UpdateData(FALSE);
-    m_loadingControls = false;
-}
-
-BOOL CInifileTimeouts::ExchangeControls()
-{
-    if (GetSafeHwnd() == NULL_HWND)
-        return TRUE;
-    return UpdateData(TRUE);
-}
-
-void CInifileTimeouts::OnValueChanged()
-{
-    if (!m_loadingControls)
-        m_modified = TRUE;
-}
-
 BOOL CInifileTimeouts::CheckField(int controlId, int value, IniVar entry, const char* valueText)
 {
-    const IniVariable var = Entry(entry);
-    if (CheckIntRangeBox(value, var.minimum.intValue, var.maximum.intValue, kSection, valueText))
-        return TRUE;
-    if (CWnd* edit = GetDlgItem(controlId))
-        GotoDlgCtrl(edit);
-    return FALSE;
+    const IniVariable var = IniEntry(entry);
+    return CheckRangeBox(controlId, value, var.minimum.intValue, var.maximum.intValue, kSection, valueText);
 }
 
 BOOL CInifileTimeouts::Validate()
@@ -116,9 +79,9 @@ BOOL CInifileTimeouts::Validate()
 
 void CInifileTimeouts::OnDefault()
 {
-    m_loadActivateSec = Entry(IniVar::GU_GENERAL_LOAD_ACTIVATE_TIMEOUT).defaultValue.intValue / 1000;
-    m_swLoadSec = Entry(IniVar::GU_SW_LOAD_TIMEOUT).defaultValue.intValue / 1000;
-    m_guReplySec = Entry(IniVar::GU_TCP_RECEIVE_TIMEOUT).defaultValue.intValue / 1000;
+    m_loadActivateSec = IniEntry(IniVar::GU_GENERAL_LOAD_ACTIVATE_TIMEOUT).defaultValue.intValue / 1000;
+    m_swLoadSec = IniEntry(IniVar::GU_SW_LOAD_TIMEOUT).defaultValue.intValue / 1000;
+    m_guReplySec = IniEntry(IniVar::GU_TCP_RECEIVE_TIMEOUT).defaultValue.intValue / 1000;
     m_modified = TRUE;
     ExchangeIntoWindow();
 }

@@ -312,8 +312,9 @@ TEST_F(InifileDlgTest, TheFtpPagesOpenOnlyWithTheAdvancedPasswordAskedOncePerRun
         // A wrong password is refused by the check; Cancel then leaves the FTP pages closed.
         ScriptNextModal(IDD_CHECK_PASSWORD, [&](CDialog& dialog) {
             ++passwordChecks;
-            EXPECT_EQ(dialog.GetDlgItem(IDC_PSW_TEXT)->GetWindowText().rfind(
-                          "Modification of the User Name or Password fields requires password verification.", 0),
+            EXPECT_EQ(dialog.GetDlgItem(IDC_PSW_TEXT)
+                          ->GetWindowText()
+                          .rfind("Modification of the User Name or Password fields requires password verification.", 0),
                       0u);
             TypeText(dialog, IDC_PSW_EDIT, "Lyra4186");
             ClickButton(dialog, IDOK);
