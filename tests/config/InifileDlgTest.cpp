@@ -292,6 +292,23 @@ TEST_F(InifileDlgTest, AValueOutOfItsRangeKeepsTheSheetOpenOnItsPageUntilItFits)
     }
 }
 
+TEST_F(InifileDlgTest, AnEmptiedEditKeepsTheSheetOpenAndShowsTheDiskSpaceOfWhatIsTyped)
+{
+    RunSheet([&](CInifileDlg& sheet) {
+        sheet.SetActivePage(&sheet.LoggerPage());
+        CInifileLogParams& logger = sheet.LoggerPage();
+        TypeText(logger, IDC_INIFILE_LOG_FILE_SIZE, "");
+        EXPECT_EQ(Text(logger, IDC_INIFILE_DISK_SPACE), "0.000");
+        EXPECT_EQ(m_boxes.Count(), 0u) << "no box while typing";
+        ClickButton(sheet, IDOK);
+        EXPECT_TRUE(sheet.IsWindowVisible());
+        ASSERT_EQ(m_boxes.Count(), 1u);
+        EXPECT_EQ(m_boxes.Last().request.text, "Please enter an integer.");
+        ClickButton(sheet, IDCANCEL);
+    });
+    EXPECT_TRUE(m_mainWindow.records.empty());
+}
+
 TEST_F(InifileDlgTest, LoggerLevelsChangedWhileRunningAreSentWithoutAnEdit)
 {
     set_window_debug_level(1);
