@@ -1,6 +1,5 @@
 #include "config/InifileDlg.h"
 
-#include "baselib/log_core.h"
 #include "comm/OmcMainWindow.h"
 #include "config/CheckPswDlg.h"
 #include "config/InstallationPasswords.h"
