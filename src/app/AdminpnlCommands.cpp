@@ -768,6 +768,8 @@ void CAdminpnlDlg::RunAudioMonitoring(BOOL workstation)
         m_wsRecordDialog->DoModal();
     else if (m_scopeDlg->GetSafeHwnd() == NULL_HWND)
         m_scopeDlg->DoModal();
+    else
+        m_scopeDlg->ApplyPreselectedResource();
 }
 
 void CAdminpnlDlg::OnWSAudioMonitoring()
@@ -795,6 +797,8 @@ void CAdminpnlDlg::OnAudioMonitoringSheet()
     m_scopeDlg->SetPreselectedResource(-1, "");
     if (m_scopeDlg->GetSafeHwnd() == NULL_HWND)
         m_scopeDlg->DoModal();
+    else
+        m_scopeDlg->ApplyPreselectedResource();
 }
 
 void CAdminpnlDlg::OnLogReconnectCounters()
