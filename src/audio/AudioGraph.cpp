@@ -329,6 +329,14 @@ void CAudioGraph::DrawGraph(const ScopeResultWrapper& wrapper)
     m_title.assign(wrapper.title, strnlen(wrapper.title, sizeof wrapper.title));
     m_triggerSeries = wrapper.triggerSeries;
     ScopeTestResult result = DecodeScopeTestResult(m_record);
+    std::string prefix = Format("%s@%s", m_resourceName.c_str(), result.channel == 0 ? "Channel_A" : "Channel_B");
+    // The recording is fetched only from the unit the request went to, and only by a plain file name.
+    if (result.unitIpNet != wrapper.expectedUnitIpNet || !IsSafeRecordingName(result.fileName)) {
+        log_error("In DrawGraph: result for %s refused: recording \"%.19s\" at %s", prefix.c_str(),
+                  result.fileName.c_str(), UnitIpText(result.unitIpNet).c_str());
+        ReportDone();
+        return;
+    }
 
     std::string folder;
     if (CProfileManager* profiles = GetProfileManager()) {
@@ -342,14 +350,6 @@ void CAudioGraph::DrawGraph(const ScopeResultWrapper& wrapper)
     if (folder.empty()) {
         MessageBox("Profile For Audio Graph File:\nCan't find/create directory", "Audio Graph Error",
                    MB_OK | MB_ICONEXCLAMATION);
-        ReportDone();
-        return;
-    }
-    std::string prefix = Format("%s@%s", m_resourceName.c_str(), result.channel == 0 ? "Channel_A" : "Channel_B");
-    // The recording is fetched only from the unit the request went to, and only by a plain file name.
-    if (result.unitIpNet != wrapper.expectedUnitIpNet || !IsSafeRecordingName(result.fileName)) {
-        log_error("In DrawGraph: result for %s refused: recording \"%.19s\" at %s", prefix.c_str(),
-                  result.fileName.c_str(), UnitIpText(result.unitIpNet).c_str());
         ReportDone();
         return;
     }

@@ -1,0 +1,323 @@
+// The monitoring sheet, its Scope Test page and their channel panels, run modeless against a simulated unit: the
+// checks before a capture, the request the unit gets, the results the sheet and the page take or drop, the resource
+// choice and the audio-settings replies.
+#include "audio/ScopeFunctionalDlg.h"
+
+#include "comm/UdpMessanger.h"
+#include "comm/UnitMessages.h"
+#include "database/ByteOrder.h"
+#include "database/RoutingTblIterator.h"
+#include "peers/SimulatedOmc.h"
+#include "peers/SimulatedUnit.h"
+#include "platform/Messages.h"
+#include "support/DialogDriver.h"
+#include "support/LogCapture.h"
+#include "support/ScriptedMessageBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using peers::SimulatedUnit;
+
+constexpr WORD kRadioA = 300;
+constexpr WORD kRadioB = 301;
+
+// A picker that answers with the resource the test chose and remembers what it was offered.
+struct PickerScript {
+    WORD pickId = 0;
+    std::string pickName;
+    std::vector<WORD> offered;
+};
+
+class ScriptedPicker : public IAudioResourcePicker {
+public:
+    explicit ScriptedPicker(std::shared_ptr<PickerScript> script) : m_script(std::move(script)) {}
+    INT_PTR Pick(WORD connectedTo) override
+    {
+        m_script->offered.push_back(connectedTo);
+        return m_script->pickId != 0 ? IDOK : IDCANCEL;
+    }
+    WORD PickedId() const override { return m_script->pickId; }
+    std::string PickedName() const override { return m_script->pickName; }
+    void Close() override {}
+
+private:
+    std::shared_ptr<PickerScript> m_script;
+};
+
+class ScopeTestSheet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        unitNet = peers::LoopbackAddressFor("ScopeTestSheet");
+        unit = std::make_unique<SimulatedUnit>(unitNet);
+        ASSERT_TRUE(unit->Listening());
+        ASSERT_TRUE(messenger.OpenSocket(0));
+        AddResource(kRadioA, "radio-a");
+        AddResource(kRadioB, "radio-b");
+        sheet = std::make_unique<CScopeFunctionalDlg>(
+            [script = picker] { return std::make_unique<ScriptedPicker>(script); });
+        ASSERT_TRUE(sheet->Create());
+    }
+    void TearDown() override
+    {
+        sheet.reset();
+        messenger.CloseSocket();
+    }
+
+    void AddResource(WORD id, const char* name)
+    {
+        sRoutingTblBinRecord record{};
+        record.resourceIdNet = HostToNet16(id);
+        record.guIdNet = HostToNet16(7);
+        record.guIpNet = unitNet;
+        std::snprintf(record.resourceName, sizeof record.resourceName, "%s", name);
+        ASSERT_TRUE(db.AddResourceRecord(record).second);
+    }
+
+    CScopeFuncMonitor& Page() { return sheet->ScopePage(); }
+    CAudioGraph& A() { return Page().PanelA(); }
+    CAudioGraph& B() { return Page().PanelB(); }
+
+    // The operator switches the panel on; the picker answers its request with the resource.
+    void ChooseResource(CAudioGraph& panel, WORD id, const char* name)
+    {
+        picker->pickId = HostToNet16(id);
+        picker->pickName = name;
+        std::size_t asked = picker->offered.size();
+        if (panel.IsOn())
+            ClickButton(panel, IDC_AG_SELECT_RESOURCE);
+        else
+            ClickButton(panel, IDC_AG_ON);
+        ASSERT_TRUE(PumpUntil([&] { return picker->offered.size() > asked; }));
+        ASSERT_EQ(panel.ResourceId(), HostToNet16(id));
+    }
+
+    std::vector<std::string> ScopeRequests() const
+    {
+        std::vector<std::string> requests;
+        for (const auto& datagram : unit->Datagrams())
+            if (datagram.Group() == 5 && datagram.Id() == 23)
+                requests.push_back(datagram.bytes);
+        return requests;
+    }
+
+    // A result as the main window hands it to the sheet.
+    std::vector<BYTE> Result(DWORD sequence, int channel, signed char error = 0, const char* name = "rec.wav",
+                             DWORD ipNet = 0)
+    {
+        std::vector<BYTE> record(SCOPE_RESULT_SIZE, 0);
+        record[0] = 5;
+        record[1] = 23;
+        StoreRaw32(&record[8], sequence);
+        StoreNet16(&record[12], 2);
+        record[16] = static_cast<BYTE>(error);
+        record[19] = static_cast<BYTE>(channel);
+        StoreRaw32(&record[21], ipNet != 0 ? ipNet : unitNet);
+        std::memcpy(&record[35], name, std::min<std::size_t>(std::strlen(name), 20));
+        return record;
+    }
+    void PostResult(const std::vector<BYTE>& record)
+    {
+        ::PostMessageWithData(sheet->GetSafeHwnd(), WM_AUDIO_DRAW_RESULT, record, 0);
+    }
+
+    CRoutingTblIterator db;
+    Udp_messanger messenger{UDP_MESSANGER_UNITS};
+    std::uint32_t unitNet = 0;
+    std::unique_ptr<SimulatedUnit> unit;
+    std::shared_ptr<PickerScript> picker = std::make_shared<PickerScript>();
+    std::unique_ptr<CScopeFunctionalDlg> sheet;
+    ScriptedMessageBoxes boxes{IDOK};
+};
+
+TEST_F(ScopeTestSheet, StartRefusesMissingChannelsResourcesAndTriggerLevelsOutOfRange)
+{
+    struct Case {
+        bool channelOn;
+        const char* trigger;
+        const char* box;  // nullptr: the capture starts
+    } cases[] = {
+        {false, "100", "Please select at least ONE channel"},
+        {true, "32768", "Trigger level must be between 0 and  32767"},
+        {true, "1234567", "Trigger level must be between 0 and  32767"},
+        {true, "", ""},     // missing: the numeric field check's own box
+        {true, "1x", ""},   // not a number
+        {true, "32767", nullptr},
+    };
+    for (const Case& c : cases) {
+        sheet->SetPreselectedResource(c.channelOn ? kRadioA : -1, "radio-a");
+        sheet->ApplyPreselectedResource();
+        boxes.Clear();
+        TypeText(Page(), IDC_ST_TRIGGER_LEVEL, c.trigger);
+        ClickButton(Page(), IDOK);
+        if (c.box == nullptr) {
+            EXPECT_TRUE(Page().IsRunning()) << c.trigger;
+            EXPECT_EQ(boxes.Count(), 0u);
+            Page().SendMessage(WM_AUDIO_STOP_TEST, 0, 0);
+            continue;
+        }
+        EXPECT_FALSE(Page().IsRunning()) << c.trigger;
+        ASSERT_EQ(boxes.Count(), 1u) << c.trigger;
+        if (*c.box != '\0') {
+            EXPECT_EQ(boxes.Last().request.text, c.box);
+        }
+    }
+
+    // A channel switched on without a resource is named.
+    sheet->SetPreselectedResource(-1, "");
+    sheet->ApplyPreselectedResource();
+    picker->pickId = 0;
+    ClickButton(A(), IDC_AG_ON);
+    ASSERT_TRUE(PumpUntil([&] { return picker->offered.size() == 1; }));
+    boxes.Clear();
+    ClickButton(Page(), IDOK);
+    EXPECT_FALSE(Page().IsRunning());
+    EXPECT_EQ(boxes.Last().request.text, "Please select resource for Channel A");
+    EXPECT_EQ(boxes.Last().request.caption, "Audio Graph Request");
+}
+
+TEST_F(ScopeTestSheet, OnlyChannelBTriggersAndItsTimerReportsAMissingReply)
+{
+    ChooseResource(B(), kRadioB, "radio-b");
+    B().SetModulator(FALSE);
+    TypeText(Page(), IDC_ST_TRIGGER_LEVEL, "2000");
+    ChooseComboItem(Page(), IDC_ST_DURATION, 3);  // "5"
+    ClickButton(Page(), IDOK);
+    ASSERT_TRUE(Page().IsRunning());
+    EXPECT_EQ(Page().Pending(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return ScopeRequests().size() == 1; }));
+
+    std::string request = ScopeRequests()[0];
+    ASSERT_EQ(request.size(), SCOPE_TEST_REQUEST_SIZE);
+    EXPECT_EQ(LoadRaw32(request.data() + 8), Page().Sequence());
+    EXPECT_EQ(request[12], 1);
+    EXPECT_EQ(LoadNet16(request.data() + 13), 5);
+    EXPECT_EQ(LoadNet16(request.data() + 15), 60);
+    EXPECT_EQ(request[17], 1);  // the only channel on triggers
+    EXPECT_EQ(LoadNet16(request.data() + 18), 2000);
+    const BYTE offA[SCOPE_CHANNEL_PART_SIZE] = {0xFF, 0xFF, 0, 1};
+    EXPECT_EQ(std::memcmp(request.data() + 20, offA, sizeof offA), 0);
+    EXPECT_EQ(LoadRaw16(request.data() + 38), HostToNet16(kRadioB));
+    EXPECT_EQ(request[40], 1);
+    EXPECT_EQ(request[41], 0);  // discriminator
+    EXPECT_EQ(LoadRaw32(request.data() + 42), unitNet);
+    EXPECT_EQ(std::string(request.data() + 60, 22), std::string(22, '\0'));
+
+    // Channel B's timer runs out: the operator is told and the page is idle again.
+    boxes.Clear();
+    Page().SendMessage(WM_TIMER, SCOPE_TIMER_B, 0);
+    EXPECT_EQ(boxes.Last().request.text, "No reply from GU resource for request on Channel B");
+    EXPECT_FALSE(Page().IsRunning());
+    EXPECT_EQ(Page().Sequence(), 0u);
+}
+
+TEST_F(ScopeTestSheet, ResultsReachThePageOnlyWhileItWaitsAndUnsafeOnesAreNotFetched)
+{
+    LogCapture log;
+    ChooseResource(A(), kRadioA, "radio-a");
+    ChooseResource(B(), kRadioB, "radio-b");
+    ClickButton(Page(), IDOK);
+    ASSERT_TRUE(Page().IsRunning());
+    DWORD sequence = Page().Sequence();
+
+    // Another sequence value: logged by the sheet, the page still waits for both.
+    PostResult(Result(sequence + 1, 0));
+    ASSERT_TRUE(PumpUntil([&] { return log.Has("got with"); }));
+    EXPECT_EQ(Page().Pending(), 2);
+
+    // A recording at another address and one with a path in its name are not fetched; each channel counts as done.
+    PostResult(Result(sequence, 0, 0, "rec.wav", HostToNet32(0x7F0000FE)));
+    PostResult(Result(sequence, 1, 0, "../../etc/passwd"));
+    EXPECT_TRUE(PumpUntil([&] { return !Page().IsRunning(); }));
+    EXPECT_TRUE(log.Has("result for radio-a@Channel_A refused"));
+    EXPECT_TRUE(log.Has("result for radio-b@Channel_B refused"));
+    EXPECT_EQ(A().m_done + B().m_done, 0);
+
+    // Nothing runs now: a late result is logged and dropped.
+    PostResult(Result(sequence, 0));
+    EXPECT_TRUE(PumpUntil([&] { return log.Has("not waiting for Audio Test message"); }));
+
+    // A unit's error code ends the capture with the error's text.
+    ClickButton(Page(), IDOK);
+    ASSERT_TRUE(Page().IsRunning());
+    boxes.Clear();
+    PostResult(Result(Page().Sequence(), 0, -1));
+    EXPECT_TRUE(PumpUntil([&] { return !Page().IsRunning(); }));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().request.caption, "Audio Test Error");
+    EXPECT_NE(boxes.Last().request.text.find(" error occured."), std::string::npos);
+}
+
+TEST_F(ScopeTestSheet, ClosingTheSheetDuringACaptureSendsTheStopRequest)
+{
+    ChooseResource(A(), kRadioA, "radio-a");
+    ClickButton(Page(), IDOK);
+    ASSERT_TRUE(PumpUntil([&] { return ScopeRequests().size() == 1; }));
+    sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ScopeRequests().size() == 2; }));
+    std::string stop = ScopeRequests()[1];
+    EXPECT_EQ(stop[12], 0);
+    EXPECT_EQ(LoadRaw32(stop.data() + 8), 0u);
+    EXPECT_EQ(LoadRaw16(stop.data() + 20), HostToNet16(kRadioA));
+    EXPECT_FALSE(Page().IsRunning());
+}
+
+TEST_F(ScopeTestSheet, ASecondChannelOnTheSameResourceTakesTheOppositeDirection)
+{
+    ChooseResource(A(), kRadioA, "radio-a");
+    EXPECT_EQ(picker->offered.back(), 0);  // channel B is off: every resource is offered
+    ASSERT_TRUE(A().IsModulator());
+    ChooseResource(B(), kRadioA, "radio-a");
+    EXPECT_EQ(picker->offered.back(), HostToNet16(kRadioA));  // the resources connected to channel A's
+    EXPECT_FALSE(B().IsModulator());
+
+    // The operator turns channel A to the discriminator: channel B follows to the modulator.
+    ClickButton(A(), IDC_AG_DISCRIMINATOR);
+    EXPECT_TRUE(PumpUntil([&] { return B().IsModulator(); }));
+
+    // Switching On off and on again asks for a resource again.
+    ClickButton(A(), IDC_AG_ON);
+    EXPECT_EQ(A().ResourceId(), 0);
+    picker->pickId = 0;
+    std::size_t asked = picker->offered.size();
+    ClickButton(A(), IDC_AG_ON);
+    EXPECT_TRUE(PumpUntil([&] { return picker->offered.size() == asked + 1; }));
+}
+
+TEST_F(ScopeTestSheet, AudioSettingsRepliesSetTheSlidersOfThePanelsOfThatResource)
+{
+    ChooseResource(A(), kRadioA, "radio-a");
+    ChooseResource(B(), kRadioB, "radio-b");
+    A().ModulatorSlider().SetPos(3);
+    B().ModulatorSlider().SetPos(3);
+    auto reply = [](WORD id, BYTE discr, BYTE mod) {
+        std::vector<BYTE> bytes(AUDIO_SETTINGS_SIZE, 0);
+        StoreNet16(&bytes[8], id);
+        bytes[10] = discr;
+        bytes[11] = mod;
+        return bytes;
+    };
+    ::PostMessageWithData(sheet->GetSafeHwnd(), WM_GU_AUDIO_SETTINGS, reply(kRadioB, 12, 40), AUDIO_SETTINGS_SIZE);
+    ASSERT_TRUE(PumpUntil([&] { return B().ModulatorSlider().GetPos() == 15; }));  // 40 is out of range
+    EXPECT_EQ(B().DiscriminatorSlider().GetPos(), 12);
+    EXPECT_EQ(A().ModulatorSlider().GetPos(), 3);  // another resource's reply
+}
+
+TEST(ScopeTestRecords, RecordingNamesWithPathsOrControlCharactersAreRefused)
+{
+    struct Case {
+        const char* name;
+        bool safe;
+    } cases[] = {{"rec_0001.wav", true}, {"", false}, {"../rec.wav", false}, {"a/b.wav", false},
+                 {"a\\b.wav", false},    {"c:rec.wav", false}, {"rec\n.wav", false}, {"..", false},
+                 {"12345678901234567890", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSafeRecordingName(c.name), c.safe) << c.name;
+}
+
+}  // namespace
