@@ -3,6 +3,7 @@
 // choice and the audio-settings replies.
 #include "audio/ScopeFunctionalDlg.h"
 
+#include "comm/ReplyWaits.h"
 #include "comm/UdpMessanger.h"
 #include "comm/UnitMessages.h"
 #include "database/ByteOrder.h"
@@ -56,6 +57,17 @@ protected:
         unitNet = peers::LoopbackAddressFor("ScopeTestSheet");
         unit = std::make_unique<SimulatedUnit>(unitNet);
         ASSERT_TRUE(unit->Listening());
+        // The unit answers every settings request, so that no wait for one outlives the test.
+        unit->SetDatagramScript([](const peers::ReceivedDatagram& datagram) {
+            std::vector<std::string> replies;
+            if (datagram.Group() == 6 && datagram.Id() == 1) {
+                std::string reply = SimulatedUnit::Reply(6, 1, AUDIO_SETTINGS_SIZE);
+                reply.replace(8, 2, datagram.bytes.substr(8, 2));
+                replies.push_back(reply);
+            }
+            return replies;
+        });
+        SetReplyWaitDivisor(10);
         ASSERT_TRUE(messenger.OpenSocket(0));
         AddResource(kRadioA, "radio-a");
         AddResource(kRadioB, "radio-b");
@@ -66,7 +78,9 @@ protected:
     void TearDown() override
     {
         sheet.reset();
+        StopReplyWaits(5000);
         messenger.CloseSocket();
+        SetReplyWaitDivisor(1);
     }
 
     void AddResource(WORD id, const char* name)
