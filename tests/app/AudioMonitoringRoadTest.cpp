@@ -31,6 +31,7 @@ using peers::SimulatedUnit;
 // Every property sheet is built on this template of the platform's.
 constexpr UINT kSheetTemplate = 0x7FFF5001;
 constexpr WORD kResourceId = 300;
+constexpr WORD kOtherResourceId = 301;
 constexpr const char* kRecording = "scope_0001.wav";
 
 // One second of a 400 Hz tone at 20000 raw units.
@@ -106,13 +107,17 @@ protected:
         record.resourceType = 0;
         std::snprintf(record.resourceName, sizeof record.resourceName, "%s", "harbour-radio");
         ASSERT_TRUE(Db().AddResourceRecord(record).second);
+        record.resourceIdNet = HostToNet16(kOtherResourceId);
+        std::snprintf(record.resourceName, sizeof record.resourceName, "%s", "pier-radio");
+        ASSERT_TRUE(Db().AddResourceRecord(record).second);
         UnitTreeCalls calls = GetUnitTreeCalls();
-        calls.selectedResource = [] { return static_cast<int>(HostToNet16(kResourceId)); };
+        calls.selectedResource = [this] { return static_cast<int>(HostToNet16(selected)); };
         SetUnitTreeCalls(calls);
     }
 
     std::uint32_t unitNet = 0;
     std::string password;
+    WORD selected = kResourceId;
     std::unique_ptr<SimulatedUnit> unit;
     std::unique_ptr<peers::FtpServerLauncher> ftp;
     std::unique_ptr<ScopedService<IFtpService>> service;
@@ -199,6 +204,36 @@ TEST_F(AudioMonitoringRoadTest, AScopeTestDrawsTheUnitsRecordingInChannelA)
     EXPECT_EQ(fetched.filename().string().rfind("harbour-radio@Channel_A_", 0), 0u) << localPath;
     std::ifstream file(fetched, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), ToneFile());
+}
+
+TEST_F(AudioMonitoringRoadTest, ARequestWhileTheSheetIsOpenMovesChannelAToTheNewResource)
+{
+    OpenWithSelectedRadio();
+    unit->SetDatagramScript([](const peers::ReceivedDatagram& datagram) {
+        std::vector<std::string> replies;
+        if (datagram.Group() == 6 && datagram.Id() == 1)
+            replies.push_back(AudioSettings(datagram.bytes));
+        return replies;
+    });
+    bool followed = false;
+    ScriptNextModal(kSheetTemplate, [&](CDialog& shown) {
+        CScopeFuncMonitor& page = static_cast<CScopeFunctionalDlg&>(shown).ScopePage();
+        CAudioGraph& channelA = page.PanelA();
+        TypeText(page, IDC_ST_TRIGGER_LEVEL, "555");
+        // The first request's settings have come (the main window refuses a second request while it waits).
+        EXPECT_TRUE(PumpUntil([&] { return channelA.ModulatorSlider().GetPos() == 31; }, 10000));
+        selected = kOtherResourceId;
+        window->PostMessage(WM_OPEN_RADIO_AUDIO_MONITORING, 0, 0);
+        followed = PumpUntil([&] { return channelA.ResourceId() == HostToNet16(kOtherResourceId); }, 10000);
+        EXPECT_EQ(channelA.ResourceName(), "pier-radio");
+        EXPECT_TRUE(channelA.IsOn());
+        std::string trigger;
+        page.GetDlgItemText(IDC_ST_TRIGGER_LEVEL, trigger);
+        EXPECT_EQ(trigger, "0");  // the page was reset
+        page.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    window->PostMessage(WM_OPEN_RADIO_AUDIO_MONITORING, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return followed; }, 30000));
 }
 
 }  // namespace
