@@ -191,14 +191,9 @@ void CScopeFuncMonitor::EnableInputs(BOOL enable)
 
 void CScopeFuncMonitor::ApplyPanelsOnState()
 {
-    // Re-applies each panel's On box without clearing a chosen resource.
-    for (CAudioGraph* panel : {&m_panelA, &m_panelB}) {
-        WORD id = panel->ResourceId();
-        std::string name = panel->ResourceName();
-        panel->EnableChannelControls(TRUE);
-        if (panel->IsOn())
-            panel->SetResource(id, name);
-    }
+    // An Off panel drops its resource; an On panel keeps it.
+    m_panelA.EnableChannelControls(TRUE);
+    m_panelB.EnableChannelControls(TRUE);
 }
 
 // ---- Results ----
