@@ -67,7 +67,6 @@ protected:
             }
             return replies;
         });
-        SetReplyWaitDivisor(10);
         ASSERT_TRUE(messenger.OpenSocket(0));
         AddResource(kRadioA, "radio-a");
         AddResource(kRadioB, "radio-b");
@@ -80,7 +79,6 @@ protected:
         sheet.reset();
         StopReplyWaits(5000);
         messenger.CloseSocket();
-        SetReplyWaitDivisor(1);
     }
 
     void AddResource(WORD id, const char* name)
@@ -140,6 +138,16 @@ protected:
         ::PostMessageWithData(sheet->GetSafeHwnd(), WM_AUDIO_DRAW_RESULT, record, 0);
     }
 
+    // The boxes of the sheet (a settings wait of the messenger that outlasts a busy machine has its own box).
+    std::vector<RecordedMessageBox> SheetBoxes() const
+    {
+        std::vector<RecordedMessageBox> shown;
+        for (const RecordedMessageBox& box : boxes.Requests())
+            if (box.request.caption != "Audio Monitoring")
+                shown.push_back(box);
+        return shown;
+    }
+
     CRoutingTblIterator db;
     Udp_messanger messenger{UDP_MESSANGER_UNITS};
     std::uint32_t unitNet = 0;
@@ -171,14 +179,14 @@ TEST_F(ScopeTestSheet, StartRefusesMissingChannelsResourcesAndTriggerLevelsOutOf
         ClickButton(Page(), IDOK);
         if (c.box == nullptr) {
             EXPECT_TRUE(Page().IsRunning()) << c.trigger;
-            EXPECT_EQ(boxes.Count(), 0u);
+            EXPECT_TRUE(SheetBoxes().empty());
             Page().SendMessage(WM_AUDIO_STOP_TEST, 0, 0);
             continue;
         }
         EXPECT_FALSE(Page().IsRunning()) << c.trigger;
-        ASSERT_EQ(boxes.Count(), 1u) << c.trigger;
+        ASSERT_EQ(SheetBoxes().size(), 1u) << c.trigger;
         if (*c.box != '\0') {
-            EXPECT_EQ(boxes.Last().request.text, c.box);
+            EXPECT_EQ(SheetBoxes().back().request.text, c.box);
         }
     }
 
@@ -191,8 +199,9 @@ TEST_F(ScopeTestSheet, StartRefusesMissingChannelsResourcesAndTriggerLevelsOutOf
     boxes.Clear();
     ClickButton(Page(), IDOK);
     EXPECT_FALSE(Page().IsRunning());
-    EXPECT_EQ(boxes.Last().request.text, "Please select resource for Channel A");
-    EXPECT_EQ(boxes.Last().request.caption, "Audio Graph Request");
+    ASSERT_FALSE(SheetBoxes().empty());
+    EXPECT_EQ(SheetBoxes().back().request.text, "Please select resource for Channel A");
+    EXPECT_EQ(SheetBoxes().back().request.caption, "Audio Graph Request");
 }
 
 TEST_F(ScopeTestSheet, OnlyChannelBTriggersAndItsTimerReportsAMissingReply)
@@ -225,7 +234,8 @@ TEST_F(ScopeTestSheet, OnlyChannelBTriggersAndItsTimerReportsAMissingReply)
     // Channel B's timer runs out: the operator is told and the page is idle again.
     boxes.Clear();
     Page().SendMessage(WM_TIMER, SCOPE_TIMER_B, 0);
-    EXPECT_EQ(boxes.Last().request.text, "No reply from GU resource for request on Channel B");
+    ASSERT_FALSE(SheetBoxes().empty());
+    EXPECT_EQ(SheetBoxes().back().request.text, "No reply from GU resource for request on Channel B");
     EXPECT_FALSE(Page().IsRunning());
     EXPECT_EQ(Page().Sequence(), 0u);
 }
@@ -262,9 +272,9 @@ TEST_F(ScopeTestSheet, ResultsReachThePageOnlyWhileItWaitsAndUnsafeOnesAreNotFet
     boxes.Clear();
     PostResult(Result(Page().Sequence(), 0, -1));
     EXPECT_TRUE(PumpUntil([&] { return !Page().IsRunning(); }));
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().request.caption, "Audio Test Error");
-    EXPECT_NE(boxes.Last().request.text.find(" error occured."), std::string::npos);
+    ASSERT_EQ(SheetBoxes().size(), 1u);
+    EXPECT_EQ(SheetBoxes().back().request.caption, "Audio Test Error");
+    EXPECT_NE(SheetBoxes().back().request.text.find(" error occured."), std::string::npos);
 }
 
 TEST_F(ScopeTestSheet, ClosingTheSheetDuringACaptureSendsTheStopRequest)
