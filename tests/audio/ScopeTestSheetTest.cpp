@@ -3,14 +3,20 @@
 // choice and the audio-settings replies.
 #include "audio/ScopeFunctionalDlg.h"
 
+#include "WavBytes.h"
+#include "baselib/install_folders.h"
+#include "comm/OmcGroups.h"
+#include "comm/ProfileManager.h"
 #include "comm/ReplyWaits.h"
 #include "comm/UdpMessanger.h"
 #include "comm/UnitMessages.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
+#include "peers/SimulatedFtp.h"
 #include "peers/SimulatedOmc.h"
 #include "peers/SimulatedUnit.h"
 #include "platform/Messages.h"
+#include "platform/Services.h"
 #include "support/DialogDriver.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedMessageBoxes.h"
@@ -18,10 +24,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
 using peers::SimulatedUnit;
 
 constexpr WORD kRadioA = 300;
@@ -330,6 +339,70 @@ TEST_F(ScopeTestSheet, AudioSettingsRepliesSetTheSlidersOfThePanelsOfThatResourc
     ASSERT_TRUE(PumpUntil([&] { return B().ModulatorSlider().GetPos() == 15; }));  // 40 is out of range
     EXPECT_EQ(B().DiscriminatorSlider().GetPos(), 12);
     EXPECT_EQ(A().ModulatorSlider().GetPos(), 3);  // another resource's reply
+}
+
+// The channel panels fetch their recordings from an FTP server at the unit's address into the profile.
+class ScopeTestRecordings : public ScopeTestSheet {
+protected:
+    void SetUp() override
+    {
+        ScopeTestSheet::SetUp();
+        install = fs::path(KORLA_TEST_OUTPUT_DIR) / "scope-recordings" /
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(install);
+        fs::create_directories(install / "server" / "ata0" / "Log");
+        SetInstallFolderReader([dir = install.string()] { return dir; });
+        SetProfileManager(&profiles);
+        ftp = std::make_unique<peers::SimulatedFtp>(unitNet, install / "server", "ktrn", "unit-Secret1");
+        ASSERT_TRUE(ftp->Listening());
+        service = std::make_unique<ScopedService<IFtpService>>(peers::MakeFtpServiceFor(*ftp));
+        SetFtpSiteCredentials(unitNet, "ktrn", "unit-Secret1", FTP_SITE_GU);
+    }
+    void TearDown() override
+    {
+        ScopeTestSheet::TearDown();
+        SetFtpSiteCredentials(0, "", "", FTP_SITE_GU);
+        service.reset();
+        ftp->Stop();
+        SetProfileManager(nullptr);
+        SetInstallFolderReader(nullptr);
+    }
+    void PutRecording(const char* name, const std::vector<short>& samples)
+    {
+        std::ofstream(install / "server" / "ata0" / "Log" / name, std::ios::binary) << Wav(Samples(samples));
+    }
+
+    fs::path install;
+    CProfileManager profiles;
+    std::unique_ptr<peers::SimulatedFtp> ftp;
+    std::unique_ptr<ScopedService<IFtpService>> service;
+};
+
+TEST_F(ScopeTestRecordings, AQuietRecordingIsDeletedUndrawnAndAShortOneDrawsWhatItHas)
+{
+    ChooseResource(A(), kRadioA, "radio-a");
+    PutRecording("quiet.wav", std::vector<short>(800, 10));
+    PutRecording("short.wav", std::vector<short>(4000, 12000));
+
+    // Span 0..15000 after the adjustments, below the trigger level 20000.
+    TypeText(Page(), IDC_ST_TRIGGER_LEVEL, "20000");
+    ClickButton(Page(), IDOK);
+    PostResult(Result(Page().Sequence(), 0, 0, "quiet.wav"));
+    ASSERT_TRUE(PumpUntil([&] { return !Page().IsRunning(); }, 10000));
+    ASSERT_FALSE(A().LocalPath().empty());
+    EXPECT_FALSE(fs::exists(A().LocalPath()));
+    EXPECT_EQ(A().Graph().SeriesCount(), 1);  // the cleared graph stays
+
+    // Half a second of a two-second test: the graph ends at its last sample.
+    TypeText(Page(), IDC_ST_TRIGGER_LEVEL, "0");
+    ClickButton(Page(), IDOK);
+    PostResult(Result(Page().Sequence(), 0, 0, "short.wav"));
+    ASSERT_TRUE(PumpUntil([&] { return !Page().IsRunning(); }, 10000));
+    EXPECT_TRUE(fs::exists(A().LocalPath()));
+    EXPECT_EQ(fs::path(A().LocalPath()).parent_path().filename(), "Scope Test");
+    EXPECT_EQ(A().Graph().SeriesCount(), 4);
+    EXPECT_DOUBLE_EQ(A().Graph().XAxis().max, 0.5);
+    EXPECT_EQ(A().Graph().YAxis().max, 2500);  // the modulator shows millivolts
 }
 
 TEST(ScopeTestRecords, RecordingNamesWithPathsOrControlCharactersAreRefused)
