@@ -362,10 +362,9 @@ void CAudioGraph::DrawGraph(const ScopeResultWrapper& wrapper)
     }
     m_localPath = localPath;
     SetBusyIcon(TRUE);
-    BOOL drawn = DrawGraphInternal();
+    DrawGraphInternal();
     SetBusyIcon(FALSE);
-    if (drawn)
-        log_message(4, "In DrawGraph after DrawGraphInternal: fileNameTo %s", m_localPath.c_str());
+    log_message(4, "In DrawGraph after DrawGraphInternal: fileNameTo %s", m_localPath.c_str());
 }
 
 BOOL CAudioGraph::DrawGraphInternal()

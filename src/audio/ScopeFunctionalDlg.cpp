@@ -194,8 +194,7 @@ LRESULT CScopeFunctionalDlg::OnSelectResource(WPARAM wParam, LPARAM)
     return 0;
 }
 
-void CScopeFunctionalDlg::AssignResource(CAudioGraph& panel, CAudioGraph& other, WORD resIdNet,
-                                         const std::string& name)
+void CScopeFunctionalDlg::AssignResource(CAudioGraph& panel, CAudioGraph& other, WORD resIdNet, const std::string& name)
 {
     bool changed = panel.ResourceId() != resIdNet;
     panel.SetResource(resIdNet, name);

@@ -12,7 +12,8 @@ ScopeTestResult DecodeScopeTestResult(const BYTE* record)
     result.errorCode = static_cast<signed char>(record[16]);
     result.channel = record[19];
     result.unitIpNet = LoadRaw32(record + 21);
-    result.fileName.assign(reinterpret_cast<const char*>(record + 35), strnlen(reinterpret_cast<const char*>(record + 35), 19));
+    result.fileName.assign(reinterpret_cast<const char*>(record + 35),
+                           strnlen(reinterpret_cast<const char*>(record + 35), 19));
     result.bitCount = record[55];
     result.bits = record + 56;
     return result;

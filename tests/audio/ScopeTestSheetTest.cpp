@@ -176,8 +176,8 @@ TEST_F(ScopeTestSheet, StartRefusesMissingChannelsResourcesAndTriggerLevelsOutOf
         {false, "100", "Please select at least ONE channel"},
         {true, "32768", "Trigger level must be between 0 and  32767"},
         {true, "1234567", "Trigger level must be between 0 and  32767"},
-        {true, "", ""},     // missing: the numeric field check's own box
-        {true, "1x", ""},   // not a number
+        {true, "", ""},    // missing: the numeric field check's own box
+        {true, "1x", ""},  // not a number
         {true, "32767", nullptr},
     };
     for (const Case& c : cases) {
@@ -410,9 +410,9 @@ TEST(ScopeTestRecords, RecordingNamesWithPathsOrControlCharactersAreRefused)
     struct Case {
         const char* name;
         bool safe;
-    } cases[] = {{"rec_0001.wav", true}, {"", false}, {"../rec.wav", false}, {"a/b.wav", false},
-                 {"a\\b.wav", false},    {"c:rec.wav", false}, {"rec\n.wav", false}, {"..", false},
-                 {"12345678901234567890", false}};
+    } cases[] = {{"rec_0001.wav", true}, {"", false},         {"../rec.wav", false},
+                 {"a/b.wav", false},     {"a\\b.wav", false}, {"c:rec.wav", false},
+                 {"rec\n.wav", false},   {"..", false},       {"12345678901234567890", false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsSafeRecordingName(c.name), c.safe) << c.name;
 }

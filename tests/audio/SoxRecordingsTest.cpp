@@ -40,7 +40,8 @@ protected:
     {
         fs::path path = folder / name;
         std::string command = "sox -D -n -r " + std::to_string(rate) + " -b " + std::to_string(bits) + " -c " +
-                              std::to_string(channels) + " '" + path.string() + "' synth 0.5 sine 440 vol 0.5 2>/dev/null";
+                              std::to_string(channels) + " '" + path.string() +
+                              "' synth 0.5 sine 440 vol 0.5 2>/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return path;
     }
@@ -76,8 +77,8 @@ TEST_F(SoxRecordings, OtherLayoutsFailTheCalibrationCheck)
         int rate;
         int bits;
         int channels;
-    } cases[] = {{"stereo.wav", 8000, 16, 2}, {"16k.wav", 16000, 16, 1}, {"8bit.wav", 8000, 8, 1},
-                 {"11k.wav", 11025, 16, 1}};
+    } cases[] = {
+        {"stereo.wav", 8000, 16, 2}, {"16k.wav", 16000, 16, 1}, {"8bit.wav", 8000, 8, 1}, {"11k.wav", 11025, 16, 1}};
     for (const Case& c : cases) {
         fs::path path = Make(c.name, c.rate, c.bits, c.channels);
         ScriptedMessageBoxes boxes;
