@@ -17,6 +17,7 @@
 #include "peers/SimulatedUnit.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
+#include "platform/SliderCtrl.h"
 #include "support/DialogDriver.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedMessageBoxes.h"
@@ -339,6 +340,43 @@ TEST_F(ScopeTestSheet, AudioSettingsRepliesSetTheSlidersOfThePanelsOfThatResourc
     ASSERT_TRUE(PumpUntil([&] { return B().ModulatorSlider().GetPos() == 15; }));  // 40 is out of range
     EXPECT_EQ(B().DiscriminatorSlider().GetPos(), 12);
     EXPECT_EQ(A().ModulatorSlider().GetPos(), 3);  // another resource's reply
+}
+
+TEST_F(ScopeTestSheet, ReleasedGainSlidersSendTheUnitsSettingsAndSaveStoresThem)
+{
+    ChooseResource(A(), kRadioA, "radio-a");
+    std::vector<BYTE> reply(AUDIO_SETTINGS_SIZE, 0);
+    StoreNet16(&reply[8], kRadioA);
+    reply[10] = 7;
+    reply[11] = 9;
+    const BYTE saved[4] = {0x11, 0x22, 0x33, 0x44};
+    std::memcpy(&reply[18], saved, sizeof saved);
+    ::PostMessageWithData(sheet->GetSafeHwnd(), WM_GU_AUDIO_SETTINGS, reply, AUDIO_SETTINGS_SIZE);
+    ASSERT_TRUE(PumpUntil([&] { return A().ModulatorSlider().GetPos() == 9; }));
+
+    auto sent = [&](int group, int id) {
+        std::vector<std::string> found;
+        for (const auto& datagram : unit->Datagrams())
+            if (datagram.Group() == group && datagram.Id() == id)
+                found.push_back(datagram.bytes);
+        return found;
+    };
+    A().ModulatorSlider().SetPos(20);
+    A().SendMessage(WM_HSCROLL, TB_ENDTRACK, static_cast<LPARAM>(A().ModulatorSlider().GetSafeHwnd()));
+    ASSERT_TRUE(PumpUntil([&] { return sent(6, 0).size() == 1; }));
+    std::string settings = sent(6, 0)[0];
+    ASSERT_EQ(settings.size(), AUDIO_SETTINGS_SIZE);
+    EXPECT_EQ(LoadRaw16(settings.data() + 8), HostToNet16(kRadioA));
+    EXPECT_EQ(settings[10], 7);   // discriminator as it was
+    EXPECT_EQ(settings[11], 20);  // modulator as released
+    EXPECT_EQ(std::memcmp(settings.data() + 18, saved, sizeof saved), 0);
+    EXPECT_TRUE(A().GetDlgItem(IDC_AG_SAVE)->IsWindowEnabled());
+    // The unit is asked for its settings again after the change.
+    EXPECT_TRUE(PumpUntil([&] { return sent(6, 1).size() == 2; }));
+
+    ClickButton(A(), IDC_AG_SAVE);
+    EXPECT_TRUE(PumpUntil([&] { return sent(10, 3).size() == 1; }));
+    EXPECT_FALSE(A().GetDlgItem(IDC_AG_SAVE)->IsWindowEnabled());
 }
 
 // The channel panels fetch their recordings from an FTP server at the unit's address into the profile.
