@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev libcurl4-openssl-dev libxlsxwriter-dev libminizip-dev
   python3 python3-pyftpdlib python3-openpyxl
+  sox
   clang libclang-rt-14-dev
   xvfb x11vnc xauth openbox xdg-utils
 )

@@ -770,6 +770,8 @@ void CAdminpnlDlg::RunAudioMonitoring(BOOL workstation)
         m_wsRecordDialog->DoModal();
     else if (m_scopeDlg->GetSafeHwnd() == NULL_HWND)
         m_scopeDlg->DoModal();
+    else
+        m_scopeDlg->ApplyPreselectedResource();
 }
 
 void CAdminpnlDlg::OnWSAudioMonitoring()
@@ -797,6 +799,8 @@ void CAdminpnlDlg::OnAudioMonitoringSheet()
     m_scopeDlg->SetPreselectedResource(-1, "");
     if (m_scopeDlg->GetSafeHwnd() == NULL_HWND)
         m_scopeDlg->DoModal();
+    else
+        m_scopeDlg->ApplyPreselectedResource();
 }
 
 void CAdminpnlDlg::OnLogReconnectCounters()

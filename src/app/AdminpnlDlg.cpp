@@ -12,6 +12,7 @@
 #include "app/OMCListManagementDlg.h"
 #include "app/PendingWindows.h"
 #include "app/ProgramSeams.h"
+#include "app/ScopeResourcePicker.h"
 #include "app/TerritoryFilterPreference.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "app/UnitViewLinks.h"
@@ -234,7 +235,7 @@ CAdminpnlDlg::CAdminpnlDlg(CWnd* parent)
     : CDialog(IDD_ADMINPNL_DIALOG, parent), m_uploadGUConfFiles(std::make_unique<CUploadGUConfFiles>()),
       m_systemTreeDlg(std::make_unique<CSystemTreeDlg>()), m_profileManager(std::make_unique<CProfileManager>()),
       m_addModifyTerr(std::make_unique<CAddModifyTerr>()), m_territoryView(std::make_unique<CTerritoryView>()),
-      m_wsRecordDialog(std::make_unique<CWSRecordDialog>()), m_scopeDlg(std::make_unique<CScopeFunctionalDlg>()),
+      m_wsRecordDialog(std::make_unique<CWSRecordDialog>()), m_scopeDlg(std::make_unique<CScopeFunctionalDlg>(MakeScopeResourcePicker)),
       m_filterPreference(std::make_shared<CTerritoryFilterPreferenceStore>())
 {
     m_unitMessanger = std::make_unique<Udp_messanger>(UDP_MESSANGER_UNITS);

@@ -1,5 +1,5 @@
-// Stand-ins for the windows the main window owns or opens whose building is still to come: the audio monitoring
-// sheet and the workstation audio dialog and the system-load dialogs. None of them has a window:
+// Stand-ins for the windows the main window owns or opens whose building is still to come: the workstation audio
+// dialog and the system-load dialogs. None of them has a window:
 // "has a window" and "is visible" are FALSE, look-ups find nothing. An operation that would open or change one logs
 // that it is not available yet; the ones the operator starts also say so in a box. Data handed over is dropped.
 #pragma once
@@ -8,18 +8,11 @@
 #include "config/SystemTreeDlg.h"
 #include "database/RoutingTblRecords.h"
 #include "platform/WinTypes.h"
-// The configuration-file transfer dialog the main window owns is the real one.
+// The configuration-file transfer dialog and the audio monitoring sheet the main window owns are the real ones.
+#include "audio/ScopeFunctionalDlg.h"
 #include "sysload/UploadGUConfFiles.h"
 
 #include <string>
-
-class CScopeFunctionalDlg {
-public:
-    HWND GetSafeHwnd() const { return NULL_HWND; }
-    void CloseChildDialogs();
-    void SetPreselectedResource(int resourceId, const std::string& name);
-    INT_PTR DoModal();
-};
 
 class CWSRecordDialog {
 public:

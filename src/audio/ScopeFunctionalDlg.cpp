@@ -1,0 +1,221 @@
+#include "audio/ScopeFunctionalDlg.h"
+
+#include "baselib/config_helpers.h"
+#include "baselib/log_core.h"
+#include "baselib/net_address.h"
+#include "baselib/tcp_framing.h"
+#include "comm/UdpMessanger.h"
+#include "comm/UnitMessages.h"
+#include "database/ByteOrder.h"
+#include "platform/MessageMap.h"
+#include "platform/Messages.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr const char* kRequestTitle = "Scope Test Request";
+constexpr WORD kRequestConstant = 60;
+constexpr int kPageScopeTest = 0;
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CScopeFunctionalDlg, CPropertySheet)
+ON_MESSAGE(WM_AUDIO_DRAW_RESULT, OnDrawAudioTest)
+ON_MESSAGE(WM_AUDIO_SEND_SCOPE_TEST, OnSendScopeTest)
+ON_MESSAGE(WM_AUDIO_SELECT_RESOURCE, OnSelectResource)
+ON_MESSAGE(WM_GU_AUDIO_SETTINGS, OnAudioSettings)
+END_MESSAGE_MAP()
+
+CScopeFunctionalDlg::CScopeFunctionalDlg(AudioResourcePickerFactory pickerFactory)
+    : CPropertySheet("Radio Audio Monitoring"), m_scopePage(this), m_pickerFactory(std::move(pickerFactory))
+{
+    m_psh.dwFlags |= PSH_NOAPPLYNOW;
+    AddPage(&m_scopePage);
+}
+
+CScopeFunctionalDlg::~CScopeFunctionalDlg()
+{
+    if (m_picker)
+        m_picker->Close();
+    m_picker.reset();
+    if (GetSafeHwnd() != NULL_HWND)
+        DestroyWindow();
+}
+
+void CScopeFunctionalDlg::SetPreselectedResource(int resourceId, const std::string& name)
+{
+    m_preselectedId = static_cast<short>(resourceId);
+    m_preselectedName = name.substr(0, 21);
+}
+
+void CScopeFunctionalDlg::ApplyPreselectedResource()
+{
+    m_scopePage.Reset();
+    if (m_preselectedId == -1 || m_scopePage.GetSafeHwnd() == NULL_HWND)
+        return;
+    CAudioGraph& channelA = m_scopePage.PanelA();
+    channelA.SetResource(0, m_preselectedName);
+    channelA.SetOn(TRUE);
+    channelA.SetResource(HostToNet16(static_cast<WORD>(m_preselectedId)), m_preselectedName);
+}
+
+void CScopeFunctionalDlg::CloseChildDialogs()
+{
+    if (m_picker)
+        m_picker->Close();
+}
+
+BOOL CScopeFunctionalDlg::OnInitDialog()
+{
+    CPropertySheet::OnInitDialog();
+    for (int index = GetPageCount() - 1; index >= 0; --index)
+        SetActivePage(index);
+    // The pages carry their own Start and Stop: the sheet's button row goes.
+    int buttonTop = 0;
+    for (int id : {IDOK, IDCANCEL, IDHELP}) {
+        if (CWnd* button = GetDlgItem(id)) {
+            CRect rect;
+            button->GetWindowRect(&rect);
+            ScreenToClient(&rect);
+            buttonTop = std::max<int>(buttonTop, rect.top);
+            button->EnableWindow(id != IDOK);
+            button->ShowWindow(SW_HIDE);
+        }
+    }
+    ApplyPreselectedResource();
+    if (buttonTop > 0) {
+        CRect window;
+        CRect client;
+        GetWindowRect(&window);
+        GetClientRect(&client);
+        SetWindowPos(nullptr, 0, 0, window.Width(), window.Height() - (client.Height() - buttonTop),
+                     SWP_NOMOVE | SWP_NOZORDER);
+    }
+    return FALSE;
+}
+
+void CScopeFunctionalDlg::OnCancel()
+{
+    if (CPropertyPage* page = GetActivePage(); page != nullptr && page == &m_scopePage && m_scopePage.IsRunning())
+        m_scopePage.SendMessage(WM_AUDIO_STOP_TEST, 0, 0);
+    EndDialog(IDCANCEL);
+}
+
+// ---- Results ----
+
+LRESULT CScopeFunctionalDlg::OnDrawAudioTest(WPARAM wParam, LPARAM)
+{
+    HandleDrawAudioTest(reinterpret_cast<const BYTE*>(wParam), PostedDataSize(wParam));
+    return 0;
+}
+
+void CScopeFunctionalDlg::HandleDrawAudioTest(const BYTE* record, std::size_t size)
+{
+    if (record == nullptr || size < SCOPE_RESULT_SIZE)
+        return;
+    DWORD waiting = m_scopePage.Sequence();
+    DWORD sequence = LoadRaw32(record + scopereq::kSequence);
+    if (waiting == 0) {
+        log_error("CScopeFunctionalDlg::HandleDrawAudioTest - not waiting for Audio Test message");
+        return;
+    }
+    if (sequence == waiting) {
+        ::PostMessageWithData(m_scopePage.GetSafeHwnd(), WM_AUDIO_DRAW_RESULT,
+                              std::vector<BYTE>(record, record + SCOPE_RESULT_SIZE), 0);
+        return;
+    }
+    log_error("CScopeFunctionalDlg::HandleDrawAudioTest - waiting for Scope Test message with sequence number %d and "
+              "for TX Calibration message with sequence number %d, got with %d",
+              static_cast<int>(waiting), 0, static_cast<int>(sequence));
+}
+
+// ---- Scope test requests ----
+
+LRESULT CScopeFunctionalDlg::OnSendScopeTest(WPARAM wParam, LPARAM)
+{
+    if (static_cast<int>(wParam) == kPageScopeTest)
+        SendScopeTest(m_scopePage);
+    return 0;
+}
+
+void CScopeFunctionalDlg::SendScopeTest(CScopeFuncMonitor& page)
+{
+    BYTE* request = page.Request();
+    BuildMsgHeader(reinterpret_cast<MsgHeader*>(request), GU_BOARD_CTRL_GRP, SCOPE_TEST_CMD);
+    StoreNet16(request + scopereq::kConstant60, kRequestConstant);
+    StoreRaw32(request + scopereq::kHostIp, GetLocalHostIp());
+
+    CAudioGraph* panels[2] = {&page.PanelA(), &page.PanelB()};
+    const std::size_t parts[2] = {scopereq::kChannelA, scopereq::kChannelB};
+    for (int index = 0; index < 2; ++index) {
+        int filled = panels[index]->FillChannelRequest(request + parts[index], index);
+        if (filled == CHANNEL_NO_RESOURCE) {
+            MessageBox("Please select resources for all selected channels", kRequestTitle, MB_OK | MB_ICONSTOP);
+            page.EnableInputs(TRUE);
+            panels[index]->GetDlgItem(IDC_AG_SELECT_RESOURCE)->SetFocus();
+            return;
+        }
+        if (filled == CHANNEL_NO_DIRECTION) {
+            MessageBox("Please select a direction(Mod./Discr.)", kRequestTitle, MB_OK | MB_ICONSTOP);
+            return;
+        }
+    }
+    int trigger = request[scopereq::kTriggerChannel] == 0 ? 0 : 1;
+    DWORD ipNet = LoadRaw32(request + parts[trigger] + scopereq::kPartIp);
+    if (Udp_messanger* messenger = GetUdpMessanger())
+        messenger->SendScopeTestStart(ipNet, panels[trigger]->ResourceName().c_str(), request);
+    for (CAudioGraph* panel : panels)
+        panel->SetBusyIcon(FALSE);
+}
+
+// ---- Resource choice ----
+
+IAudioResourcePicker* CScopeFunctionalDlg::Picker()
+{
+    if (!m_picker && m_pickerFactory)
+        m_picker = m_pickerFactory();
+    return m_picker.get();
+}
+
+LRESULT CScopeFunctionalDlg::OnSelectResource(WPARAM wParam, LPARAM)
+{
+    if (static_cast<int>(wParam) != kPageScopeTest)
+        return 0;
+    CAudioGraph* asking = m_scopePage.AskingPanel();
+    IAudioResourcePicker* picker = Picker();
+    if (asking == nullptr || picker == nullptr)
+        return 0;
+    CAudioGraph& other = m_scopePage.OtherPanel(*asking);
+    WORD connectedTo = other.IsOn() && other.ResourceId() != 0 ? other.ResourceId() : 0;
+    if (picker->Pick(connectedTo) == IDOK)
+        AssignResource(*asking, other, picker->PickedId(), picker->PickedName());
+    return 0;
+}
+
+void CScopeFunctionalDlg::AssignResource(CAudioGraph& panel, CAudioGraph& other, WORD resIdNet, const std::string& name)
+{
+    bool changed = panel.ResourceId() != resIdNet;
+    panel.SetResource(resIdNet, name);
+    if (other.ResourceId() == resIdNet)
+        panel.SetModulator(!other.IsModulator());
+    panel.ShowFields();
+    panel.RequestAudioSettings();
+    if (changed)
+        panel.EnableSave(FALSE);
+}
+
+// ---- Audio settings ----
+
+LRESULT CScopeFunctionalDlg::OnAudioSettings(WPARAM wParam, LPARAM lParam)
+{
+    const BYTE* reply = reinterpret_cast<const BYTE*>(wParam);
+    if (reply == nullptr || PostedDataSize(wParam) < AUDIO_SETTINGS_SIZE)
+        return 0;
+    WORD resource = LoadRaw16(reply + 8);
+    for (CAudioGraph* panel : {&m_scopePage.PanelA(), &m_scopePage.PanelB()})
+        if (panel->GetSafeHwnd() != NULL_HWND && panel->ResourceId() == resource)
+            panel->SendMessage(WM_GU_AUDIO_SETTINGS, wParam, lParam);
+    return 0;
+}

@@ -1,0 +1,48 @@
+// CScopeFunctionalDlg: the "Radio Audio Monitoring" sheet. The main window owns one for its lifetime and runs it
+// modally; it passes results and audio-settings replies from the main window to its pages and panels, lets the
+// operator pick a channel's resource, sends the scope test requests the pages prepare and keeps the operator from
+// leaving a page while its test runs.
+#pragma once
+
+#include "audio/AudioResourcePicker.h"
+#include "audio/ScopeFuncMonitor.h"
+#include "platform/PropertySheet.h"
+
+#include <memory>
+#include <string>
+
+class CScopeFunctionalDlg : public CPropertySheet {
+public:
+    explicit CScopeFunctionalDlg(AudioResourcePickerFactory pickerFactory = nullptr);
+    ~CScopeFunctionalDlg() override;
+
+    // The resource the next ApplyPreselectedResource puts into channel A (resourceId in host order, -1 = none).
+    void SetPreselectedResource(int resourceId, const std::string& name);
+    void ApplyPreselectedResource();
+    void CloseChildDialogs();
+
+    CScopeFuncMonitor& ScopePage() { return m_scopePage; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnCancel() override;
+
+    LRESULT OnDrawAudioTest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSendScopeTest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSelectResource(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAudioSettings(WPARAM wParam, LPARAM lParam);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void HandleDrawAudioTest(const BYTE* record, std::size_t size);
+    void SendScopeTest(CScopeFuncMonitor& page);
+    void AssignResource(CAudioGraph& panel, CAudioGraph& other, WORD resIdNet, const std::string& name);
+    IAudioResourcePicker* Picker();
+
+    CScopeFuncMonitor m_scopePage;
+    short m_preselectedId = -1;
+    std::string m_preselectedName;
+    AudioResourcePickerFactory m_pickerFactory;
+    std::unique_ptr<IAudioResourcePicker> m_picker;
+};
