@@ -31,10 +31,6 @@ void CManageCardConfig::HandleOMCAck(const BYTE*, std::size_t)
     NotAvailableYet("HandleOMCAck");
 }
 
-void CManageCardConfig::UpdateSheetSystemParams(const BYTE*, std::size_t)
-{
-    NotAvailableYet("UpdateSheetSystemParams");
-}
 
 void CManageCardConfig::ConfigCard(int mode, WORD psapIdNet, WORD countyIdNet, WORD regionIdNet)
 {
