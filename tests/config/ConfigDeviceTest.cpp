@@ -14,7 +14,10 @@
 #include "baselib/install_folders.h"
 #include "comm/IniParser.h"
 #include "comm/ProfileManager.h"
+#include "baselib/net_address.h"
+#include "config/AdvancedDlg.h"
 #include "config/ConfigDevice.h"
+#include "config/VersionsDlg.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigPageHelpers.h"
 #include "config/ManageCardConfig.h"
@@ -74,6 +77,13 @@ public:
         return {IDOK, path};
     }
 };
+
+// The edit tells its parent that it lost the focus, as it does when the user leaves it.
+void LeaveEdit(CWnd& parent, int id)
+{
+    parent.SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_KILLFOCUS),
+                       static_cast<LPARAM>(parent.GetDlgItem(id)->GetSafeHwnd()));
+}
 
 void Text(char* field, std::size_t size, const char* text)
 {
@@ -538,4 +548,207 @@ TEST_F(ConfigDeviceTest, CloneOfAUnitWithoutSavedConfigurationChangesNothing)
     EXPECT_EQ(boxes.Last().request.text,
               "GU configuration file for GU ip 127.6.1.10 doesn't exist.\nGU configuration can not be cloned.");
     EXPECT_EQ(FirstDifference(RecordBytes(), RawBytes(&original, sizeof original)), -1);
+}
+
+// The IP page takes a mask whose first octet is 255 and whose ones are contiguous, and shows a typed address on
+// the general page at once.
+TEST_F(ConfigDeviceTest, IpPageChecksTheMaskAndMirrorsTheAddress)
+{
+    struct Case {
+        DWORD maskHost;
+        bool valid;
+    };
+    const Case cases[] = {{0xFF000000, true},  {0xFFFFFF00, true},  {0xFFFFFFFC, true},
+                          {0x00000000, false}, {0x80000000, false}, {0xFF00FF00, false}};
+    CConfigDevice& sheet = Prepare(original, 1);
+    std::string shownOnGeneral;
+    Run(sheet, [&] {
+        CGUIpProperties& ip = *sheet.GetIpPage();
+        sheet.SetActivePage(4);
+        auto* mask = static_cast<CIPAddressCtrl*>(ip.GetDlgItem(IDC_GUIP_SUBNET_MASK));
+        for (const Case& c : cases) {
+            mask->SetAddress(c.maskHost);
+            EXPECT_EQ(ip.Validate() != FALSE, c.valid) << std::hex << c.maskHost;
+            if (!c.valid) {
+                EXPECT_EQ(ip.GetPendingMessage(), "Invalid Subnet Mask!");
+            }
+        }
+        mask->SetAddress(0xFFFFFF00);
+        auto* address = static_cast<CIPAddressCtrl*>(ip.GetDlgItem(IDC_GUIP_ADDRESS));
+        address->SetAddress(0x7F06010D);
+        ip.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_GUIP_ADDRESS, IPN_FIELDCHANGED),
+                       static_cast<LPARAM>(address->GetSafeHwnd()));
+        DWORD general = 0;
+        static_cast<CIPAddressCtrl*>(sheet.GetGeneralPage()->GetDlgItem(IDC_GEN_IP_ADDRESS))->GetAddress(general);
+        shownOnGeneral = UnitIpText(htonl(general));
+        ClickButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(shownOnGeneral, "127.6.1.13");
+}
+
+// Jitter texts are shown rounded down to tens within the range and cut to three characters outside it; a typed
+// value is rounded when the edit loses the focus.
+TEST_F(ConfigDeviceTest, GeneralPageShowsJitterInTensAndRoundsTypedValues)
+{
+    for (auto [stored, shown] : {std::pair<WORD, const char*>{125, "120"}, {1000, "100"}, {600, "600"}}) {
+        DBConfigUpdate record = ValidRecordNet();
+        record.wanJitterBuffer = htons(stored);
+        CConfigDevice& sheet = Prepare(record, 1);
+        std::string text;
+        std::string typed;
+        Run(sheet, [&] {
+            CGeneralBoardProperties& page = *sheet.GetGeneralPage();
+            sheet.SetActivePage(0);
+            text = ControlText(page, IDC_GEN_WAN_JITTER);
+            TypeText(page, IDC_GEN_WAN_JITTER, "9");
+            LeaveEdit(page, IDC_GEN_WAN_JITTER);
+            typed = ControlText(page, IDC_GEN_WAN_JITTER);
+            ClickButton(sheet, IDCANCEL);
+        });
+        EXPECT_EQ(text, shown) << stored;
+        EXPECT_EQ(typed, "0");
+    }
+}
+
+// The Advanced dialog changes the record only on OK with values it accepts: Cancel keeps nothing, both
+// connection modes off and a LAN jitter out of range are refused with their boxes.
+TEST_F(ConfigDeviceTest, AdvancedDialogWritesOnlyAcceptedValuesOnOK)
+{
+    CConfigDevice& sheet = Prepare(original, 1);
+    ScriptedMessageBoxes boxes;
+    WORD lanAfterCancel = 0;
+    BYTE modesAfterCancel[2] = {};
+    WORD lanAfterOK = 0;
+    BYTE sipAfterOK = 1;
+    Run(sheet, [&] {
+        CGeneralBoardProperties& page = *sheet.GetGeneralPage();
+        sheet.SetActivePage(0);
+        ScriptNextModal(IDD_ADVANCED, [&](CDialog& dialog) {
+            EXPECT_EQ(ControlText(dialog, IDC_ADV_LAN_JITTER), "200");
+            ClickButton(dialog, IDC_ADV_OMC_MODE);
+            TypeText(dialog, IDC_ADV_LAN_JITTER, "700");
+            ClickButton(dialog, IDOK);
+            EXPECT_TRUE(page.m_lanJitterError);
+            ClickButton(dialog, IDCANCEL);
+        });
+        ClickButton(page, IDC_GEN_ADVANCED);
+        lanAfterCancel = manager->GUConfigRecord().lanJitterBuffer;
+        modesAfterCancel[0] = manager->GUConfigRecord().omcConnectionMode;
+        modesAfterCancel[1] = manager->GUConfigRecord().sipConnectionMode;
+        ScriptNextModal(IDD_ADVANCED, [&](CDialog& dialog) {
+            EXPECT_FALSE(SaveScreenshot(dialog, "config-advanced-dialog").empty());
+            ClickButton(dialog, IDC_ADV_OMC_MODE);
+            ClickButton(dialog, IDC_ADV_SIP_MODE);
+            ClickButton(dialog, IDOK);
+            ClickButton(dialog, IDC_ADV_OMC_MODE);
+            TypeText(dialog, IDC_ADV_LAN_JITTER, "305");
+            LeaveEdit(dialog, IDC_ADV_LAN_JITTER);
+            EXPECT_EQ(ControlText(dialog, IDC_ADV_LAN_JITTER), "300");
+            ClickButton(dialog, IDOK);
+        });
+        ClickButton(page, IDC_GEN_ADVANCED);
+        lanAfterOK = manager->GUConfigRecord().lanJitterBuffer;
+        sipAfterOK = manager->GUConfigRecord().sipConnectionMode;
+        ClickButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(lanAfterCancel, 200);
+    EXPECT_EQ(modesAfterCancel[0], 1);
+    EXPECT_EQ(modesAfterCancel[1], 1);
+    EXPECT_EQ(lanAfterOK, 300);
+    EXPECT_EQ(sipAfterOK, 0);
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Requests()[0].request.caption, "Jitter buffer error");
+    EXPECT_EQ(boxes.Requests()[0].request.text, "Invalid LAN Jitter Buffer Value!\nPlease insert value between 10 and 600");
+    EXPECT_EQ(boxes.Requests()[0].Icon(), static_cast<UINT>(MB_ICONSTOP));
+    EXPECT_EQ(boxes.Requests()[1].request.text, "Please select at least one connection mode");
+}
+
+// The Versions dialog shows the reported versions and the hardware type; an unknown type hides its row.
+TEST_F(ConfigDeviceTest, VersionsDialogShowsTheUnitsVersions)
+{
+    for (BYTE hardware : {BYTE{GU_HW_ZEV_80}, BYTE{2}}) {
+        DBConfigUpdate record = ValidRecordNet();
+        record.hardwareType = hardware;
+        CConfigDevice& sheet = Prepare(record, 1);
+        bool rowShown = true;
+        std::string type;
+        std::string application;
+        Run(sheet, [&] {
+            sheet.SetActivePage(0);
+            ScriptNextModal(IDD_VERSIONS, [&](CDialog& dialog) {
+                rowShown = dialog.GetDlgItem(IDC_VER_HW_TYPE)->IsWindowVisible() != FALSE;
+                type = ControlText(dialog, IDC_VER_HW_TYPE);
+                application = ControlText(dialog, IDC_VER_APP_VERSION);
+                if (hardware == GU_HW_ZEV_80) {
+                    EXPECT_FALSE(SaveScreenshot(dialog, "config-versions-dialog").empty());
+                }
+                ClickButton(dialog, IDOK);
+            });
+            ClickButton(*sheet.GetGeneralPage(), IDC_GEN_VERSIONS);
+            ClickButton(sheet, IDCANCEL);
+        });
+        EXPECT_EQ(application, "4.3_10");
+        EXPECT_EQ(rowShown, hardware == GU_HW_ZEV_80);
+        if (hardware == GU_HW_ZEV_80) {
+            EXPECT_EQ(type, "ZEV 80");
+        }
+    }
+}
+
+// Clearing Stand Alone asks; No sets it again. A territory the database lacks shows as "unknown(<id>)". Shift or
+// Ctrl with a double-click switch the message mode, and the switch is logged.
+TEST_F(ConfigDeviceTest, GeneralPageStandAloneUnknownRegionAndModeSwitch)
+{
+    DBConfigUpdate record = ValidRecordNet();
+    record.regionIdNet = Id(9);
+    CConfigDevice& sheet = Prepare(record, 1);
+    ScriptedMessageBoxes boxes;
+    boxes.Answer(IDNO);
+    LogCapture log;
+    int standAlone = 0;
+    std::string region;
+    Run(sheet, [&] {
+        CGeneralBoardProperties& page = *sheet.GetGeneralPage();
+        sheet.SetActivePage(0);
+        ClickButton(page, IDC_GEN_STAND_ALONE);
+        standAlone = static_cast<CButton*>(page.GetDlgItem(IDC_GEN_STAND_ALONE))->GetCheck();
+        region = ControlText(page, IDC_GEN_REGION);
+        page.SendMessage(WM_LBUTTONDBLCLK, MK_SHIFT, 0);
+        EXPECT_EQ(*manager->GetMessageModeFlag(), 1);
+        page.SendMessage(WM_LBUTTONDBLCLK, MK_CONTROL, 0);
+        EXPECT_EQ(*manager->GetMessageModeFlag(), 0);
+        ClickButton(sheet, IDCANCEL);
+    });
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().request.caption, "Changing Stand Alone Mode");
+    EXPECT_EQ(standAlone, 1);
+    EXPECT_EQ(region, "unknown(2304)");
+    EXPECT_TRUE(log.Has("message mode is OMC mode"));
+    EXPECT_TRUE(log.Has("message mode is Local mode"));
+}
+
+// The workstation page rounds the voice decay on leaving the edit and puts the defaults in with Default.
+TEST_F(ConfigDeviceTest, WorkstationPageRoundsDecayAndTakesDefaults)
+{
+    DBConfigUpdate record = ValidRecordNet();
+    record.workstation.vadThreshold = htons(12);
+    record.workstation.audioDetectionMode = AUDIO_DETECTION_CONTINUOUS;
+    CConfigDevice& sheet = Prepare(record, 1);
+    std::string decay;
+    std::string vad;
+    std::string mode;
+    Run(sheet, [&] {
+        CWSResourceProperties& page = *sheet.GetWSPage();
+        sheet.SetActivePage(1);
+        TypeText(page, IDC_WS_VOICE_DECAY, "1234");
+        LeaveEdit(page, IDC_WS_VOICE_DECAY);
+        decay = ControlText(page, IDC_WS_VOICE_DECAY);
+        ClickButton(page, IDC_WS_DEFAULT);
+        vad = ControlText(page, IDC_WS_VAD_THRESHOLD);
+        mode = ControlText(page, IDC_WS_AUDIO_DETECTION);
+        ClickButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(decay, "1230");
+    EXPECT_EQ(vad, "40");
+    EXPECT_EQ(mode, "VAD");
 }
