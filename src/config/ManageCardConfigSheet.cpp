@@ -97,3 +97,31 @@ bool CManageCardConfig::LoadSuccessfulConf(DWORD ipNet, int unitIdHost, DBConfig
     record = *loaded;
     return true;
 }
+
+// Opens the sheet on the unit record (an open sheet takes the new record instead). A sheet that ends without Apply
+// fails the pending request and leaves the record in network order again.
+void CManageCardConfig::ConfigCard(int mode, WORD psapIdNet, WORD countyIdNet, WORD regionIdNet)
+{
+    log_message(4, "CManageCardConfig::ConfigCard mode %d, PSAP %u, county %u, region %u", mode,
+                static_cast<unsigned>(psapIdNet), static_cast<unsigned>(countyIdNet),
+                static_cast<unsigned>(regionIdNet));
+    m_sheet->SetConfigData(&m_guConfig, &m_trcConfig, mode, psapIdNet, countyIdNet, regionIdNet, m_omcDeviceRecord,
+                           &m_messageMode, m_systemParams.get(), this);
+    if (m_presence.trcSupported != 0 && !HasButtonsSupport(m_trcConfig)) {
+        PrepareNewRadioButtonsStruct(m_guConfig, m_trcConfig, m_progButtons);
+        m_presence.buttonsPresent = 1;
+        log_message(4, "ConfigCard::after read from file");
+        Print2LoggerRadioButtonsStruct(reinterpret_cast<const BYTE*>(&m_progButtons));
+    }
+    m_configMode = mode;
+    if (m_sheet->GetSafeHwnd() != NULL_HWND) {
+        m_sheet->ConvertNetwork2Host();
+        m_sheet->SetResourceIdsInTRC();
+        m_sheet->RefreshPages();
+        return;
+    }
+    if (m_sheet->DoModal() != CONFIG_SHEET_APPLIED) {
+        HandleDeviceRequestFailure(static_cast<signed char>(255));
+        m_sheet->ConvertHost2Network();
+    }
+}
