@@ -20,6 +20,7 @@
 #include "config/VersionsDlg.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigPageHelpers.h"
+#include "config/DlgControlPermission.h"
 #include "config/ManageCardConfig.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
@@ -616,6 +617,8 @@ TEST_F(ConfigDeviceTest, AdvancedDialogWritesOnlyAcceptedValuesOnOK)
 {
     CConfigDevice& sheet = Prepare(original, 1);
     ScriptedMessageBoxes boxes;
+    std::vector<std::pair<int, int>> guarded;
+    SetDlgControlPermissionCall([&](CWnd*, int controlId, int right) { guarded.emplace_back(controlId, right); });
     WORD lanAfterCancel = 0;
     BYTE modesAfterCancel[2] = {};
     WORD lanAfterOK = 0;
@@ -651,6 +654,10 @@ TEST_F(ConfigDeviceTest, AdvancedDialogWritesOnlyAcceptedValuesOnOK)
         sipAfterOK = manager->GUConfigRecord().sipConnectionMode;
         ClickButton(sheet, IDCANCEL);
     });
+    SetDlgControlPermissionCall(nullptr);
+    // "Modify System Parameters" is guarded by the user type's right 37 each time the dialog opens.
+    EXPECT_EQ(guarded, (std::vector<std::pair<int, int>>{{IDC_ADV_MODIFY_SYSTEM_PARAMS, 37},
+                                                         {IDC_ADV_MODIFY_SYSTEM_PARAMS, 37}}));
     EXPECT_EQ(lanAfterCancel, 200);
     EXPECT_EQ(modesAfterCancel[0], 1);
     EXPECT_EQ(modesAfterCancel[1], 1);
