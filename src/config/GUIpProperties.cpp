@@ -14,7 +14,7 @@ namespace {
 const DialogTemplateRegistration ipPageTemplate{{
     IDD_GU_IP_PROPERTIES,
     "IP Configuration",
-    330,
+    430,
     230,
     WS_CHILD | WS_CAPTION | DS_CONTROL,
     {

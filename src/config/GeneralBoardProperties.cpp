@@ -30,7 +30,7 @@ namespace {
 const DialogTemplateRegistration generalTemplate{{
     IDD_GENERAL_BOARD_PROPERTIES,
     "General Properties",
-    330,
+    430,
     230,
     WS_CHILD | WS_CAPTION | DS_CONTROL,
     {
