@@ -759,3 +759,25 @@ TEST_F(ConfigDeviceTest, WorkstationPageRoundsDecayAndTakesDefaults)
     EXPECT_EQ(vad, "40");
     EXPECT_EQ(mode, "VAD");
 }
+
+// The manager keeps one sheet for every configuration: it opens again with its radios and buttons.
+TEST_F(ConfigDeviceTest, TheManagersSheetOpensAgain)
+{
+    CConfigDevice& sheet = Prepare(original, 1);
+    for (int run = 0; run < 2; ++run) {
+        sheet.SetConfigData(&manager->GUConfigRecord(), &manager->TRCConfigBlock(), 1, 0, 0, 0,
+                            manager->GetOMCDeviceRecord(), manager->GetMessageModeFlag(),
+                            manager->GetGUSystemParams(), manager.get());
+        int wsgu = -1;
+        std::string name;
+        Run(sheet, [&] {
+            wsgu = static_cast<CButton*>(sheet.GetDlgItem(IDC_CFG_WS_GU))->GetCheck();
+            sheet.SetActivePage(1);
+            name = ControlText(*sheet.GetWSPage(), IDC_WS_NAME);
+            ClickButton(sheet, IDCANCEL);
+        });
+        EXPECT_EQ(wsgu, 1) << run;
+        EXPECT_EQ(name, "ws-twelve") << run;
+        EXPECT_EQ(FirstDifference(RecordBytes(), RawBytes(&original, sizeof original)), -1) << run;
+    }
+}
