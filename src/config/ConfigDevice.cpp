@@ -643,7 +643,7 @@ int CConfigDevice::SendAddModifyDeviceConfMsgToOmc(int kind, BYTE* omcDeviceReco
     record->requestTime = GetPendingGUConfigRequestTime();
     const int entries = record->entriesNum <= MAX_DEVICE_ENTRIES ? record->entriesNum : MAX_DEVICE_ENTRIES;
     const int length = static_cast<int>(ADD_DEVICE_FIXED_PART_SIZE + ADD_DEVICE_ENTRY_SIZE * entries);
-    if (SendMsgToOMC(omcDeviceRecord, length) <= 0) {
+    if (SendMsgToOMC(omcDeviceRecord, length) < 0) {
         log_error("SendAddModifyDeviceConfMsgToOmc: couldn't send message to OMC");
         return -1;
     }
