@@ -9,9 +9,12 @@
 #include "comm/IniParser.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/ProfileManager.h"
+#include "app/Permissions.h"
+#include "config/DlgControlPermission.h"
 #include "config/IdNameTable.h"
 #include "config/KRDProgramBtnsDlg.h"
 #include "config/ManageCardConfig.h"
+#include "config/WSAudioPanel.h"
 #include "controls/MainWindowBusy.h"
 #include "controls/TerritoryFilters.h"
 #include "database/UpwardServices.h"
@@ -128,6 +131,7 @@ void InstallProgramSeams(const ProgramSeamParts& parts)
     ServiceSlot<IMainWindowBusy>::Install(std::make_shared<MainWindowBusyField>(*window));
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(parts.filterPreference);
     SetShowConnectingToOMCHandler([window]() { window->ShowConnectingToOMC(); });
+    SetDlgControlPermissionCall(ApplyDlgControlPermission);
     parts.settings->SetMainWindowSender([window](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         HWND hwnd = window->GetSafeHwnd();
         return hwnd != NULL_HWND ? ::SendMessage(hwnd, message, wParam, lParam) : 0;
@@ -139,6 +143,7 @@ void RemoveProgramSeams()
     if (IniParser* settings = GetIniParser())
         settings->SetMainWindowSender(nullptr);
     SetShowConnectingToOMCHandler(nullptr);
+    SetDlgControlPermissionCall(nullptr);
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(nullptr);
     ServiceSlot<IMainWindowBusy>::Install(nullptr);
     ServiceSlot<ISettingsReaders>::Install(nullptr);
@@ -166,6 +171,8 @@ std::vector<SeamState> ProgramSeamStates()
         {"radio-type table", ServiceSlot<IRadioTypeTable>::IsInstalled(), false},
         {"programmable-buttons dialog", ServiceSlot<IProgramButtonsDialogs>::IsInstalled(), false},
         {"move-county dialog", ServiceSlot<IMoveCountyDialog>::IsInstalled(), true},
+        {"dialog control permissions", IsDlgControlPermissionInstalled(), false},
+        {"workstation audio panel", IsWSAudioPanelInstalled(), true},
     };
 }
 

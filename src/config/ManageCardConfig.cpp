@@ -6,6 +6,7 @@
 #include "comm/OmcMainWindow.h"
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
+#include "config/ConfigDevice.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
@@ -81,7 +82,7 @@ CManageCardConfig* GetManageCardConfig()
     return g_manager.load();
 }
 
-CManageCardConfig::CManageCardConfig()
+CManageCardConfig::CManageCardConfig() : m_sheet(std::make_unique<CConfigDevice>())
 {
     CManageCardConfig* none = nullptr;
     g_manager.compare_exchange_strong(none, this);

@@ -11,8 +11,8 @@
 // Ownership of the unit tree and the statistics dialog: both are windows of the application library, above this
 // one, so the main window owns them (it creates them with the manager as the tree's controller and destroys them
 // before the manager). The manager reaches them only through what the application installs here: the unit tree's
-// calls (SetUnitTreeCalls) and the statistics window (SetActivityStatWindow). The configuration sheet is not built
-// yet: wherever an operation would turn to the open sheet, the sheet counts as not shown.
+// calls (SetUnitTreeCalls) and the statistics window (SetActivityStatWindow). The manager owns the unit
+// configuration sheet (CConfigDevice) and hands it its buffers.
 #pragma once
 
 #include "comm/DeviceTCPClient.h"
@@ -26,6 +26,7 @@
 
 #include <string>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -74,6 +75,8 @@ public:
     virtual void ShowNoReply() = 0;
 };
 void SetActivityStatWindow(IActivityStatWindow* window);
+
+class CConfigDevice;
 
 // Sizes of the replies and indications the main window copies into the manager.
 constexpr std::size_t GU_CONFIG_RECORD_SIZE = 3969;  // DBConfigUpdate
@@ -194,7 +197,28 @@ public:
     void ResetTRCConfigFlag();
     void SetProgButtonsReceived();
     void ResetProgButtonsFlag();
-    BOOL IsCloningOrCopying() const { return FALSE; }
+    // A unit's configuration is being cloned or copied into the sheet.
+    BOOL IsCloningOrCopying() const { return m_cloning || m_copying; }
+    void SetCloning(BOOL cloning) { m_cloning = cloning; }
+
+    // ---- The configuration sheet ----
+    CConfigDevice& GetConfigSheet() { return *m_sheet; }
+    // The sheet's window exists and is visible.
+    BOOL IsSheetShown() const;
+    DBConfigUpdate& GUConfigRecord() { return m_guConfig; }
+    RadioDBConfigData& TRCConfigBlock() { return m_trcConfig; }
+    sGuRadioBtnsDescr& ProgButtonsBlock() { return m_progButtons; }
+    BYTE* GetOMCDeviceRecord() { return m_omcDeviceRecord; }
+    // 1: configurations go through the OMC; 0: locally.
+    int* GetMessageModeFlag() { return &m_messageMode; }
+    // The TRC and buttons backup flags cleared (the sheet replaced the record).
+    void ClearBackupFlags();
+    // Sets the presence flags from the size of a configuration file that was read and warns when the file is
+    // older than the unit's data.
+    void CheckConfigFileVersion(std::size_t byteCount, const DBConfigUpdate& record);
+    // The unit's saved configuration from the technician profile's configurations folder: the record into record,
+    // the TRC and buttons blocks into the manager's as far as the file held them. False when there is none.
+    bool LoadSuccessfulConf(DWORD ipNet, int unitIdHost, DBConfigUpdate& record);
     // The current unit while the database marks its audio settings as awaited (0: none awaited).
     DWORD GetAudioSettingsPendingIp() const;
     AudioMonitoringTarget GetAudioMonitoringTarget();
@@ -213,8 +237,6 @@ public:
 
 private:
     static void ReconnectTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
-    // The configuration sheet's window exists and is visible (the sheet is not built yet: never).
-    BOOL IsSheetShown() const { return FALSE; }
     void ReportRefusedUnit(const DBConfigUpdate& record, DWORD ipNet);
 
     CDeviceTCPClient m_tcpClient;
@@ -238,6 +260,10 @@ private:
     BYTE m_guRequest[12] = {};
     BYTE m_defaultProfileFlag = 0;
     DWORD m_removeRequestId = 0;
+    BOOL m_cloning = FALSE;
+    BOOL m_copying = FALSE;
+    int m_messageMode = 0;
+    std::unique_ptr<CConfigDevice> m_sheet;
 };
 
 // The manager created with the main window; null when none exists.

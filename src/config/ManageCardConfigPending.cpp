@@ -31,19 +31,6 @@ void CManageCardConfig::HandleOMCAck(const BYTE*, std::size_t)
     NotAvailableYet("HandleOMCAck");
 }
 
-void CManageCardConfig::UpdateSheetSystemParams(const BYTE*, std::size_t)
-{
-    NotAvailableYet("UpdateSheetSystemParams");
-}
-
-void CManageCardConfig::ConfigCard(int mode, WORD psapIdNet, WORD countyIdNet, WORD regionIdNet)
-{
-    NotAvailableYet("ConfigCard");
-    // What the sheet would open with (territory ids as stored).
-    log_message(4, "CManageCardConfig::ConfigCard mode %d, PSAP %u, county %u, region %u", mode,
-                static_cast<unsigned>(psapIdNet), static_cast<unsigned>(countyIdNet),
-                static_cast<unsigned>(regionIdNet));
-}
 
 void CManageCardConfig::ValidateReceivedConfig()
 {

@@ -13,11 +13,13 @@
 #include "comm/RoutingDataMessages.h"
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
+#include "config/ConfigDevice.h"
 #include "config/ManageCardConfig.h"
 #include "database/DataFileNotices.h"
 #include "platform/Menu.h"
 #include "platform/Messages.h"
 #include "platform/WindowTimers.h"
+#include "support/DialogDriver.h"
 #include "support/LogCapture.h"
 
 #include <arpa/inet.h>
@@ -409,9 +411,11 @@ TEST_F(MessageTableTest, UnitMessagesReachTheirHandlers)
          }},
         {"WM_UPDATE_RESOURCE configures the unit",
          [](MessageTableTest& t) {
+             CConfigDevice probe;
+             ScriptNextModal(probe.GetTemplateId(), [](CDialog& sheet) { sheet.EndDialog(IDCANCEL); });
              t.Post(WM_APP_CONFIG_UPDATE_DEVICE, Message(GU_DEVICE_RECORD_COPY_SIZE), GU_DEVICE_RECORD_COPY_SIZE);
          },
-         [](MessageTableTest& t) { return t.Logged("CManageCardConfig::ConfigCard is not available yet"); }},
+         [](MessageTableTest& t) { return t.Logged("CManageCardConfig::ConfigCard mode 1"); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -11,6 +11,7 @@
 #include "comm/ReplyWaits.h"
 #include "comm/TerritoryRequests.h"
 #include "comm/UdpMessanger.h"
+#include "config/ConfigDevice.h"
 #include "config/SystemTreeDlg.h"
 #include "peers/SimulatedOmc.h"
 #include "peers/SimulatedUnit.h"
@@ -245,11 +246,23 @@ TEST_F(TerritoryRoadTest, AUnitAddedWhileAPsapIsChosenGetsThatPsapsTerritory)
     EXPECT_TRUE(chosen.found);
     EXPECT_EQ(chosen.psapIdNet, htons(101));
 
+    // The unit's record opens the configuration sheet for a new unit in that place.
     LogCapture log;
+    std::string sheetTitle;
+    std::string shownPsap;
+    CConfigDevice probe;
+    ScriptNextModal(probe.GetTemplateId(), [&](CDialog& shown) {
+        auto& sheet = static_cast<CConfigDevice&>(shown);
+        shown.GetWindowText(sheetTitle);
+        shownPsap = sheet.GetGeneralPage()->GetDlgItem(IDC_GEN_PSAP)->GetWindowText();
+        ClickButton(shown, IDCANCEL);
+    });
     GetUdpMessanger()->SendResDataRequestForAddMsg(unitNet);
     const std::string expected = "CManageCardConfig::ConfigCard mode 0, PSAP " + std::to_string(htons(101)) +
                                  ", county " + std::to_string(htons(11)) + ", region " + std::to_string(htons(1));
-    ASSERT_TRUE(PumpUntil([&] { return log.Has(expected); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return log.Has(expected) && !sheetTitle.empty(); }, 5000));
+    EXPECT_EQ(sheetTitle, "New Gateway Unit Configuration");
+    EXPECT_EQ(shownPsap, "Harbour");
 
     // Once the dialog's window is gone the view no longer places units.
     window->GetSystemTreeDlg()->DestroyWindow();
