@@ -7,6 +7,7 @@
 #include "support/Screenshot.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -92,15 +93,20 @@ TEST(CommonMessageBox, ShowsItsCaptionTextAndIconWithOnlyOk)
 
 TEST(AboutDlg, ShowsNameVersionRunningTimeAndBuildTime)
 {
-    CAboutDlg about(std::time(nullptr) - (2 * 86400 + 3 * 3600 + 4 * 60 + 5));
+    const long long running = 2 * 86400 + 3 * 3600 + 4 * 60 + 5;
+    const std::time_t opened = std::time(nullptr);
+    CAboutDlg about(opened - running);
     RunModal(about, [&] {
         EXPECT_EQ(about.GetWindowText(), "About VELDRAN Korla CT");
         std::string text;
         about.GetDlgItemText(IDC_ABOUT_TEXT, text);
         EXPECT_EQ(text, "VELDRAN Korla CT\nVersion 4.3.53");
         about.GetDlgItemText(IDC_ABOUT_EXECUTION_TIME, text);
-        // The clock may tick once while the box opens.
-        EXPECT_TRUE(text == "02 day, 03 hour, 04 min, 05 sec" || text == "02 day, 03 hour, 04 min, 06 sec") << text;
+        EXPECT_EQ(text.substr(0, 24), "02 day, 03 hour, 04 min,");
+        // The clock moves on while the box opens (on a busy machine by more than a second).
+        const long long shown = std::strtoll(text.c_str() + 25, nullptr, 10);
+        EXPECT_GE(shown, 5);
+        EXPECT_LE(shown, 5 + (std::time(nullptr) - opened)) << text;
         about.GetDlgItemText(IDC_ABOUT_CREATION_TIME, text);
         EXPECT_EQ(text, "Jul 16 2006  11:04:43");
         PumpEvents(20);
