@@ -18,26 +18,6 @@ INT_PTR CWSRecordDialog::DoModal()
     return IDCANCEL;
 }
 
-void OpenAudioKeyDlg()
-{
-    ReportNotAvailableYet("The system parameters and audio key load dialog", TRUE);
-}
-
-void OpenSystemRebootDlg()
-{
-    ReportNotAvailableYet("The system reboot dialog", TRUE);
-}
-
-void OpenWSTerminalServiceDlg()
-{
-    ReportNotAvailableYet("The workstation terminal service dialog", TRUE);
-}
-
-void OpenRGUActivityStatisticsDlg()
-{
-    ReportNotAvailableYet("The activity statistics dialog", TRUE);
-}
-
 void RunSettingsSheet(const char*)
 {
     ReportNotAvailableYet("The settings sheet", TRUE);

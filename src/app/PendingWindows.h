@@ -1,5 +1,5 @@
 // Stand-ins for the windows the main window owns or opens whose building is still to come: the audio monitoring
-// sheet and the workstation audio dialog, the settings sheet and the system-load dialogs. None of them has a window:
+// sheet and the workstation audio dialog, and the settings sheet. None of them has a window:
 // "has a window" and "is visible" are FALSE, look-ups find nothing. An operation that would open or change one logs
 // that it is not available yet; the ones the operator starts also say so in a box. Data handed over is dropped.
 #pragma once
@@ -28,10 +28,5 @@ public:
     INT_PTR DoModal();
 };
 
-// The system-load dialogs.
-void OpenAudioKeyDlg();
-void OpenSystemRebootDlg();
-void OpenWSTerminalServiceDlg();
-void OpenRGUActivityStatisticsDlg();
 // The settings sheet.
 void RunSettingsSheet(const char* caption);

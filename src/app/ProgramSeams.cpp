@@ -14,9 +14,11 @@
 #include "config/ManageCardConfig.h"
 #include "controls/MainWindowBusy.h"
 #include "controls/TerritoryFilters.h"
+#include "database/RoutingTblIterator.h"
 #include "database/UpwardServices.h"
 #include "platform/Cursor.h"
 #include "platform/Messages.h"
+#include "sysload/MoveTerrDlg.h"
 
 #include <atomic>
 
@@ -107,6 +109,12 @@ private:
     CKRDProgramBtnsDlg m_dialog;
 };
 
+// The territory view's "Move county" opens the move-county window over the main window's database.
+class MoveCountyWindow : public IMoveCountyDialog {
+public:
+    int OpenMoveTerrDlg() override { return ::OpenMoveTerrDlg(GetRoutingTblIterator(), ResourceDBIter{}, FALSE); }
+};
+
 class UnitViewButtonsDialogs : public IProgramButtonsDialogs {
 public:
     std::unique_ptr<ProgramButtonsDialog> Make() override { return std::make_unique<UnitViewButtonsDialog>(); }
@@ -127,6 +135,7 @@ void InstallProgramSeams(const ProgramSeamParts& parts)
     ServiceSlot<ISettingsReaders>::Install(std::make_shared<CSettingsReaders>(parts.settings, parts.profiles));
     ServiceSlot<IMainWindowBusy>::Install(std::make_shared<MainWindowBusyField>(*window));
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(parts.filterPreference);
+    ServiceSlot<IMoveCountyDialog>::Install(std::make_shared<MoveCountyWindow>());
     SetShowConnectingToOMCHandler([window]() { window->ShowConnectingToOMC(); });
     parts.settings->SetMainWindowSender([window](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         HWND hwnd = window->GetSafeHwnd();
@@ -140,6 +149,7 @@ void RemoveProgramSeams()
         settings->SetMainWindowSender(nullptr);
     SetShowConnectingToOMCHandler(nullptr);
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(nullptr);
+    ServiceSlot<IMoveCountyDialog>::Install(nullptr);
     ServiceSlot<IMainWindowBusy>::Install(nullptr);
     ServiceSlot<ISettingsReaders>::Install(nullptr);
     ServiceSlot<IMainWindowState>::Install(nullptr);
@@ -165,7 +175,7 @@ std::vector<SeamState> ProgramSeamStates()
         {"unit tree", GetUnitTree() != nullptr, false},
         {"radio-type table", ServiceSlot<IRadioTypeTable>::IsInstalled(), false},
         {"programmable-buttons dialog", ServiceSlot<IProgramButtonsDialogs>::IsInstalled(), false},
-        {"move-county dialog", ServiceSlot<IMoveCountyDialog>::IsInstalled(), true},
+        {"move-county dialog", ServiceSlot<IMoveCountyDialog>::IsInstalled(), false},
     };
 }
 

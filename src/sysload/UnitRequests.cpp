@@ -151,7 +151,7 @@ OmcAckOutcome HandleUnitsOmcAck(CSystemLoadDlg& dialog, const BYTE* message, con
     const int state = dialog.Control().m_nState;
     if (state != 9 && state != 10)
         return OmcAckOutcome::Ignored;
-    const auto result = static_cast<signed char>(message[8]);
+    const auto result = static_cast<signed char>(message[layout.resultOffset]);
     if (result < 0) {
         dialog.SetState(12, GetOMCErrorString(result).c_str());
         return OmcAckOutcome::Failed;

@@ -22,6 +22,7 @@ struct UnitRequestLayout {
     int (*send)(BYTE id, BYTE* message, int length);
     const char* portionLog;    // "... Already sent to %d GUs out of %d GUs."
     const char* completedLog;  // "... Total proceeded %d GUs out of %d GUs."
+    int resultOffset = 8;      // in an acknowledgement: the OMC's result for the whole request
 
     int EntriesOffset() const { return countOffset + 4; }
     int SizeFor(int entries) const { return EntriesOffset() + entrySize * entries; }
@@ -62,7 +63,8 @@ private:
 // the operation with "Communication Error.".
 void OnPortionTimer(CSystemLoadDlg& dialog, CUnitRequestPortions& portions);
 
-// The OMC's acknowledgement of a portion, laid out as the request: byte 8 the OMC's result, the entries it
+// The OMC's acknowledgement of a portion, laid out as the request: the OMC's result (byte 8 unless the layout
+// says otherwise), the entries it
 // accepted. Units in status 9 fail with a negative entry status or move to 10. AllDone when no unit is left in 9
 // or 10 (the caller then reports the final result); otherwise a dialog in state 9 has gone to state 10. Nothing
 // happens outside states 9 and 10; a negative result ends the operation in state 12 with the OMC's text.

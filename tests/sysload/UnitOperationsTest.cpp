@@ -192,7 +192,7 @@ TEST_F(UnitOperationsTest, RebootAcknowledgedAndAnsweredOfferingTheDirectResetFo
     dialog->SendMessage(WM_SYSTEM_REBOOT_REPLY, SYSTEM_REBOOT_OMC_ACK, reinterpret_cast<LPARAM>(ack.data()));
     EXPECT_EQ(dialog->Control().m_nState, 10);
     EXPECT_EQ(dialog->Control().GetGUStatus(Id(13)), GU_STATUS_FAILED);
-    EXPECT_EQ(Cell(dialog, 13).rfind("Failed: ", 0), 0u);
+    EXPECT_EQ(Cell(dialog, 13), "Failed: " + GetOMCErrorString(-3));
 
     for (auto [unit, result] : {std::pair<WORD, signed char>{11, 0}, {12, -2}}) {
         const auto answer = Reply(13, 0, {{unit, result}});
@@ -255,7 +255,7 @@ TEST_F(UnitOperationsTest, TunnelListsWorkstationUnitsOnlyAndFailsAUnitWithTheOm
     const auto answer = Reply(30, 0, {{14, -3}});
     dialog->SendMessage(WM_TERMINAL_SERVICE_REPLY, SYSTEM_ROUTING_MSG, reinterpret_cast<LPARAM>(answer.data()));
     EXPECT_EQ(dialog->Control().m_nState, 12);
-    EXPECT_EQ(Cell(dialog, 14).rfind("Failed: ", 0), 0u);
+    EXPECT_EQ(Cell(dialog, 14), "Failed: " + GetOMCErrorString(-3));
     EXPECT_EQ(Status(dialog), "0 out of 1 units have successfully received the command\nOperation Failed.");
 }
 
