@@ -2,6 +2,7 @@
 
 #include "app/AdminpnlDlg.h"
 #include "app/PendingWindows.h"
+#include "app/Permissions.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "app/UnitViewLinks.h"
 #include "baselib/log_core.h"
@@ -18,6 +19,7 @@
 #include "database/UpwardServices.h"
 #include "platform/Cursor.h"
 #include "platform/Messages.h"
+#include "sysload/ControlPermissions.h"
 #include "sysload/MoveTerrDlg.h"
 
 #include <atomic>
@@ -115,6 +117,16 @@ public:
     int OpenMoveTerrDlg() override { return ::OpenMoveTerrDlg(GetRoutingTblIterator(), ResourceDBIter{}, FALSE); }
 };
 
+// The system-load dialogs' guarded buttons follow the logged-in user's rights.
+class UserControlPermissions : public IDlgControlPermissions {
+public:
+    BOOL IsDlgControlPermitted(int controlId, int right) override { return ::IsDlgControlPermitted(controlId, right); }
+    void ApplyDlgControlPermission(CWnd* dialog, int controlId, int right) override
+    {
+        ::ApplyDlgControlPermission(dialog, controlId, right);
+    }
+};
+
 class UnitViewButtonsDialogs : public IProgramButtonsDialogs {
 public:
     std::unique_ptr<ProgramButtonsDialog> Make() override { return std::make_unique<UnitViewButtonsDialog>(); }
@@ -136,6 +148,7 @@ void InstallProgramSeams(const ProgramSeamParts& parts)
     ServiceSlot<IMainWindowBusy>::Install(std::make_shared<MainWindowBusyField>(*window));
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(parts.filterPreference);
     ServiceSlot<IMoveCountyDialog>::Install(std::make_shared<MoveCountyWindow>());
+    ServiceSlot<IDlgControlPermissions>::Install(std::make_shared<UserControlPermissions>());
     SetShowConnectingToOMCHandler([window]() { window->ShowConnectingToOMC(); });
     parts.settings->SetMainWindowSender([window](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         HWND hwnd = window->GetSafeHwnd();
@@ -150,6 +163,7 @@ void RemoveProgramSeams()
     SetShowConnectingToOMCHandler(nullptr);
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(nullptr);
     ServiceSlot<IMoveCountyDialog>::Install(nullptr);
+    ServiceSlot<IDlgControlPermissions>::Install(nullptr);
     ServiceSlot<IMainWindowBusy>::Install(nullptr);
     ServiceSlot<ISettingsReaders>::Install(nullptr);
     ServiceSlot<IMainWindowState>::Install(nullptr);
@@ -176,6 +190,7 @@ std::vector<SeamState> ProgramSeamStates()
         {"radio-type table", ServiceSlot<IRadioTypeTable>::IsInstalled(), false},
         {"programmable-buttons dialog", ServiceSlot<IProgramButtonsDialogs>::IsInstalled(), false},
         {"move-county dialog", ServiceSlot<IMoveCountyDialog>::IsInstalled(), false},
+        {"system-load control rights", ServiceSlot<IDlgControlPermissions>::IsInstalled(), false},
     };
 }
 

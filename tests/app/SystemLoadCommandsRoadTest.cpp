@@ -1,7 +1,8 @@
 // The operator's commands over many units through the real main window and the simulated OMC: "Reset GUs" sent
 // in a request the OMC acknowledges and whose units answer; the terminal tunnel opened and closed (requests that
 // differ only in the open byte) with an OMC that never answers; and a county moved in the territory view, whose
-// report reaches the move-county window through the main window and whose unit result completes the move.
+// report reaches the move-county window through the main window and whose unit result completes the move; and the
+// radio activity statistics asked of a simulated unit over UDP, its answer written into the port's row.
 #include "MainWindowFixture.h"
 
 #include "comm/ReplyWaits.h"
@@ -9,9 +10,11 @@
 #include "config/SystemTreeDlg.h"
 #include "database/TerritoryFixture.h"
 #include "peers/SimulatedOmc.h"
+#include "peers/SimulatedUnit.h"
 #include "support/DialogDriver.h"
 #include "support/Screenshot.h"
 #include "sysload/MoveTerrDlg.h"
+#include "sysload/RGUActivityStatistics.h"
 #include "sysload/SystemRebootDlg.h"
 #include "sysload/WSTerminalServiceDlg.h"
 
@@ -230,6 +233,57 @@ TEST_F(SystemLoadCommandsRoadTest, MovedCountyReportsThroughTheMainWindowAndComp
         told = told || box.request.caption == "Move County GU's Status";
     EXPECT_TRUE(told);
     SaveScreenshot(*dialog, "MoveTerrDlg");
+}
+
+TEST_F(SystemLoadCommandsRoadTest, RadioActivityStatisticsAreAskedOfTheUnitAndWrittenIntoItsPortRow)
+{
+    MakeWindow();
+    OpenWindow();
+    const std::uint32_t unitNet = peers::LoopbackAddressFor(TestName() + ".unit");
+    peers::SimulatedUnit unit(unitNet);
+    ASSERT_TRUE(unit.Listening());
+    // The unit answers with the counters of its port 0 (resource 301): 30 presses in 12 minutes, at most 4.
+    unit.SetDatagramScript([unitNet](const peers::ReceivedDatagram& datagram) {
+        std::vector<std::string> replies;
+        if (datagram.Group() != 7 || datagram.Id() != 10 || datagram.bytes.size() != 12)
+            return replies;
+        std::string answer = peers::SimulatedUnit::Reply(7, 10, 966, datagram.bytes.substr(8, 4));
+        answer.replace(28, 2, Be16(1));
+        std::string record(117, '\0');
+        record.replace(1, 2, Be16(301));
+        record.replace(4, 7, "Harbor1");
+        record.replace(68, 4, std::string(reinterpret_cast<const char*>(&unitNet), 4));
+        record.replace(85, 12, Be32(12) + Be32(30) + Be32(4));
+        answer.replace(30, 117, record);
+        replies.push_back(answer);
+        return replies;
+    });
+    fixture::BuildTerritory(Db());
+    const std::string ip = peers::AddressText(unitNet);
+    fixture::AddTerritoryResource(Db(), 301, 31, "Port301", ip.c_str(), RESOURCE_TYPE_RADIO,
+                                  Territory(fixture::kAspen, fixture::kAlpha, fixture::kNorth, fixture::kFire),
+                                  RESOURCE_ON_LINE, RADIO_TYPE_NONE, fixture::kDispatchHost);
+    Db().InsertGuIntoGUDB(Unit(31, ip.c_str()));
+
+    Command(cmd::RGUActivityStatistics);
+    CRGUActivityStatistics* dialog = GetRGUActivityStatisticsDlgInstance();
+    ASSERT_NE(dialog, nullptr);
+    const int row = dialog->Control().FindRow(htons(301));
+    ASSERT_GE(row, 0);
+    dialog->GUList().SetCheck(row, TRUE);
+    ClickButton(*dialog, IDC_SL_ACTIVATE);
+    ASSERT_TRUE(PumpUntil([&] { return dialog->Control().m_nState == 11; }, 10000)) << Status(*dialog);
+    const auto datagrams = unit.Datagrams();
+    ASSERT_EQ(datagrams.size(), 1u);
+    EXPECT_EQ(datagrams[0].bytes.substr(0, 2), std::string("\x07\x0a", 2));
+    const int at = dialog->Control().FindRow(htons(301));
+    EXPECT_EQ(dialog->GUList().GetItemText(at, RAS_COL_NAME), "Harbor1");
+    EXPECT_EQ(dialog->GUList().GetItemText(at, RAS_COL_PORT), "1");
+    EXPECT_EQ(dialog->GUList().GetItemText(at, 10), "2.500000");
+    EXPECT_EQ(dialog->GUList().GetItemText(at, RAS_COL_STATUS), "Completed");
+    EXPECT_EQ(Status(*dialog), "1 out of 1 units have successfully sent Statistics Information\nOperation Completed.");
+    SaveScreenshot(*dialog, "RGUActivityStatistics");
+    CloseRGUActivityStatisticsDlg();
 }
 
 }  // namespace

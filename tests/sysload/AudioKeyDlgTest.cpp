@@ -7,6 +7,7 @@
 #include "database/RoutingTblIterator.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/Screenshot.h"
 #include "sysload/AudioKeyDlg.h"
 #include "sysload/UnitRequests.h"
 
@@ -160,6 +161,7 @@ TEST_F(AudioKeyDlgTest, UnitAnswersFailOrSucceedTheirUnitAndEndTheLoad)
     dialog->SendMessage(WM_SYSTEM_PARAMS_LOAD_REPLY, ACTIVATE_GU_SYSTEM_PARAMS, reinterpret_cast<LPARAM>(relayed));
     EXPECT_EQ(dialog->Control().m_nState, 11);
     EXPECT_EQ(Status(), "1 out of 2 units have successfully received activation command\nOperation Completed.");
+    SaveScreenshot(*dialog, "AudioKeyDlg");
 }
 
 TEST(AudioKeySystemParams, OnlyATalkPathChangeOrAnUndefinedVersionMakesANewVersion)

@@ -7,6 +7,7 @@
 #include "comm/OmcMessages.h"
 #include "database/RoutingTblIterator.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/Screenshot.h"
 #include "sysload/SystemParamsDBDlg.h"
 #include "sysload/SystemParamsLoadDlg.h"
 #include "sysload/UnitRequests.h"
@@ -88,6 +89,7 @@ TEST_F(SystemParamsDBDlgTest, ListsTheVersionsAndSetActiveTurnsTheKindsOver)
     EXPECT_EQ(Kind(1), "regular");
     EXPECT_EQ(Kind(2), "active");
     EXPECT_EQ(Status(dialog), "The System Parameters Version 9 was successfully set as active.\nOperation Completed.");
+    SaveScreenshot(*dialog, "SystemParamsDBDlg");
 }
 
 TEST_F(SystemParamsDBDlgTest, AfterAnInstallTheNewVersionIsSelectedOrRowZeroWhenItIsMissing)
@@ -182,6 +184,7 @@ TEST_F(SystemParamsLoadDlgTest, ActivationIsAcknowledgedAndAnsweredPerUnit)
     Answer(dialog, ACTIVATE_GU_SYSTEM_PARAMS_MSG, UnitEntries(ACTIVATE_GU_SYSTEM_PARAMS_MSG, 10, {{12, -3}}));
     EXPECT_EQ(dialog->Control().m_nState, 11);
     EXPECT_EQ(Status(dialog), "1 out of 2 units have successfully received activation command\nOperation Completed.");
+    SaveScreenshot(*dialog, "SystemParamsLoadDlg");
 }
 
 TEST_F(SystemParamsLoadDlgTest, AnAcknowledgementWithANegativeStatusFailsTheActivation)
