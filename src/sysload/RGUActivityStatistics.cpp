@@ -95,9 +95,11 @@ BOOL CRGUActivityStatistics::OnInitDialog()
     HideAndDisable(*this, {IDC_SL_DOWNLOAD, IDC_SL_VERSION_LIST, IDC_SL_RESET_FAILED});
     Control().m_fields.downloadShown = false;
     PlaceUnitListAtVersionList(*this);
+    // "Activate" grows to the left to hold its longer text.
     const RECT activate = ControlRect(*this, IDC_SL_ACTIVATE);
+    const int wider = 2 * (activate.right - activate.left);
     GetDlgItem(IDC_SL_ACTIVATE)
-        ->MoveWindow(activate.left - 40, activate.top, activate.right - activate.left + 40,
+        ->MoveWindow(activate.left - wider, activate.top, activate.right - activate.left + wider,
                      activate.bottom - activate.top);
     GetDlgItem(IDC_SL_ACTIVATE)->SetWindowText("Get Radio Activity Statistics");
     CreateLegend();
@@ -110,6 +112,7 @@ BOOL CRGUActivityStatistics::OnInitDialog()
     FillRASList();
     SortByDeviceImage();
     ShowControl();
+    AutoSizeColumns();
     return TRUE;
 }
 
@@ -142,7 +145,7 @@ void CRGUActivityStatistics::ResetRASColumns()
 
 void CRGUActivityStatistics::AutoSizeColumns()
 {
-    for (int column = 2; column < RAS_COLUMN_COUNT; ++column)
+    for (int column = 0; column < RAS_COLUMN_COUNT; ++column)
         GUList().SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
 }
 

@@ -34,14 +34,22 @@ void PlaceUnitListAtVersionList(CSystemLoadDlg& dialog)
 {
     const RECT versions = ControlRect(dialog, IDC_SL_VERSION_LIST);
     const RECT list = ControlRect(dialog, IDC_SL_GU_LIST);
-    dialog.GetDlgItem(IDC_SL_GU_LIST)
-        ->MoveWindow(versions.left, versions.top, list.right - versions.left, list.bottom - list.top);
+    const RECT title = ControlRect(dialog, IDC_SL_VERSION_TITLE);
+    const RECT guTitle = ControlRect(dialog, IDC_SL_GU_TITLE);
+    // The territory filter stands right of the version list: a list as wide as the window starts below it.
+    const RECT filter = ControlRect(dialog, IDC_SL_FILTER_BOX);
+    int top = versions.top;
+    int titleTop = title.top;
+    if (list.right > filter.left && filter.bottom > top) {
+        titleTop = filter.bottom + 4;
+        top = titleTop + (guTitle.bottom - guTitle.top) + 2;
+    }
+    dialog.GetDlgItem(IDC_SL_GU_LIST)->MoveWindow(versions.left, top, list.right - versions.left, list.bottom - top);
     const RECT selectAll = ControlRect(dialog, IDC_SL_SELECT_ALL);
     MoveControlTo(dialog, IDC_SL_SELECT_ALL, versions.left, selectAll.top);
-    const RECT title = ControlRect(dialog, IDC_SL_VERSION_TITLE);
     dialog.GetDlgItem(IDC_SL_VERSION_TITLE)->ShowWindow(SW_HIDE);
     dialog.GetDlgItem(IDC_SL_VERSION_TITLE)->EnableWindow(FALSE);
-    MoveControlTo(dialog, IDC_SL_GU_TITLE, title.left, title.top);
+    MoveControlTo(dialog, IDC_SL_GU_TITLE, title.left, titleTop);
 }
 
 void PlaceGroupBox(CSystemLoadDlg& dialog)

@@ -11,9 +11,9 @@ void ShowAndEnable(CSystemLoadDlg& dialog, std::initializer_list<int> ids);
 RECT ControlRect(CSystemLoadDlg& dialog, int id);
 // Moves a control to the top-left corner given, keeping its size.
 void MoveControlTo(CSystemLoadDlg& dialog, int id, int left, int top);
-// The unit list takes the version list's top-left corner, keeping its own right edge and height; "Select all"
-// moves to the list's new left edge at its own height; "List of Gateway Units:" takes the place of "Select
-// Version:".
+// The unit list takes the version list's top-left corner, keeping its own right edge and bottom (below the
+// territory filter when it would reach under it); "Select all" moves to the list's new left edge at its own height;
+// "List of Gateway Units:" takes the place of "Select Version:" (above the list).
 void PlaceUnitListAtVersionList(CSystemLoadDlg& dialog);
 // The territory filter fills the group box.
 void PlaceGroupBox(CSystemLoadDlg& dialog);
