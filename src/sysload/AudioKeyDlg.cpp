@@ -95,17 +95,6 @@ std::uint32_t RecordTime(const sSystemParamsRecord& record)
     return ReadNet32(reinterpret_cast<const BYTE*>(&record) + 2);
 }
 
-std::string CTimeText(std::time_t when)
-{
-    char text[64] = {};
-    if (ctime_r(&when, text) == nullptr)
-        return std::string();
-    std::string line = text;
-    if (!line.empty() && line.back() == '\n')
-        line.pop_back();
-    return line;
-}
-
 RECT Rect(int left, int top, int width, int height)
 {
     return RECT{left, top, left + width, top + height};

@@ -26,15 +26,6 @@ constexpr int kResultGUIdOffset = 32;
 constexpr int kResultOffset = 40;
 constexpr int kHiddenColumns[] = {0, 5, 6};
 
-std::string DottedIp(std::uint32_t ipNet)
-{
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr address{};
-    address.s_addr = ipNet;
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    return text;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMoveTerrDlg, CSystemLoadDlg)

@@ -35,15 +35,6 @@ const char* const kLegend[] = {"P.T.    -   Press Total", "P.A.p.m.-  Press Aver
                                "A.R.T. -  Audio Recognition Total", "A.p.m. -  Average per minute",
                                "M.p.m. -  Max per minute"};
 
-std::string DottedIp(std::uint32_t ipNet)
-{
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr address{};
-    address.s_addr = ipNet;
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    return text;
-}
-
 std::string Unsigned(std::uint32_t value)
 {
     return std::to_string(value);

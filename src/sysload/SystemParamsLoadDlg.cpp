@@ -102,26 +102,11 @@ BOOL CSystemParamsLoadDlg::OnActivate()
         SetState(0, SELECT_SYSTEM_PARAMS_TEXT);
         return FALSE;
     }
-    int count = Control().m_nSelected;
-    if (count == 0) {
-        SetState(0, "Please Select a Gateway Unit");
-        return FALSE;
-    }
-    if (!ConfirmUnitLimit(count))
-        return FALSE;
     std::vector<BYTE> request(static_cast<std::size_t>(m_portions.Capacity()), 0);
     m_activatedId = static_cast<std::uint16_t>(m_selectedVersionData);
     WriteNet16(request.data() + 8, m_activatedId);
     request[SYSTEM_PARAMS_FORCED_OFFSET] = m_bForced ? 1 : 0;
-    const int written = AddCheckedUnits(*this, request.data(), kActivationLayout, count);
-    WriteHost32(request.data() + SYSTEM_PARAMS_ACTIVATE_COUNT_OFFSET, static_cast<std::uint32_t>(written));
-    if (Control().m_bViaOMC) {
-        m_portions.Start(request.data());
-        Control().m_nPortionPos = 0;
-        SetTimer(SL_PORTION_TIMER, 0);
-    }
-    SetState(9, nullptr);
-    return TRUE;
+    return StartUnitRequest(*this, m_portions, request);
 }
 
 void CSystemParamsLoadDlg::OnTimer(UINT_PTR id)

@@ -11,16 +11,6 @@
 #include <ctime>
 #include <vector>
 
-namespace {
-
-std::string CTimeText(std::time_t when)
-{
-    char text[64] = {};
-    return ctime_r(&when, text) != nullptr ? std::string(text) : std::string();
-}
-
-}  // namespace
-
 void ReleaseSender()
 {
     if (InSendMessage())

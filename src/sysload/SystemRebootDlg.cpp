@@ -91,23 +91,8 @@ void CSystemRebootDlg::OfferDirectReset(BOOL offer)
 
 BOOL CSystemRebootDlg::OnActivate()
 {
-    int count = Control().m_nSelected;
-    if (count == 0) {
-        SetState(0, "Please Select a Gateway Unit");
-        return FALSE;
-    }
-    if (!ConfirmUnitLimit(count))
-        return FALSE;
     std::vector<BYTE> request(static_cast<std::size_t>(m_portions.Capacity()), 0);
-    const int written = AddCheckedUnits(*this, request.data(), kRebootLayout, count);
-    WriteHost32(request.data() + SYSTEM_REBOOT_COUNT_OFFSET, static_cast<std::uint32_t>(written));
-    if (Control().m_bViaOMC) {
-        m_portions.Start(request.data());
-        Control().m_nPortionPos = 0;
-        SetTimer(SL_PORTION_TIMER, 0);
-    }
-    SetState(9, nullptr);
-    return TRUE;
+    return StartUnitRequest(*this, m_portions, request);
 }
 
 void CSystemRebootDlg::OnTimer(UINT_PTR id)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 std::uint16_t ReadNet16(const BYTE* at)
 {
@@ -47,6 +48,26 @@ std::uint32_t ReadHost32(const BYTE* at)
 void WriteHost32(BYTE* at, std::uint32_t value)
 {
     std::memcpy(at, &value, sizeof value);
+}
+
+std::string DottedIp(std::uint32_t ipNet)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr address{};
+    address.s_addr = ipNet;
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    return text;
+}
+
+std::string CTimeText(std::time_t when)
+{
+    char text[64] = {};
+    if (ctime_r(&when, text) == nullptr)
+        return std::string();
+    std::string line = text;
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    return line;
 }
 
 BOOL ConfirmUnitLimit(int& count)
@@ -126,6 +147,28 @@ BOOL CUnitRequestPortions::SendNext(int& position, bool& more)
         Clear();
     }
     return sent;
+}
+
+BOOL StartUnitRequest(CSystemLoadDlg& dialog, CUnitRequestPortions& portions, std::vector<BYTE>& request)
+{
+    int count = dialog.Control().m_nSelected;
+    if (count == 0) {
+        dialog.SetState(0, "Please Select a Gateway Unit");
+        return FALSE;
+    }
+    if (!ConfirmUnitLimit(count))
+        return FALSE;
+    const UnitRequestLayout& layout = portions.Layout();
+    request.resize(static_cast<std::size_t>(portions.Capacity()), 0);
+    const int written = AddCheckedUnits(dialog, request.data(), layout, count);
+    WriteHost32(request.data() + layout.countOffset, static_cast<std::uint32_t>(written));
+    if (dialog.Control().m_bViaOMC) {
+        portions.Start(request.data());
+        dialog.Control().m_nPortionPos = 0;
+        dialog.SetTimer(SL_PORTION_TIMER, 0);
+    }
+    dialog.SetState(9, nullptr);
+    return TRUE;
 }
 
 void OnPortionTimer(CSystemLoadDlg& dialog, CUnitRequestPortions& portions)

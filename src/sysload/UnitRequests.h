@@ -6,9 +6,12 @@
 #include "platform/WinTypes.h"
 
 #include <cstdint>
+#include <ctime>
+#include <string>
 #include <vector>
 
 class CSystemLoadDlg;
+class CUnitRequestPortions;
 
 constexpr int SL_MAX_UNITS = 1100;
 constexpr int SL_MAX_REQUEST_ENTRIES = 1500;
@@ -31,6 +34,11 @@ struct UnitRequestLayout {
 // Asks whether to go on with the first 1100 of more checked units. FALSE: the operator said No; count is then
 // unchanged. Fewer units pass without a question.
 BOOL ConfirmUnitLimit(int& count);
+
+// The start of a request over the checked units: "Please Select a Gateway Unit" without one, the 1100 question,
+// the units' ids written into `request` (the rest of it filled by the caller, sized for the portions), and with the
+// via-OMC flag set the first portion due at once; then state 9. FALSE when nothing was started.
+BOOL StartUnitRequest(CSystemLoadDlg& dialog, CUnitRequestPortions& portions, std::vector<BYTE>& request);
 
 // Writes the ids of the checked rows from the top, up to count, into the request's entries and marks each of
 // those units as sent (status 9). Returns the number written; the count field is left to the caller.
@@ -88,3 +96,8 @@ void WriteNet16(BYTE* at, std::uint16_t value);
 void WriteNet32(BYTE* at, std::uint32_t value);
 std::uint32_t ReadHost32(const BYTE* at);
 void WriteHost32(BYTE* at, std::uint32_t value);
+
+// A network-order IPv4 address as dotted text.
+std::string DottedIp(std::uint32_t ipNet);
+// The C library's text of a time, without its line feed.
+std::string CTimeText(std::time_t when);

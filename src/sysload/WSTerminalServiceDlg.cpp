@@ -72,25 +72,10 @@ void CWSTerminalServiceDlg::SetState(int state, const char* text)
 
 BOOL CWSTerminalServiceDlg::SendTunnelRequest(BOOL open)
 {
-    int count = Control().m_nSelected;
-    if (count == 0) {
-        SetState(0, "Please Select a Gateway Unit");
-        return FALSE;
-    }
-    if (!ConfirmUnitLimit(count))
-        return FALSE;
     std::vector<BYTE> request(static_cast<std::size_t>(m_portions.Capacity()), 0);
     request[SYSTEM_ROUTING_OPEN_OFFSET] = open ? 1 : 0;
     request[13] = 0;
-    const int written = AddCheckedUnits(*this, request.data(), kTunnelLayout, count);
-    WriteHost32(request.data() + SYSTEM_ROUTING_COUNT_OFFSET, static_cast<std::uint32_t>(written));
-    if (Control().m_bViaOMC) {
-        m_portions.Start(request.data());
-        Control().m_nPortionPos = 0;
-        SetTimer(SL_PORTION_TIMER, 0);
-    }
-    SetState(9, nullptr);
-    return TRUE;
+    return StartUnitRequest(*this, m_portions, request);
 }
 
 void CWSTerminalServiceDlg::OnTimer(UINT_PTR id)
