@@ -6,10 +6,10 @@
 #include "comm/OmcMainWindow.h"
 #include "comm/OmcMessages.h"
 #include "config/ConfigPageHelpers.h"
+#include "controls/DateTimeDlg.h"
 #include "database/RoutingTblFileNames.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/ControlFactory.h"
-#include "platform/DateTimeCtrl.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Messages.h"
 #include "platform/Prompts.h"
@@ -26,9 +26,6 @@ namespace {
 
 CAudioKeyDlg* g_audioKeyDlg = nullptr;
 
-constexpr UINT IDD_ACTIVATION_TIME = 361;
-constexpr int IDC_ACTIVATION_TIME = 5130;
-
 const DialogTemplateRegistration miniKeyTemplate{{
     IDD_MINI_KEY_SYSTEM_LOAD,
     "Select Parameters to Download",
@@ -42,33 +39,6 @@ const DialogTemplateRegistration miniKeyTemplate{{
         dlg::PushButton("Cancel", IDCANCEL, 100, 70, 50, 14),
     },
 }};
-
-const DialogTemplateRegistration activationTimeTemplate{{
-    IDD_ACTIVATION_TIME,
-    "Please specify activation date and time",
-    186,
-    60,
-    WS_POPUP | WS_CAPTION | WS_SYSMENU,
-    {
-        dlg::Control(DATETIMEPICK_CLASS, IDC_ACTIVATION_TIME, "", 20, 12, 146, 14, WS_TABSTOP),
-        dlg::DefPushButton("OK", IDOK, 35, 38, 50, 14),
-        dlg::PushButton("Cancel", IDCANCEL, 100, 38, 50, 14),
-    },
-}};
-
-// The activation date and time, now at first.
-class CActivationTimeDlg : public CDialog {
-public:
-    explicit CActivationTimeDlg(CWnd* parent) : CDialog(IDD_ACTIVATION_TIME, parent) {}
-    CTime m_time = CTime::GetCurrentTime();
-
-protected:
-    void DoDataExchange(CDataExchange* pDX) override
-    {
-        CDialog::DoDataExchange(pDX);
-        DDX_DateTimeCtrl(pDX, IDC_ACTIVATION_TIME, m_time);
-    }
-};
 
 constexpr int kKeyOffset = 8;
 constexpr int kKeyIdOffset = 40;
@@ -143,10 +113,14 @@ CAudioKeyDlg::CAudioKeyDlg()
         return TRUE;
     };
     m_askTime = [this](std::time_t& when) {
-        CActivationTimeDlg asker(this);
+        CDateTimeDlg asker(this);
+        asker.m_caption = "Please specify activation date and time";
         if (asker.DoModal() != IDOK)
             return FALSE;
-        when = asker.m_time.GetTime();
+        const CTime& day = asker.m_date;
+        const CTime& time = asker.m_time;
+        when = CTime(day.GetYear(), day.GetMonth(), day.GetDay(), time.GetHour(), time.GetMinute(), time.GetSecond())
+                   .GetTime();
         return TRUE;
     };
     g_audioKeyDlg = this;
@@ -309,10 +283,10 @@ void CAudioKeyDlg::MakeNewSystemParamsVersion()
 BOOL CAudioKeyDlg::EditSystemParams(BOOL checkFirst)
 {
     const sSystemParamsRecord before = m_sysParams;
-    CSystemParams::ConvertByteOrder(m_sysParams, 0);
+    CSystemParams::ConvertByteOrder(m_sysParams, SYSTEM_PARAMS_NETWORK_TO_HOST);
     const int oldMode = SetConfigDlgMode(1);
     const INT_PTR result = m_holder.ShowDialog(&m_sysParams, FALSE, FALSE, nullptr, checkFirst, this, TRUE);
-    CSystemParams::ConvertByteOrder(m_sysParams, 1);
+    CSystemParams::ConvertByteOrder(m_sysParams, SYSTEM_PARAMS_HOST_TO_NETWORK);
     SetConfigDlgMode(oldMode);
     if (result != IDOK) {
         m_sysParams = before;

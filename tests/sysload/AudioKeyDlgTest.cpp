@@ -42,6 +42,7 @@ protected:
         ASSERT_TRUE(OpenAudioKeyDlg(&db, FALSE, nullptr, ResourceDBIter{}, FALSE));
         dialog = GetAudioKeyDlgInstance();
         ASSERT_NE(dialog, nullptr);
+        realChooser = dialog->m_chooseLoad;
         dialog->m_chooseLoad = [this](BYTE& audioKey) {
             audioKey = chooseAudioKey;
             return TRUE;
@@ -84,6 +85,7 @@ protected:
     CRoutingTblIterator db;
     CAudioKeyDlg* dialog = nullptr;
     BYTE chooseAudioKey = 1;
+    std::function<BOOL(BYTE&)> realChooser;
 };
 
 TEST_F(AudioKeyDlgTest, KeysThatAreNotThirtyTwoLettersOrDigitsAreRefusedBeforeSending)
@@ -162,6 +164,22 @@ TEST_F(AudioKeyDlgTest, UnitAnswersFailOrSucceedTheirUnitAndEndTheLoad)
     EXPECT_EQ(dialog->Control().m_nState, 11);
     EXPECT_EQ(Status(), "1 out of 2 units have successfully received activation command\nOperation Completed.");
     SaveScreenshot(*dialog, "AudioKeyDlg");
+}
+
+TEST_F(AudioKeyDlgTest, TheChooserAsksWhatToLoadAndCancelSendsNothing)
+{
+    Check({11});
+    dialog->m_chooseLoad = realChooser;
+    bool audioKeyChecked = false;
+    ScriptNextModal(IDD_MINI_KEY_SYSTEM_LOAD, [&](CDialog& shown) {
+        audioKeyChecked = shown.IsDlgButtonChecked(IDC_MINI_SET_AUDIO_KEY) == BST_CHECKED;
+        SaveScreenshot(shown, "MiniKeySystemLoadDlg");
+        ClickButton(shown, IDCANCEL);
+    });
+    dialog->OnButtonActivate();
+    EXPECT_TRUE(audioKeyChecked) << "the audio key is chosen at first";
+    EXPECT_EQ(dialog->Control().m_nState, 0);
+    EXPECT_EQ(dialog->Control().CountGUsInStatus(GU_STATUS_ACTIVATION_SENT), 0);
 }
 
 TEST(AudioKeySystemParams, OnlyATalkPathChangeOrAnUndefinedVersionMakesANewVersion)
