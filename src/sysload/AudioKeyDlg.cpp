@@ -100,8 +100,7 @@ ON_BN_CLICKED(IDC_SL_AUDIO_ENCRYPTED, OnEncryptedClicked)
 ON_BN_CLICKED(IDC_AK_SHOW_KEY, OnShowKey)
 END_MESSAGE_MAP()
 
-CAudioKeyDlg::CAudioKeyDlg()
-    : m_portionMsg(AUDIO_KEY_MSG_SIZE, 0), m_fullMsg(AUDIO_KEY_MSG_SIZE, 0)
+CAudioKeyDlg::CAudioKeyDlg() : m_portionMsg(AUDIO_KEY_MSG_SIZE, 0), m_fullMsg(AUDIO_KEY_MSG_SIZE, 0)
 {
     m_strOperationCode = "AK";
     m_bScriptActivates = TRUE;
@@ -151,8 +150,8 @@ void CAudioKeyDlg::CreateKeyControls()
                          Rect(left, top, 260, 16), this, IDC_AK_PARAMS_TITLE);
     m_paramsVersion.Create(WC_EDIT, "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_READONLY, Rect(left, top + 18, 60, 22),
                            this, IDC_AK_PARAMS_VERSION);
-    m_paramsDate.Create(WC_EDIT, "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_READONLY, Rect(left + 66, top + 18, 200, 22),
-                        this, IDC_AK_PARAMS_DATE);
+    m_paramsDate.Create(WC_EDIT, "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_READONLY,
+                        Rect(left + 66, top + 18, 200, 22), this, IDC_AK_PARAMS_DATE);
     m_setSystemParams.Create(WC_BUTTON, "Set System Parameters", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
                              Rect(left + 272, top + 17, 150, 24), this, IDC_AK_SET_SYSTEM_PARAMS);
     m_keyTitle.Create(WC_STATIC, "Enter Audio Key:", WS_CHILD | WS_VISIBLE, Rect(left, top + 50, 120, 16), this,
@@ -420,8 +419,7 @@ BOOL CAudioKeyDlg::SendSystemParamsDirect()
         SetState(0, "Please Update the System Parameters");
         return FALSE;
     }
-    std::vector<BYTE> load(static_cast<std::size_t>(SYSTEM_PARAMS_LOAD_ENTRIES_OFFSET + 2 * SL_MAX_REQUEST_ENTRIES),
-                           0);
+    std::vector<BYTE> load(static_cast<std::size_t>(SYSTEM_PARAMS_LOAD_ENTRIES_OFFSET + 2 * SL_MAX_REQUEST_ENTRIES), 0);
     std::memcpy(load.data() + 8, &m_sysParams, sizeof m_sysParams);
     load[kParamsForcedOffset] = m_bForced ? 1 : 0;
     const UnitRequestLayout layout{kParamsCountOffset, 2, ACTIVATE_GU_SYSTEM_PARAMS, nullptr, "", ""};
@@ -439,8 +437,8 @@ void CAudioKeyDlg::HandleAudioKeyOmcAck(const BYTE* message)
 
 void CAudioKeyDlg::HandleAudioKeyAckMsg(const BYTE* message)
 {
-    if (HandleUnitAnswer(*this, message, AUDIO_KEY_ENTRIES_OFFSET, "HandleAudioKeyAckMsg",
-                         "to activate audio key") == UnitAnswerOutcome::AllDone)
+    if (HandleUnitAnswer(*this, message, AUDIO_KEY_ENTRIES_OFFSET, "HandleAudioKeyAckMsg", "to activate audio key") ==
+        UnitAnswerOutcome::AllDone)
         ReportFinalResult(kActivated, -1);
 }
 

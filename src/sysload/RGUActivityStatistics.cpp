@@ -25,12 +25,24 @@ constexpr const char* kStatisticsDone = "sent Statistics Information";
 constexpr int kAnswerCountOffset = 28;
 constexpr int kFirstRecordIpOffset = RAS_RECORDS_OFFSET + 68;  // 98
 
-const char* const kColumnTitles[RAS_COLUMN_COUNT] = {
-    "",         "",           "Radio Name",   "Unit IP", "PSAP",        "County",      "Region",      "Port",
-    "Sample Period (min)", "PTT P.T.", "PTT P.A.p.m.", "PTT P.M.p.m.", "A.R. T.", "A.R. A.p.m.", "A.R. M.p.m.",
-    "Status"};
+const char* const kColumnTitles[RAS_COLUMN_COUNT] = {"",
+                                                     "",
+                                                     "Radio Name",
+                                                     "Unit IP",
+                                                     "PSAP",
+                                                     "County",
+                                                     "Region",
+                                                     "Port",
+                                                     "Sample Period (min)",
+                                                     "PTT P.T.",
+                                                     "PTT P.A.p.m.",
+                                                     "PTT P.M.p.m.",
+                                                     "A.R. T.",
+                                                     "A.R. A.p.m.",
+                                                     "A.R. M.p.m.",
+                                                     "Status"};
 const int kColumnWidths[RAS_COLUMN_COUNT] = {183, 183, 100, 183, 183, 183, 183, 100,
-                                              100, 100, 100, 100, 100, 100, 100, 183};
+                                             100, 100, 100, 100, 100, 100, 100, 183};
 const char* const kLegend[] = {"P.T.    -   Press Total", "P.A.p.m.-  Press Average per minute",
                                "A.R.T. -  Audio Recognition Total", "A.p.m. -  Average per minute",
                                "M.p.m. -  Max per minute"};
@@ -295,9 +307,8 @@ void CRGUActivityStatistics::SetState(int state, const char* text)
         control.m_nFailed = 0;
         control.MarkSelectedInProgress();
         auto& rows = control.Rows();
-        std::stable_sort(rows.begin(), rows.end(), [](const SystemLoadRow& a, const SystemLoadRow& b) {
-            return a.statusImage < b.statusImage;
-        });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const SystemLoadRow& a, const SystemLoadRow& b) { return a.statusImage < b.statusImage; });
         control.SetState(10, text);
         control.m_strStatus = std::string(text != nullptr ? text : "") + "\nInitializing Activation...";
         control.m_progress = SystemLoadProgress::Start;
@@ -345,7 +356,8 @@ void CRGUActivityStatistics::OnTimer(UINT_PTR id)
         } else {
             control.m_nPortionPos += count;
             SendPortion(count);
-            log_message(3, "Statistics Request - sending Request message portion. Already sent to %d GUs out of %d GUs.",
+            log_message(3,
+                        "Statistics Request - sending Request message portion. Already sent to %d GUs out of %d GUs.",
                         control.m_nPortionPos, control.m_nSelected);
         }
         if (control.m_nPortionPos == control.m_nSelected)
@@ -459,7 +471,8 @@ void CRGUActivityStatistics::HandleStatReply(const BYTE* message, std::uint32_t 
             continue;
         FillStatRow(resIdNet, record);
         SystemLoadRow& entry = Control().Rows()[row];
-        entry.idText.assign(reinterpret_cast<const char*>(record + 4), strnlen(reinterpret_cast<const char*>(record + 4), 64));
+        entry.idText.assign(reinterpret_cast<const char*>(record + 4),
+                            strnlen(reinterpret_cast<const char*>(record + 4), 64));
         entry.statusImage = SL_IMAGE_SUCCESS;
         entry.statusText = "Completed";
         filled = true;

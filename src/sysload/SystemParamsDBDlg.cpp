@@ -54,8 +54,8 @@ BOOL CSystemParamsDBDlg::OnInitDialog()
     SetWindowText("Manage System Parameters Versions in OMC DB");
     IDlgControlPermissions& rights = *ServiceSlot<IDlgControlPermissions>::Get();
     GetDlgItem(IDC_SL_REMOVE)->EnableWindow(FALSE);
-    GetDlgItem(IDC_SL_REMOVE)->ShowWindow(rights.IsDlgControlPermitted(IDC_SL_REMOVE, RIGHT_REMOVE_SYSTEM_PARAMS) ? SW_SHOW
-                                                                                                              : SW_HIDE);
+    GetDlgItem(IDC_SL_REMOVE)
+        ->ShowWindow(rights.IsDlgControlPermitted(IDC_SL_REMOVE, RIGHT_REMOVE_SYSTEM_PARAMS) ? SW_SHOW : SW_HIDE);
     rights.ApplyDlgControlPermission(this, IDC_SL_INSTALL, RIGHT_MANAGE_SYSTEM_PARAMS);
     rights.ApplyDlgControlPermission(this, IDC_SL_SET_ACTIVE, RIGHT_MANAGE_SYSTEM_PARAMS);
     ShowAndEnable(*this, {IDCANCEL, IDC_SL_PROPERTIES});

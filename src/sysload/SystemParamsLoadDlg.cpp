@@ -69,7 +69,7 @@ BOOL CSystemParamsLoadDlg::OnInitDialog()
     Control().m_fields.downloadShown = false;
     PlaceGroupBox(*this);
     ServiceSlot<IDlgControlPermissions>::Get()->ApplyDlgControlPermission(this, IDC_SL_ACTIVATE,
-                                                                         RIGHT_ACTIVATE_SYSTEM_PARAMS);
+                                                                          RIGHT_ACTIVATE_SYSTEM_PARAMS);
     RefreshVersionList();
     return TRUE;
 }
@@ -180,8 +180,7 @@ void CSystemParamsLoadDlg::HandleSystemParamsActivateMsg(const BYTE* message)
 BOOL OpenSystemParamsLoadDlg(CRoutingTblIterator* db, BOOL scriptMode, BOOL scriptActivates,
                              const sSystemLoadScriptCmd* scriptCommand, ResourceDBIter resource, BOOL preselect)
 {
-    CSystemParamsLoadDlg* dialog =
-        g_systemParamsLoadDlg != nullptr ? g_systemParamsLoadDlg : new CSystemParamsLoadDlg;
+    CSystemParamsLoadDlg* dialog = g_systemParamsLoadDlg != nullptr ? g_systemParamsLoadDlg : new CSystemParamsLoadDlg;
     // In script mode the command runs once the version list has arrived.
     const bool created = dialog->GetSafeHwnd() != NULL_HWND;
     if (!created) {

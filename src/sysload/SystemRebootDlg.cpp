@@ -140,9 +140,9 @@ void CSystemRebootDlg::HandleSystemRebootOmcAck(const BYTE* message)
 void CSystemRebootDlg::HandleSystemRebootActivateMsg(const BYTE* message)
 {
     bool succeeded = false;
-    const UnitAnswerOutcome outcome = HandleUnitAnswer(*this, message, kRebootLayout.EntriesOffset(),
-                                                       "HandleSystemRebootActivateMsg", "to activate Reset GUs command",
-                                                       &succeeded);
+    const UnitAnswerOutcome outcome =
+        HandleUnitAnswer(*this, message, kRebootLayout.EntriesOffset(), "HandleSystemRebootActivateMsg",
+                         "to activate Reset GUs command", &succeeded);
     if (succeeded) {
         Control().m_bSelectAll = false;
         CheckDlgButton(IDC_SL_SELECT_ALL, BST_UNCHECKED);

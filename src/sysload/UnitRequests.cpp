@@ -103,8 +103,7 @@ int AddCheckedUnits(CSystemLoadDlg& dialog, BYTE* request, const UnitRequestLayo
 }
 
 CUnitRequestPortions::CUnitRequestPortions(const UnitRequestLayout& layout)
-    : m_layout(layout),
-      m_list(static_cast<std::size_t>(layout.SizeFor(SL_MAX_REQUEST_ENTRIES)), 0),
+    : m_layout(layout), m_list(static_cast<std::size_t>(layout.SizeFor(SL_MAX_REQUEST_ENTRIES)), 0),
       m_portion(m_list.size(), 0)
 {
 }
@@ -124,8 +123,8 @@ void CUnitRequestPortions::Start(const BYTE* request)
 BOOL CUnitRequestPortions::SendNext(int& position, bool& more)
 {
     const int offset = m_layout.EntriesOffset();
-    const int total = static_cast<int>(std::min<std::uint32_t>(ReadHost32(m_list.data() + m_layout.countOffset),
-                                                               SL_MAX_REQUEST_ENTRIES));
+    const int total = static_cast<int>(
+        std::min<std::uint32_t>(ReadHost32(m_list.data() + m_layout.countOffset), SL_MAX_REQUEST_ENTRIES));
     int k = 0;
     const int next = CSystemLoadControl::GetNextPortion(position, total, m_portion.data() + offset, &k,
                                                         m_list.data() + offset, m_layout.entrySize);
@@ -199,8 +198,8 @@ OmcAckOutcome HandleUnitsOmcAck(CSystemLoadDlg& dialog, const BYTE* message, con
         dialog.SetState(12, GetOMCErrorString(result).c_str());
         return OmcAckOutcome::Failed;
     }
-    const int count = static_cast<int>(
-        std::min<std::uint32_t>(ReadNet32(message + layout.countOffset), SL_MAX_REQUEST_ENTRIES));
+    const int count =
+        static_cast<int>(std::min<std::uint32_t>(ReadNet32(message + layout.countOffset), SL_MAX_REQUEST_ENTRIES));
     for (int i = 0; i < count; ++i) {
         const BYTE* entry = message + layout.EntriesOffset() + i * layout.entrySize;
         std::uint16_t guIdNet;
@@ -220,8 +219,8 @@ OmcAckOutcome HandleUnitsOmcAck(CSystemLoadDlg& dialog, const BYTE* message, con
     return OmcAckOutcome::Waiting;
 }
 
-UnitAnswerOutcome HandleUnitAnswer(CSystemLoadDlg& dialog, const BYTE* message, int entriesOffset,
-                                   const char* handler, const char* what, bool* succeeded)
+UnitAnswerOutcome HandleUnitAnswer(CSystemLoadDlg& dialog, const BYTE* message, int entriesOffset, const char* handler,
+                                   const char* what, bool* succeeded)
 {
     if (dialog.Control().m_nState != 10) {
         log_error("%s: state mismatch %d", handler, dialog.Control().m_nState);

@@ -72,10 +72,10 @@ private:
 void OnPortionTimer(CSystemLoadDlg& dialog, CUnitRequestPortions& portions);
 
 // The OMC's acknowledgement of a portion, laid out as the request: the OMC's result (byte 8 unless the layout
-// says otherwise), the entries it
-// accepted. Units in status 9 fail with a negative entry status or move to 10. AllDone when no unit is left in 9
-// or 10 (the caller then reports the final result); otherwise a dialog in state 9 has gone to state 10. Nothing
-// happens outside states 9 and 10; a negative result ends the operation in state 12 with the OMC's text.
+// says otherwise) and the entries it accepted. Units in status 9 fail with a negative entry status or move to 10.
+// AllDone when no unit is left in 9 or 10 (the caller then reports the final result); otherwise a dialog in state 9
+// has gone to state 10. Nothing happens outside states 9 and 10; a negative result ends the operation in state 12
+// with the OMC's text.
 enum class OmcAckOutcome { Ignored, Failed, Waiting, AllDone };
 OmcAckOutcome HandleUnitsOmcAck(CSystemLoadDlg& dialog, const BYTE* message, const UnitRequestLayout& layout);
 
@@ -83,8 +83,8 @@ OmcAckOutcome HandleUnitsOmcAck(CSystemLoadDlg& dialog, const BYTE* message, con
 // a negative status or succeeds with `what` (then `succeeded`, when given, is set). AllDone when no unit is left
 // in 9 or 10. Outside state 10 the answer is logged as a state mismatch under `handler` and changes nothing.
 enum class UnitAnswerOutcome { Mismatch, Waiting, AllDone };
-UnitAnswerOutcome HandleUnitAnswer(CSystemLoadDlg& dialog, const BYTE* message, int entriesOffset,
-                                   const char* handler, const char* what, bool* succeeded = nullptr);
+UnitAnswerOutcome HandleUnitAnswer(CSystemLoadDlg& dialog, const BYTE* message, int entriesOffset, const char* handler,
+                                   const char* what, bool* succeeded = nullptr);
 
 // Number of units still waited for: status 9 or 10.
 int CountGUsWaited(CSystemLoadDlg& dialog);

@@ -66,14 +66,13 @@ protected:
     void AddUnits()
     {
         fixture::BuildTerritory(Db());
-        const sResourceTerritory aspen =
-            Territory(fixture::kAspen, fixture::kAlpha, fixture::kNorth, fixture::kFire);
+        const sResourceTerritory aspen = Territory(fixture::kAspen, fixture::kAlpha, fixture::kNorth, fixture::kFire);
         for (WORD unit = 21; unit <= 23; ++unit) {
             const std::string ip = "127.0.45." + std::to_string(unit);
             const std::string name = "Unit" + std::to_string(unit);
             fixture::AddTerritoryResource(Db(), static_cast<WORD>(unit + 100), unit, name.c_str(), ip.c_str(),
-                                          unit == 23 ? RESOURCE_TYPE_WS : RESOURCE_TYPE_RADIO, aspen,
-                                          RESOURCE_ON_LINE, RADIO_TYPE_NONE, fixture::kDispatchHost);
+                                          unit == 23 ? RESOURCE_TYPE_WS : RESOURCE_TYPE_RADIO, aspen, RESOURCE_ON_LINE,
+                                          RADIO_TYPE_NONE, fixture::kDispatchHost);
             Db().InsertGuIntoGUDB(Unit(unit, ip.c_str()));
         }
     }

@@ -6,8 +6,8 @@
 #include "comm/OmcMessages.h"
 #include "database/RoutingTblIterator.h"
 #include "support/DialogDriver.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "support/Screenshot.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "sysload/AudioKeyDlg.h"
 #include "sysload/UnitRequests.h"
 

@@ -154,8 +154,7 @@ TEST_F(MoveTerrDlgTest, UnitResultsCompleteTheMoveWithTheBoxAndClearTheAwaitedNu
     Post(Result(sequence, 21, 0));
     Post(Result(sequence, 22, -2));
     EXPECT_EQ(dialog->Control().m_nState, 11);
-    EXPECT_EQ(Status(),
-              "1 out of 3 units have successfully received move county command\nOperation Completed.");
+    EXPECT_EQ(Status(), "1 out of 3 units have successfully received move county command\nOperation Completed.");
     EXPECT_EQ(GetMoveCountySeqNum(), 0u);
     EXPECT_TRUE(dialog->GetDlgItem(IDCANCEL)->IsWindowEnabled());
     ASSERT_EQ(boxes.Count(), 1u);

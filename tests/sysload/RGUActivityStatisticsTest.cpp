@@ -67,13 +67,13 @@ protected:
         const sResourceTerritory aspen = Territory(kAspen, kAlpha, kNorth, kFire);
         for (WORD port = 0; port < 5; ++port) {
             const std::string name = "PortA" + std::to_string(port);
-            AddTerritoryResource(db, static_cast<WORD>(51 + port), 31, name.c_str(), kUnitA, RESOURCE_TYPE_RADIO,
-                                 aspen, RESOURCE_ON_LINE, RADIO_TYPE_NONE, kDispatchHost);
+            AddTerritoryResource(db, static_cast<WORD>(51 + port), 31, name.c_str(), kUnitA, RESOURCE_TYPE_RADIO, aspen,
+                                 RESOURCE_ON_LINE, RADIO_TYPE_NONE, kDispatchHost);
         }
         AddTerritoryResource(db, 61, 32, "PortB0", kUnitB, RESOURCE_TYPE_RADIO, aspen, RESOURCE_OFF_LINE,
                              RADIO_TYPE_NONE, kDispatchHost);
-        AddTerritoryResource(db, 71, 31, "DeskA", kUnitA, RESOURCE_TYPE_WS, aspen, RESOURCE_ON_LINE,
-                             RADIO_TYPE_NONE, kDispatchHost);
+        AddTerritoryResource(db, 71, 31, "DeskA", kUnitA, RESOURCE_TYPE_WS, aspen, RESOURCE_ON_LINE, RADIO_TYPE_NONE,
+                             kDispatchHost);
         ASSERT_TRUE(OpenRGUActivityStatisticsDlg(&db, ResourceDBIter{}, FALSE));
         dialog = GetRGUActivityStatisticsDlgInstance();
         ASSERT_NE(dialog, nullptr);
@@ -137,8 +137,8 @@ TEST_F(RGUActivityStatisticsTest, AnswerFillsItsPortsAndMarksTheMissingOnesInact
 {
     Check({51, 52, 53, 54, 55, 61});
     Start();
-    Deliver(Answer(kUnitA, 3,
-                   {{0, 51, "Renamed51", 12, 30, 4}, {1, 52, "PortA1", 0, 0xFFFFFFF0u, 9}, {2, 53, "PortA2"}}));
+    Deliver(
+        Answer(kUnitA, 3, {{0, 51, "Renamed51", 12, 30, 4}, {1, 52, "PortA1", 0, 0xFFFFFFF0u, 9}, {2, 53, "PortA2"}}));
     EXPECT_EQ(Cell(51, RAS_COL_NAME), "Renamed51");
     EXPECT_EQ(Cell(51, RAS_COL_PORT), "1");
     EXPECT_EQ(Cell(51, 10), "2.500000");

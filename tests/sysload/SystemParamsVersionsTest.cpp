@@ -6,8 +6,8 @@
 #include "baselib/omc_errors.h"
 #include "comm/OmcMessages.h"
 #include "database/RoutingTblIterator.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "support/Screenshot.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "sysload/SystemParamsDBDlg.h"
 #include "sysload/SystemParamsLoadDlg.h"
 #include "sysload/UnitRequests.h"
@@ -103,8 +103,8 @@ TEST_F(SystemParamsDBDlgTest, AfterAnInstallTheNewVersionIsSelectedOrRowZeroWhen
         dialog->SetState(3, nullptr);  // the list request went nowhere without a link
         Answer(dialog, GET_OMC_SYSTEM_PARAMS_LIST, VersionList({{7, 0}, {8, 1}, {9, 2}}));
         EXPECT_EQ(Selected(), installed == 9 ? 2 : 0) << installed;
-        EXPECT_EQ(Status(dialog).rfind("\nThe System Parameters Version " + std::to_string(installed) + " installed", 0),
-                  0u)
+        EXPECT_EQ(
+            Status(dialog).rfind("\nThe System Parameters Version " + std::to_string(installed) + " installed", 0), 0u)
             << Status(dialog);
     }
 }
