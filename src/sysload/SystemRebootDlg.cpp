@@ -179,7 +179,8 @@ BOOL CSystemRebootDlg::ResetFailedGUs()
         const bool sent =
             messanger != nullptr && ipNet != 0 && messanger->SendDirectSystemRebootMsg(ipNet, row.guIdNet) == 0;
         if (sent) {
-            row.statusText = "Completed.";
+            // The datagram has no answer: what is known is that it went out.
+            row.statusText = "Reset message sent to GU.";
             row.statusImage = SL_IMAGE_SUCCESS;
             ++succeeded;
         } else {

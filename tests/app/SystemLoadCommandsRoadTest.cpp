@@ -130,6 +130,12 @@ TEST_F(SystemLoadCommandsRoadTest, ResetGUsGoesToTheOmcWhichAcknowledgesAndRelay
     ASSERT_TRUE(PumpUntil([&] { return dialog->Control().m_nState == 11; }, 10000)) << Status(*dialog);
     EXPECT_EQ(Status(*dialog), "1 out of 2 units have successfully activated Reset GUs command\nOperation Completed.");
     EXPECT_TRUE(dialog->GetDlgItem(IDC_SL_RESET_FAILED)->IsWindowVisible()) << "unit 22 may be reset directly";
+
+    // The direct reset sends unit 22 its reboot datagram; with no answer to it, the row says it was sent.
+    ClickButton(*dialog, IDC_SL_RESET_FAILED);
+    EXPECT_EQ(dialog->GUList().GetItemText(dialog->Control().FindRow(htons(22)), SL_COL_STATUS),
+              "Reset message sent to GU.");
+    EXPECT_EQ(Status(*dialog), "2 out of 2 Succeded to activate Reset GUs\nOperation Completed");
     SaveScreenshot(*dialog, "SystemRebootDlg");
 }
 
