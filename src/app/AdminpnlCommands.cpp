@@ -39,7 +39,11 @@
 #include "platform/Messages.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/Prompts.h"
+#include "sysload/AudioKeyDlg.h"
+#include "sysload/RGUActivityStatistics.h"
 #include "sysload/SWLoadDBDlg.h"
+#include "sysload/SystemRebootDlg.h"
+#include "sysload/WSTerminalServiceDlg.h"
 
 #include <algorithm>
 #include <cstring>
@@ -509,7 +513,7 @@ void CAdminpnlDlg::OnSWLoad()
 
 void CAdminpnlDlg::OnAudioKeyLoad()
 {
-    OpenAudioKeyDlg();
+    OpenAudioKeyDlg(m_routingTbl.get(), FALSE, nullptr, ResourceDBIter{}, FALSE);
 }
 
 void CAdminpnlDlg::OnAddGU()
@@ -786,12 +790,12 @@ void CAdminpnlDlg::OnRadioAudioMonitoring()
 
 void CAdminpnlDlg::OnSystemReboot()
 {
-    OpenSystemRebootDlg();
+    OpenSystemRebootDlg(m_routingTbl.get(), FALSE, TRUE, nullptr, ResourceDBIter{}, FALSE);
 }
 
 void CAdminpnlDlg::OnWSTerminalService()
 {
-    OpenWSTerminalServiceDlg();
+    OpenWSTerminalServiceDlg(m_routingTbl.get(), FALSE, TRUE, nullptr, ResourceDBIter{}, FALSE);
 }
 
 void CAdminpnlDlg::OnAudioMonitoringSheet()
@@ -818,7 +822,7 @@ void CAdminpnlDlg::OnZeroReconnectCounters()
 
 void CAdminpnlDlg::OnRGUActivityStatistics()
 {
-    OpenRGUActivityStatisticsDlg();
+    OpenRGUActivityStatisticsDlg(m_routingTbl.get(), ResourceDBIter{}, FALSE);
 }
 
 void CAdminpnlDlg::OnStartReloadTimer()

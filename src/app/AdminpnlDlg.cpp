@@ -874,6 +874,7 @@ ON_MESSAGE(WM_DB_CONFIG_SEQ2_NOT_RECEIVED, OnSeq2NotReceived)
 ON_MESSAGE(WM_APP_RELOAD, OnAppReload)
 ON_MESSAGE(WM_APP_CONFIG_ADD_DEVICE, OnConfigRecordAdd)
 ON_MESSAGE(WM_APP_CONFIG_UPDATE_DEVICE, OnConfigRecordUpdate)
+ON_MESSAGE(WM_MOVE_COUNTY_ACK, OnMoveCountyAck)
 // Messages the main window does not act on; a heap copy they carry is freed with the message.
 ON_MESSAGE(WM_TERRITORY_CONFIG_REPLY, OnNothing)
 ON_MESSAGE(WM_SYSTEM_ALARM, OnNothing)

@@ -313,6 +313,8 @@ protected:
     LRESULT OnChangeableSettings(WPARAM wParam, LPARAM lParam);
     LRESULT OnEnableRadioActivityStat(WPARAM wParam, LPARAM lParam);
     LRESULT OnRadioActivityStat(WPARAM wParam, LPARAM lParam);
+    // The OMC's move-county report goes on to the move-county window.
+    LRESULT OnMoveCountyAck(WPARAM wParam, LPARAM lParam);
     LRESULT OnEnableRemoveReset(WPARAM wParam, LPARAM lParam);
     LRESULT OnActivityStatNoReply(WPARAM wParam, LPARAM lParam);
     LRESULT OnGUDBInfo(WPARAM wParam, LPARAM lParam);

@@ -44,6 +44,7 @@
 #include "platform/GuiWait.h"
 #include "platform/Messages.h"
 #include "platform/Prompts.h"
+#include "sysload/MoveTerrDlg.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1346,4 +1347,10 @@ LRESULT CAdminpnlDlg::OnAudioMonitoringWS(WPARAM, LPARAM)
         SetCurrentResource(target.resource.first, TRUE);
     RunAudioMonitoring(TRUE);
     return 1;
+}
+
+LRESULT CAdminpnlDlg::OnMoveCountyAck(WPARAM wParam, LPARAM)
+{
+    SendToWindow(GetMoveTerrDlg(), WM_MOVE_COUNTY_REPORT, 0, static_cast<LPARAM>(wParam));
+    return 0;
 }

@@ -1,5 +1,5 @@
 // Stand-ins for the windows the main window owns or opens whose building is still to come: the workstation audio
-// dialog and the system-load dialogs. None of them has a window:
+// dialog. None of them has a window:
 // "has a window" and "is visible" are FALSE, look-ups find nothing. An operation that would open or change one logs
 // that it is not available yet; the ones the operator starts also say so in a box. Data handed over is dropped.
 #pragma once
@@ -21,8 +21,3 @@ public:
     INT_PTR DoModal();
 };
 
-// The system-load dialogs.
-void OpenAudioKeyDlg();
-void OpenSystemRebootDlg();
-void OpenWSTerminalServiceDlg();
-void OpenRGUActivityStatisticsDlg();

@@ -2,6 +2,7 @@
 
 #include "app/AdminpnlDlg.h"
 #include "app/PendingWindows.h"
+#include "app/Permissions.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "app/UnitViewLinks.h"
 #include "baselib/log_core.h"
@@ -17,9 +18,12 @@
 #include "config/WSAudioPanel.h"
 #include "controls/MainWindowBusy.h"
 #include "controls/TerritoryFilters.h"
+#include "database/RoutingTblIterator.h"
 #include "database/UpwardServices.h"
 #include "platform/Cursor.h"
 #include "platform/Messages.h"
+#include "sysload/ControlPermissions.h"
+#include "sysload/MoveTerrDlg.h"
 
 #include <atomic>
 
@@ -110,6 +114,22 @@ private:
     CKRDProgramBtnsDlg m_dialog;
 };
 
+// The territory view's "Move county" opens the move-county window over the main window's database.
+class MoveCountyWindow : public IMoveCountyDialog {
+public:
+    int OpenMoveTerrDlg() override { return ::OpenMoveTerrDlg(GetRoutingTblIterator(), ResourceDBIter{}, FALSE); }
+};
+
+// The system-load dialogs' guarded buttons follow the logged-in user's rights.
+class UserControlPermissions : public IDlgControlPermissions {
+public:
+    BOOL IsDlgControlPermitted(int controlId, int right) override { return ::IsDlgControlPermitted(controlId, right); }
+    void ApplyDlgControlPermission(CWnd* dialog, int controlId, int right) override
+    {
+        ::ApplyDlgControlPermission(dialog, controlId, right);
+    }
+};
+
 class UnitViewButtonsDialogs : public IProgramButtonsDialogs {
 public:
     std::unique_ptr<ProgramButtonsDialog> Make() override { return std::make_unique<UnitViewButtonsDialog>(); }
@@ -130,6 +150,8 @@ void InstallProgramSeams(const ProgramSeamParts& parts)
     ServiceSlot<ISettingsReaders>::Install(std::make_shared<CSettingsReaders>(parts.settings, parts.profiles));
     ServiceSlot<IMainWindowBusy>::Install(std::make_shared<MainWindowBusyField>(*window));
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(parts.filterPreference);
+    ServiceSlot<IMoveCountyDialog>::Install(std::make_shared<MoveCountyWindow>());
+    ServiceSlot<IDlgControlPermissions>::Install(std::make_shared<UserControlPermissions>());
     SetShowConnectingToOMCHandler([window]() { window->ShowConnectingToOMC(); });
     SetDlgControlPermissionCall(ApplyDlgControlPermission);
     parts.settings->SetMainWindowSender([window](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
@@ -145,6 +167,8 @@ void RemoveProgramSeams()
     SetShowConnectingToOMCHandler(nullptr);
     SetDlgControlPermissionCall(nullptr);
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(nullptr);
+    ServiceSlot<IMoveCountyDialog>::Install(nullptr);
+    ServiceSlot<IDlgControlPermissions>::Install(nullptr);
     ServiceSlot<IMainWindowBusy>::Install(nullptr);
     ServiceSlot<ISettingsReaders>::Install(nullptr);
     ServiceSlot<IMainWindowState>::Install(nullptr);
@@ -170,8 +194,9 @@ std::vector<SeamState> ProgramSeamStates()
         {"unit tree", GetUnitTree() != nullptr, false},
         {"radio-type table", ServiceSlot<IRadioTypeTable>::IsInstalled(), false},
         {"programmable-buttons dialog", ServiceSlot<IProgramButtonsDialogs>::IsInstalled(), false},
-        {"move-county dialog", ServiceSlot<IMoveCountyDialog>::IsInstalled(), true},
+        {"move-county dialog", ServiceSlot<IMoveCountyDialog>::IsInstalled(), false},
         {"dialog control permissions", IsDlgControlPermissionInstalled(), false},
+        {"system-load control rights", ServiceSlot<IDlgControlPermissions>::IsInstalled(), false},
         {"workstation audio panel", IsWSAudioPanelInstalled(), true},
     };
 }

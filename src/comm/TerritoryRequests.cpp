@@ -185,8 +185,12 @@ std::string GetTerrRequestName()
     return g_TerrRequestName;
 }
 
-void SetMoveCountySeqNum()
+void SetMoveCountySeqNum(int flag)
 {
+    if (flag == 0) {
+        g_moveCountySeqNum = 0;
+        return;
+    }
     DWORD number = static_cast<DWORD>(std::time(nullptr));
     // A new number differs from the last one and is never 0.
     DWORD last = g_moveCountySeqNum.load();

@@ -66,8 +66,9 @@ BOOL SendAddRegionRequestToOmc(const AddRegionValues& values);
 void SetTerrRequest(const std::string& operation, const std::string& name);
 std::string GetTerrRequestOperation();
 std::string GetTerrRequestName();
-// The move-county number: a new one from the current time (never 0), and the last one made.
-void SetMoveCountySeqNum();
+// The move-county number the move's reports and results must carry: a non-zero flag makes a new one from the
+// current time (never 0), zero clears it; Get gives it, 0 when nothing is awaited.
+void SetMoveCountySeqNum(int flag = 1);
 DWORD GetMoveCountySeqNum();
 // Starts the wait for the reply to the request pending with the sequence number; TRUE when its thread runs.
 BOOL StartTerrConfigReplyWait(DWORD sequence);

@@ -196,6 +196,15 @@ BOOL CSystemLoadDlg::FillGUList()
 void CSystemLoadDlg::ShowControl()
 {
     m_bFilling = true;
+    ShowGURows();
+    m_bFilling = false;
+    SetDlgItemText(IDC_SL_STATUS, m_control.m_strStatus);
+    ShowFields();
+    ShowTimerAndProgress();
+}
+
+void CSystemLoadDlg::ShowGURows()
+{
     const auto& rows = m_control.Rows();
     if (m_guList.GetColumnNum() != 8)
         ResetGUColumns();
@@ -220,10 +229,6 @@ void CSystemLoadDlg::ShowControl()
         if (entry.selected)
             m_guList.SetItemState(i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }
-    m_bFilling = false;
-    SetDlgItemText(IDC_SL_STATUS, m_control.m_strStatus);
-    ShowFields();
-    ShowTimerAndProgress();
 }
 
 void CSystemLoadDlg::ShowFields()

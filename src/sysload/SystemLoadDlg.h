@@ -133,6 +133,8 @@ protected:
     void PostNcDestroy() override;
     // Takes the check marks of the list into the control's rows.
     void ReadChecks();
+    // Writes the control's rows into the unit list; a dialog with its own columns writes them itself.
+    virtual void ShowGURows();
 
     DECLARE_MESSAGE_MAP()
 

@@ -1,0 +1,54 @@
+// CSystemRebootDlg ("Reset GUs"): restarts the checked gateway units through the OMC, in portions of 20 units;
+// units that fail or do not answer can then be reset directly with a reboot datagram each.
+#pragma once
+
+#include "sysload/SystemLoadDlg.h"
+#include "sysload/UnitRequests.h"
+
+constexpr int SYSTEM_REBOOT_COUNT_OFFSET = 13;
+constexpr int SYSTEM_REBOOT_MSG_SIZE = 17 + 3 * SL_MAX_REQUEST_ENTRIES;  // 4517
+constexpr BYTE SYSTEM_REBOOT = 5;
+constexpr BYTE SYSTEM_REBOOT_OMC_ACK = 6;
+
+class CSystemRebootDlg : public CSystemLoadDlg {
+public:
+    CSystemRebootDlg();
+    ~CSystemRebootDlg() override;
+
+    BOOL OnInitDialog() override;
+    BOOL InstallVersion() override { return TRUE; }
+    BOOL GetVersionList() override { return TRUE; }
+    BOOL OnDownload() override { return TRUE; }
+    BOOL OnActivate() override;
+    BOOL OnCancelOperation() override { return TRUE; }
+    BOOL RemoveVersion() override { return TRUE; }
+    BOOL ViewVersionDetails() override { return TRUE; }
+    BOOL SetVersionActive() override { return TRUE; }
+    BOOL ResetFailedGUs() override;
+    BOOL OnClearStatus() override;
+    void SetState(int state, const char* text) override;
+    virtual BOOL ExtraOperation() { return TRUE; }
+
+    void OfferDirectReset(BOOL offer);
+    LRESULT OnSystemCallsMsg(WPARAM wParam, LPARAM lParam);
+    void HandleSystemRebootOmcAck(const BYTE* message);
+    void HandleSystemRebootActivateMsg(const BYTE* message);
+    void OnTimer(UINT_PTR id);
+
+    const CUnitRequestPortions& Portions() const { return m_portions; }
+
+protected:
+    void PostNcDestroy() override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void FinishWithDirectResetOffer();
+
+    CUnitRequestPortions m_portions;
+};
+
+// The opener: TRUE, or FALSE when the window cannot be created. The dialog works through the OMC.
+BOOL OpenSystemRebootDlg(CRoutingTblIterator* db, BOOL scriptMode, BOOL scriptActivates,
+                         const sSystemLoadScriptCmd* scriptCommand, ResourceDBIter resource, BOOL preselect);
+CSystemRebootDlg* GetSystemRebootDlgInstance();
+void CloseSystemRebootDlg();

@@ -1,0 +1,53 @@
+// CWSTerminalServiceDlg ("Dispatcher PC Terminal Service Tunnel"): opens or closes, through the OMC, the tunnel to
+// the dispatcher PC behind each checked workstation unit.
+#pragma once
+
+#include "sysload/SystemLoadDlg.h"
+#include "sysload/UnitRequests.h"
+
+constexpr int SYSTEM_ROUTING_COUNT_OFFSET = 30;
+constexpr int SYSTEM_ROUTING_OPEN_OFFSET = 15;
+constexpr int SYSTEM_ROUTING_MSG_SIZE = 34 + 3 * SL_MAX_REQUEST_ENTRIES;  // 4534
+constexpr BYTE SYSTEM_ROUTING_MSG = 7;
+constexpr BYTE SYSTEM_ROUTING_MSG_OMC_ACK = 8;
+
+class CWSTerminalServiceDlg : public CSystemLoadDlg {
+public:
+    CWSTerminalServiceDlg();
+    ~CWSTerminalServiceDlg() override;
+
+    BOOL OnInitDialog() override;
+    BOOL InstallVersion() override { return TRUE; }
+    BOOL GetVersionList() override { return TRUE; }
+    BOOL OnDownload() override { return SendTunnelRequest(TRUE); }
+    BOOL OnActivate() override { return SendTunnelRequest(FALSE); }
+    BOOL OnCancelOperation() override { return TRUE; }
+    BOOL RemoveVersion() override { return TRUE; }
+    BOOL ViewVersionDetails() override { return TRUE; }
+    BOOL SetVersionActive() override { return TRUE; }
+    BOOL ResetFailedGUs() override { return TRUE; }
+    BOOL OnClearStatus() override { return TRUE; }
+    void SetState(int state, const char* text) override;
+    virtual BOOL ExtraOperation() { return TRUE; }
+
+    LRESULT OnSystemRoutingMsg(WPARAM wParam, LPARAM lParam);
+    void HandleSystemRoutingOmcAck(const BYTE* message);
+    void HandleSystemRoutingActivateMsg(const BYTE* message);
+    void OnTimer(UINT_PTR id);
+
+protected:
+    void PostNcDestroy() override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // "Open Tunnel" (open TRUE) and "Close Tunnel" differ only in the request's open byte.
+    BOOL SendTunnelRequest(BOOL open);
+
+    CUnitRequestPortions m_portions;
+};
+
+// The opener; the script command opens the tunnel when `open` is set and closes it otherwise.
+BOOL OpenWSTerminalServiceDlg(CRoutingTblIterator* db, BOOL scriptMode, BOOL open,
+                              const sSystemLoadScriptCmd* scriptCommand, ResourceDBIter resource, BOOL preselect);
+CWSTerminalServiceDlg* GetWSTerminalServiceDlgInstance();
+void CloseWSTerminalServiceDlg();
