@@ -1,7 +1,9 @@
 #include "app/ProgramSeams.h"
 
 #include "app/AdminpnlDlg.h"
+#include "app/ConnectToDlg.h"
 #include "app/PendingWindows.h"
+#include "app/Permissions.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "app/UnitViewLinks.h"
 #include "baselib/log_core.h"
@@ -17,6 +19,9 @@
 #include "database/UpwardServices.h"
 #include "platform/Cursor.h"
 #include "platform/Messages.h"
+#include "sysload/SystemLoadServices.h"
+
+#include <arpa/inet.h>
 
 #include <atomic>
 
@@ -107,6 +112,25 @@ private:
     CKRDProgramBtnsDlg m_dialog;
 };
 
+// The system-load windows: the user's rights on their controls, and the FTP login dialog for a direct download.
+class SystemLoadServices : public ISystemLoadServices {
+public:
+    void ApplyDlgControlPermission(CWnd* dialog, int controlId, int right) override
+    {
+        ::ApplyDlgControlPermission(dialog, controlId, right);
+    }
+    bool AskFtpLogin(CWnd* parent, SystemLoadFtpLogin& login) override
+    {
+        CConnectToFTPDlg dialog(parent);
+        if (dialog.DoModal() != IDOK)
+            return false;
+        login.serverIpNet = htonl(dialog.m_address);
+        login.userName = dialog.m_loginName;
+        login.password = dialog.m_password;
+        return true;
+    }
+};
+
 class UnitViewButtonsDialogs : public IProgramButtonsDialogs {
 public:
     std::unique_ptr<ProgramButtonsDialog> Make() override { return std::make_unique<UnitViewButtonsDialog>(); }
@@ -123,6 +147,7 @@ void InstallProgramSeams(const ProgramSeamParts& parts)
     ServiceSlot<IUnitLinks>::Install(std::make_shared<CDeviceUnitLinks>());
     ServiceSlot<IRadioTypeTable>::Install(std::make_shared<CRadioTypeTable>());
     ServiceSlot<IProgramButtonsDialogs>::Install(std::make_shared<UnitViewButtonsDialogs>());
+    ServiceSlot<ISystemLoadServices>::Install(std::make_shared<SystemLoadServices>());
     ServiceSlot<IMainWindowState>::Install(std::make_shared<MainWindowState>(*window));
     ServiceSlot<ISettingsReaders>::Install(std::make_shared<CSettingsReaders>(parts.settings, parts.profiles));
     ServiceSlot<IMainWindowBusy>::Install(std::make_shared<MainWindowBusyField>(*window));
@@ -146,6 +171,7 @@ void RemoveProgramSeams()
     ServiceSlot<IUnitLinks>::Install(nullptr);
     ServiceSlot<IRadioTypeTable>::Install(nullptr);
     ServiceSlot<IProgramButtonsDialogs>::Install(nullptr);
+    ServiceSlot<ISystemLoadServices>::Install(nullptr);
     SetActivityStatWindow(nullptr);
     SetProfileManager(nullptr);
     SetIniParser(nullptr);
@@ -165,6 +191,7 @@ std::vector<SeamState> ProgramSeamStates()
         {"unit tree", GetUnitTree() != nullptr, false},
         {"radio-type table", ServiceSlot<IRadioTypeTable>::IsInstalled(), false},
         {"programmable-buttons dialog", ServiceSlot<IProgramButtonsDialogs>::IsInstalled(), false},
+        {"system-load rights and FTP login", ServiceSlot<ISystemLoadServices>::IsInstalled(), false},
         {"move-county dialog", ServiceSlot<IMoveCountyDialog>::IsInstalled(), true},
     };
 }

@@ -4,10 +4,14 @@
 #include "baselib/log_core.h"
 #include "comm/DeviceTCPClient.h"
 #include "comm/IniParser.h"
+#include "controls/DateTimeDlg.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
+#include "platform/GdiObjects.h"
 #include "platform/Prompts.h"
+#include "platform/Time.h"
+#include "platform/WindowMessages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -86,6 +90,7 @@ ON_BN_CLICKED(IDC_SL_AUDIO_ENCRYPTED, OnAudioEncrypted)
 ON_NOTIFY(NM_CLICK, IDC_SL_GU_LIST, OnClickGUList)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_SL_GU_LIST, OnGUListItemChanged)
 ON_WM_TIMER()
+ON_WM_SIZE()
 ON_MESSAGE(WM_TERRITORY_FILTER_CHANGED, OnTerritoryFilterChanged)
 END_MESSAGE_MAP()
 
@@ -139,21 +144,150 @@ BOOL CSystemLoadDlg::OnInitDialog()
         GetDlgItem(id)->ShowWindow(SW_HIDE);
         GetDlgItem(id)->EnableWindow(FALSE);
     }
-    m_versionList.InsertColumn(0, "Name", LVCFMT_LEFT, 160);
-    m_versionList.InsertColumn(1, "Status", LVCFMT_LEFT, 80);
+    CreateStatusImageList();
+    ResetVersionColumns();
     m_filter.SetAllOption(TRUE);
-    if (m_filter.Create(IDD_TERRITORY_FILTERS, this))
+    if (m_filter.Create(IDD_TERRITORY_FILTERS, this)) {
         m_filter.ShowWithAllOption();
+        PlaceTerritoryFilter();
+    }
     ChangeMode(m_control.m_bViaOMC);
     SetState(0, nullptr);
     if (m_control.m_bScriptMode) {
         m_control.SelectScriptUnits(m_scriptCmd);
         ShowControl();
     }
+    SetAnchors();
     m_guList.Add(3, SL_COL_STATUS_IMAGE);
     m_guList.Add(1, SL_COL_UNIT_ID);
     OnButtonClearStatus();
+    ScrollToPreselectedGU();
     return TRUE;
+}
+
+// ---- Layout ----
+
+void CSystemLoadDlg::CreateStatusImageList()
+{
+    if (m_statusImages)
+        return;
+    m_statusImages = std::make_unique<CImageList>();
+    m_statusImages->Create(18, 18, ILC_COLOR24 | ILC_MASK, 7, 1);
+    for (UINT icon : {369u, 370u, 371u})
+        m_statusImages->Add(LoadIconResource(icon));
+    for (UINT bitmapId : {277u, 379u, 275u, 378u}) {
+        CBitmap bitmap;
+        bitmap.LoadBitmap(bitmapId);
+        m_statusImages->Add(&bitmap, RGB(255, 255, 255));
+    }
+    m_guList.SetImageList(m_statusImages.get(), LVSIL_SMALL);
+}
+
+void CSystemLoadDlg::SetAnchors()
+{
+    m_layout.SetParentWnd(this);
+    const std::pair<int, DWORD> anchors[] = {
+        {IDC_SL_GU_LIST, CP_RESIZE_HORIZONTAL | CP_RESIZE_VERTICAL},
+        {IDC_SL_VERSION_LIST, CP_RESIZE_VERTICAL},
+        {IDC_SL_SELECT_ALL, CP_MOVE_VERTICAL},
+        {IDC_SL_FORCED, CP_MOVE_VERTICAL},
+        {IDC_SL_DOWNLOAD, CP_MOVE_HORIZONTAL | CP_MOVE_VERTICAL},
+        {IDC_SL_ACTIVATE, CP_MOVE_HORIZONTAL | CP_MOVE_VERTICAL},
+        {IDC_SL_CANCEL_OPERATION, CP_MOVE_HORIZONTAL | CP_MOVE_VERTICAL},
+        {IDC_SL_SAVE, CP_MOVE_HORIZONTAL | CP_MOVE_VERTICAL},
+        {IDC_SL_CLEAR_STATUS, CP_MOVE_HORIZONTAL | CP_MOVE_VERTICAL},
+        {IDCANCEL, CP_MOVE_HORIZONTAL | CP_MOVE_VERTICAL},
+        {IDC_SL_RESET_FAILED, CP_MOVE_HORIZONTAL | CP_MOVE_VERTICAL},
+        {IDC_SL_VIEW_DETAILS, CP_MOVE_VERTICAL},
+        {IDC_SL_PROGRESS, CP_MOVE_VERTICAL | CP_RESIZE_HORIZONTAL},
+        {IDC_SL_STATUS, CP_MOVE_VERTICAL},
+    };
+    for (auto [id, flags] : anchors)
+        m_layout.AddControlById(id, flags);
+}
+
+void CSystemLoadDlg::OnSize(UINT type, int, int)
+{
+    if ((type != SIZE_RESTORED && type != SIZE_MAXIMIZED) || !IsWindowVisible())
+        return;
+    m_layout.MoveControls();
+    Invalidate();
+    UpdateWindow();
+}
+
+void CSystemLoadDlg::PlaceTerritoryFilter()
+{
+    CWnd* box = GetDlgItem(IDC_SL_FILTER_BOX);
+    if (box == nullptr || m_filter.GetSafeHwnd() == NULL_HWND)
+        return;
+    RECT boxRect;
+    box->GetWindowRect(&boxRect);
+    ScreenToClient(&boxRect);
+    m_filter.MoveWindow(0, boxRect.top, boxRect.right - boxRect.left + 50, boxRect.bottom - boxRect.top);
+    RECT inFilter = boxRect;
+    inFilter.left = boxRect.left;
+    inFilter.right = boxRect.right;
+    inFilter.top = 0;
+    inFilter.bottom = boxRect.bottom - boxRect.top;
+    m_filter.LayoutInRow(inFilter, nullptr);
+}
+
+void CSystemLoadDlg::PlaceGroupBox()
+{
+    CWnd* box = GetDlgItem(IDC_SL_FILTER_BOX);
+    RECT listRect;
+    RECT boxRect;
+    GetDlgItem(IDC_SL_GU_LIST)->GetWindowRect(&listRect);
+    ScreenToClient(&listRect);
+    box->GetWindowRect(&boxRect);
+    ScreenToClient(&boxRect);
+    box->MoveWindow(listRect.left, boxRect.top, boxRect.right - boxRect.left, boxRect.bottom - boxRect.top);
+    PlaceTerritoryFilter();
+}
+
+void CSystemLoadDlg::MoveControlTo(int id, int refId)
+{
+    CWnd* control = GetDlgItem(id);
+    RECT own;
+    RECT ref;
+    control->GetWindowRect(&own);
+    ScreenToClient(&own);
+    GetDlgItem(refId)->GetWindowRect(&ref);
+    ScreenToClient(&ref);
+    control->MoveWindow(ref.left, ref.top, own.right - own.left, own.bottom - own.top);
+    control->ShowWindow(SW_SHOW);
+}
+
+void CSystemLoadDlg::ScrollToPreselectedGU()
+{
+    if (m_control.m_preselectedGUIdNet == 0xFFFF)
+        return;
+    const int row = m_control.FindRow(m_control.m_preselectedGUIdNet);
+    if (row < 0)
+        return;
+    int rowHeight = 19;
+    RECT first;
+    RECT second;
+    if (m_guList.GetItemCount() >= 2 && m_guList.GetItemRect(0, &first, LVIR_BOUNDS) &&
+        m_guList.GetItemRect(1, &second, LVIR_BOUNDS))
+        rowHeight = second.top - first.top;
+    RECT target;
+    if (!m_guList.GetItemRect(row, &target, LVIR_BOUNDS))
+        return;
+    RECT top;
+    m_guList.GetItemRect(m_guList.GetTopIndex(), &top, LVIR_BOUNDS);
+    m_guList.Scroll(CSize(0, target.top - top.top - rowHeight));
+}
+
+int CSystemLoadDlg::AskDateTime(CTime& out, const char* caption)
+{
+    CDateTimeDlg dialog(this);
+    dialog.m_caption = caption;
+    if (dialog.DoModal() != IDOK)
+        return 0;
+    out = CTime(dialog.m_date.GetYear(), dialog.m_date.GetMonth(), dialog.m_date.GetDay(), dialog.m_time.GetHour(),
+                dialog.m_time.GetMinute(), dialog.m_time.GetSecond());
+    return IDOK;
 }
 
 // ---- Rendering ----
@@ -345,6 +479,16 @@ void CSystemLoadDlg::SetGUFailedWithError(std::uint16_t guIdNet, char code)
     SetDlgItemText(IDC_SL_STATUS, m_control.m_strStatus);
 }
 
+void CSystemLoadDlg::SetGUStatusText(std::uint16_t guIdNet, const char* text)
+{
+    const int row = m_control.FindRow(guIdNet);
+    if (row < 0)
+        return;
+    m_control.Rows()[row].statusText = text != nullptr ? text : "";
+    if (row < m_guList.GetItemCount())
+        ShowRow(row);
+}
+
 void CSystemLoadDlg::CountSelectedGUs()
 {
     ReadChecks();
@@ -360,6 +504,15 @@ void CSystemLoadDlg::OnTimer(UINT_PTR id)
 }
 
 // ---- Versions ----
+
+void CSystemLoadDlg::ResetVersionColumns()
+{
+    m_versionList.DeleteAllItems();
+    while (m_versionList.DeleteColumn(0)) {
+    }
+    m_versionList.InsertColumn(0, "Name", LVCFMT_LEFT, 160);
+    m_versionList.InsertColumn(1, "Status", LVCFMT_LEFT, 80);
+}
 
 void CSystemLoadDlg::RefreshVersionList()
 {

@@ -4,17 +4,21 @@
 // operations and feeds the replies back through the control's per-unit results.
 #pragma once
 
+#include "controls/ControlPos.h"
 #include "controls/ListCtrlManager.h"
 #include "controls/MyProgressCtrl.h"
 #include "controls/TerritoryFilters.h"
 #include "database/BaseRoutingTbl.h"
 #include "platform/Dialog.h"
+#include "platform/ImageList.h"
 #include "platform/ListCtrl.h"
 #include "sysload/SystemLoadControl.h"
 
+#include <memory>
 #include <string>
 
 class CRoutingTblIterator;
+class CTime;
 
 constexpr UINT IDD_SYSTEM_LOAD = 316;
 constexpr int IDC_SL_VERSION_TITLE = 2182;
@@ -78,8 +82,11 @@ public:
     BOOL SetGUSucceeded(std::uint16_t guIdNet, const char* what);
     void SetGUFailed(std::uint16_t guIdNet, const char* reason);
     void SetGUFailedWithError(std::uint16_t guIdNet, char code);
+    // Writes a text into the unit's Status column without changing its status.
+    void SetGUStatusText(std::uint16_t guIdNet, const char* text);
 
     void RefreshVersionList();
+    void ResetVersionColumns();
     void AddVersionRow(int row, const char* name, char kind);
     void GetSelectedVersion();
     void GetActiveVersion(std::string& name, DWORD& data);
@@ -94,6 +101,16 @@ public:
     CListCtrlManager& GUList() { return m_guList; }
     CListCtrl& VersionList() { return m_versionList; }
     CTerritoryFilters& TerritoryFilter() { return m_filter; }
+    CMyProgressCtrl& ProgressBar() { return m_progressBar; }
+
+    // Asks for a date and a time of day; IDOK with `out` set, else 0.
+    int AskDateTime(CTime& out, const char* caption);
+    // Layout: the filter's group box to the unit list's left edge, the filter inside it.
+    void PlaceGroupBox();
+    // Moves control `id` to the top-left corner of control `refId`, keeping its size, and shows it.
+    void MoveControlTo(int id, int refId);
+    // Scrolls the preselected unit's row to one row below the top.
+    void ScrollToPreselectedGU();
 
     void OnButtonDownload();
     void OnButtonActivate();
@@ -111,6 +128,7 @@ public:
     void OnGUListItemChanged(NMHDR* header, LRESULT* result);
     void OnClickGUList(NMHDR* header, LRESULT* result);
     void OnTimer(UINT_PTR id);
+    void OnSize(UINT type, int cx, int cy);
 
     BOOL OnInitDialog() override;
     void OnCancel() override;
@@ -141,12 +159,17 @@ private:
     void ShowFields();
     void ShowTimerAndProgress();
     void ResetGUColumns();
+    void CreateStatusImageList();
+    void PlaceTerritoryFilter();
+    void SetAnchors();
 
     CSystemLoadControl m_control;
     CListCtrl m_versionList;
     CListCtrlManager m_guList;
     CMyProgressCtrl m_progressBar;
     CTerritoryFilters m_filter;
+    CControlPos m_layout;
+    std::unique_ptr<CImageList> m_statusImages;
     unsigned int m_nShownTimer = 0;
     bool m_bFilling = false;
 };
