@@ -47,7 +47,7 @@ void StoreU32Net(BYTE* at, std::uint32_t value)
 
 std::string ErrorText(signed char code)
 {
-    return GetOMCErrorString(static_cast<unsigned char>(code));
+    return GetOMCErrorString(static_cast<signed char>(code));
 }
 
 }  // namespace

@@ -96,9 +96,35 @@ BOOL CSWLoadDBDlg::OnInitDialog()
     }
     GetDlgItem(IDC_SL_INSTALL)->SetWindowText("Install a New Version on GU");
     GetDlgItem(IDC_SL_PROPERTIES)->ShowWindow(SW_SHOW);
+    NarrowToVersionList();
     m_targetIpNet = GetGUFtpSite().ipNet;
     RefreshVersionList();
     return TRUE;
+}
+
+// Without the unit list the window ends where the Download button begins; the progress bar stops 10 pixels before
+// that edge and Close ends there.
+void CSWLoadDBDlg::NarrowToVersionList()
+{
+    RECT download;
+    GetDlgItem(IDC_SL_DOWNLOAD)->GetWindowRect(&download);
+    RECT window;
+    GetWindowRect(&window);
+    const int edgeScreen = download.left;
+    ScreenToClient(&download);
+    const int edge = download.left;
+    MoveWindow(window.left, window.top, edgeScreen - window.left, window.bottom - window.top);
+
+    RECT progress;
+    GetDlgItem(IDC_SL_PROGRESS)->GetWindowRect(&progress);
+    ScreenToClient(&progress);
+    GetDlgItem(IDC_SL_PROGRESS)->MoveWindow(progress.left, progress.top, edge - 10 - progress.left,
+                                            progress.bottom - progress.top);
+    RECT close;
+    GetDlgItem(IDCANCEL)->GetWindowRect(&close);
+    ScreenToClient(&close);
+    const int width = close.right - close.left;
+    GetDlgItem(IDCANCEL)->MoveWindow(edge - 10 - width, close.top, width, close.bottom - close.top);
 }
 
 void CSWLoadDBDlg::SetState(int state, const char* text)

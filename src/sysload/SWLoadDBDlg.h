@@ -55,6 +55,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void NarrowToVersionList();
     void BuildReleaseMsg(BYTE (&message)[RELEASE_MSG_SIZE], const std::string& name) const;
     BOOL SendRequest(int state, const BYTE* message, int (*toOmc)(BYTE*, int),
                      int (CDeviceTCPClient::*toUnit)(BYTE*, int, DWORD));

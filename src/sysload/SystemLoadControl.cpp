@@ -322,7 +322,7 @@ void CSystemLoadControl::SetGUFailed(std::uint16_t guIdNet, const char* reason)
 
 void CSystemLoadControl::SetGUFailedWithError(std::uint16_t guIdNet, char code)
 {
-    const std::string text = GetOMCErrorString(static_cast<unsigned char>(code));
+    const std::string text = GetOMCErrorString(static_cast<signed char>(code));
     const int row = FindRow(guIdNet);
     if (row >= 0)
         m_rows[row].lastError = static_cast<unsigned char>(code);

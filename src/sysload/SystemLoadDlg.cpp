@@ -27,11 +27,11 @@ const DialogTemplateRegistration systemLoadTemplate{{
     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME,
     {
         dlg::LText("Select Version:", IDC_SL_VERSION_TITLE, 7, 7, 120, 8),
-        dlg::Control(WC_LISTVIEW, IDC_SL_VERSION_LIST, "", 7, 17, 250, 50,
+        dlg::Control(WC_LISTVIEW, IDC_SL_VERSION_LIST, "", 7, 17, 250, 44,
                      LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP),
-        dlg::GroupBox("", IDC_SL_FILTER_BOX, 262, 7, 269, 60),
-        dlg::LText("List of Gateway Units:", IDC_SL_GU_TITLE, 7, 72, 120, 8),
-        dlg::Control(WC_LISTVIEW, IDC_SL_GU_LIST, "", 7, 82, 524, 110,
+        dlg::GroupBox("", IDC_SL_FILTER_BOX, 7, 63, 474, 28),
+        dlg::LText("List of Gateway Units:", IDC_SL_GU_TITLE, 7, 94, 120, 8),
+        dlg::Control(WC_LISTVIEW, IDC_SL_GU_LIST, "", 7, 104, 524, 88,
                      LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP),
         dlg::AutoCheckBox("Select all", IDC_SL_SELECT_ALL, 7, 195, 60, 10),
         dlg::AutoCheckBox("Forced Download/Activate", IDC_SL_FORCED, 70, 195, 110, 10),
@@ -303,6 +303,15 @@ void CSystemLoadDlg::ResetGUColumns()
     m_guList.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_SUBITEMIMAGES | LVS_EX_GRIDLINES);
 }
 
+void CSystemLoadDlg::AutoSizeColumns()
+{
+    const int columns = m_guList.GetColumnNum();
+    for (int column = 0; column + 1 < columns; ++column)
+        m_guList.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
+    if (columns > 0)
+        m_guList.SetColumnWidth(0, (m_guList.GetColumnWidth(0) + 1) / 2);
+}
+
 void CSystemLoadDlg::ShowRow(int row)
 {
     const SystemLoadRow& entry = m_control.Rows()[row];
@@ -355,6 +364,7 @@ void CSystemLoadDlg::ShowControl()
             m_guList.SetItemState(i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }
     m_bFilling = false;
+    AutoSizeColumns();
     SetDlgItemText(IDC_SL_STATUS, m_control.m_strStatus);
     ShowFields();
     ShowTimerAndProgress();

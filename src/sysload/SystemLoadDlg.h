@@ -159,6 +159,8 @@ private:
     void ShowFields();
     void ShowTimerAndProgress();
     void ResetGUColumns();
+    // Sizes every column but the last to its content and header; the check-box column gets half of that.
+    void AutoSizeColumns();
     void CreateStatusImageList();
     void PlaceTerritoryFilter();
     void SetAnchors();

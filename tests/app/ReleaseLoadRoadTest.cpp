@@ -4,6 +4,7 @@
 // saved and read back with an independent workbook reader.
 #include "MainWindowFixture.h"
 
+#include "baselib/omc_errors.h"
 #include "controls/DateTimeDlg.h"
 
 #include "database/TerritoryFixture.h"
@@ -185,7 +186,7 @@ TEST_F(ReleaseLoadRoadTest, DownloadAndActivationThroughTheOmcWithOneUnitFailing
     EXPECT_EQ(StatusText(*dialog), "3 out of 4 units have successfully downloaded release\nOperation Completed.");
     for (WORD unit : {61, 62, 64})
         EXPECT_EQ(StatusCell(*dialog, unit), "Completed") << unit;
-    EXPECT_EQ(StatusCell(*dialog, 63).rfind("Failed: ", 0), 0u) << StatusCell(*dialog, 63);
+    EXPECT_EQ(StatusCell(*dialog, 63), "Failed: " + GetOMCErrorString(kFailure));
     // The request as the OMC received it: name, no FTP site, the four ids.
     std::string download;
     for (const peers::ReceivedFrame& frame : omc.Frames())

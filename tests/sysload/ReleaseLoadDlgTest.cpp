@@ -2,6 +2,7 @@
 // a large selection, the request bytes, and the answers fed in as the group dispatcher hands them over.
 #include "database/TerritoryFixture.h"
 
+#include "baselib/omc_errors.h"
 #include "database/RoutingTblIterator.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "sysload/ReleaseLoadDlg.h"
@@ -178,7 +179,8 @@ TEST_F(ReleaseLoadDlgTest, DownloadAnswersMoveEachUnitToItsResult)
     Feed(*dialog, Answer(8, 0, {{1001, 0}, {1002, 0}, {1003, -2}}, 9));
     EXPECT_EQ(dialog->Control().m_nState, 7);
     EXPECT_EQ(dialog->Control().GetGUStatus(htons(1003)), GU_STATUS_FAILED);
-    EXPECT_EQ(StatusCell(*dialog, 1003).rfind("Failed: ", 0), 0u);
+    // A unit's negative result is the OMC error of that code.
+    EXPECT_EQ(StatusCell(*dialog, 1003), "Failed: " + GetOMCErrorString(-2));
 
     Feed(*dialog, Answer(7, 0, {{1001, 0}}));
     EXPECT_EQ(dialog->Control().m_nState, 8);
