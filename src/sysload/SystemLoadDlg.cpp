@@ -336,35 +336,70 @@ BOOL CSystemLoadDlg::FillGUList()
     return TRUE;
 }
 
+void CSystemLoadDlg::ShowRowCells(int row)
+{
+    const SystemLoadRow& entry = m_control.Rows()[static_cast<std::size_t>(row)];
+    m_guList.SetItemData(row, entry.guIdNet);
+    m_guList.SetItemText(row, SL_COL_UNIT_ID, entry.idText.c_str());
+    m_guList.SetItemText(row, SL_COL_UNIT_IP, entry.ipText.c_str());
+    LVITEM device;
+    device.mask = LVIF_IMAGE;
+    device.iItem = row;
+    device.iSubItem = SL_COL_UNIT_IP;
+    device.iImage = entry.deviceImage;
+    m_guList.SetItem(&device);
+    m_guList.SetItemText(row, 4, entry.psapProxy.c_str());
+    m_guList.SetItemText(row, 5, entry.county.c_str());
+    m_guList.SetItemText(row, 6, entry.region.c_str());
+}
+
 void CSystemLoadDlg::ShowControl()
 {
     m_bFilling = true;
     const auto& rows = m_control.Rows();
+    const int count = static_cast<int>(rows.size());
     if (m_guList.GetColumnNum() != 8)
         ResetGUColumns();
-    m_guList.DeleteAllItems();
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        const SystemLoadRow& entry = rows[i];
-        m_guList.InsertItemImage(i, "", SL_IMAGE_NONE);
-        m_guList.SetItemData(i, entry.guIdNet);
-        m_guList.SetItemText(i, SL_COL_UNIT_ID, entry.idText.c_str());
-        m_guList.SetItemText(i, SL_COL_UNIT_IP, entry.ipText.c_str());
-        LVITEM device;
-        device.mask = LVIF_IMAGE;
-        device.iItem = i;
-        device.iSubItem = SL_COL_UNIT_IP;
-        device.iImage = entry.deviceImage;
-        m_guList.SetItem(&device);
-        m_guList.SetItemText(i, 4, entry.psapProxy.c_str());
-        m_guList.SetItemText(i, 5, entry.county.c_str());
-        m_guList.SetItemText(i, 6, entry.region.c_str());
+    // A list of the same length keeps its rows (and their selection): a row is written again only where another
+    // unit moved into it, and every row gets what an operation changes.
+    bool rewritten = false;
+    if (m_guList.GetItemCount() != count) {
+        m_guList.DeleteAllItems();
+        for (int i = 0; i < count; ++i)
+            m_guList.InsertItemImage(i, "", SL_IMAGE_NONE);
+        m_shownSelected.assign(rows.size(), false);
+        m_shownChecked.assign(rows.size(), false);
+        m_shownIds.assign(rows.size(), 0);
+        rewritten = true;
+        for (int i = 0; i < count; ++i)
+            ShowRowCells(i);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            if (m_shownIds[static_cast<std::size_t>(i)] == rows[static_cast<std::size_t>(i)].guIdNet &&
+                m_guList.GetItemData(i) == rows[static_cast<std::size_t>(i)].guIdNet)
+                continue;
+            ShowRowCells(i);
+            rewritten = true;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const SystemLoadRow& entry = rows[at];
+        m_shownIds[at] = entry.guIdNet;
         ShowRow(i);
-        m_guList.SetCheck(i, entry.checked);
-        if (entry.selected)
-            m_guList.SetItemState(i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        if (m_shownChecked[at] != entry.checked) {
+            m_guList.SetCheck(i, entry.checked);
+            m_shownChecked[at] = entry.checked;
+        }
+        // The selection is written where the control's wish changed; the operator's own clicks stay.
+        if (m_shownSelected[at] != entry.selected) {
+            m_guList.SetItemState(i, entry.selected ? LVIS_SELECTED | LVIS_FOCUSED : 0, LVIS_SELECTED | LVIS_FOCUSED);
+            m_shownSelected[at] = entry.selected;
+        }
     }
     m_bFilling = false;
-    AutoSizeColumns();
+    if (rewritten)
+        AutoSizeColumns();
     SetDlgItemText(IDC_SL_STATUS, m_control.m_strStatus);
     ShowFields();
     ShowTimerAndProgress();
@@ -427,8 +462,11 @@ void CSystemLoadDlg::ReadChecks()
 {
     auto& rows = m_control.Rows();
     const int count = std::min(static_cast<int>(rows.size()), m_guList.GetItemCount());
-    for (int i = 0; i < count; ++i)
+    m_shownChecked.resize(rows.size(), false);
+    for (int i = 0; i < count; ++i) {
         rows[i].checked = m_guList.GetCheck(i) != FALSE;
+        m_shownChecked[static_cast<std::size_t>(i)] = rows[i].checked;
+    }
 }
 
 // ---- States and per-unit results ----
@@ -678,6 +716,8 @@ void CSystemLoadDlg::OnGUListItemChanged(NMHDR* header, LRESULT* result)
         m_guList.SetCheck(row, kept);
         m_bFilling = false;
     }
+    if (static_cast<std::size_t>(row) < m_shownChecked.size())
+        m_shownChecked[static_cast<std::size_t>(row)] = kept;
 }
 
 LRESULT CSystemLoadDlg::OnTerritoryFilterChanged(WPARAM, LPARAM)

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CRoutingTblIterator;
 class CTime;
@@ -156,6 +157,8 @@ protected:
 
 private:
     void ShowRow(int row);
+    // Writes the unit's own cells (id, address, device image, place) into a row.
+    void ShowRowCells(int row);
     void ShowFields();
     void ShowTimerAndProgress();
     void ResetGUColumns();
@@ -174,4 +177,8 @@ private:
     std::unique_ptr<CImageList> m_statusImages;
     unsigned int m_nShownTimer = 0;
     bool m_bFilling = false;
+    // The selection and the check mark last written to (or read from) each row.
+    std::vector<bool> m_shownSelected;
+    std::vector<bool> m_shownChecked;
+    std::vector<std::uint16_t> m_shownIds;
 };
