@@ -19,8 +19,6 @@ namespace {
 
 CReleaseLoadDlg* g_releaseLoadDlg = nullptr;
 
-constexpr int kReleaseListEntry = 21;
-
 int SendDownloadToUnit(DWORD ipNet, BYTE* message, int length)
 {
     Udp_messanger* udp = GetUdpMessanger();
@@ -114,35 +112,9 @@ BOOL CReleaseLoadDlg::GetVersionList()
 
 void CReleaseLoadDlg::OnReleaseList(const BYTE* message, int length)
 {
-    if (length < 10) {
-        log_error("CReleaseLoadDlg: release list of %d bytes has no count", length);
-        return;
-    }
-    const auto status = static_cast<signed char>(message[8]);
-    if (status < 0) {
-        SetState(12, ErrorText(status).c_str());
-        return;
-    }
-    int count = message[9];
-    const int fits = (length - 10) / kReleaseListEntry;
-    if (count > fits) {
-        log_error("CReleaseLoadDlg: release list claims %d entries, %d bytes hold %d", count, length, fits);
-        count = fits;
-    }
-    VersionList().DeleteAllItems();
-    for (int i = 0; i < count; ++i) {
-        const BYTE* entry = message + 10 + i * kReleaseListEntry;
-        const char* name = reinterpret_cast<const char*>(entry);
-        AddVersionRow(i, std::string(name, strnlen(name, RELEASE_NAME_LEN)).c_str(), static_cast<char>(entry[20]));
-    }
-    const std::string text = std::to_string(count) + " Release(s) found.";
-    SetState(0, text.c_str());
-    VersionList().SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
-    VersionList().SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
-    if (count > 0)
-        VersionList().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    const BOOL shown = ShowReleaseList(message, length);
     VersionList().SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_GRIDLINES);
-    if (Control().m_bScriptMode)
+    if (shown && Control().m_bScriptMode)
         RunScriptCommand();
 }
 
@@ -521,6 +493,18 @@ void CReleaseLoadDlg::FinishOrContinue()
     ReportFinalResult(DownloadWhat(), -1);
 }
 
+bool CReleaseLoadDlg::AdvanceOrFail(const LoadAnswerEntry& entry, int from, int to)
+{
+    if (Control().GetGUStatus(entry.guIdNet) != from)
+        return false;
+    if (entry.result < 0) {
+        SetGUFailedWithError(entry.guIdNet, static_cast<char>(entry.result));
+        return false;
+    }
+    Control().SetGUStatus(entry.guIdNet, to);
+    return true;
+}
+
 void CReleaseLoadDlg::HandleGuRelDnldOmcAckMsg(const LoadAnswer& answer)
 {
     if (!InDownload(Control().m_nState))
@@ -530,14 +514,8 @@ void CReleaseLoadDlg::HandleGuRelDnldOmcAckMsg(const LoadAnswer& answer)
         log_message(4, "%s", "\nHandleGuRelDnldOmcAckMsg::eventScriptCmdFailed()\n");
         return;
     }
-    for (const LoadAnswerEntry& entry : answer.entries) {
-        if (Control().GetGUStatus(entry.guIdNet) != GU_STATUS_DOWNLOAD_SENT)
-            continue;
-        if (entry.result < 0)
-            SetGUFailedWithError(entry.guIdNet, static_cast<char>(entry.result));
-        else
-            Control().SetGUStatus(entry.guIdNet, GU_STATUS_DOWNLOAD_ACKED_BY_OMC);
-    }
+    for (const LoadAnswerEntry& entry : answer.entries)
+        AdvanceOrFail(entry, GU_STATUS_DOWNLOAD_SENT, GU_STATUS_DOWNLOAD_ACKED_BY_OMC);
     UpdateLoadProgress();
     if (CountGUsInStatus(GU_STATUS_DOWNLOAD_ACKED_BY_OMC) == 0 && CountGUsInStatus(GU_STATUS_DOWNLOADING) == 0)
         FinishOrContinue();
@@ -549,15 +527,8 @@ void CReleaseLoadDlg::HandleGuRelDnldMsg(const LoadAnswer& answer)
 {
     if (!InDownload(Control().m_nState) || CountGUsInStatus(GU_STATUS_DOWNLOAD_ACKED_BY_OMC) == 0)
         return;
-    if (!answer.entries.empty()) {
-        const LoadAnswerEntry& entry = answer.entries.front();
-        if (Control().GetGUStatus(entry.guIdNet) == GU_STATUS_DOWNLOAD_ACKED_BY_OMC) {
-            if (entry.result < 0)
-                SetGUFailedWithError(entry.guIdNet, static_cast<char>(entry.result));
-            else
-                Control().SetGUStatus(entry.guIdNet, GU_STATUS_DOWNLOADING);
-        }
-    }
+    if (!answer.entries.empty())
+        AdvanceOrFail(answer.entries.front(), GU_STATUS_DOWNLOAD_ACKED_BY_OMC, GU_STATUS_DOWNLOADING);
     UpdateLoadProgress();
     if (CountGUsInStatus(GU_STATUS_DOWNLOADING) == 0 && CountGUsInStatus(GU_STATUS_DOWNLOAD_ACKED_BY_OMC) == 0)
         FinishOrContinue();
@@ -597,16 +568,9 @@ void CReleaseLoadDlg::HandleGuRelActivateOmcAckMsg(const LoadAnswer& answer)
         return;
     }
     int moved = 0;
-    for (const LoadAnswerEntry& entry : answer.entries) {
-        if (Control().GetGUStatus(entry.guIdNet) != GU_STATUS_ACTIVATION_SENT)
-            continue;
-        if (entry.result < 0) {
-            SetGUFailedWithError(entry.guIdNet, static_cast<char>(entry.result));
-        } else {
-            Control().SetGUStatus(entry.guIdNet, GU_STATUS_ACTIVATION_ACKED_BY_OMC);
+    for (const LoadAnswerEntry& entry : answer.entries)
+        if (AdvanceOrFail(entry, GU_STATUS_ACTIVATION_SENT, GU_STATUS_ACTIVATION_ACKED_BY_OMC))
             ++moved;
-        }
-    }
     if (moved == 0 && CountGUsInStatus(GU_STATUS_ACTIVATION_SENT) == 0)
         ReportFinalResult("received activation command", -1);
     else if (state == 9)
@@ -666,12 +630,7 @@ BOOL OpenReleaseLoadDlg(CRoutingTblIterator* db, BOOL scriptMode, BOOL scriptAct
     dialog->m_bScriptActivates = scriptActivates;
     if (scriptMode && scriptCmd != nullptr)
         dialog->m_scriptCmd = *scriptCmd;
-    if (!dialog->OpenDialog(db, resource, preselect)) {
-        if (dialog->GetSafeHwnd() == NULL_HWND)
-            delete dialog;
-        return FALSE;
-    }
-    return TRUE;
+    return CSystemLoadDlg::OpenOrDiscard(dialog, db, resource, preselect);
 }
 
 CReleaseLoadDlg* GetReleaseLoadDlgInstance()

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct LoadAnswer;
+struct LoadAnswerEntry;
 enum class OmcDialog;
 
 // Portion timers.
@@ -92,6 +93,8 @@ private:
     // Direct mode: one request per unit, naming only that unit, to the unit's address.
     void SendToEachUnit(const PortionJob& job, const std::vector<BYTE>& head, int status,
                         int (*send)(DWORD ipNet, BYTE* message, int length));
+    // A unit in status `from` fails with its negative result or moves to `to` (true).
+    bool AdvanceOrFail(const LoadAnswerEntry& entry, int from, int to);
     void FinishOrContinue();
     // Seconds from now to the activation the operator chose (0 in script mode or for a time past); `chosen` false
     // when the operator did not choose one.

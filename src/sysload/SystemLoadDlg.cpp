@@ -2,6 +2,7 @@
 
 #include "baselib/install_folders.h"
 #include "baselib/log_core.h"
+#include "baselib/omc_errors.h"
 #include "comm/DeviceTCPClient.h"
 #include "comm/IniParser.h"
 #include "controls/DateTimeDlg.h"
@@ -129,6 +130,16 @@ BOOL CSystemLoadDlg::OpenDialog(CRoutingTblIterator* db, ResourceDBIter resource
     m_control.m_nDownloadWaitMs = ini != nullptr ? ini->GetInt(IniVar::GU_SW_LOAD_TIMEOUT) : 0;
     ShowWindow(SW_SHOWNORMAL);
     return TRUE;
+}
+
+BOOL CSystemLoadDlg::OpenOrDiscard(CSystemLoadDlg* dialog, CRoutingTblIterator* db, ResourceDBIter resource,
+                                   BOOL preselect)
+{
+    if (dialog->OpenDialog(db, resource, preselect))
+        return TRUE;
+    if (dialog->GetSafeHwnd() == NULL_HWND)
+        delete dialog;
+    return FALSE;
 }
 
 void CSystemLoadDlg::CloseDialog()
@@ -566,6 +577,46 @@ void CSystemLoadDlg::RefreshVersionList()
 {
     m_versionList.DeleteAllItems();
     GetVersionList();
+}
+
+BOOL CSystemLoadDlg::ShowReleaseList(const BYTE* message, int length)
+{
+    constexpr int kEntriesAt = 10;
+    constexpr int kEntrySize = 21;
+    if (length < kEntriesAt) {
+        log_error("SystemLoadDlg: release list of %d bytes has no count", length);
+        SetState(12, "Operation Failed.");
+        return FALSE;
+    }
+    const auto status = static_cast<signed char>(message[8]);
+    if (status < 0) {
+        SetState(12, GetOMCErrorString(status).c_str());
+        return FALSE;
+    }
+    int count = message[9];
+    const int fits = (length - kEntriesAt) / kEntrySize;
+    if (count > fits) {
+        log_error("SystemLoadDlg: release list claims %d entries, %d bytes hold %d", count, length, fits);
+        count = fits;
+    }
+    m_versionList.DeleteAllItems();
+    for (int i = 0; i < count; ++i) {
+        const char* entry = reinterpret_cast<const char*>(message + kEntriesAt + i * kEntrySize);
+        AddVersionRow(i, std::string(entry, strnlen(entry, 20)).c_str(), entry[20]);
+    }
+    std::string text;
+    if (m_control.m_bInstalled) {
+        text = m_control.m_strInstallText;
+        m_control.m_bInstalled = false;
+    } else {
+        text = std::to_string(count) + " Release(s) found.";
+    }
+    SetState(0, text.c_str());
+    m_versionList.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+    m_versionList.SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
+    if (count > 0)
+        m_versionList.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    return TRUE;
 }
 
 void CSystemLoadDlg::AddVersionRow(int row, const char* name, char kind)

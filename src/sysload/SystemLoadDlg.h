@@ -56,6 +56,9 @@ public:
     ~CSystemLoadDlg() override;
 
     BOOL OpenDialog(CRoutingTblIterator* db, ResourceDBIter resource, BOOL preselect);
+    // OpenDialog for an opener: a dialog whose window was never made is deleted again (FALSE).
+    static BOOL OpenOrDiscard(CSystemLoadDlg* dialog, CRoutingTblIterator* db, ResourceDBIter resource,
+                              BOOL preselect);
     void CloseDialog();
 
     // The operation of the derived dialog.
@@ -88,6 +91,11 @@ public:
 
     void RefreshVersionList();
     void ResetVersionColumns();
+    // Fills the version list from a release-list answer (status at 8, entry count at 9, 21-byte entries of name and
+    // kind from 10; the count cut to what the received length holds) and enters state 0 with the install text
+    // after an install, else "%d Release(s) found."; a negative status or an answer without a count enters state 12.
+    // TRUE when the list was shown.
+    BOOL ShowReleaseList(const BYTE* message, int length);
     void AddVersionRow(int row, const char* name, char kind);
     void GetSelectedVersion();
     void GetActiveVersion(std::string& name, DWORD& data);

@@ -92,12 +92,7 @@ BOOL OpenUpdateAuxFilesDlg(CRoutingTblIterator* db, ResourceDBIter resource, BOO
     if (g_updateAuxFilesDlg == nullptr)
         g_updateAuxFilesDlg = new CUpdateAuxFilesDlg;
     CUpdateAuxFilesDlg* dialog = g_updateAuxFilesDlg;
-    if (!dialog->OpenDialog(db, resource, preselect)) {
-        if (dialog->GetSafeHwnd() == NULL_HWND)
-            delete dialog;
-        return FALSE;
-    }
-    return TRUE;
+    return CSystemLoadDlg::OpenOrDiscard(dialog, db, resource, preselect);
 }
 
 CUpdateAuxFilesDlg* GetUpdateAuxFilesDlgInstance()
