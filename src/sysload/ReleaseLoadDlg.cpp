@@ -203,16 +203,23 @@ void CReleaseLoadDlg::SendToEachUnit(const PortionJob& job, const std::vector<BY
     }
 }
 
-BOOL CReleaseLoadDlg::OnDownload()
+bool CReleaseLoadDlg::HasVersionAndUnits(const char* noVersionText)
 {
     if (m_strSelectedVersion.empty()) {
-        SetState(0, "Please Specify a Name of the Release for downloading!");
-        return FALSE;
+        SetState(0, noVersionText);
+        return false;
     }
     if (Control().m_nSelected == 0) {
         SetState(0, "Please Select a Gateway Unit");
-        return FALSE;
+        return false;
     }
+    return true;
+}
+
+BOOL CReleaseLoadDlg::OnDownload()
+{
+    if (!HasVersionAndUnits("Please Specify a Name of the Release for downloading!"))
+        return FALSE;
     std::vector<BYTE> head(DOWNLOAD_REQ_SIZE, 0);
     BuildLoadRequestHead(head.data(), m_strSelectedVersion, m_bForced != FALSE);
     if (Control().m_bViaOMC) {
@@ -248,14 +255,8 @@ int CReleaseLoadDlg::AskActivationDelay(bool& chosen)
 
 BOOL CReleaseLoadDlg::OnActivate()
 {
-    if (m_strSelectedVersion.empty()) {
-        SetState(0, "Please Specify a Name of the Release for activation!");
+    if (!HasVersionAndUnits("Please Specify a Name of the Release for activation!"))
         return FALSE;
-    }
-    if (Control().m_nSelected == 0) {
-        SetState(0, "Please Select a Gateway Unit");
-        return FALSE;
-    }
     bool chosen = false;
     const int delay = AskActivationDelay(chosen);
     if (!chosen) {

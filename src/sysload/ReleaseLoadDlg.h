@@ -96,6 +96,8 @@ private:
     // A unit in status `from` fails with its negative result or moves to `to` (true).
     bool AdvanceOrFail(const LoadAnswerEntry& entry, int from, int to);
     void FinishOrContinue();
+    // A version is chosen and units are checked; otherwise the status says which is missing (false).
+    bool HasVersionAndUnits(const char* noVersionText);
     // Seconds from now to the activation the operator chose (0 in script mode or for a time past); `chosen` false
     // when the operator did not choose one.
     int AskActivationDelay(bool& chosen);
