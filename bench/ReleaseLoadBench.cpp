@@ -2,8 +2,8 @@
 //   BM_ReleaseLoadAnswers:  the acknowledges of a 2,000-unit download reach the window as the OMC link hands them
 //                           over (WM_USER+30 sent to the window): 100 OMC acknowledges of 20 units, then each unit's
 //                           own acknowledge and its completion, ending with the final report.
-//   BM_BareRowUpdates:      the same list (2,000 rows of 8 columns) updated by a bare loop that knows each unit's
-//                           row: its status image and "Completed".
+//   BM_BareRowUpdates:      the same kind of list (the program's report list, 2,000 rows of 8 columns) updated by a
+//                           bare loop that knows each unit's row: its status image and "Completed".
 //   BM_ReleaseLoadRequest:  the 2,000-unit download request built and handed on in portions of 20 (in two blocks of
 //                           at most 1,500); the run stops with an error when a unit is missing or sent twice.
 //   BM_BareIdCopy:          the same 2,000 ids copied into portions of 20 by a bare loop.
@@ -12,6 +12,7 @@
 #include "BenchWindows.h"
 
 #include "comm/OmcMessages.h"
+#include "controls/ListCtrlManager.h"
 #include "database/RoutingTblIterator.h"
 #include "database/TerritoryFixture.h"
 #include "platform/Notifications.h"
@@ -145,8 +146,9 @@ void BM_BareRowUpdates(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         bench::HiddenParent parent;
-        CListCtrl list;
+        CListCtrlManager list;
         parent.CreateReportList(list, 100);
+        list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_SUBITEMIMAGES | LVS_EX_GRIDLINES);
         for (int column = 0; column < 8; ++column)
             list.InsertColumn(column, "", LVCFMT_LEFT, 80);
         for (int row = 0; row < kUnits; ++row) {

@@ -326,6 +326,11 @@ void CSystemLoadDlg::AutoSizeColumns()
 void CSystemLoadDlg::ShowRow(int row)
 {
     const SystemLoadRow& entry = m_control.Rows()[row];
+    const auto at = static_cast<std::size_t>(row);
+    // Only what differs from what the row shows is written.
+    if (at < m_shownStatus.size() && m_shownStatus[at].image == entry.statusImage &&
+        m_shownStatus[at].text == entry.statusText)
+        return;
     LVITEM image;
     image.mask = LVIF_IMAGE;
     image.iItem = row;
@@ -333,6 +338,8 @@ void CSystemLoadDlg::ShowRow(int row)
     image.iImage = entry.statusImage;
     m_guList.SetItem(&image);
     m_guList.SetItemText(row, SL_COL_STATUS, entry.statusText.c_str());
+    if (at < m_shownStatus.size())
+        m_shownStatus[at] = {entry.statusImage, entry.statusText};
 }
 
 BOOL CSystemLoadDlg::FillGUList()
@@ -381,6 +388,7 @@ void CSystemLoadDlg::ShowControl()
         m_shownSelected.assign(rows.size(), false);
         m_shownChecked.assign(rows.size(), false);
         m_shownIds.assign(rows.size(), 0);
+        m_shownStatus.assign(rows.size(), ShownStatus{});
         rewritten = true;
         for (int i = 0; i < count; ++i)
             ShowRowCells(i);
@@ -390,6 +398,7 @@ void CSystemLoadDlg::ShowControl()
                 m_guList.GetItemData(i) == rows[static_cast<std::size_t>(i)].guIdNet)
                 continue;
             ShowRowCells(i);
+            m_shownStatus[static_cast<std::size_t>(i)] = ShownStatus{};
             rewritten = true;
         }
     }

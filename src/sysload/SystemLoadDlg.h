@@ -189,4 +189,10 @@ private:
     std::vector<bool> m_shownSelected;
     std::vector<bool> m_shownChecked;
     std::vector<std::uint16_t> m_shownIds;
+    // The status image and text last written to each row (image -1: nothing known).
+    struct ShownStatus {
+        int image = -1;
+        std::string text;
+    };
+    std::vector<ShownStatus> m_shownStatus;
 };
