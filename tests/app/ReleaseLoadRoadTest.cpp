@@ -220,6 +220,14 @@ TEST_F(ReleaseLoadRoadTest, DownloadAndActivationThroughTheOmcWithOneUnitFailing
     ASSERT_TRUE(PumpUntil([&] { return dialog->Control().m_nState == 11 || dialog->Control().m_nState == 12; },
                           15000));
     EXPECT_EQ(StatusText(*dialog), "4 out of 4 units have successfully received activation command\nOperation Completed.");
+    std::string activation;
+    for (const peers::ReceivedFrame& frame : omc.Frames())
+        if (frame.Group() == 14 && frame.Id() == 12)
+            activation = frame.body;
+    ASSERT_EQ(activation.size(), 42u + 8u);
+    EXPECT_EQ(activation.substr(8, 20), Name("R5.0"));
+    EXPECT_EQ(activation.substr(30, 4), Be32(0));  // a time already past: at once
+    EXPECT_EQ(RequestIds(activation, 38).size(), 4u);
     CloseReleaseLoadDlg();
     EXPECT_EQ(GetReleaseLoadDlgInstance(), nullptr);
 }
