@@ -47,6 +47,7 @@
 #include "platform/Notifications.h"
 #include "platform/Prompts.h"
 #include "sysload/SWLoadDBDlg.h"
+#include "sysload/UpdateAuxFilesDlg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -772,6 +773,8 @@ void CAdminpnlDlg::DeleteOwnedObjects()
         m_connectionDlg->DestroyWindow();
     m_connectionDlg.reset();
     CloseSWLoadDBDlg();
+    CloseReleaseLoadDlg();
+    CloseUpdateAuxFilesDlg();
 }
 
 BOOL CAdminpnlDlg::CloseOpenDialogs()

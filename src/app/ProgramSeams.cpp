@@ -1,6 +1,7 @@
 #include "app/ProgramSeams.h"
 
 #include "app/AdminpnlDlg.h"
+#include "app/ConnectToDlg.h"
 #include "app/PendingWindows.h"
 #include "app/Permissions.h"
 #include "app/TreeMultiColumnDlg.h"
@@ -10,7 +11,6 @@
 #include "comm/IniParser.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/ProfileManager.h"
-#include "app/Permissions.h"
 #include "config/DlgControlPermission.h"
 #include "config/IdNameTable.h"
 #include "config/KRDProgramBtnsDlg.h"
@@ -22,8 +22,10 @@
 #include "database/UpwardServices.h"
 #include "platform/Cursor.h"
 #include "platform/Messages.h"
-#include "sysload/ControlPermissions.h"
 #include "sysload/MoveTerrDlg.h"
+#include "sysload/SystemLoadServices.h"
+
+#include <arpa/inet.h>
 
 #include <atomic>
 
@@ -120,13 +122,28 @@ public:
     int OpenMoveTerrDlg() override { return ::OpenMoveTerrDlg(GetRoutingTblIterator(), ResourceDBIter{}, FALSE); }
 };
 
-// The system-load dialogs' guarded buttons follow the logged-in user's rights.
+// The configuration and system-load windows' guarded controls follow the logged-in user's rights.
 class UserControlPermissions : public IDlgControlPermissions {
 public:
     BOOL IsDlgControlPermitted(int controlId, int right) override { return ::IsDlgControlPermitted(controlId, right); }
     void ApplyDlgControlPermission(CWnd* dialog, int controlId, int right) override
     {
         ::ApplyDlgControlPermission(dialog, controlId, right);
+    }
+};
+
+// The FTP login dialog for a direct release download.
+class SystemLoadServices : public ISystemLoadServices {
+public:
+    bool AskFtpLogin(CWnd* parent, SystemLoadFtpLogin& login) override
+    {
+        CConnectToFTPDlg dialog(parent);
+        if (dialog.DoModal() != IDOK)
+            return false;
+        login.serverIpNet = htonl(dialog.m_address);
+        login.userName = dialog.m_loginName;
+        login.password = dialog.m_password;
+        return true;
     }
 };
 
@@ -146,6 +163,7 @@ void InstallProgramSeams(const ProgramSeamParts& parts)
     ServiceSlot<IUnitLinks>::Install(std::make_shared<CDeviceUnitLinks>());
     ServiceSlot<IRadioTypeTable>::Install(std::make_shared<CRadioTypeTable>());
     ServiceSlot<IProgramButtonsDialogs>::Install(std::make_shared<UnitViewButtonsDialogs>());
+    ServiceSlot<ISystemLoadServices>::Install(std::make_shared<SystemLoadServices>());
     ServiceSlot<IMainWindowState>::Install(std::make_shared<MainWindowState>(*window));
     ServiceSlot<ISettingsReaders>::Install(std::make_shared<CSettingsReaders>(parts.settings, parts.profiles));
     ServiceSlot<IMainWindowBusy>::Install(std::make_shared<MainWindowBusyField>(*window));
@@ -153,7 +171,6 @@ void InstallProgramSeams(const ProgramSeamParts& parts)
     ServiceSlot<IMoveCountyDialog>::Install(std::make_shared<MoveCountyWindow>());
     ServiceSlot<IDlgControlPermissions>::Install(std::make_shared<UserControlPermissions>());
     SetShowConnectingToOMCHandler([window]() { window->ShowConnectingToOMC(); });
-    SetDlgControlPermissionCall(ApplyDlgControlPermission);
     parts.settings->SetMainWindowSender([window](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         HWND hwnd = window->GetSafeHwnd();
         return hwnd != NULL_HWND ? ::SendMessage(hwnd, message, wParam, lParam) : 0;
@@ -165,7 +182,6 @@ void RemoveProgramSeams()
     if (IniParser* settings = GetIniParser())
         settings->SetMainWindowSender(nullptr);
     SetShowConnectingToOMCHandler(nullptr);
-    SetDlgControlPermissionCall(nullptr);
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(nullptr);
     ServiceSlot<IMoveCountyDialog>::Install(nullptr);
     ServiceSlot<IDlgControlPermissions>::Install(nullptr);
@@ -175,6 +191,7 @@ void RemoveProgramSeams()
     ServiceSlot<IUnitLinks>::Install(nullptr);
     ServiceSlot<IRadioTypeTable>::Install(nullptr);
     ServiceSlot<IProgramButtonsDialogs>::Install(nullptr);
+    ServiceSlot<ISystemLoadServices>::Install(nullptr);
     SetActivityStatWindow(nullptr);
     SetProfileManager(nullptr);
     SetIniParser(nullptr);
@@ -195,8 +212,8 @@ std::vector<SeamState> ProgramSeamStates()
         {"radio-type table", ServiceSlot<IRadioTypeTable>::IsInstalled(), false},
         {"programmable-buttons dialog", ServiceSlot<IProgramButtonsDialogs>::IsInstalled(), false},
         {"move-county dialog", ServiceSlot<IMoveCountyDialog>::IsInstalled(), false},
-        {"dialog control permissions", IsDlgControlPermissionInstalled(), false},
-        {"system-load control rights", ServiceSlot<IDlgControlPermissions>::IsInstalled(), false},
+        {"dialog control permissions", ServiceSlot<IDlgControlPermissions>::IsInstalled(), false},
+        {"system-load FTP login", ServiceSlot<ISystemLoadServices>::IsInstalled(), false},
         {"workstation audio panel", IsWSAudioPanelInstalled(), true},
     };
 }

@@ -239,13 +239,14 @@ void Udp_messanger::HandleAudioMsg(char* data, int length, DWORD senderNet)
 
 void Udp_messanger::HandleGULoadMsg(char* data, int length, DWORD senderNet)
 {
-    (void)length;
     HWND dialog = GetReleaseLoadDlg();
     if (dialog == NULL_HWND)
         return;
     BYTE id = static_cast<BYTE>(data[1]);
+    // The window reads the datagram only as far as it was received.
+    sReceivedMsg received{data, length};
     if ((id >= 5 && id <= 10) || id == 12)
-        SendToWindow(dialog, WM_RELEASE_LOAD_REPLY, id, reinterpret_cast<LPARAM>(data));
+        SendToWindow(dialog, WM_RELEASE_LOAD_REPLY, id, reinterpret_cast<LPARAM>(&received));
     else
         log_error("Gateway Unit Load Msg %x ip = %s ", id, UnitIpText(senderNet).c_str());
 }

@@ -2,34 +2,26 @@
 
 #include "baselib/log_core.h"
 
-#include <utility>
-
 namespace {
 
-DlgControlPermissionCall& InstalledCall()
-{
-    static DlgControlPermissionCall call;
-    return call;
-}
+class NoRightsInstalled : public IDlgControlPermissions {
+public:
+    BOOL IsDlgControlPermitted(int, int) override { return TRUE; }
+    void ApplyDlgControlPermission(CWnd*, int controlId, int right) override
+    {
+        log_message(2, "ApplyDlgControlPermission: no permission check installed for control %d, right %d", controlId,
+                    right);
+    }
+};
 
 }  // namespace
 
-void SetDlgControlPermissionCall(DlgControlPermissionCall call)
+std::shared_ptr<IDlgControlPermissions> DefaultService<IDlgControlPermissions>::Make()
 {
-    InstalledCall() = std::move(call);
-}
-
-bool IsDlgControlPermissionInstalled()
-{
-    return static_cast<bool>(InstalledCall());
+    return std::make_shared<NoRightsInstalled>();
 }
 
 void ApplyConfigDlgControlPermission(CWnd* dialog, int controlId, int right)
 {
-    if (InstalledCall()) {
-        InstalledCall()(dialog, controlId, right);
-        return;
-    }
-    log_message(2, "ApplyConfigDlgControlPermission: no permission check installed for control %d, right %d",
-                controlId, right);
+    ServiceSlot<IDlgControlPermissions>::Get()->ApplyDlgControlPermission(dialog, controlId, right);
 }

@@ -1,17 +1,26 @@
-// The user-type rights that guard dialog controls, as the configuration windows reach them: the application
-// installs the check once at start-up. Until it is installed a guarded control stays as the template made it and
-// the first use is logged.
+// The user-type rights that guard dialog controls, as the configuration and system-load windows reach them: the
+// application installs the logged-in user's rights once at start-up. Until then every control is permitted and a
+// guarded control stays as its template made it (the first use is logged).
 #pragma once
 
+#include "platform/Services.h"
 #include "platform/WinTypes.h"
 
-#include <functional>
+#include <memory>
 
 class CWnd;
 
-using DlgControlPermissionCall = std::function<void(CWnd* dialog, int controlId, int right)>;
+class IDlgControlPermissions {
+public:
+    virtual ~IDlgControlPermissions() = default;
+    // FALSE only when the user's type lacks the right and the control is one the right guards.
+    virtual BOOL IsDlgControlPermitted(int controlId, int right) = 0;
+    // Permitted: enables and shows the dialog's control; otherwise disables and hides it.
+    virtual void ApplyDlgControlPermission(CWnd* dialog, int controlId, int right) = 0;
+};
+template <> struct DefaultService<IDlgControlPermissions> {
+    static std::shared_ptr<IDlgControlPermissions> Make();
+};
 
-void SetDlgControlPermissionCall(DlgControlPermissionCall call);
-bool IsDlgControlPermissionInstalled();
-// Permitted: the control is enabled and shown; otherwise disabled and hidden.
+// The installed rights applied to one control of a configuration window.
 void ApplyConfigDlgControlPermission(CWnd* dialog, int controlId, int right);

@@ -175,7 +175,7 @@ BOOL CAudioKeyDlg::OnInitDialog()
     ShowAndEnable(*this, {IDC_SL_AUDIO_ENCRYPTED});
     HideAndDisable(*this, {IDC_SL_VERSION_LIST, IDC_SL_DOWNLOAD, IDC_SL_VERSION_TITLE});
     Control().m_fields.downloadShown = false;
-    PlaceGroupBox(*this);
+    FitFilterToGroupBox(*this);
     LoadCurrentValues();
     OnEncryptedClicked();
     return TRUE;

@@ -68,7 +68,7 @@ BOOL CMoveTerrDlg::OnInitDialog()
         ->MoveWindow(versions.left, versions.top, list.right - versions.left, list.bottom - list.top);
     const RECT title = ControlRect(*this, IDC_SL_GU_TITLE);
     const int labelHeight = title.bottom - title.top;
-    MoveControlTo(*this, IDC_SL_GU_TITLE, versions.left, versions.top - 2 * labelHeight);
+    MoveControlToPoint(*this, IDC_SL_GU_TITLE, versions.left, versions.top - 2 * labelHeight);
     GetDlgItem(IDCANCEL)->EnableWindow(TRUE);
     m_nReceived = 0;
     return TRUE;

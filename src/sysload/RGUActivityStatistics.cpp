@@ -106,7 +106,7 @@ BOOL CRGUActivityStatistics::OnInitDialog()
                      activate.bottom - activate.top);
     GetDlgItem(IDC_SL_ACTIVATE)->SetWindowText("Get Radio Activity Statistics");
     CreateLegend();
-    PlaceGroupBox(*this);
+    FitFilterToGroupBox(*this);
     GUList().ClearColumnType(1);
     GUList().ClearColumnType(4);
     for (int column = RAS_COL_PORT; column <= 14; ++column)

@@ -96,9 +96,35 @@ BOOL CSWLoadDBDlg::OnInitDialog()
     }
     GetDlgItem(IDC_SL_INSTALL)->SetWindowText("Install a New Version on GU");
     GetDlgItem(IDC_SL_PROPERTIES)->ShowWindow(SW_SHOW);
+    NarrowToVersionList();
     m_targetIpNet = GetGUFtpSite().ipNet;
     RefreshVersionList();
     return TRUE;
+}
+
+// Without the unit list the window ends where the Download button begins; the progress bar stops 10 pixels before
+// that edge and Close ends there.
+void CSWLoadDBDlg::NarrowToVersionList()
+{
+    RECT download;
+    GetDlgItem(IDC_SL_DOWNLOAD)->GetWindowRect(&download);
+    RECT window;
+    GetWindowRect(&window);
+    const int edgeScreen = download.left;
+    ScreenToClient(&download);
+    const int edge = download.left;
+    MoveWindow(window.left, window.top, edgeScreen - window.left, window.bottom - window.top);
+
+    RECT progress;
+    GetDlgItem(IDC_SL_PROGRESS)->GetWindowRect(&progress);
+    ScreenToClient(&progress);
+    GetDlgItem(IDC_SL_PROGRESS)->MoveWindow(progress.left, progress.top, edge - 10 - progress.left,
+                                            progress.bottom - progress.top);
+    RECT close;
+    GetDlgItem(IDCANCEL)->GetWindowRect(&close);
+    ScreenToClient(&close);
+    const int width = close.right - close.left;
+    GetDlgItem(IDCANCEL)->MoveWindow(edge - 10 - width, close.top, width, close.bottom - close.top);
 }
 
 void CSWLoadDBDlg::SetState(int state, const char* text)
@@ -315,7 +341,7 @@ void CSWLoadDBDlg::HandleReleaseAnswer(const BYTE* message, int length)
         break;
     case kReleaseList:
         if (state == 3)
-            OnReleaseList(message, length);
+            ShowReleaseList(message, length);
         VersionList().SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_GRIDLINES);
         break;
     default:
@@ -338,44 +364,6 @@ void CSWLoadDBDlg::OnSetActiveAck(const BYTE* message)
     const int selected = list.GetNextItem(-1, LVNI_SELECTED);
     if (selected >= 0)
         list.SetItemText(selected, 1, "active");
-}
-
-void CSWLoadDBDlg::OnReleaseList(const BYTE* message, int length)
-{
-    if (length < kAnswerHeader + 1) {
-        log_error("CSWLoadDBDlg: release list of %d bytes has no count", length);
-        SetState(12, "Operation Failed.");
-        return;
-    }
-    const auto status = static_cast<signed char>(message[8]);
-    if (status < 0) {
-        SetState(12, ErrorText(status).c_str());
-        return;
-    }
-    int count = message[9];
-    const int fits = (length - 10) / RELEASE_LIST_ENTRY_SIZE;
-    if (count > fits) {
-        log_error("CSWLoadDBDlg: release list claims %d entries, %d bytes hold %d", count, length, fits);
-        count = fits;
-    }
-    VersionList().DeleteAllItems();
-    for (int i = 0; i < count; ++i) {
-        const BYTE* entry = message + 10 + i * RELEASE_LIST_ENTRY_SIZE;
-        AddVersionRow(i, NameField(entry).c_str(), static_cast<char>(entry[20]));
-    }
-    std::string text;
-    if (Control().m_bInstalled) {
-        text = Control().m_strInstallText;
-        Control().m_bInstalled = false;
-    } else {
-        text = std::to_string(count) + " Release(s) found.";
-    }
-    SetState(0, text.c_str());
-    VersionList().SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
-    VersionList().SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
-    if (count > 0) {
-        VersionList().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    }
 }
 
 void CSWLoadDBDlg::OnTimer(UINT_PTR id)
@@ -411,12 +399,7 @@ BOOL OpenSWLoadDBDlg(CRoutingTblIterator* db, ResourceDBIter resource, BOOL pres
         db->GetResourceName(resource, name);
         dialog->m_strCaptionText = "- Resource name " + name + ", ip " + IpText(unitIp);
     }
-    if (!dialog->OpenDialog(db, resource, preselect)) {
-        if (dialog->GetSafeHwnd() == NULL_HWND)
-            delete dialog;
-        return FALSE;
-    }
-    return TRUE;
+    return CSystemLoadDlg::OpenOrDiscard(dialog, db, resource, preselect);
 }
 
 CSWLoadDBDlg* GetSWLoadDBDlgInstance()

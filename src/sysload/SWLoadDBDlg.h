@@ -55,10 +55,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void NarrowToVersionList();
     void BuildReleaseMsg(BYTE (&message)[RELEASE_MSG_SIZE], const std::string& name) const;
     BOOL SendRequest(int state, const BYTE* message, int (*toOmc)(BYTE*, int),
                      int (CDeviceTCPClient::*toUnit)(BYTE*, int, DWORD));
-    void OnReleaseList(const BYTE* message, int length);
     void OnSetActiveAck(const BYTE* message);
     std::string ErrorText(signed char status) const;
     const char* Where() const { return Control().m_bViaOMC ? "OMC" : "GU"; }

@@ -247,23 +247,50 @@ void CSystemLoadControl::ReportFinalResult(const char* what, int succeeded)
     SetState(succeeded != 0 ? 11 : 12, text);
 }
 
+namespace {
+
+bool Counted(int status)
+{
+    return status >= 0 && status < 16;
+}
+
+}  // namespace
+
+void CSystemLoadControl::SetGUStatus(std::uint16_t guIdNet, int status)
+{
+    auto [entry, added] = m_guStatus.try_emplace(guIdNet, status);
+    if (!added) {
+        if (Counted(entry->second))
+            --m_statusCounts[static_cast<std::size_t>(entry->second)];
+        entry->second = status;
+    }
+    if (Counted(status))
+        ++m_statusCounts[static_cast<std::size_t>(status)];
+}
+
+void CSystemLoadControl::ClearGUStatus()
+{
+    m_guStatus.clear();
+    m_statusCounts.fill(0);
+}
+
 int CSystemLoadControl::CountGUsInStatus(int status) const
 {
+    if (Counted(status))
+        return m_statusCounts[static_cast<std::size_t>(status)];
     return static_cast<int>(std::count_if(m_guStatus.begin(), m_guStatus.end(),
                                           [status](const auto& entry) { return entry.second == status; }));
 }
 
 int CSystemLoadControl::FailGUsInStatus(int status, const char* reason)
 {
-    int failed = 0;
-    for (auto& [id, value] : m_guStatus) {
-        if (value != status)
-            continue;
-        value = GU_STATUS_FAILED;
+    std::vector<std::uint16_t> waiting;
+    for (const auto& [id, value] : m_guStatus)
+        if (value == status)
+            waiting.push_back(id);
+    for (std::uint16_t id : waiting)
         SetGUFailed(id, reason);
-        ++failed;
-    }
-    return failed;
+    return static_cast<int>(waiting.size());
 }
 
 int CSystemLoadControl::GetGUStatus(std::uint16_t guIdNet) const
@@ -274,10 +301,15 @@ int CSystemLoadControl::GetGUStatus(std::uint16_t guIdNet) const
 
 int CSystemLoadControl::FindRow(std::uint16_t guIdNet) const
 {
+    auto found = m_rowIndex.find(guIdNet);
+    if (found != m_rowIndex.end() && found->second < static_cast<int>(m_rows.size()) &&
+        m_rows[static_cast<std::size_t>(found->second)].guIdNet == guIdNet)
+        return found->second;
+    m_rowIndex.clear();
     for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].guIdNet == guIdNet)
-            return static_cast<int>(i);
-    return -1;
+        m_rowIndex.emplace(m_rows[i].guIdNet, static_cast<int>(i));
+    found = m_rowIndex.find(guIdNet);
+    return found != m_rowIndex.end() ? found->second : -1;
 }
 
 void CSystemLoadControl::ShowProgressStatus()
@@ -288,7 +320,7 @@ void CSystemLoadControl::ShowProgressStatus()
 
 bool CSystemLoadControl::SetGUSucceeded(std::uint16_t guIdNet, const char* what)
 {
-    m_guStatus[guIdNet] = GU_STATUS_SUCCEEDED;
+    SetGUStatus(guIdNet, GU_STATUS_SUCCEEDED);
     const int row = FindRow(guIdNet);
     std::string ip;
     if (row >= 0) {
@@ -310,7 +342,7 @@ void CSystemLoadControl::SetRowFailedLook(SystemLoadRow& row, const char* reason
 
 void CSystemLoadControl::SetGUFailed(std::uint16_t guIdNet, const char* reason)
 {
-    m_guStatus[guIdNet] = GU_STATUS_FAILED;
+    SetGUStatus(guIdNet, GU_STATUS_FAILED);
     const int row = FindRow(guIdNet);
     std::string ip;
     if (row >= 0) {
@@ -334,7 +366,7 @@ void CSystemLoadControl::SetGUFailedWithError(std::uint16_t guIdNet, char code)
 void CSystemLoadControl::CountSelectedGUs()
 {
     m_ids.clear();
-    m_guStatus.clear();
+    ClearGUStatus();
     m_nSelected = 0;
     for (SystemLoadRow& row : m_rows) {
         if (!row.checked)

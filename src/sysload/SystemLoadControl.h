@@ -3,9 +3,11 @@
 // dialog shows. The dialog drives it and renders what it holds; tests drive it directly.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -106,9 +108,9 @@ public:
     bool SetGUSucceeded(std::uint16_t guIdNet, const char* what);
     void SetGUFailed(std::uint16_t guIdNet, const char* reason);
     void SetGUFailedWithError(std::uint16_t guIdNet, char code);
-    void SetGUStatus(std::uint16_t guIdNet, int status) { m_guStatus[guIdNet] = status; }
+    void SetGUStatus(std::uint16_t guIdNet, int status);
     int GetGUStatus(std::uint16_t guIdNet) const;
-    void ClearGUStatus() { m_guStatus.clear(); }
+    void ClearGUStatus();
     bool HasGUStatus(std::uint16_t guIdNet) const { return m_guStatus.count(guIdNet) != 0; }
 
     // Rebuilds the rows from the unit index of the database: one row per unit in the filter and known to the unit
@@ -176,4 +178,8 @@ private:
 
     std::vector<SystemLoadRow> m_rows;
     std::map<std::uint16_t, int> m_guStatus;
+    // How many units hold each status value (values outside the table are counted by a walk).
+    std::array<int, 16> m_statusCounts{};
+    // Row of each unit id; checked on every look-up and rebuilt when it no longer matches the rows.
+    mutable std::unordered_map<std::uint16_t, int> m_rowIndex;
 };

@@ -2,12 +2,17 @@
 
 #include "baselib/install_folders.h"
 #include "baselib/log_core.h"
+#include "baselib/omc_errors.h"
 #include "comm/DeviceTCPClient.h"
 #include "comm/IniParser.h"
+#include "controls/DateTimeDlg.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
+#include "platform/GdiObjects.h"
 #include "platform/Prompts.h"
+#include "platform/Time.h"
+#include "platform/WindowMessages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,11 +28,11 @@ const DialogTemplateRegistration systemLoadTemplate{{
     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME,
     {
         dlg::LText("Select Version:", IDC_SL_VERSION_TITLE, 7, 7, 120, 8),
-        dlg::Control(WC_LISTVIEW, IDC_SL_VERSION_LIST, "", 7, 17, 250, 50,
+        dlg::Control(WC_LISTVIEW, IDC_SL_VERSION_LIST, "", 7, 17, 250, 44,
                      LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP),
-        dlg::GroupBox("", IDC_SL_FILTER_BOX, 262, 7, 269, 60),
-        dlg::LText("List of Gateway Units:", IDC_SL_GU_TITLE, 7, 72, 120, 8),
-        dlg::Control(WC_LISTVIEW, IDC_SL_GU_LIST, "", 7, 82, 524, 110,
+        dlg::GroupBox("", IDC_SL_FILTER_BOX, 7, 63, 474, 28),
+        dlg::LText("List of Gateway Units:", IDC_SL_GU_TITLE, 7, 94, 120, 8),
+        dlg::Control(WC_LISTVIEW, IDC_SL_GU_LIST, "", 7, 104, 524, 88,
                      LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP),
         dlg::AutoCheckBox("Select all", IDC_SL_SELECT_ALL, 7, 195, 60, 10),
         dlg::AutoCheckBox("Forced Download/Activate", IDC_SL_FORCED, 70, 195, 110, 10),
@@ -86,6 +91,7 @@ ON_BN_CLICKED(IDC_SL_AUDIO_ENCRYPTED, OnAudioEncrypted)
 ON_NOTIFY(NM_CLICK, IDC_SL_GU_LIST, OnClickGUList)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_SL_GU_LIST, OnGUListItemChanged)
 ON_WM_TIMER()
+ON_WM_SIZE()
 ON_MESSAGE(WM_TERRITORY_FILTER_CHANGED, OnTerritoryFilterChanged)
 END_MESSAGE_MAP()
 
@@ -126,6 +132,16 @@ BOOL CSystemLoadDlg::OpenDialog(CRoutingTblIterator* db, ResourceDBIter resource
     return TRUE;
 }
 
+BOOL CSystemLoadDlg::OpenOrDiscard(CSystemLoadDlg* dialog, CRoutingTblIterator* db, ResourceDBIter resource,
+                                   BOOL preselect)
+{
+    if (dialog->OpenDialog(db, resource, preselect))
+        return TRUE;
+    if (dialog->GetSafeHwnd() == NULL_HWND)
+        delete dialog;
+    return FALSE;
+}
+
 void CSystemLoadDlg::CloseDialog()
 {
     if (GetSafeHwnd() != NULL_HWND)
@@ -139,21 +155,150 @@ BOOL CSystemLoadDlg::OnInitDialog()
         GetDlgItem(id)->ShowWindow(SW_HIDE);
         GetDlgItem(id)->EnableWindow(FALSE);
     }
-    m_versionList.InsertColumn(0, "Name", LVCFMT_LEFT, 160);
-    m_versionList.InsertColumn(1, "Status", LVCFMT_LEFT, 80);
+    CreateStatusImageList();
+    ResetVersionColumns();
     m_filter.SetAllOption(TRUE);
-    if (m_filter.Create(IDD_TERRITORY_FILTERS, this))
+    if (m_filter.Create(IDD_TERRITORY_FILTERS, this)) {
         m_filter.ShowWithAllOption();
+        PlaceTerritoryFilter();
+    }
     ChangeMode(m_control.m_bViaOMC);
     SetState(0, nullptr);
     if (m_control.m_bScriptMode) {
         m_control.SelectScriptUnits(m_scriptCmd);
         ShowControl();
     }
+    SetAnchors();
     m_guList.Add(3, SL_COL_STATUS_IMAGE);
     m_guList.Add(1, SL_COL_UNIT_ID);
     OnButtonClearStatus();
+    ScrollToPreselectedGU();
     return TRUE;
+}
+
+// ---- Layout ----
+
+void CSystemLoadDlg::CreateStatusImageList()
+{
+    if (m_statusImages)
+        return;
+    m_statusImages = std::make_unique<CImageList>();
+    m_statusImages->Create(18, 18, ILC_COLOR24 | ILC_MASK, 7, 1);
+    for (UINT icon : {369u, 370u, 371u})
+        m_statusImages->Add(LoadIconResource(icon));
+    for (UINT bitmapId : {277u, 379u, 275u, 378u}) {
+        CBitmap bitmap;
+        bitmap.LoadBitmap(bitmapId);
+        m_statusImages->Add(&bitmap, RGB(255, 255, 255));
+    }
+    m_guList.SetImageList(m_statusImages.get(), LVSIL_SMALL);
+}
+
+void CSystemLoadDlg::SetAnchors()
+{
+    m_layout.SetParentWnd(this);
+    const std::pair<int, DWORD> anchors[] = {
+        {IDC_SL_GU_LIST, CP_RESIZE_HORIZONTAL | CP_RESIZE_VERTICAL},
+        {IDC_SL_VERSION_LIST, CP_RESIZE_VERTICAL},
+        {IDC_SL_SELECT_ALL, CP_MOVE_VERTICAL},
+        {IDC_SL_FORCED, CP_MOVE_VERTICAL},
+        {IDC_SL_DOWNLOAD, CP_MOVE_HORIZONTAL | CP_MOVE_VERTICAL},
+        {IDC_SL_ACTIVATE, CP_MOVE_HORIZONTAL | CP_MOVE_VERTICAL},
+        {IDC_SL_CANCEL_OPERATION, CP_MOVE_HORIZONTAL | CP_MOVE_VERTICAL},
+        {IDC_SL_SAVE, CP_MOVE_HORIZONTAL | CP_MOVE_VERTICAL},
+        {IDC_SL_CLEAR_STATUS, CP_MOVE_HORIZONTAL | CP_MOVE_VERTICAL},
+        {IDCANCEL, CP_MOVE_HORIZONTAL | CP_MOVE_VERTICAL},
+        {IDC_SL_RESET_FAILED, CP_MOVE_HORIZONTAL | CP_MOVE_VERTICAL},
+        {IDC_SL_VIEW_DETAILS, CP_MOVE_VERTICAL},
+        {IDC_SL_PROGRESS, CP_MOVE_VERTICAL | CP_RESIZE_HORIZONTAL},
+        {IDC_SL_STATUS, CP_MOVE_VERTICAL},
+    };
+    for (auto [id, flags] : anchors)
+        m_layout.AddControlById(id, flags);
+}
+
+void CSystemLoadDlg::OnSize(UINT type, int, int)
+{
+    if ((type != SIZE_RESTORED && type != SIZE_MAXIMIZED) || !IsWindowVisible())
+        return;
+    m_layout.MoveControls();
+    Invalidate();
+    UpdateWindow();
+}
+
+void CSystemLoadDlg::PlaceTerritoryFilter()
+{
+    CWnd* box = GetDlgItem(IDC_SL_FILTER_BOX);
+    if (box == nullptr || m_filter.GetSafeHwnd() == NULL_HWND)
+        return;
+    RECT boxRect;
+    box->GetWindowRect(&boxRect);
+    ScreenToClient(&boxRect);
+    m_filter.MoveWindow(0, boxRect.top, boxRect.right - boxRect.left + 50, boxRect.bottom - boxRect.top);
+    RECT inFilter = boxRect;
+    inFilter.left = boxRect.left;
+    inFilter.right = boxRect.right;
+    inFilter.top = 0;
+    inFilter.bottom = boxRect.bottom - boxRect.top;
+    m_filter.LayoutInRow(inFilter, nullptr);
+}
+
+void CSystemLoadDlg::PlaceGroupBox()
+{
+    CWnd* box = GetDlgItem(IDC_SL_FILTER_BOX);
+    RECT listRect;
+    RECT boxRect;
+    GetDlgItem(IDC_SL_GU_LIST)->GetWindowRect(&listRect);
+    ScreenToClient(&listRect);
+    box->GetWindowRect(&boxRect);
+    ScreenToClient(&boxRect);
+    box->MoveWindow(listRect.left, boxRect.top, boxRect.right - boxRect.left, boxRect.bottom - boxRect.top);
+    PlaceTerritoryFilter();
+}
+
+void CSystemLoadDlg::MoveControlTo(int id, int refId)
+{
+    CWnd* control = GetDlgItem(id);
+    RECT own;
+    RECT ref;
+    control->GetWindowRect(&own);
+    ScreenToClient(&own);
+    GetDlgItem(refId)->GetWindowRect(&ref);
+    ScreenToClient(&ref);
+    control->MoveWindow(ref.left, ref.top, own.right - own.left, own.bottom - own.top);
+    control->ShowWindow(SW_SHOW);
+}
+
+void CSystemLoadDlg::ScrollToPreselectedGU()
+{
+    if (m_control.m_preselectedGUIdNet == 0xFFFF)
+        return;
+    const int row = m_control.FindRow(m_control.m_preselectedGUIdNet);
+    if (row < 0)
+        return;
+    int rowHeight = 19;
+    RECT first;
+    RECT second;
+    if (m_guList.GetItemCount() >= 2 && m_guList.GetItemRect(0, &first, LVIR_BOUNDS) &&
+        m_guList.GetItemRect(1, &second, LVIR_BOUNDS))
+        rowHeight = second.top - first.top;
+    RECT target;
+    if (!m_guList.GetItemRect(row, &target, LVIR_BOUNDS))
+        return;
+    RECT top;
+    m_guList.GetItemRect(m_guList.GetTopIndex(), &top, LVIR_BOUNDS);
+    m_guList.Scroll(CSize(0, target.top - top.top - rowHeight));
+}
+
+int CSystemLoadDlg::AskDateTime(CTime& out, const char* caption)
+{
+    CDateTimeDlg dialog(this);
+    dialog.m_caption = caption;
+    if (dialog.DoModal() != IDOK)
+        return 0;
+    out = CTime(dialog.m_date.GetYear(), dialog.m_date.GetMonth(), dialog.m_date.GetDay(), dialog.m_time.GetHour(),
+                dialog.m_time.GetMinute(), dialog.m_time.GetSecond());
+    return IDOK;
 }
 
 // ---- Rendering ----
@@ -169,9 +314,23 @@ void CSystemLoadDlg::ResetGUColumns()
     m_guList.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_SUBITEMIMAGES | LVS_EX_GRIDLINES);
 }
 
+void CSystemLoadDlg::AutoSizeColumns()
+{
+    const int columns = m_guList.GetColumnNum();
+    for (int column = 0; column + 1 < columns; ++column)
+        m_guList.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
+    if (columns > 0)
+        m_guList.SetColumnWidth(0, (m_guList.GetColumnWidth(0) + 1) / 2);
+}
+
 void CSystemLoadDlg::ShowRow(int row)
 {
     const SystemLoadRow& entry = m_control.Rows()[row];
+    const auto at = static_cast<std::size_t>(row);
+    // Only what differs from what the row shows is written.
+    if (at < m_shownStatus.size() && m_shownStatus[at].image == entry.statusImage &&
+        m_shownStatus[at].text == entry.statusText)
+        return;
     LVITEM image;
     image.mask = LVIF_IMAGE;
     image.iItem = row;
@@ -179,6 +338,8 @@ void CSystemLoadDlg::ShowRow(int row)
     image.iImage = entry.statusImage;
     m_guList.SetItem(&image);
     m_guList.SetItemText(row, SL_COL_STATUS, entry.statusText.c_str());
+    if (at < m_shownStatus.size())
+        m_shownStatus[at] = {entry.statusImage, entry.statusText};
 }
 
 BOOL CSystemLoadDlg::FillGUList()
@@ -191,6 +352,23 @@ BOOL CSystemLoadDlg::FillGUList()
     });
     ShowControl();
     return TRUE;
+}
+
+void CSystemLoadDlg::ShowRowCells(int row)
+{
+    const SystemLoadRow& entry = m_control.Rows()[static_cast<std::size_t>(row)];
+    m_guList.SetItemData(row, entry.guIdNet);
+    m_guList.SetItemText(row, SL_COL_UNIT_ID, entry.idText.c_str());
+    m_guList.SetItemText(row, SL_COL_UNIT_IP, entry.ipText.c_str());
+    LVITEM device;
+    device.mask = LVIF_IMAGE;
+    device.iItem = row;
+    device.iSubItem = SL_COL_UNIT_IP;
+    device.iImage = entry.deviceImage;
+    m_guList.SetItem(&device);
+    m_guList.SetItemText(row, 4, entry.psapProxy.c_str());
+    m_guList.SetItemText(row, 5, entry.county.c_str());
+    m_guList.SetItemText(row, 6, entry.region.c_str());
 }
 
 void CSystemLoadDlg::ShowControl()
@@ -206,29 +384,50 @@ void CSystemLoadDlg::ShowControl()
 void CSystemLoadDlg::ShowGURows()
 {
     const auto& rows = m_control.Rows();
+    const int count = static_cast<int>(rows.size());
     if (m_guList.GetColumnNum() != 8)
         ResetGUColumns();
-    m_guList.DeleteAllItems();
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        const SystemLoadRow& entry = rows[i];
-        m_guList.InsertItemImage(i, "", SL_IMAGE_NONE);
-        m_guList.SetItemData(i, entry.guIdNet);
-        m_guList.SetItemText(i, SL_COL_UNIT_ID, entry.idText.c_str());
-        m_guList.SetItemText(i, SL_COL_UNIT_IP, entry.ipText.c_str());
-        LVITEM device;
-        device.mask = LVIF_IMAGE;
-        device.iItem = i;
-        device.iSubItem = SL_COL_UNIT_IP;
-        device.iImage = entry.deviceImage;
-        m_guList.SetItem(&device);
-        m_guList.SetItemText(i, 4, entry.psapProxy.c_str());
-        m_guList.SetItemText(i, 5, entry.county.c_str());
-        m_guList.SetItemText(i, 6, entry.region.c_str());
-        ShowRow(i);
-        m_guList.SetCheck(i, entry.checked);
-        if (entry.selected)
-            m_guList.SetItemState(i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    // A list of the same length keeps its rows (and their selection): a row is written again only where another
+    // unit moved into it, and every row gets what an operation changes.
+    bool rewritten = false;
+    if (m_guList.GetItemCount() != count) {
+        m_guList.DeleteAllItems();
+        for (int i = 0; i < count; ++i)
+            m_guList.InsertItemImage(i, "", SL_IMAGE_NONE);
+        m_shownSelected.assign(rows.size(), false);
+        m_shownChecked.assign(rows.size(), false);
+        m_shownIds.assign(rows.size(), 0);
+        m_shownStatus.assign(rows.size(), ShownStatus{});
+        rewritten = true;
+        for (int i = 0; i < count; ++i)
+            ShowRowCells(i);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            if (m_shownIds[static_cast<std::size_t>(i)] == rows[static_cast<std::size_t>(i)].guIdNet &&
+                m_guList.GetItemData(i) == rows[static_cast<std::size_t>(i)].guIdNet)
+                continue;
+            ShowRowCells(i);
+            m_shownStatus[static_cast<std::size_t>(i)] = ShownStatus{};
+            rewritten = true;
+        }
     }
+    for (int i = 0; i < count; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const SystemLoadRow& entry = rows[at];
+        m_shownIds[at] = entry.guIdNet;
+        ShowRow(i);
+        if (m_shownChecked[at] != entry.checked) {
+            m_guList.SetCheck(i, entry.checked);
+            m_shownChecked[at] = entry.checked;
+        }
+        // The selection is written where the control's wish changed; the operator's own clicks stay.
+        if (m_shownSelected[at] != entry.selected) {
+            m_guList.SetItemState(i, entry.selected ? LVIS_SELECTED | LVIS_FOCUSED : 0, LVIS_SELECTED | LVIS_FOCUSED);
+            m_shownSelected[at] = entry.selected;
+        }
+    }
+    if (rewritten)
+        AutoSizeColumns();
 }
 
 void CSystemLoadDlg::ShowFields()
@@ -288,8 +487,11 @@ void CSystemLoadDlg::ReadChecks()
 {
     auto& rows = m_control.Rows();
     const int count = std::min(static_cast<int>(rows.size()), m_guList.GetItemCount());
-    for (int i = 0; i < count; ++i)
+    m_shownChecked.resize(rows.size(), false);
+    for (int i = 0; i < count; ++i) {
         rows[i].checked = m_guList.GetCheck(i) != FALSE;
+        m_shownChecked[static_cast<std::size_t>(i)] = rows[i].checked;
+    }
 }
 
 // ---- States and per-unit results ----
@@ -350,6 +552,16 @@ void CSystemLoadDlg::SetGUFailedWithError(std::uint16_t guIdNet, char code)
     SetDlgItemText(IDC_SL_STATUS, m_control.m_strStatus);
 }
 
+void CSystemLoadDlg::SetGUStatusText(std::uint16_t guIdNet, const char* text)
+{
+    const int row = m_control.FindRow(guIdNet);
+    if (row < 0)
+        return;
+    m_control.Rows()[row].statusText = text != nullptr ? text : "";
+    if (row < m_guList.GetItemCount())
+        ShowRow(row);
+}
+
 void CSystemLoadDlg::CountSelectedGUs()
 {
     ReadChecks();
@@ -366,10 +578,59 @@ void CSystemLoadDlg::OnTimer(UINT_PTR id)
 
 // ---- Versions ----
 
+void CSystemLoadDlg::ResetVersionColumns()
+{
+    m_versionList.DeleteAllItems();
+    while (m_versionList.DeleteColumn(0)) {
+    }
+    m_versionList.InsertColumn(0, "Name", LVCFMT_LEFT, 160);
+    m_versionList.InsertColumn(1, "Status", LVCFMT_LEFT, 80);
+}
+
 void CSystemLoadDlg::RefreshVersionList()
 {
     m_versionList.DeleteAllItems();
     GetVersionList();
+}
+
+BOOL CSystemLoadDlg::ShowReleaseList(const BYTE* message, int length)
+{
+    constexpr int kEntriesAt = 10;
+    constexpr int kEntrySize = 21;
+    if (length < kEntriesAt) {
+        log_error("SystemLoadDlg: release list of %d bytes has no count", length);
+        SetState(12, "Operation Failed.");
+        return FALSE;
+    }
+    const auto status = static_cast<signed char>(message[8]);
+    if (status < 0) {
+        SetState(12, GetOMCErrorString(status).c_str());
+        return FALSE;
+    }
+    int count = message[9];
+    const int fits = (length - kEntriesAt) / kEntrySize;
+    if (count > fits) {
+        log_error("SystemLoadDlg: release list claims %d entries, %d bytes hold %d", count, length, fits);
+        count = fits;
+    }
+    m_versionList.DeleteAllItems();
+    for (int i = 0; i < count; ++i) {
+        const char* entry = reinterpret_cast<const char*>(message + kEntriesAt + i * kEntrySize);
+        AddVersionRow(i, std::string(entry, strnlen(entry, 20)).c_str(), entry[20]);
+    }
+    std::string text;
+    if (m_control.m_bInstalled) {
+        text = m_control.m_strInstallText;
+        m_control.m_bInstalled = false;
+    } else {
+        text = std::to_string(count) + " Release(s) found.";
+    }
+    SetState(0, text.c_str());
+    m_versionList.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+    m_versionList.SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
+    if (count > 0)
+        m_versionList.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    return TRUE;
 }
 
 void CSystemLoadDlg::AddVersionRow(int row, const char* name, char kind)
@@ -520,6 +781,8 @@ void CSystemLoadDlg::OnGUListItemChanged(NMHDR* header, LRESULT* result)
         m_guList.SetCheck(row, kept);
         m_bFilling = false;
     }
+    if (static_cast<std::size_t>(row) < m_shownChecked.size())
+        m_shownChecked[static_cast<std::size_t>(row)] = kept;
 }
 
 LRESULT CSystemLoadDlg::OnTerritoryFilterChanged(WPARAM, LPARAM)

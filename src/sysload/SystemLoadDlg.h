@@ -4,17 +4,22 @@
 // operations and feeds the replies back through the control's per-unit results.
 #pragma once
 
+#include "controls/ControlPos.h"
 #include "controls/ListCtrlManager.h"
 #include "controls/MyProgressCtrl.h"
 #include "controls/TerritoryFilters.h"
 #include "database/BaseRoutingTbl.h"
 #include "platform/Dialog.h"
+#include "platform/ImageList.h"
 #include "platform/ListCtrl.h"
 #include "sysload/SystemLoadControl.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 class CRoutingTblIterator;
+class CTime;
 
 constexpr UINT IDD_SYSTEM_LOAD = 316;
 constexpr int IDC_SL_VERSION_TITLE = 2182;
@@ -51,6 +56,9 @@ public:
     ~CSystemLoadDlg() override;
 
     BOOL OpenDialog(CRoutingTblIterator* db, ResourceDBIter resource, BOOL preselect);
+    // OpenDialog for an opener: a dialog whose window was never made is deleted again (FALSE).
+    static BOOL OpenOrDiscard(CSystemLoadDlg* dialog, CRoutingTblIterator* db, ResourceDBIter resource,
+                              BOOL preselect);
     void CloseDialog();
 
     // The operation of the derived dialog.
@@ -78,8 +86,16 @@ public:
     BOOL SetGUSucceeded(std::uint16_t guIdNet, const char* what);
     void SetGUFailed(std::uint16_t guIdNet, const char* reason);
     void SetGUFailedWithError(std::uint16_t guIdNet, char code);
+    // Writes a text into the unit's Status column without changing its status.
+    void SetGUStatusText(std::uint16_t guIdNet, const char* text);
 
     void RefreshVersionList();
+    void ResetVersionColumns();
+    // Fills the version list from a release-list answer (status at 8, entry count at 9, 21-byte entries of name and
+    // kind from 10; the count cut to what the received length holds) and enters state 0 with the install text
+    // after an install, else "%d Release(s) found."; a negative status or an answer without a count enters state 12.
+    // TRUE when the list was shown.
+    BOOL ShowReleaseList(const BYTE* message, int length);
     void AddVersionRow(int row, const char* name, char kind);
     void GetSelectedVersion();
     void GetActiveVersion(std::string& name, DWORD& data);
@@ -94,6 +110,16 @@ public:
     CListCtrlManager& GUList() { return m_guList; }
     CListCtrl& VersionList() { return m_versionList; }
     CTerritoryFilters& TerritoryFilter() { return m_filter; }
+    CMyProgressCtrl& ProgressBar() { return m_progressBar; }
+
+    // Asks for a date and a time of day; IDOK with `out` set, else 0.
+    int AskDateTime(CTime& out, const char* caption);
+    // Layout: the filter's group box to the unit list's left edge, the filter inside it.
+    void PlaceGroupBox();
+    // Moves control `id` to the top-left corner of control `refId`, keeping its size, and shows it.
+    void MoveControlTo(int id, int refId);
+    // Scrolls the preselected unit's row to one row below the top.
+    void ScrollToPreselectedGU();
 
     void OnButtonDownload();
     void OnButtonActivate();
@@ -111,6 +137,7 @@ public:
     void OnGUListItemChanged(NMHDR* header, LRESULT* result);
     void OnClickGUList(NMHDR* header, LRESULT* result);
     void OnTimer(UINT_PTR id);
+    void OnSize(UINT type, int cx, int cy);
 
     BOOL OnInitDialog() override;
     void OnCancel() override;
@@ -140,15 +167,34 @@ protected:
 
 private:
     void ShowRow(int row);
+    // Writes the unit's own cells (id, address, device image, place) into a row.
+    void ShowRowCells(int row);
     void ShowFields();
     void ShowTimerAndProgress();
     void ResetGUColumns();
+    // Sizes every column but the last to its content and header; the check-box column gets half of that.
+    void AutoSizeColumns();
+    void CreateStatusImageList();
+    void PlaceTerritoryFilter();
+    void SetAnchors();
 
     CSystemLoadControl m_control;
     CListCtrl m_versionList;
     CListCtrlManager m_guList;
     CMyProgressCtrl m_progressBar;
     CTerritoryFilters m_filter;
+    CControlPos m_layout;
+    std::unique_ptr<CImageList> m_statusImages;
     unsigned int m_nShownTimer = 0;
     bool m_bFilling = false;
+    // The selection and the check mark last written to (or read from) each row.
+    std::vector<bool> m_shownSelected;
+    std::vector<bool> m_shownChecked;
+    std::vector<std::uint16_t> m_shownIds;
+    // The status image and text last written to each row (image -1: nothing known).
+    struct ShownStatus {
+        int image = -1;
+        std::string text;
+    };
+    std::vector<ShownStatus> m_shownStatus;
 };

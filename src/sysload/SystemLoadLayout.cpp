@@ -24,7 +24,7 @@ RECT ControlRect(CSystemLoadDlg& dialog, int id)
     return rect;
 }
 
-void MoveControlTo(CSystemLoadDlg& dialog, int id, int left, int top)
+void MoveControlToPoint(CSystemLoadDlg& dialog, int id, int left, int top)
 {
     const RECT rect = ControlRect(dialog, id);
     dialog.GetDlgItem(id)->MoveWindow(left, top, rect.right - rect.left, rect.bottom - rect.top);
@@ -46,13 +46,13 @@ void PlaceUnitListAtVersionList(CSystemLoadDlg& dialog)
     }
     dialog.GetDlgItem(IDC_SL_GU_LIST)->MoveWindow(versions.left, top, list.right - versions.left, list.bottom - top);
     const RECT selectAll = ControlRect(dialog, IDC_SL_SELECT_ALL);
-    MoveControlTo(dialog, IDC_SL_SELECT_ALL, versions.left, selectAll.top);
+    MoveControlToPoint(dialog, IDC_SL_SELECT_ALL, versions.left, selectAll.top);
     dialog.GetDlgItem(IDC_SL_VERSION_TITLE)->ShowWindow(SW_HIDE);
     dialog.GetDlgItem(IDC_SL_VERSION_TITLE)->EnableWindow(FALSE);
-    MoveControlTo(dialog, IDC_SL_GU_TITLE, title.left, titleTop);
+    MoveControlToPoint(dialog, IDC_SL_GU_TITLE, title.left, titleTop);
 }
 
-void PlaceGroupBox(CSystemLoadDlg& dialog)
+void FitFilterToGroupBox(CSystemLoadDlg& dialog)
 {
     CTerritoryFilters& filter = dialog.TerritoryFilter();
     if (filter.GetSafeHwnd() == NULL_HWND)

@@ -5,7 +5,7 @@
 #include "comm/OmcMainWindow.h"
 #include "comm/OmcMessages.h"
 #include "platform/Prompts.h"
-#include "sysload/ControlPermissions.h"
+#include "config/DlgControlPermission.h"
 #include "sysload/SystemLoadLayout.h"
 #include "sysload/UnitRequests.h"
 
@@ -65,7 +65,7 @@ BOOL CSystemParamsDBDlg::OnInitDialog()
     const RECT progress = ControlRect(*this, IDC_SL_PROGRESS);
     GetDlgItem(IDC_SL_PROGRESS)
         ->MoveWindow(progress.left, progress.top, download.left - 10 - progress.left, progress.bottom - progress.top);
-    MoveControlTo(*this, IDCANCEL, download.left, close.top);
+    MoveControlToPoint(*this, IDCANCEL, download.left, close.top);
     RECT window{};
     GetWindowRect(&window);
     RECT client{};

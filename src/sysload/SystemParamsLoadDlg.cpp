@@ -3,7 +3,7 @@
 #include "comm/OmcGroups.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/OmcMessages.h"
-#include "sysload/ControlPermissions.h"
+#include "config/DlgControlPermission.h"
 #include "sysload/SystemLoadLayout.h"
 
 #include <cstdio>
@@ -67,7 +67,7 @@ BOOL CSystemParamsLoadDlg::OnInitDialog()
     ShowAndEnable(*this, {IDC_SL_VIEW_DETAILS});
     HideAndDisable(*this, {IDC_SL_DOWNLOAD});
     Control().m_fields.downloadShown = false;
-    PlaceGroupBox(*this);
+    FitFilterToGroupBox(*this);
     ServiceSlot<IDlgControlPermissions>::Get()->ApplyDlgControlPermission(this, IDC_SL_ACTIVATE,
                                                                           RIGHT_ACTIVATE_SYSTEM_PARAMS);
     RefreshVersionList();

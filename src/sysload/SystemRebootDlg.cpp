@@ -65,7 +65,7 @@ BOOL CSystemRebootDlg::OnInitDialog()
     GetDlgItem(IDC_SL_RESET_FAILED)->EnableWindow(TRUE);
     GetDlgItem(IDC_SL_ACTIVATE)->SetWindowText("Reset GUs via OMC");
     PlaceUnitListAtVersionList(*this);
-    PlaceGroupBox(*this);
+    FitFilterToGroupBox(*this);
     ShowControl();
     return TRUE;
 }

@@ -57,7 +57,7 @@ BOOL CWSTerminalServiceDlg::OnInitDialog()
     GetDlgItem(IDC_SL_DOWNLOAD)->SetWindowText("Open Tunnel");
     GetDlgItem(IDC_SL_ACTIVATE)->SetWindowText("Close Tunnel");
     PlaceUnitListAtVersionList(*this);
-    PlaceGroupBox(*this);
+    FitFilterToGroupBox(*this);
     return TRUE;
 }
 

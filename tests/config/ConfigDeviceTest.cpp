@@ -617,8 +617,16 @@ TEST_F(ConfigDeviceTest, AdvancedDialogWritesOnlyAcceptedValuesOnOK)
 {
     CConfigDevice& sheet = Prepare(original, 1);
     ScriptedMessageBoxes boxes;
-    std::vector<std::pair<int, int>> guarded;
-    SetDlgControlPermissionCall([&](CWnd*, int controlId, int right) { guarded.emplace_back(controlId, right); });
+    // Records which controls the dialog guards by which right.
+    class RecordingRights : public IDlgControlPermissions {
+    public:
+        BOOL IsDlgControlPermitted(int, int) override { return TRUE; }
+        void ApplyDlgControlPermission(CWnd*, int controlId, int right) override { guarded.emplace_back(controlId, right); }
+        std::vector<std::pair<int, int>> guarded;
+    };
+    auto rights = std::make_shared<RecordingRights>();
+    std::vector<std::pair<int, int>>& guarded = rights->guarded;
+    ServiceSlot<IDlgControlPermissions>::Install(rights);
     WORD lanAfterCancel = 0;
     BYTE modesAfterCancel[2] = {};
     WORD lanAfterOK = 0;
@@ -654,7 +662,7 @@ TEST_F(ConfigDeviceTest, AdvancedDialogWritesOnlyAcceptedValuesOnOK)
         sipAfterOK = manager->GUConfigRecord().sipConnectionMode;
         ClickButton(sheet, IDCANCEL);
     });
-    SetDlgControlPermissionCall(nullptr);
+    ServiceSlot<IDlgControlPermissions>::Install(nullptr);
     // "Modify System Parameters" is guarded by the user type's right 37 each time the dialog opens.
     EXPECT_EQ(guarded, (std::vector<std::pair<int, int>>{{IDC_ADV_MODIFY_SYSTEM_PARAMS, 37},
                                                          {IDC_ADV_MODIFY_SYSTEM_PARAMS, 37}}));

@@ -5,6 +5,7 @@
 #include "comm/OmcGroups.h"
 #include "database/RoutingTblIterator.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/Screenshot.h"
 #include "sysload/SWLoadDBDlg.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,31 @@ TEST_F(SWLoadDBDlgTest, InstallOnAUnitWithTwoReleasesAsksAndNoChangesNothing)
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().request.text.rfind("Only two releases can be installed on GU.", 0), 0u);
     EXPECT_EQ(dialog->Control().m_nState, 0);
+}
+
+}  // namespace
+
+namespace {
+
+RECT ClientRectOf(CWnd& dialog, int id)
+{
+    RECT rect;
+    dialog.GetDlgItem(id)->GetWindowRect(&rect);
+    dialog.ScreenToClient(&rect);
+    return rect;
+}
+
+// Without the unit list the window ends where Download begins; Close and the progress bar end 10 pixels before.
+TEST_F(SWLoadDBDlgTest, WindowIsNarrowedToTheVersionList)
+{
+    const RECT download = ClientRectOf(*dialog, IDC_SL_DOWNLOAD);
+    RECT client;
+    dialog->GetClientRect(&client);
+    EXPECT_LE(client.right, download.left);
+    EXPECT_GT(client.right, download.left - 40);  // the frame's width, at most
+    EXPECT_EQ(ClientRectOf(*dialog, IDCANCEL).right, download.left - 10);
+    EXPECT_EQ(ClientRectOf(*dialog, IDC_SL_PROGRESS).right, download.left - 10);
+    SaveScreenshot(*dialog, "release-manager");
 }
 
 }  // namespace
