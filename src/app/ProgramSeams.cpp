@@ -1,6 +1,8 @@
 #include "app/ProgramSeams.h"
 
 #include "app/AdminpnlDlg.h"
+#include "admin/AdminMainWindow.h"
+#include "app/AdminWindows.h"
 #include "app/PendingWindows.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "app/UnitViewLinks.h"
@@ -127,6 +129,7 @@ void InstallProgramSeams(const ProgramSeamParts& parts)
     ServiceSlot<ISettingsReaders>::Install(std::make_shared<CSettingsReaders>(parts.settings, parts.profiles));
     ServiceSlot<IMainWindowBusy>::Install(std::make_shared<MainWindowBusyField>(*window));
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(parts.filterPreference);
+    ServiceSlot<IAdminMainWindow>::Install(MakeAdminMainWindowSeam(*window));
     SetShowConnectingToOMCHandler([window]() { window->ShowConnectingToOMC(); });
     parts.settings->SetMainWindowSender([window](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         HWND hwnd = window->GetSafeHwnd();
@@ -140,6 +143,7 @@ void RemoveProgramSeams()
         settings->SetMainWindowSender(nullptr);
     SetShowConnectingToOMCHandler(nullptr);
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(nullptr);
+    ServiceSlot<IAdminMainWindow>::Install(nullptr);
     ServiceSlot<IMainWindowBusy>::Install(nullptr);
     ServiceSlot<ISettingsReaders>::Install(nullptr);
     ServiceSlot<IMainWindowState>::Install(nullptr);
@@ -159,6 +163,7 @@ std::vector<SeamState> ProgramSeamStates()
         {"settings and profile readers", ServiceSlot<ISettingsReaders>::IsInstalled(), false},
         {"main-window busy field", ServiceSlot<IMainWindowBusy>::IsInstalled(), false},
         {"territory-filter preference", ServiceSlot<ITerritoryFilterPreferenceSource>::IsInstalled(), false},
+        {"administration windows' main window", ServiceSlot<IAdminMainWindow>::IsInstalled(), false},
         {"settings table", GetIniParser() != nullptr, false},
         {"profile manager", GetProfileManager() != nullptr, false},
         {"OMC link's main window", GetOmcMainWindow() != NULL_HWND, false},
