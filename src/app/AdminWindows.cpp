@@ -1,6 +1,7 @@
 #include "app/AdminWindows.h"
 
 #include "admin/AdminMainWindow.h"
+#include "admin/AlarmsFilter.h"
 #include "admin/KTRNStatusDlg.h"
 #include "admin/OMCPerformanceMng.h"
 #include "app/AdminpnlDlg.h"
@@ -108,6 +109,9 @@ void CAdminWindows::DestroyWindows()
     if (m_status && m_status->GetSafeHwnd() != NULL_HWND)
         m_status->DestroyWindow();
     m_status.reset();
+    if (m_history && m_history->GetSafeHwnd() != NULL_HWND)
+        m_history->DestroyWindow();
+    m_history.reset();
 }
 
 bool CAdminWindows::Relay(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
@@ -115,6 +119,9 @@ bool CAdminWindows::Relay(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
     switch (message) {
     case WM_SYSTEM_ALARM:
         result = OnSystemAlarm(wParam, lParam);
+        return true;
+    case WM_RESOURCES_ALARMS_LIST:
+        result = OnAlarmsHistoryReply(wParam, lParam);
         return true;
     case WM_STATUS_WINDOW_CLOSED:
         // The status window hides itself and keeps its rows for the next opening.
@@ -127,6 +134,9 @@ bool CAdminWindows::Relay(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         switch (LOWORD(wParam)) {
         case admincmd::StatusWindow:
             OpenStatusWindow();
+            break;
+        case admincmd::StatusHistory:
+            OpenAlarmsHistory();
             break;
         case admincmd::OMCPerformance:
             RequestOMCPerformance();
@@ -160,6 +170,28 @@ LRESULT CAdminWindows::OnSystemAlarm(WPARAM wParam, LPARAM lParam)
         return 0;
     PostCopyToWindow(status, WM_STATUS_SYSTEM_ALARM, reinterpret_cast<const void*>(wParam), HeldLength(wParam, lParam),
                      lParam);
+    return 0;
+}
+
+CAlarmsFilter* CAdminWindows::OpenAlarmsHistory()
+{
+    if (!m_history)
+        m_history = std::make_unique<CAlarmsFilter>(&m_mainWindow);
+    if (m_history->GetSafeHwnd() == NULL_HWND && !m_history->Create(&m_mainWindow)) {
+        log_error("CAdminWindows::OpenAlarmsHistory: the alarm history could not be created");
+        return nullptr;
+    }
+    m_history->ShowWindow(SW_SHOW);
+    return m_history.get();
+}
+
+LRESULT CAdminWindows::OnAlarmsHistoryReply(WPARAM wParam, LPARAM lParam)
+{
+    HWND history = WindowOf(m_history.get());
+    if (wParam == 0 || history == NULL_HWND || lParam <= 0)
+        return 0;
+    PostCopyToWindow(history, WM_ALARMS_HISTORY_PACKET, reinterpret_cast<const void*>(wParam),
+                     static_cast<std::size_t>(lParam), lParam);
     return 0;
 }
 

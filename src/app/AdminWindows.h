@@ -10,6 +10,7 @@
 class IAdminMainWindow;
 
 class CAdminpnlDlg;
+class CAlarmsFilter;
 class CKTRNStatusDlg;
 class COMCPerformanceMng;
 
@@ -32,20 +33,24 @@ public:
     bool Relay(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     CKTRNStatusDlg* OpenStatusWindow();
+    CAlarmsFilter* OpenAlarmsHistory();
     // Asks the OMC for its performance record; the reply opens the sheet.
     BOOL RequestOMCPerformance();
 
     CKTRNStatusDlg* StatusWindow() const { return m_status.get(); }
+    CAlarmsFilter* AlarmsHistory() const { return m_history.get(); }
 
     // Destroys the windows (the main window's shutdown).
     void DestroyWindows();
 
 private:
     LRESULT OnSystemAlarm(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAlarmsHistoryReply(WPARAM wParam, LPARAM lParam);
     LRESULT OnOMCPerformance(WPARAM wParam);
 
     CAdminpnlDlg& m_mainWindow;
     std::unique_ptr<CKTRNStatusDlg> m_status;
+    std::unique_ptr<CAlarmsFilter> m_history;
     std::unique_ptr<COMCPerformanceMng> m_performance;
 };
 
