@@ -140,13 +140,11 @@ void CAlarmsListCtrl::InsertItemToList(const sAlarmListRow* row, DWORD itemData)
         log_message(2, "CKTRNStatusDlg::InsertItemToList: could not insert item to list");
         return;
     }
-    SetItemText(0, 1, row->level);
-    SetItemText(0, 2, row->resourceType);
-    SetItemText(0, 3, row->resourceName);
-    SetItemText(0, 4, row->guId);
-    SetItemText(0, 5, row->guIp);
-    SetItemText(0, 6, row->time);
-    SetItemText(0, 7, row->description);
+    // A plain list: the cells are the standard list's, drawn with the next paint.
+    const char* const cells[] = {row->level, row->resourceType, row->resourceName, row->guId,
+                                 row->guIp,  row->time,         row->description};
+    for (int column = 1; column < kColumnCount; ++column)
+        CListCtrl::SetItemText(0, column, cells[column - 1]);
     SetItemData(0, itemData);
 }
 

@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 #include "admin/AlarmBytes.h"
 
+#include "admin/AlarmsFilter.h"
 #include "admin/KTRNStatusDlg.h"
 #include "admin/OMCPerformanceMng.h"
 #include "app/AdminWindows.h"
@@ -10,10 +11,12 @@
 #include "platform/PropertySheet.h"
 #include "support/DialogDriver.h"
 #include "support/LogCapture.h"
+#include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -104,6 +107,70 @@ TEST_F(AdminWindowsRoadTest, ThePerformanceRequestAndItsReplyOpenThePerformanceS
     ASSERT_TRUE(omc.SendRaw(peers::Frame(reply)));
     PumpEvents(300);
     EXPECT_EQ(sheets.load(), 1);
+}
+
+// A history search of 1500 alarms in packets of 20 (a frame holds at most 5000 bytes): the first block of 1000, the
+// continuation request asks from the last record's time to the moment the search started, and its 500 records end the
+// search after the quiet period.
+TEST_F(AdminWindowsRoadTest, TheHistorySheetPagesThroughALargeResult)
+{
+    const std::uint32_t omcNet = peers::LoopbackAddressFor(TestName());
+    peers::SimulatedOmc omc(omcNet);
+    const DWORD base = 1700000000;
+    std::mutex lock;
+    std::vector<std::string> requests;
+    omc.SetScript([&](const peers::ReceivedFrame& frame) -> std::vector<std::string> {
+        if (frame.Group() != 11 || frame.Id() != 15)
+            return {};
+        std::lock_guard<std::mutex> guard(lock);
+        requests.push_back(frame.body);
+        const WORD sequence = LoadRaw16(frame.body.data() + 6);
+        const bool continuation = requests.size() > 1;
+        const int blocks = continuation ? 25 : 50;
+        std::vector<std::string> packets;
+        for (int packet = 0; packet < blocks; ++packet) {
+            std::vector<alarms::Alarm> records;
+            for (int i = 0; i < 20; ++i) {
+                DWORD time = base + static_cast<DWORD>((continuation ? 1000 : 0) + packet * 20 + i);
+                records.push_back({62, 0, 0, time, 3, 0, "outage"});
+            }
+            packets.push_back(peers::Frame(AsText(
+                alarms::HistoryPacket(sequence, static_cast<DWORD>(blocks), static_cast<DWORD>(packet), records))));
+        }
+        return packets;
+    });
+    Start(omc, omcNet);
+    Command(admincmd::StatusHistory);
+    CAlarmsFilter* sheet = window->GetAdminWindows()->AlarmsHistory();
+    ASSERT_NE(sheet, nullptr);
+    sheet->SetTimeouts(10000, 3000);
+    sheet->SetActivePage(1);
+    ASSERT_TRUE(ClickButton(sheet->TypePage(), IDC_ALARM_LEVEL_CHECK));
+    const DWORD started = static_cast<DWORD>(std::time(nullptr));
+    ASSERT_TRUE(ClickButton(*sheet, IDOK));
+
+    ASSERT_TRUE(PumpUntil([&] { return sheet->List().GetItemCount() == 1500; }, 30000))
+        << sheet->List().GetItemCount() << " rows, " << requests.size()
+        << " requests, row 0: " << sheet->List().GetItemText(0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return sheet->SequenceNumber() == 0; }, 10000));
+    EXPECT_TRUE(sheet->GetDlgItem(IDC_HISTORY_SAVE)->IsWindowEnabled());
+    EXPECT_TRUE(sheet->GetDlgItem(IDOK)->IsWindowEnabled());
+    EXPECT_EQ(sheet->GetDlgItem(IDC_HISTORY_COUNT)->GetWindowText(), "Total number of items shown is 1500");
+
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string& first = requests[0];
+    ASSERT_EQ(first.size(), HISTORY_REQUEST_SIZE);
+    EXPECT_EQ(first[history::kDateOn], 0);
+    EXPECT_EQ(first[history::kLevelOn], 1);
+    EXPECT_EQ(first[history::kLevel], 0);
+    const std::string& next = requests[1];
+    EXPECT_EQ(next.substr(0, 8), first.substr(0, 8));
+    EXPECT_EQ(next[history::kDateOn], 1);
+    EXPECT_EQ(LoadNet32(next.data() + history::kFromTime), base + 999);
+    EXPECT_GE(LoadNet32(next.data() + history::kToTime), started);
+    EXPECT_EQ(next.substr(18), first.substr(18));
+    SaveScreenshot(*sheet, "alarm_history_result");
 }
 
 }  // namespace
