@@ -4,6 +4,7 @@
 #include "admin/AlarmsFilter.h"
 #include "admin/KTRNStatusDlg.h"
 #include "admin/OMCPerformanceMng.h"
+#include "admin/ReportDlg.h"
 #include "app/AdminpnlDlg.h"
 #include "app/ConnectionDlg.h"
 #include "app/PendingWindows.h"
@@ -112,6 +113,9 @@ void CAdminWindows::DestroyWindows()
     if (m_history && m_history->GetSafeHwnd() != NULL_HWND)
         m_history->DestroyWindow();
     m_history.reset();
+    if (m_reports && m_reports->GetSafeHwnd() != NULL_HWND)
+        m_reports->DestroyWindow();
+    m_reports.reset();
 }
 
 bool CAdminWindows::Relay(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
@@ -122,6 +126,12 @@ bool CAdminWindows::Relay(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         return true;
     case WM_RESOURCES_ALARMS_LIST:
         result = OnAlarmsHistoryReply(wParam, lParam);
+        return true;
+    case WM_ACTIVE_SYS_INFO:
+        result = RelayToReports(WM_REPORT_ACTIVE_SYS_INFO, wParam, lParam);
+        return true;
+    case WM_SHORT_GU_VERSIONS:
+        result = RelayToReports(WM_REPORT_UNITS, wParam, lParam);
         return true;
     case WM_STATUS_WINDOW_CLOSED:
         // The status window hides itself and keeps its rows for the next opening.
@@ -137,6 +147,9 @@ bool CAdminWindows::Relay(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
             break;
         case admincmd::StatusHistory:
             OpenAlarmsHistory();
+            break;
+        case admincmd::GUReports:
+            OpenReports();
             break;
         case admincmd::OMCPerformance:
             RequestOMCPerformance();
@@ -192,6 +205,27 @@ LRESULT CAdminWindows::OnAlarmsHistoryReply(WPARAM wParam, LPARAM lParam)
         return 0;
     PostCopyToWindow(history, WM_ALARMS_HISTORY_PACKET, reinterpret_cast<const void*>(wParam),
                      static_cast<std::size_t>(lParam), lParam);
+    return 0;
+}
+
+CReportDlg* CAdminWindows::OpenReports()
+{
+    if (!m_reports)
+        m_reports = std::make_unique<CReportDlg>(&m_mainWindow);
+    if (m_reports->GetSafeHwnd() == NULL_HWND && !m_reports->Create(IDD_GU_REPORTS, &m_mainWindow)) {
+        log_error("CAdminWindows::OpenReports: the GU reports window could not be created");
+        return nullptr;
+    }
+    m_reports->ShowWindow(SW_SHOW);
+    return m_reports.get();
+}
+
+LRESULT CAdminWindows::RelayToReports(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND reports = WindowOf(m_reports.get());
+    if (wParam == 0 || reports == NULL_HWND || lParam <= 0)
+        return 0;
+    PostCopyToWindow(reports, message, reinterpret_cast<const void*>(wParam), static_cast<std::size_t>(lParam), lParam);
     return 0;
 }
 

@@ -12,6 +12,7 @@ class IAdminMainWindow;
 class CAdminpnlDlg;
 class CAlarmsFilter;
 class CKTRNStatusDlg;
+class CReportDlg;
 class COMCPerformanceMng;
 
 // Commands of the administration windows (no entry in this edition's menus).
@@ -34,11 +35,13 @@ public:
 
     CKTRNStatusDlg* OpenStatusWindow();
     CAlarmsFilter* OpenAlarmsHistory();
+    CReportDlg* OpenReports();
     // Asks the OMC for its performance record; the reply opens the sheet.
     BOOL RequestOMCPerformance();
 
     CKTRNStatusDlg* StatusWindow() const { return m_status.get(); }
     CAlarmsFilter* AlarmsHistory() const { return m_history.get(); }
+    CReportDlg* Reports() const { return m_reports.get(); }
 
     // Destroys the windows (the main window's shutdown).
     void DestroyWindows();
@@ -46,11 +49,13 @@ public:
 private:
     LRESULT OnSystemAlarm(WPARAM wParam, LPARAM lParam);
     LRESULT OnAlarmsHistoryReply(WPARAM wParam, LPARAM lParam);
+    LRESULT RelayToReports(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnOMCPerformance(WPARAM wParam);
 
     CAdminpnlDlg& m_mainWindow;
     std::unique_ptr<CKTRNStatusDlg> m_status;
     std::unique_ptr<CAlarmsFilter> m_history;
+    std::unique_ptr<CReportDlg> m_reports;
     std::unique_ptr<COMCPerformanceMng> m_performance;
 };
 

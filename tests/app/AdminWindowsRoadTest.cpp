@@ -6,7 +6,9 @@
 #include "admin/AlarmsFilter.h"
 #include "admin/KTRNStatusDlg.h"
 #include "admin/OMCPerformanceMng.h"
+#include "admin/ReportDlg.h"
 #include "app/AdminWindows.h"
+#include "database/ByteOrder.h"
 #include "peers/SimulatedOmc.h"
 #include "platform/PropertySheet.h"
 #include "support/DialogDriver.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -171,6 +174,90 @@ TEST_F(AdminWindowsRoadTest, TheHistorySheetPagesThroughALargeResult)
     EXPECT_GE(LoadNet32(next.data() + history::kToTime), started);
     EXPECT_EQ(next.substr(18), first.substr(18));
     SaveScreenshot(*sheet, "alarm_history_result");
+}
+
+// GU reports: the active information, then a report of three units in two messages; a unit without an audio key
+// shows "No Data". A second request answered with an error status
+// ends that report.
+TEST_F(AdminWindowsRoadTest, AGUReportComesInTwoMessagesAndAnErrorEndsTheNext)
+{
+    const std::uint32_t omcNet = peers::LoopbackAddressFor(TestName());
+    peers::SimulatedOmc omc(omcNet);
+    std::atomic<int> reportStatus{0};
+    omc.SetScript([&](const peers::ReceivedFrame& frame) -> std::vector<std::string> {
+        if (frame.Group() != 11)
+            return {};
+        if (frame.Id() == 20) {
+            std::string info(49, '\0');
+            info[0] = 11;
+            info[1] = 20;
+            std::memcpy(&info[9], "REL-5.1", 7);
+            StoreNet32(&info[29], 1700000000);
+            StoreNet16(&info[34], 12);
+            StoreNet32(&info[36], 1700001000);
+            StoreNet16(&info[41], 3);
+            info[43] = 1;
+            StoreNet32(&info[44], 1700002000);
+            return {peers::Frame(info)};
+        }
+        if (frame.Id() != 21 || frame.body.size() < 25)
+            return {};
+        auto message = [&](int count, int total, BYTE status) {
+            std::string m(25, '\0');
+            m[0] = 11;
+            m[1] = 21;
+            m[8] = static_cast<char>(status);
+            std::memcpy(&m[9], frame.body.data() + 9, 4);
+            StoreNet16(&m[21], static_cast<WORD>(count));
+            StoreNet16(&m[23], static_cast<WORD>(total));
+            return m;
+        };
+        auto unit = [](WORD id, const char* release, WORD key) {
+            std::string r(98, '\0');
+            StoreNet16(&r[0], id);
+            StoreRaw32(&r[2], peers::LoopbackAddressFor("unit" + std::to_string(id)));
+            std::memcpy(&r[6], "Harbour", 7);
+            std::memcpy(&r[50], release, std::strlen(release));
+            StoreNet32(&r[70], 1700000000);
+            StoreNet16(&r[75], 12);
+            StoreNet32(&r[77], 1700001000);
+            StoreNet16(&r[82], key);
+            r[84] = 1;
+            return r;
+        };
+        if (reportStatus.load() != 0)
+            return {peers::Frame(message(0, 0, static_cast<BYTE>(reportStatus.load())))};
+        return {peers::Frame(message(2, 3, 0) + unit(1, "REL-5.1", 3) + unit(2, "REL-4.0", 3)),
+                peers::Frame(message(1, 3, 0) + unit(3, "REL-5.1", 0xFFFF))};
+    });
+    Start(omc, omcNet);
+    Command(admincmd::GUReports);
+    CReportDlg* reports = window->GetAdminWindows()->Reports();
+    ASSERT_NE(reports, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return reports->ActiveText(IDC_REPORT_RELEASE_NAME) == "REL-5.1"; }));
+    EXPECT_EQ(reports->ActiveText(IDC_REPORT_PARAMS_ID), "12");
+    EXPECT_EQ(reports->ActiveText(IDC_REPORT_KEY_ID), "3");
+
+    ASSERT_TRUE(ClickButton(*reports, IDOK));
+    ASSERT_TRUE(PumpUntil([&] { return reports->List().GetItemCount() == 3 && reports->SequenceNumber() == 0; }));
+    CListCtrlManager& list = reports->List();
+    EXPECT_EQ(list.GetCellText(0, 0), "1");
+    EXPECT_EQ(list.GetCellText(0, 1), peers::AddressText(peers::LoopbackAddressFor("unit1")));
+    EXPECT_EQ(list.GetCellText(0, 2), "Harbour");
+    EXPECT_EQ(list.GetCellText(1, 3), "REL-4.0");
+    EXPECT_EQ(list.GetCheckbox(0, 8), 1);
+    EXPECT_EQ(list.GetCellText(2, 7), "No Data");
+    EXPECT_EQ(reports->GetDlgItem(IDC_REPORT_LABEL)->GetWindowText(), "GU Reports List (3 reports)");
+    EXPECT_TRUE(reports->GetDlgItem(IDC_REPORT_SAVE)->IsWindowEnabled());
+    SaveScreenshot(*reports, "gu_reports");
+
+    reportStatus = -3;
+    std::size_t before = boxes->Count();
+    ASSERT_TRUE(ClickButton(*reports, IDOK));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > before; }));
+    EXPECT_EQ(boxes->Last().request.caption, "GU Reports Error");
+    EXPECT_EQ(reports->SequenceNumber(), 0u);
+    EXPECT_TRUE(reports->GetDlgItem(IDOK)->IsWindowEnabled());
 }
 
 }  // namespace
