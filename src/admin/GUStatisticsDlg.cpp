@@ -1,6 +1,7 @@
 #include "admin/GUStatisticsDlg.h"
 
 #include "admin/AlarmsListCtrl.h"
+#include "admin/UnitImages.h"
 #include "baselib/log_core.h"
 #include "comm/ReportFileName.h"
 #include "controls/SortListCtrl.h"
@@ -95,19 +96,8 @@ BOOL GUStatisticsDlg::OnInitDialog()
     m_list.DeleteAllItems();
     m_list.SetPlainMode(FALSE);
     m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_SUBITEMIMAGES | LVS_EX_GRIDLINES);
-    if (!m_images) {
-        m_images = std::make_unique<CImageList>();
-        m_images->Create(kImageSize, kImageSize, ILC_COLOR32 | ILC_MASK, 3, 20);
-        for (UINT id : {277u, 379u, 275u, 378u}) {
-            CBitmap bitmap;
-            if (bitmap.LoadBitmap(id))
-                m_images->Add(&bitmap, RGB(255, 255, 255));
-            else
-                m_images->Add(LoadStandardIcon(IDI_INFORMATION));
-        }
-        HICON noResource = LoadIconResource(382);
-        m_images->Add(noResource != nullptr ? noResource : LoadStandardIcon(IDI_QUESTION));
-    }
+    if (!m_images)
+        m_images = MakeUnitImageList({277, 379, 275, 378}, 3, 20);
     m_list.SetImageList(m_images.get(), LVSIL_SMALL);
     for (int i = 0; i < kColumnCount; ++i)
         m_list.DeleteColumn(0);
@@ -454,11 +444,7 @@ void GUStatisticsDlg::OnSize(UINT, int, int)
 void GUStatisticsDlg::OnShowWindow(BOOL show, UINT status)
 {
     CDialog::OnShowWindow(show, status);
-    if (m_list.GetSafeHwnd() == NULL_HWND)
-        return;
-    CSortListCtrl marks;
-    for (int column = 0; column < kColumnCount; ++column)
-        marks.ClearSortMark(&m_list, column);
+    ClearSortMarks(m_list, kColumnCount);
 }
 
 void GUStatisticsDlg::OnColumnClick(NMHDR*, LRESULT* result)

@@ -2,6 +2,7 @@
 
 #include "admin/AdminMainWindow.h"
 #include "admin/AlarmRecord.h"
+#include "admin/UnitImages.h"
 #include "baselib/log_core.h"
 #include "baselib/omc_errors.h"
 #include "baselib/tcp_framing.h"
@@ -177,19 +178,8 @@ BOOL CReportDlg::OnInitDialog()
         m_list.Add(CSortListCtrl::kDateTime, column);
     m_list.Add(CSortListCtrl::kImage, 8);
     InitReportDlg();
-    if (!m_images) {
-        m_images = std::make_unique<CImageList>();
-        m_images->Create(18, 18, ILC_COLOR32 | ILC_MASK, 4, 20);
-        for (UINT id : {277u, 281u, 275u, 279u}) {
-            CBitmap bitmap;
-            if (bitmap.LoadBitmap(id))
-                m_images->Add(&bitmap, RGB(255, 255, 255));
-            else
-                m_images->Add(LoadStandardIcon(IDI_INFORMATION));
-        }
-        HICON unknown = LoadIconResource(382);
-        m_images->Add(unknown != nullptr ? unknown : LoadStandardIcon(IDI_QUESTION));
-    }
+    if (!m_images)
+        m_images = MakeUnitImageList({277, 281, 275, 279}, 4, 20);
     m_list.SetImageList(m_images.get(), LVSIL_SMALL);
     m_waitingForReport = false;
     m_omcVersion = GetOMCServerVersion();
@@ -660,11 +650,7 @@ void CReportDlg::OnSize(UINT, int, int)
 void CReportDlg::OnShowWindow(BOOL show, UINT status)
 {
     CDialog::OnShowWindow(show, status);
-    if (m_list.GetSafeHwnd() == NULL_HWND)
-        return;
-    CSortListCtrl marks;
-    for (int column = 0; column < kColumnCount; ++column)
-        marks.ClearSortMark(&m_list, column);
+    ClearSortMarks(m_list, kColumnCount);
 }
 
 void CReportDlg::OnDestroy()

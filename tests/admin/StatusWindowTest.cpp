@@ -1,14 +1,21 @@
 #include "AlarmBytes.h"
 
 #include "admin/KTRNStatusDlg.h"
+#include "baselib/install_folders.h"
+#include "comm/IniParser.h"
 #include "comm/OmcMainWindow.h"
+#include "platform/FileDialog.h"
 #include "platform/Messages.h"
 #include "support/DialogDriver.h"
 #include "support/LogCapture.h"
 #include "support/PlainWindow.h"
+#include "support/RunPython.h"
 #include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -120,6 +127,46 @@ TEST_F(StatusWindowTest, ClosingTellsTheMainWindow)
     ClickButton(m_dialog, IDCANCEL);
     ASSERT_TRUE(PumpUntil([&] { return m_main.closedNotices == 1; }));
     EXPECT_FALSE(m_dialog.IsWindowVisible());
+}
+
+class SaveAsProposed : public IFileDialogService {
+public:
+    std::vector<FileDialogRequest> requests;
+    FileDialogAnswer Show(const FileDialogRequest& request) override
+    {
+        requests.push_back(request);
+        return {IDOK, request.fileName};
+    }
+};
+
+// The export lands under Reports with the state name, and texts that look like formulas stay texts.
+TEST_F(StatusWindowTest, SaveToFileWritesTheRowsAsDataReadBackIndependently)
+{
+    std::filesystem::path install = std::filesystem::path(TestOutputDir()) / "status_window_install";
+    std::filesystem::remove_all(install);
+    std::filesystem::create_directories(install);
+    SetInstallFolderReader([&] { return install.string(); });
+    IniParser settings;
+    settings.SetStateName("Nordvale");
+    SetIniParser(&settings);
+    auto dialogs = std::make_shared<SaveAsProposed>();
+    auto previous = SetFileDialogService(dialogs);
+    Post(alarms::LiveAlarm({38, 0, 2, 1700000000, 0, 0, "=HYPERLINK(\"x\")"}));
+    Post(alarms::LiveAlarm({62, 0, 0, 1700000100, 0, 0, "+1-2"}));
+    ClickButton(m_dialog, IDC_STATUS_SAVE);
+    SetFileDialogService(previous);
+    SetIniParser(nullptr);
+    SetInstallFolderReader(nullptr);
+
+    ASSERT_EQ(dialogs->requests.size(), 1u);
+    std::filesystem::path expected = install / "Reports" / "SystemStatus_Nordvale.xlsx";
+    EXPECT_EQ(dialogs->requests[0].fileName, expected.string());
+    std::string read = RunPython("import sys, openpyxl\n"
+                                 "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                 "for row in sheet.iter_rows(min_row=2):\n"
+                                 "    print(row[0].value, '|', row[7].value, '|', row[7].data_type)\n",
+                                 expected.string());
+    EXPECT_EQ(read, "GU Disconnected | +1-2 | s\nGateway Unit Added | =HYPERLINK(\"x\") | s\n");
 }
 
 }  // namespace

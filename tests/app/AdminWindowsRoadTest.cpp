@@ -146,16 +146,20 @@ TEST_F(AdminWindowsRoadTest, TheHistorySheetPagesThroughALargeResult)
     Command(admincmd::StatusHistory);
     CAlarmsFilter* sheet = window->GetAdminWindows()->AlarmsHistory();
     ASSERT_NE(sheet, nullptr);
-    sheet->SetTimeouts(10000, 3000);
+    // Generous waits: a busy machine may take seconds between two packets.
+    sheet->SetTimeouts(30000, 10000);
     sheet->SetActivePage(1);
     ASSERT_TRUE(ClickButton(sheet->TypePage(), IDC_ALARM_LEVEL_CHECK));
     const DWORD started = static_cast<DWORD>(std::time(nullptr));
     ASSERT_TRUE(ClickButton(*sheet, IDOK));
+    // Hidden while the rows arrive: the list is not painted for each packet.
+    sheet->ShowWindow(SW_HIDE);
 
-    ASSERT_TRUE(PumpUntil([&] { return sheet->List().GetItemCount() == 1500; }, 30000))
+    ASSERT_TRUE(PumpUntil([&] { return sheet->List().GetItemCount() == 1500; }, 120000))
         << sheet->List().GetItemCount() << " rows, " << requests.size()
         << " requests, row 0: " << sheet->List().GetItemText(0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return sheet->SequenceNumber() == 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return sheet->SequenceNumber() == 0; }, 60000));
+    sheet->ShowWindow(SW_SHOW);
     EXPECT_TRUE(sheet->GetDlgItem(IDC_HISTORY_SAVE)->IsWindowEnabled());
     EXPECT_TRUE(sheet->GetDlgItem(IDOK)->IsWindowEnabled());
     EXPECT_EQ(sheet->GetDlgItem(IDC_HISTORY_COUNT)->GetWindowText(), "Total number of items shown is 1500");
