@@ -90,7 +90,6 @@ inline WORD GuIdNetOfItemData(DWORD data)
     return static_cast<WORD>(data & 0xFFFF);
 }
 
-// Decodes the record into row (cleared first) and answers the row's item data. The description is read up to
-// its 199th character. now replaces the time
-// 0xFFFFFFFF; db names the unit and the resource (none: the ids' texts stay "N/A" and empty).
+// Decodes the record into row (cleared first) and answers the row's item data. The description is read up to its
+// 199th character; now stands for the time 0xFFFFFFFF; db names the unit and the resource (none: "N/A").
 DWORD DecodeAlarmRecord(const sAlarmRecord& record, time_t now, CRoutingTbl* db, sAlarmListRow& row);

@@ -6,7 +6,7 @@
 #include "platform/Format.h"
 
 #include <cstring>
-#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -129,77 +129,69 @@ std::string BodyText(const BYTE* body, std::size_t length, std::size_t offset, s
 
 }  // namespace
 
-CConnectionsInfoPage::CConnectionsInfoPage() : CPropertyPage(IDD_CONNECTIONS_INFO) {}
+COMCPerformancePage::COMCPerformancePage(UINT templateId, std::vector<int> ids)
+    : CPropertyPage(templateId), m_ids(std::move(ids)), m_texts(m_ids.size())
+{
+}
+
+std::string COMCPerformancePage::Text(int id) const
+{
+    for (std::size_t i = 0; i < m_ids.size(); ++i)
+        if (m_ids[i] == id)
+            return m_texts[i];
+    return std::string();
+}
+
+void COMCPerformancePage::SetText(int id, std::string text)
+{
+    for (std::size_t i = 0; i < m_ids.size(); ++i)
+        if (m_ids[i] == id)
+            m_texts[i] = std::move(text);
+}
+
+void COMCPerformancePage::DoDataExchange(CDataExchange* pDX)
+{
+    CPropertyPage::DoDataExchange(pDX);
+    for (std::size_t i = 0; i < m_ids.size(); ++i)
+        DDX_Text(pDX, m_ids[i], m_texts[i]);
+}
+
+CConnectionsInfoPage::CConnectionsInfoPage()
+    : COMCPerformancePage(IDD_CONNECTIONS_INFO, {2107, 2109, 2112, 2111, 2108, 2114, 2117, 2116, 2115, 2118})
+{
+}
 
 void CConnectionsInfoPage::SetPerformanceData(const BYTE* body, std::size_t length)
 {
-    std::size_t i = 0;
     for (const Field& field : kConnectionFields)
-        m_texts[i++] = Counter(body, length, field.offset);
+        SetText(field.id, Counter(body, length, field.offset));
     for (const Average& average : kAverages) {
         DWORD count = average.countOffset + 4 <= length ? LoadNet32(body + average.countOffset) : 0;
         DWORD total = average.totalOffset + 4 <= length ? LoadNet32(body + average.totalOffset) : 0;
-        m_texts[i++] = count != 0 ? Format("%.2f", static_cast<double>(static_cast<float>(total) / count)) : "0";
+        SetText(average.id, count != 0 ? Format("%.2f", static_cast<double>(static_cast<float>(total) / count)) : "0");
     }
 }
 
-std::string CConnectionsInfoPage::Text(int id) const
+CConferenceInfoPage::CConferenceInfoPage()
+    : COMCPerformancePage(IDD_CONFERENCE_INFO, {2119, 2120, 2123, 2122, 2126, 2125, 2129, 2128})
 {
-    std::size_t i = 0;
-    for (const Field& field : kConnectionFields) {
-        if (field.id == id)
-            return m_texts[i];
-        ++i;
-    }
-    for (const Average& average : kAverages) {
-        if (average.id == id)
-            return m_texts[i];
-        ++i;
-    }
-    return std::string();
 }
-
-void CConnectionsInfoPage::DoDataExchange(CDataExchange* pDX)
-{
-    CPropertyPage::DoDataExchange(pDX);
-    std::size_t i = 0;
-    for (const Field& field : kConnectionFields)
-        DDX_Text(pDX, field.id, m_texts[i++]);
-    for (const Average& average : kAverages)
-        DDX_Text(pDX, average.id, m_texts[i++]);
-}
-
-CConferenceInfoPage::CConferenceInfoPage() : CPropertyPage(IDD_CONFERENCE_INFO) {}
 
 void CConferenceInfoPage::SetPerformanceData(const BYTE* body, std::size_t length)
 {
-    std::size_t i = 0;
     for (const Field& field : kConferenceFields)
-        m_texts[i++] = Counter(body, length, field.offset);
+        SetText(field.id, Counter(body, length, field.offset));
 }
 
-std::string CConferenceInfoPage::Text(int id) const
+CSystemUsagePage::CSystemUsagePage()
+    : COMCPerformancePage(IDD_SYSTEM_USAGE, {2131, 2132, 2103, 2105, 2104, 2106, kVersionId, kDateId})
 {
-    for (std::size_t i = 0; i < std::size(kConferenceFields); ++i)
-        if (kConferenceFields[i].id == id)
-            return m_texts[i];
-    return std::string();
 }
-
-void CConferenceInfoPage::DoDataExchange(CDataExchange* pDX)
-{
-    CPropertyPage::DoDataExchange(pDX);
-    for (std::size_t i = 0; i < std::size(kConferenceFields); ++i)
-        DDX_Text(pDX, kConferenceFields[i].id, m_texts[i]);
-}
-
-CSystemUsagePage::CSystemUsagePage() : CPropertyPage(IDD_SYSTEM_USAGE) {}
 
 void CSystemUsagePage::SetPerformanceData(const BYTE* body, std::size_t length)
 {
-    m_texts[0] = Counter(body, length, kUsageCounters[0].offset);
-    m_texts[1] = Counter(body, length, kUsageCounters[1].offset);
-    std::size_t i = 2;
+    for (const Field& field : kUsageCounters)
+        SetText(field.id, Counter(body, length, field.offset));
     for (const Usage& usage : kUsages) {
         float value = 0.0f;
         if (usage.offset + 4 <= length)
@@ -207,25 +199,8 @@ void CSystemUsagePage::SetPerformanceData(const BYTE* body, std::size_t length)
         value += 0.1f;
         if (usage.capped && value > 98.0f)
             value = 98.0f;
-        m_texts[i++] = Format("%.1f", static_cast<double>(value));
+        SetText(usage.id, Format("%.1f", static_cast<double>(value)));
     }
-    m_texts[6] = BodyText(body, length, OMC_PERFORMANCE_VERSION_OFFSET, 20);
-    m_texts[7] = BodyText(body, length, OMC_PERFORMANCE_DATE_OFFSET, length);
-}
-
-std::string CSystemUsagePage::Text(int id) const
-{
-    const int ids[] = {2131, 2132, 2103, 2105, 2104, 2106, kVersionId, kDateId};
-    for (std::size_t i = 0; i < std::size(ids); ++i)
-        if (ids[i] == id)
-            return m_texts[i];
-    return std::string();
-}
-
-void CSystemUsagePage::DoDataExchange(CDataExchange* pDX)
-{
-    CPropertyPage::DoDataExchange(pDX);
-    const int ids[] = {2131, 2132, 2103, 2105, 2104, 2106, kVersionId, kDateId};
-    for (std::size_t i = 0; i < std::size(ids); ++i)
-        DDX_Text(pDX, ids[i], m_texts[i]);
+    SetText(kVersionId, BodyText(body, length, OMC_PERFORMANCE_VERSION_OFFSET, 20));
+    SetText(kDateId, BodyText(body, length, OMC_PERFORMANCE_DATE_OFFSET, length));
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 constexpr UINT IDD_CONNECTIONS_INFO = 304;
 constexpr UINT IDD_CONFERENCE_INFO = 262;
@@ -15,41 +16,35 @@ constexpr UINT IDD_SYSTEM_USAGE = 303;
 constexpr std::size_t OMC_PERFORMANCE_VERSION_OFFSET = 120;
 constexpr std::size_t OMC_PERFORMANCE_DATE_OFFSET = 140;
 
-class CConnectionsInfoPage : public CPropertyPage {
+// A page of read-only texts, one per edit of its ids.
+class COMCPerformancePage : public CPropertyPage {
+public:
+    COMCPerformancePage(UINT templateId, std::vector<int> ids);
+    std::string Text(int id) const;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    void SetText(int id, std::string text);
+
+private:
+    std::vector<int> m_ids;
+    std::vector<std::string> m_texts;
+};
+
+class CConnectionsInfoPage : public COMCPerformancePage {
 public:
     CConnectionsInfoPage();
     void SetPerformanceData(const BYTE* body, std::size_t length);
-    std::string Text(int id) const;
-
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
-
-private:
-    std::string m_texts[11];
 };
 
-class CConferenceInfoPage : public CPropertyPage {
+class CConferenceInfoPage : public COMCPerformancePage {
 public:
     CConferenceInfoPage();
     void SetPerformanceData(const BYTE* body, std::size_t length);
-    std::string Text(int id) const;
-
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
-
-private:
-    std::string m_texts[8];
 };
 
-class CSystemUsagePage : public CPropertyPage {
+class CSystemUsagePage : public COMCPerformancePage {
 public:
     CSystemUsagePage();
     void SetPerformanceData(const BYTE* body, std::size_t length);
-    std::string Text(int id) const;
-
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
-
-private:
-    std::string m_texts[8];
 };
