@@ -71,6 +71,8 @@ const FigureLine kFigures[] = {
     {"log lines through the log core (lines/s)", "BM_LogCoreLines", "BM_BufferedFileLines", 0, GoalKind::AtLeast, 0.4},
     {"median wait of a logging thread while another switches files (us)", "BM_LogWaitDuringSwitch", "BM_BareFileSwitch",
      0, GoalKind::None, 0},
+    {"page 10,000 alarm records into the history list (ms)", "BM_AlarmHistoryPaging", "BM_BareAlarmRowsFill", 0,
+     GoalKind::AtMost, 2},
     {"fill 10,000 rows x 6 columns and sort them (ms)", "BM_ListFillSort", "BM_BareQtFillSort", 0, GoalKind::AtMost,
      1.2},
     {"fill a tree of 10,000 resources under 1,000 parents and open it (ms)", "BM_TreeFill", "BM_BareQtTreeFill", 0,

@@ -1,6 +1,6 @@
 #include "app/ActivityStatDlg.h"
 
-#include "app/ReportFileName.h"
+#include "comm/ReportFileName.h"
 
 #include "baselib/install_folders.h"
 #include "baselib/log_core.h"

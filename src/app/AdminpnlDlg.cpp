@@ -4,6 +4,7 @@
 #include "app/AdminpnlDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/AdminWindows.h"
 #include "app/ActivityStatDlg.h"
 #include "app/AdminpnlResources.h"
 #include "app/CommonMessageBox.h"
@@ -255,6 +256,7 @@ CAdminpnlDlg::CAdminpnlDlg(CWnd* parent)
     SetOMCConnectionState(OMC_STATE_DISCONNECTED);
     m_connectionDlg = std::make_unique<CConnectionDlg>();
     m_activityStat = std::make_unique<MainActivityStatWindow>(this);
+    m_adminWindows = std::make_unique<CAdminWindows>(*this);
     InstallSeams();
 }
 
@@ -636,6 +638,9 @@ LRESULT CAdminpnlDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
+    LRESULT relayed = 0;
+    if (m_adminWindows && m_adminWindows->Relay(message, wParam, lParam, relayed))
+        return relayed;
     return CDialog::WindowProc(message, wParam, lParam);
 }
 
@@ -748,6 +753,7 @@ void CAdminpnlDlg::DeleteOwnedObjects()
     DestroyUnitTree();
     SetActivityStatWindow(nullptr);
     m_activityStat.reset();
+    m_adminWindows.reset();
     if (m_systemParamsWaiter) {
         SetEvent(g_hOMCSystemParamsEvent);  // ends the wait at once
         JoinThread(m_systemParamsWaiter, 10000);
@@ -880,7 +886,6 @@ ON_MESSAGE(WM_APP_CONFIG_UPDATE_DEVICE, OnConfigRecordUpdate)
 ON_MESSAGE(WM_MOVE_COUNTY_ACK, OnMoveCountyAck)
 // Messages the main window does not act on; a heap copy they carry is freed with the message.
 ON_MESSAGE(WM_TERRITORY_CONFIG_REPLY, OnNothing)
-ON_MESSAGE(WM_SYSTEM_ALARM, OnNothing)
 ON_MESSAGE(WM_CHANGE_OMC_MODE_ACK, OnNothing)
 ON_MESSAGE(WM_USER + 133, OnNothing)
 ON_MESSAGE(WM_LOCAL_COMMAND, OnNothing)

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+class CAdminWindows;
 class CConferenceList;
 class CManageCardConfig;
 class CProfileManager;
@@ -204,6 +205,8 @@ public:
     void StartConnectPollTimer();
     BOOL SelectedGUCheck(int* resourceId = nullptr);
     void SetCurrentResource(ResourceDBIter resource, BOOL found);
+    // Plays the file of the profile's Sounds folder on a thread of its own.
+    void PlayProfileSound(const char* fileName);
     BOOL CloseOpenDialogs();
     void CreateDefaultProfile(BOOL createTechnicianProfile);
     // The shutdown routine: TRUE when everything was stopped and deleted, FALSE when the operator kept the
@@ -232,6 +235,8 @@ public:
     CActivityStatDlg* GetActivityStatDlg() const;
     // The connect and disconnect dialog (null after the shutdown).
     CConnectionDlg* GetConnectionDlg() const { return m_connectionDlg.get(); }
+    // The administration windows: status, alarm history, GU reports, OMC performance (null after the shutdown).
+    CAdminWindows* GetAdminWindows() const { return m_adminWindows.get(); }
     CProfileManager& GetProfileManagerObject() { return *m_profileManager; }
     // A unit's resource is being removed: the territory view of the owner (the system-tree dialog's or this
     // window's) lets go of it when it has a window.
@@ -406,7 +411,6 @@ private:
     void OpenConnectionDialog(BOOL connect);
     void RunAudioMonitoring(BOOL workstation);
     void RewriteTechnicianProfile();
-    void PlayProfileSound(const char* fileName);
     void StopSoundThreads();
     int AddAcceptedDevice(const BYTE* record, std::size_t length);
     int HandleAddDeviceReplyFromOMC(const BYTE* record, std::size_t length);
@@ -455,6 +459,7 @@ private:
     std::shared_ptr<CTerritoryFilterPreferenceStore> m_filterPreference;
     // The radio-activity statistics dialog, which the configuration manager opens and feeds.
     std::unique_ptr<MainActivityStatWindow> m_activityStat;
+    std::unique_ptr<CAdminWindows> m_adminWindows;
     // The unit tree dialog, made in OnInitDialog as a child under the toolbar.
     std::unique_ptr<CTreeMultiColumnDlg> m_unitTree;
 

@@ -1,7 +1,7 @@
 #include "app/ConnectionDlg.h"
 
 #include "app/AdminpnlDlg.h"
-#include "app/ReportFileName.h"
+#include "comm/ReportFileName.h"
 #include "baselib/log_core.h"
 #include "baselib/omc_errors.h"
 #include "comm/ReportRequests.h"

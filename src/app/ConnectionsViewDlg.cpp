@@ -1,7 +1,7 @@
 #include "app/ConnectionsViewDlg.h"
 
 #include "app/AdminpnlDlg.h"
-#include "app/ReportFileName.h"
+#include "comm/ReportFileName.h"
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
 #include "database/ByteOrder.h"

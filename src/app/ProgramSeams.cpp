@@ -2,6 +2,8 @@
 
 #include "app/AdminpnlDlg.h"
 #include "app/ConnectToDlg.h"
+#include "admin/AdminMainWindow.h"
+#include "app/AdminWindows.h"
 #include "app/PendingWindows.h"
 #include "app/Permissions.h"
 #include "app/TreeMultiColumnDlg.h"
@@ -170,6 +172,7 @@ void InstallProgramSeams(const ProgramSeamParts& parts)
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(parts.filterPreference);
     ServiceSlot<IMoveCountyDialog>::Install(std::make_shared<MoveCountyWindow>());
     ServiceSlot<IDlgControlPermissions>::Install(std::make_shared<UserControlPermissions>());
+    ServiceSlot<IAdminMainWindow>::Install(MakeAdminMainWindowSeam(*window));
     SetShowConnectingToOMCHandler([window]() { window->ShowConnectingToOMC(); });
     parts.settings->SetMainWindowSender([window](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         HWND hwnd = window->GetSafeHwnd();
@@ -185,6 +188,7 @@ void RemoveProgramSeams()
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(nullptr);
     ServiceSlot<IMoveCountyDialog>::Install(nullptr);
     ServiceSlot<IDlgControlPermissions>::Install(nullptr);
+    ServiceSlot<IAdminMainWindow>::Install(nullptr);
     ServiceSlot<IMainWindowBusy>::Install(nullptr);
     ServiceSlot<ISettingsReaders>::Install(nullptr);
     ServiceSlot<IMainWindowState>::Install(nullptr);
@@ -205,6 +209,7 @@ std::vector<SeamState> ProgramSeamStates()
         {"settings and profile readers", ServiceSlot<ISettingsReaders>::IsInstalled(), false},
         {"main-window busy field", ServiceSlot<IMainWindowBusy>::IsInstalled(), false},
         {"territory-filter preference", ServiceSlot<ITerritoryFilterPreferenceSource>::IsInstalled(), false},
+        {"administration windows' main window", ServiceSlot<IAdminMainWindow>::IsInstalled(), false},
         {"settings table", GetIniParser() != nullptr, false},
         {"profile manager", GetProfileManager() != nullptr, false},
         {"OMC link's main window", GetOmcMainWindow() != NULL_HWND, false},

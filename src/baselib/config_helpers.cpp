@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <ctime>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -232,4 +233,16 @@ void PrintRoutingTblFileNames(const sRoutingTblFiles& files)
     log_message(2, "agency file= {%s}", files.slot[AGENCY_FILE_SLOT].path);
     log_message(2, "user Id file= {%s}", files.slot[USER_ID_FILE_SLOT].path);
     log_message(2, "state file= {%s}", files.slot[STATE_FILE_SLOT].path);
+}
+
+std::string CTimeText(std::time_t when)
+{
+    char buffer[64] = {};
+    struct tm local {};
+    if (localtime_r(&when, &local) == nullptr || asctime_r(&local, buffer) == nullptr)
+        return std::string();
+    std::string text(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
 }

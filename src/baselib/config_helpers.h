@@ -6,6 +6,7 @@
 #include "platform/WinTypes.h"
 
 #include <cstddef>
+#include <ctime>
 #include <string>
 
 // The local host's address (network byte order): the first address its name resolves to, or 0.
@@ -53,3 +54,6 @@ constexpr int STATE_FILE_SLOT = 10;
 int ParseInitCfgLine(const char* line, sRoutingTblFiles& files);
 // Logs the data-file names of a set.
 void PrintRoutingTblFileNames(const sRoutingTblFiles& files);
+
+// The C library's ctime text of a local time, without its line break; empty when the time cannot be shown.
+std::string CTimeText(std::time_t when);

@@ -59,17 +59,6 @@ std::string DottedIp(std::uint32_t ipNet)
     return text;
 }
 
-std::string CTimeText(std::time_t when)
-{
-    char text[64] = {};
-    if (ctime_r(&when, text) == nullptr)
-        return std::string();
-    std::string line = text;
-    if (!line.empty() && line.back() == '\n')
-        line.pop_back();
-    return line;
-}
-
 BOOL ConfirmUnitLimit(int& count)
 {
     if (count <= SL_MAX_UNITS)

@@ -3,6 +3,7 @@
 // units' answers relayed by the OMC.
 #pragma once
 
+#include "baselib/config_helpers.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -99,5 +100,3 @@ void WriteHost32(BYTE* at, std::uint32_t value);
 
 // A network-order IPv4 address as dotted text.
 std::string DottedIp(std::uint32_t ipNet);
-// The C library's text of a time, without its line feed.
-std::string CTimeText(std::time_t when);

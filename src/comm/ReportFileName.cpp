@@ -1,4 +1,4 @@
-#include "app/ReportFileName.h"
+#include "comm/ReportFileName.h"
 
 #include "baselib/install_folders.h"
 #include "comm/IniParser.h"

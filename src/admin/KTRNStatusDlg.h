@@ -1,0 +1,56 @@
+// CKTRNStatusDlg: the "Status window", a live log of the alarms the OMC pushes. Each alarm becomes the new top row
+// of its alarm list, which keeps at most 1000 rows; Delete removes the selected rows; the list exports to a
+// workbook. Every way of closing it tells the main window (WM_STATUS_WINDOW_CLOSED).
+#pragma once
+
+#include "admin/AlarmsListCtrl.h"
+#include "controls/ControlPos.h"
+#include "platform/Dialog.h"
+
+#include <memory>
+
+class GUStatisticsDlg;
+
+constexpr UINT IDD_KTRN_STATUS = 314;
+constexpr int IDC_STATUS_SAVE = 1157;
+constexpr int IDC_SHOW_GUS_PERFORMANCE = 1009;
+
+// One live alarm: wParam the message (header and record), lParam its length as the OMC sent it (low 16 bits).
+constexpr UINT WM_STATUS_SYSTEM_ALARM = WM_USER + 0x34;
+// Posted to the main window when the status window closes; no parameters.
+constexpr UINT WM_STATUS_WINDOW_CLOSED = WM_USER + 0x36;
+
+class CKTRNStatusDlg : public CDialog {
+public:
+    static constexpr int kMaxRows = 1000;
+
+    explicit CKTRNStatusDlg(CWnd* parent = nullptr);
+    ~CKTRNStatusDlg() override;
+
+    BOOL DestroyWindow() override;
+    void ShowGUsPerformance();
+
+    CAlarmsListCtrl& List() { return m_list; }
+    GUStatisticsDlg* PerformanceWindow() const { return m_performance.get(); }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    LRESULT OnSystemAlarm(WPARAM wParam, LPARAM lParam);
+    void OnKeydownList(NMHDR* header, LRESULT* result);
+    void OnItemDeleted(NMHDR* header, LRESULT* result);
+    void OnSaveToFile();
+    void OnSize(UINT type, int cx, int cy);
+    void OnClose();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void UpdateSaveButton();
+
+    std::unique_ptr<GUStatisticsDlg> m_performance;
+    CAlarmsListCtrl m_list;
+    CControlPos m_layout;
+};

@@ -1,0 +1,261 @@
+#include "app/AdminWindows.h"
+
+#include "admin/AdminMainWindow.h"
+#include "admin/AlarmsFilter.h"
+#include "admin/KTRNStatusDlg.h"
+#include "admin/OMCPerformanceMng.h"
+#include "admin/ReportDlg.h"
+#include "app/AdminpnlDlg.h"
+#include "app/ConnectionDlg.h"
+#include "app/PendingWindows.h"
+#include "app/Permissions.h"
+#include "baselib/log_core.h"
+#include "baselib/tcp_framing.h"
+#include "comm/OmcClient.h"
+#include "comm/OmcGroups.h"
+#include "comm/OmcMainWindow.h"
+#include "comm/OmcMessages.h"
+#include "database/RoutingTblIterator.h"
+#include "platform/Messages.h"
+#include "sysload/AudioKeyDlg.h"
+#include "sysload/ReleaseLoadDlg.h"
+#include "sysload/SystemParamsLoadDlg.h"
+
+#include <vector>
+
+namespace {
+
+constexpr BYTE kPerformanceGroup = 7;
+constexpr BYTE kPerformanceId = 7;
+
+// The bytes of a relayed message: a posted block holds what it holds; a sent message the length it came with.
+std::size_t HeldLength(WPARAM wParam, LPARAM lParam)
+{
+    std::size_t held = PostedDataSize(wParam);
+    return held != 0 ? held : static_cast<std::size_t>(lParam > 0 ? lParam : 0);
+}
+
+HWND WindowOf(const CWnd* window)
+{
+    return window != nullptr ? window->GetSafeHwnd() : NULL_HWND;
+}
+
+class AdminMainWindowSeam : public IAdminMainWindow {
+public:
+    explicit AdminMainWindowSeam(CAdminpnlDlg& mainWindow) : m_mainWindow(mainWindow) {}
+
+    CWnd* MenuOwner() override { return &m_mainWindow; }
+    void SetCurrentResource(ResourceDBIter resource, BOOL found) override
+    {
+        m_mainWindow.SetCurrentResource(resource, found);
+    }
+    BOOL IsResourceNameShown(ResourceDBIter resource, BOOL& flag) override
+    {
+        return m_mainWindow.IsResourceNameShown(resource, flag);
+    }
+    void UpdateResourceContextMenu(ResourceDBIter resource, CMenu* menu) override
+    {
+        m_mainWindow.UpdateResourceContextMenu(resource, menu);
+    }
+    void ApplyMenuCommandPermission(CMenu* menu, UINT commandId) override
+    {
+        ::ApplyMenuCommandPermission(menu, commandId);
+    }
+    BOOL ChooseResource(CWnd* parent, std::string& name, int& resourceId) override
+    {
+        CConnectionDlg chooser(parent);
+        chooser.SetPickAny(TRUE);
+        if (chooser.DoModal() != IDOK)
+            return FALSE;
+        name = chooser.GetPickedName();
+        resourceId = chooser.GetPickedId();
+        return TRUE;
+    }
+    void PlayProfileSound(const char* fileName) override
+    {
+        // The settings keep a sound as "\name" within the Sounds folder.
+        m_mainWindow.PlayProfileSound(fileName[0] == '\\' ? fileName + 1 : fileName);
+    }
+    void OpenReleaseLoadDlg(ResourceDBIter resource, BOOL found) override
+    {
+        ::OpenReleaseLoadDlg(GetRoutingTbl(), FALSE, FALSE, nullptr, resource, found);
+    }
+    void OpenSystemParamsLoadDlg(ResourceDBIter resource, BOOL found) override
+    {
+        ::OpenSystemParamsLoadDlg(GetRoutingTbl(), FALSE, FALSE, nullptr, resource, found);
+    }
+    void OpenAudioKeyDlg(ResourceDBIter resource, BOOL found) override
+    {
+        ::OpenAudioKeyDlg(GetRoutingTbl(), FALSE, nullptr, resource, found);
+    }
+
+private:
+    CAdminpnlDlg& m_mainWindow;
+};
+
+}  // namespace
+
+std::shared_ptr<IAdminMainWindow> MakeAdminMainWindowSeam(CAdminpnlDlg& mainWindow)
+{
+    return std::make_shared<AdminMainWindowSeam>(mainWindow);
+}
+
+CAdminWindows::CAdminWindows(CAdminpnlDlg& mainWindow)
+    : m_mainWindow(mainWindow), m_performance(std::make_unique<COMCPerformanceMng>())
+{
+}
+
+CAdminWindows::~CAdminWindows()
+{
+    DestroyWindows();
+}
+
+void CAdminWindows::DestroyWindows()
+{
+    if (m_status && m_status->GetSafeHwnd() != NULL_HWND)
+        m_status->DestroyWindow();
+    m_status.reset();
+    if (m_history && m_history->GetSafeHwnd() != NULL_HWND)
+        m_history->DestroyWindow();
+    m_history.reset();
+    if (m_reports && m_reports->GetSafeHwnd() != NULL_HWND)
+        m_reports->DestroyWindow();
+    m_reports.reset();
+}
+
+bool CAdminWindows::Relay(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (message) {
+    case WM_SYSTEM_ALARM:
+        result = OnSystemAlarm(wParam, lParam);
+        return true;
+    case WM_RESOURCES_ALARMS_LIST:
+        result = OnAlarmsHistoryReply(wParam, lParam);
+        return true;
+    case WM_ACTIVE_SYS_INFO:
+        result = RelayToReports(WM_REPORT_ACTIVE_SYS_INFO, wParam, lParam);
+        return true;
+    case WM_SHORT_GU_VERSIONS:
+        result = RelayToReports(WM_REPORT_UNITS, wParam, lParam);
+        return true;
+    case WM_STATUS_WINDOW_CLOSED:
+        // The status window hides itself and keeps its rows for the next opening.
+        result = 0;
+        return true;
+    case WM_OMC_SERVER_PERFORMANCE:
+        result = OnOMCPerformance(wParam);
+        return true;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case admincmd::StatusWindow:
+            OpenStatusWindow();
+            break;
+        case admincmd::StatusHistory:
+            OpenAlarmsHistory();
+            break;
+        case admincmd::GUReports:
+            OpenReports();
+            break;
+        case admincmd::OMCPerformance:
+            RequestOMCPerformance();
+            break;
+        default:
+            return false;
+        }
+        result = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+CKTRNStatusDlg* CAdminWindows::OpenStatusWindow()
+{
+    if (!m_status)
+        m_status = std::make_unique<CKTRNStatusDlg>(&m_mainWindow);
+    if (m_status->GetSafeHwnd() == NULL_HWND && !m_status->Create(IDD_KTRN_STATUS, &m_mainWindow)) {
+        log_error("CAdminWindows::OpenStatusWindow: the status window could not be created");
+        return nullptr;
+    }
+    m_status->ShowWindow(SW_SHOW);
+    return m_status.get();
+}
+
+LRESULT CAdminWindows::OnSystemAlarm(WPARAM wParam, LPARAM lParam)
+{
+    HWND status = WindowOf(m_status.get());
+    if (wParam == 0 || status == NULL_HWND)
+        return 0;
+    PostCopyToWindow(status, WM_STATUS_SYSTEM_ALARM, reinterpret_cast<const void*>(wParam), HeldLength(wParam, lParam),
+                     lParam);
+    return 0;
+}
+
+CAlarmsFilter* CAdminWindows::OpenAlarmsHistory()
+{
+    if (!m_history)
+        m_history = std::make_unique<CAlarmsFilter>(&m_mainWindow);
+    if (m_history->GetSafeHwnd() == NULL_HWND && !m_history->Create(&m_mainWindow)) {
+        log_error("CAdminWindows::OpenAlarmsHistory: the alarm history could not be created");
+        return nullptr;
+    }
+    m_history->ShowWindow(SW_SHOW);
+    return m_history.get();
+}
+
+LRESULT CAdminWindows::OnAlarmsHistoryReply(WPARAM wParam, LPARAM lParam)
+{
+    HWND history = WindowOf(m_history.get());
+    if (wParam == 0 || history == NULL_HWND || lParam <= 0)
+        return 0;
+    PostCopyToWindow(history, WM_ALARMS_HISTORY_PACKET, reinterpret_cast<const void*>(wParam),
+                     static_cast<std::size_t>(lParam), lParam);
+    return 0;
+}
+
+CReportDlg* CAdminWindows::OpenReports()
+{
+    if (!m_reports)
+        m_reports = std::make_unique<CReportDlg>(&m_mainWindow);
+    if (m_reports->GetSafeHwnd() == NULL_HWND && !m_reports->Create(IDD_GU_REPORTS, &m_mainWindow)) {
+        log_error("CAdminWindows::OpenReports: the GU reports window could not be created");
+        return nullptr;
+    }
+    m_reports->ShowWindow(SW_SHOW);
+    return m_reports.get();
+}
+
+LRESULT CAdminWindows::RelayToReports(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND reports = WindowOf(m_reports.get());
+    if (wParam == 0 || reports == NULL_HWND || lParam <= 0)
+        return 0;
+    PostCopyToWindow(reports, message, reinterpret_cast<const void*>(wParam), static_cast<std::size_t>(lParam), lParam);
+    return 0;
+}
+
+BOOL CAdminWindows::RequestOMCPerformance()
+{
+    MsgHeader request{};
+    BuildMsgHeader(&request, kPerformanceGroup, kPerformanceId);
+    COMCPerformanceMng::SetReplyAwaited(true);
+    if (SendMsgToOMC(&request, static_cast<int>(sizeof request)) < 0) {
+        COMCPerformanceMng::SetReplyAwaited(false);
+        log_error("CAdminWindows::RequestOMCPerformance: couldn't send message to OMC");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+LRESULT CAdminWindows::OnOMCPerformance(WPARAM wParam)
+{
+    if (wParam == 0)
+        return 0;
+    // The OMC link checked that the message holds the whole record before sending it here. The sheet is modal:
+    // the link's thread is let go once the record is copied.
+    const BYTE* message = reinterpret_cast<const BYTE*>(wParam);
+    std::vector<BYTE> copy(message, message + OMC_PERFORMANCE_MSG_SIZE);
+    ReplyMessage(0);
+    m_performance->HandlePerformanceReply(copy.data(), copy.size(), &m_mainWindow);
+    return 0;
+}
