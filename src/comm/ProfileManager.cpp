@@ -505,7 +505,9 @@ std::shared_ptr<const CProfileManager::ProfileSave> CProfileManager::PrepareProf
 int CProfileManager::WriteProfile(const ProfileSave& save)
 {
     // Date.dat goes in place only after the routing and group files it dates were saved: a failed save must not
-    // leave a signature that claims data the files do not hold.
+    // leave a signature that claims data the files do not hold. Each file is synced and renamed in turn; the
+    // folders are synced once, when every file is in place.
+    CAtomicFileBatch batch;
     FindOrCreateFolder(save.userFolder);
     CAtomicFile dateFile(JoinPath(save.userFolder, kDateFile));
     if (!dateFile.IsOpen()) {

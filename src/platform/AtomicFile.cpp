@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +43,40 @@ void SyncFolder(const std::string& folder)
     ::close(fd);
 }
 
+// The batch of the calling thread: how deep batches are nested, and the folders whose sync waits for the end.
+struct FolderSyncBatch {
+    int depth = 0;
+    std::vector<std::string> folders;
+};
+thread_local FolderSyncBatch t_batch;
+
+// Syncs the folder now, or at the end of the thread's batch.
+void SyncFolderOfCommit(const std::string& folder)
+{
+    if (t_batch.depth == 0) {
+        SyncFolder(folder);
+        return;
+    }
+    if (std::find(t_batch.folders.begin(), t_batch.folders.end(), folder) == t_batch.folders.end())
+        t_batch.folders.push_back(folder);
+}
+
 }  // namespace
+
+CAtomicFileBatch::CAtomicFileBatch()
+{
+    ++t_batch.depth;
+}
+
+CAtomicFileBatch::~CAtomicFileBatch()
+{
+    if (--t_batch.depth > 0)
+        return;
+    std::vector<std::string> folders = std::move(t_batch.folders);
+    t_batch.folders.clear();
+    for (const std::string& folder : folders)
+        SyncFolder(folder);
+}
 
 AtomicFileFaultHook SetAtomicFileFaultHook(AtomicFileFaultHook hook)
 {
@@ -146,7 +180,7 @@ bool CAtomicFile::Commit()
         return false;
     }
     m_tempPath.clear();
-    SyncFolder(FolderOf(m_path));
+    SyncFolderOfCommit(FolderOf(m_path));
     return true;
 }
 

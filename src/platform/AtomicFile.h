@@ -40,6 +40,18 @@ private:
     bool m_failed = false;
 };
 
+// A save of several files on one thread: while one of these lives on a thread, each file committed there is still
+// synced and renamed into place at its commit, in the order of the commits, but the folders that received files are
+// synced once each when the outermost batch of the thread ends, instead of once per file. Every file stays either
+// the old or the new one; a crash before the batch ends may lose renames of the batch, never half a file.
+class CAtomicFileBatch {
+public:
+    CAtomicFileBatch();
+    ~CAtomicFileBatch();
+    CAtomicFileBatch(const CAtomicFileBatch&) = delete;
+    CAtomicFileBatch& operator=(const CAtomicFileBatch&) = delete;
+};
+
 // Writes a whole file in one piece through CAtomicFile.
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, mode_t mode = 0644);
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode = 0644);

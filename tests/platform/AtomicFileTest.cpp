@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,3 +106,29 @@ TEST_F(AtomicFileTest, MissingFolderOrEmptyPathFails)
 }
 
 }  // namespace
+
+// A batch only moves the folder syncs: each file is in place at its own commit, and a failure in the middle leaves
+// the files committed before it new and the failed one old, in nested batches too.
+TEST_F(AtomicFileTest, FilesOfABatchAreInPlaceAtTheirOwnCommits)
+{
+    const std::string second = (dir / "second.bin").string();
+    ASSERT_TRUE(WriteFileAtomically(path, std::string("old one")));
+    ASSERT_TRUE(WriteFileAtomically(second, std::string("old two")));
+    {
+        CAtomicFileBatch outer;
+        ASSERT_TRUE(WriteFileAtomically(path, std::string("new one")));
+        EXPECT_EQ(Read(), "new one");
+        {
+            CAtomicFileBatch inner;
+            SetAtomicFileFaultHook([second](const std::string& target) {
+                return target == second ? AtomicFileFault::FailWrite : AtomicFileFault::None;
+            });
+            EXPECT_FALSE(WriteFileAtomically(second, std::string("new two")));
+        }
+        EXPECT_EQ(Read(), "new one");
+    }
+    std::ifstream in(second, std::ios::binary);
+    std::string secondContent((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(secondContent, "old two");
+    EXPECT_EQ(FilesInDir(), 2u);
+}
