@@ -159,6 +159,9 @@ std::atomic<bool> g_guiCallsClosed{false};
 // workers post. A drain is queued before each call runs, so a modal loop entered by a call goes on with the calls
 // queued after it, as it would with the toolkit's own queue. The queue's lock also orders each hand-over for
 // ThreadSanitizer: Qt's event queue is locked inside Qt, which is built without it.
+class GuiCallQueue;
+GuiCallQueue& GuiCalls();
+
 class GuiCallQueue {
 public:
     using Call = std::function<void()>;
@@ -172,7 +175,9 @@ public:
                 // A new application: the calls of one that went were dropped with it.
                 m_app = app;
                 m_drainQueued = false;
-                QObject::connect(app, &QObject::destroyed, [this, app] { DropAll(app); });
+                // Nothing is read from the connection's functor: it was made on the posting thread, and the
+                // toolkit's hand-over of it is invisible to ThreadSanitizer.
+                QObject::connect(app, &QObject::destroyed, [] { GuiCalls().Forget(); });
             }
             m_calls.push_back(std::move(call));
             if (!QueueDrainLocked()) {
@@ -186,20 +191,26 @@ public:
     }
 
     // Drops every queued call unrun (their data blocks are freed, their waiters released).
-    void DropAll(QCoreApplication* app = nullptr)
+    void DropAll()
     {
         std::deque<Call> dropped;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (app != nullptr && app != m_app)
-                return;
-            dropped.swap(m_calls);
-            if (app != nullptr) {
-                m_app = nullptr;
-                m_drainQueued = false;
-            }
-        }
+        std::lock_guard<std::mutex> guard(m_lock);
+        dropped.swap(m_calls);
     }
+
+    // The application went: its queued drain went with it, and so do the calls.
+    void Forget()
+    {
+        std::deque<Call> dropped;
+        std::lock_guard<std::mutex> guard(m_lock);
+        dropped.swap(m_calls);
+        m_app = nullptr;
+        m_drainQueued = false;
+    }
+
+    // GUI thread: runs the calls queued before it began, until the slice is used up. Calls queued meanwhile wait for
+    // the next drain, as the toolkit's own events posted while it hands out events wait for its next round.
+    void Drain();
 
 private:
     static constexpr auto kSlice = std::chrono::milliseconds(20);
@@ -209,37 +220,9 @@ private:
     {
         if (m_drainQueued || m_calls.empty())
             return true;
-        m_drainQueued = QMetaObject::invokeMethod(m_app, [this] { Drain(); }, Qt::QueuedConnection);
+        // The functor holds nothing (see the connection above).
+        m_drainQueued = QMetaObject::invokeMethod(m_app, [] { GuiCalls().Drain(); }, Qt::QueuedConnection);
         return m_drainQueued;
-    }
-
-    // GUI thread: runs the calls queued before it began, until the slice is used up. Calls queued meanwhile wait for
-    // the next drain, as the toolkit's own events posted while it hands out events wait for its next round.
-    void Drain()
-    {
-        std::size_t waiting;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_drainQueued = false;
-            waiting = m_calls.size();
-        }
-        const auto end = std::chrono::steady_clock::now() + kSlice;
-        for (; waiting > 0; --waiting) {
-            Call call;
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                if (m_calls.empty())
-                    return;
-                call = std::move(m_calls.front());
-                m_calls.pop_front();
-                QueueDrainLocked();
-            }
-            if (!g_guiCallsClosed)
-                call();
-            call = nullptr;  // what the call holds goes before the next one runs
-            if (std::chrono::steady_clock::now() >= end)
-                return;
-        }
     }
 
     std::mutex m_lock;
@@ -252,6 +235,33 @@ GuiCallQueue& GuiCalls()
 {
     static auto* queue = new GuiCallQueue;  // never destroyed: workers may still post during program exit
     return *queue;
+}
+
+void GuiCallQueue::Drain()
+{
+    std::size_t waiting;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_drainQueued = false;
+        waiting = m_calls.size();
+    }
+    const auto end = std::chrono::steady_clock::now() + kSlice;
+    for (; waiting > 0; --waiting) {
+        Call call;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_calls.empty())
+                return;
+            call = std::move(m_calls.front());
+            m_calls.pop_front();
+            QueueDrainLocked();
+        }
+        if (!g_guiCallsClosed)
+            call();
+        call = nullptr;  // what the call holds goes before the next one runs
+        if (std::chrono::steady_clock::now() >= end)
+            return;
+    }
 }
 
 // Queues fn for the GUI thread and wakes a GUI-thread wait. Refused once the GUI thread takes no more calls.
