@@ -1,6 +1,6 @@
 // Framed receive over a loopback TCP connection against bare recv loops moving the same bytes. A sender thread
 // streams whole frames (2-byte length in network order, then the body); the receiver takes them one by one.
-//   BM_FramedReceive/n: CFrameReader::Receive per frame, as the receive tasks take their frames.
+//   BM_FramedReceive/n: CFrameReader::ReceiveInPlace per frame, as the OMC receive task takes its frames.
 //   BM_PlainReceive/n:  rcv_tcp_message_bsd per frame, as one-shot readers take theirs (two recv calls a frame).
 //   BM_BareReceive/n:   the bare C loop for the same frames: recv the two length bytes, then recv the body.
 //   BM_BulkReceive/n:   recv of the whole stream in 64 KiB pieces, ignoring the frames: the bare baseline.
@@ -138,7 +138,8 @@ void SetMegabytesPerSecond(benchmark::State& state, double bytes, double seconds
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 
-// Takes frames with the receive that makeReceive(socket) gives, receive(buffer), until the benchmark has enough.
+// Takes frames with the receive that makeReceive(socket) gives, receive(buffer, &body), until the benchmark has
+// enough; each frame's body is read where the receive leaves it.
 template <class MakeReceive> void ReceiveFrames(benchmark::State& state, MakeReceive makeReceive)
 {
     FrameSource source(static_cast<int>(state.range(0)));
@@ -152,13 +153,14 @@ template <class MakeReceive> void ReceiveFrames(benchmark::State& state, MakeRec
     std::uint64_t fold = 0;
     bench::Stopwatch clock;
     for (auto _ : state) {
-        int length = receive(buffer);
+        const char* body = nullptr;
+        int length = receive(buffer, &body);
         if (length < 0) {
             state.SkipWithError("receive failed");
             break;
         }
-        benchmark::DoNotOptimize(buffer);
-        fold ^= Consume(buffer, static_cast<std::size_t>(length));
+        benchmark::DoNotOptimize(body);
+        fold ^= Consume(body, static_cast<std::size_t>(length));
         bytes += length + 2;
     }
     benchmark::DoNotOptimize(fold);
@@ -168,13 +170,20 @@ template <class MakeReceive> void ReceiveFrames(benchmark::State& state, MakeRec
 void BM_FramedReceive(benchmark::State& state)
 {
     ReceiveFrames(state, [](int s) {
-        return [frames = std::make_shared<CFrameReader>(s)](char* buffer) { return frames->Receive(buffer); };
+        return [frames = std::make_shared<CFrameReader>(s)](char*, const char** body) {
+            return frames->ReceiveInPlace(body);
+        };
     });
 }
 
 void BM_PlainReceive(benchmark::State& state)
 {
-    ReceiveFrames(state, [](int s) { return [s](char* buffer) { return rcv_tcp_message_bsd(s, buffer); }; });
+    ReceiveFrames(state, [](int s) {
+        return [s](char* buffer, const char** body) {
+            *body = buffer;
+            return rcv_tcp_message_bsd(s, buffer);
+        };
+    });
 }
 
 void BM_BareReceive(benchmark::State& state)

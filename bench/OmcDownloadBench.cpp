@@ -2,7 +2,8 @@
 // tables, the groups, 50,000 resources (15 to a message) and the end of the data. Measured from the first byte sent
 // until the database holds every resource, the end of the data has been handled (the tree refilled) and the profile
 // saved, at the program's default log level; beside it, the longest time the GUI thread did not get to run a 1 ms
-// timer. Times are wall-clock.
+// timer until the program has handled the end of the data (the benchmark's own wait for the save thread after that
+// is not the program's stall). Times are wall-clock.
 //   BM_OmcDownload:     the download through the main window, saved and shown (ms); counter stall_ms.
 //   BM_OmcDownloadStall: the longest GUI-thread stall over all those runs (ms), a figure of its own.
 //   BM_BareDownload:    the bare baseline: the same bytes through a loopback connection, cut into frames, the records
@@ -278,12 +279,13 @@ DownloadRun RunDownload(const std::string& stream, std::uint32_t unitIpNet)
             },
             120000);
         sender.join();
+        // The stall is the program's until here: the wait for the save thread below is the benchmark's own.
+        run.stallMs = stall.Stop();
         if (done) {
             window->GetProfileManagerObject().WaitForProfileSaves();
             QApplication::processEvents();  // the window painted with its tree
         }
         run.seconds = watch.Seconds();
-        run.stallMs = stall.Stop();
         CTreeMultiColumnCtrl& tree = window->GetUnitTreeDlg()->Tree();
         if (!done)
             run.failure = "the download did not complete";

@@ -185,7 +185,7 @@ int CFrameReader::Fail(int error)
     return -1;
 }
 
-int CFrameReader::ReceiveSlowly(char* buffer)
+int CFrameReader::ReceiveSlowly(const char** body)
 {
     if (Buffered() < kLengthBytes && !Fill(kLengthBytes)) {
         // The length word as far as it came: its first byte, when only that one arrived.
@@ -209,7 +209,7 @@ int CFrameReader::ReceiveSlowly(char* buffer)
                   static_cast<int>(Buffered() - kLengthBytes), m_lastError);
         return Fail(m_lastError);
     }
-    std::memcpy(buffer, m_data.get() + m_begin + kLengthBytes, static_cast<std::size_t>(length));
+    *body = m_data.get() + m_begin + kLengthBytes;
     m_begin += frame;
     return length;
 }

@@ -60,17 +60,28 @@ public:
     // failed, 0 when the peer closed the connection in order (or the frame was refused).
     int Receive(char* buffer)
     {
+        const char* body = nullptr;
+        const int length = ReceiveInPlace(&body);
+        if (length > 0)
+            std::memcpy(buffer, body, static_cast<std::size_t>(length));
+        return length;
+    }
+
+    // As Receive, without copying the body: *body points at it inside the read-ahead buffer, where it stays valid
+    // until the next call on this reader. For a task that handles each frame before it takes the next.
+    int ReceiveInPlace(const char** body)
+    {
         // A frame that is whole in the buffer already is cut here: no recv, no call.
         if (Buffered() >= kLengthBytes) {
             const unsigned char* frame = reinterpret_cast<const unsigned char*>(m_data.get()) + m_begin;
             const std::size_t length = static_cast<std::size_t>(frame[0]) << 8 | frame[1];
             if (length <= TCP_MAX_RCV_BODY_LENGTH && Buffered() >= kLengthBytes + length) {
-                std::memcpy(buffer, frame + kLengthBytes, length);
+                *body = reinterpret_cast<const char*>(frame) + kLengthBytes;
                 m_begin += kLengthBytes + length;
                 return static_cast<int>(length);
             }
         }
-        return ReceiveSlowly(buffer);
+        return ReceiveSlowly(body);
     }
 
     // After Receive returned -1: the socket error of the failed recv (0 for an orderly close or a refused length),
@@ -81,8 +92,8 @@ public:
 private:
     static constexpr std::size_t kLengthBytes = 2;
 
-    // Receive for a frame that is not whole in the buffer yet, or whose length is refused.
-    int ReceiveSlowly(char* buffer);
+    // ReceiveInPlace for a frame that is not whole in the buffer yet, or whose length is refused.
+    int ReceiveSlowly(const char** body);
     // Reads until at least `wanted` bytes are buffered; false when a recv yields no byte.
     bool Fill(std::size_t wanted);
     std::size_t Buffered() const { return m_end - m_begin; }

@@ -107,13 +107,14 @@ void LogCurrentThread(const char* prefix)
 int ReceiveLoop(SOCKET s)
 {
     SendLoginMsgToOMC();
-    std::vector<char> buffer(TCP_MSG_BUFFER_SIZE);
     CFrameReader frames(s);
     for (;;) {
-        int length = frames.Receive(buffer.data());
+        // Each message is handled where it was received; the handlers copy what outlives them.
+        const char* message = nullptr;
+        int length = frames.ReceiveInPlace(&message);
         if (length == -1)
             break;
-        int result = HandleOMCMessage(buffer.data(), length);
+        int result = HandleOMCMessage(message, length);
         if (result < 0)
             return result;
     }

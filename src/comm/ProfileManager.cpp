@@ -505,7 +505,9 @@ std::shared_ptr<const CProfileManager::ProfileSave> CProfileManager::PrepareProf
 int CProfileManager::WriteProfile(const ProfileSave& save)
 {
     // Date.dat goes in place only after the routing and group files it dates were saved: a failed save must not
-    // leave a signature that claims data the files do not hold.
+    // leave a signature that claims data the files do not hold. The files are synced together and renamed in the
+    // order of their commits when the batch finishes (or ends on an early return).
+    CAtomicFileBatch batch;
     FindOrCreateFolder(save.userFolder);
     CAtomicFile dateFile(JoinPath(save.userFolder, kDateFile));
     if (!dateFile.IsOpen()) {
@@ -525,6 +527,10 @@ int CProfileManager::WriteProfile(const ProfileSave& save)
     if (WriteProfileDataFiles(save.root, tables, save.signature) != 0 || WriteUnitProfileFiles(tables) != 0) {
         log_error("SaveProfile: the profile files were not all saved");
         return -1;
+    }
+    if (!batch.Finish()) {
+        log_error("SaveProfile: can't write %s, error %d", batch.FailedPath().c_str(), batch.Error());
+        return 1;
     }
     return 0;
 }

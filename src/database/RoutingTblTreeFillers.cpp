@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -487,27 +488,52 @@ int CRoutingTblIterator::GetResourceGroupNames(WORD resIdNet, char* names, std::
 
 // ---- Counts of the tree list ----
 
-int CRoutingTblIterator::CountPsapResourcesAndOffline(const sPsapRecord& psap, int& total, int& offline)
+namespace {
+
+using LinksUpByIp = std::unordered_map<DWORD, bool>;
+
+// Whether the link of each unit address is up, read in one walk over the GU DB: the first unit with an address
+// answers for it, as IsResourceOnLine finds it.
+LinksUpByIp ReadLinksUpByIp(CRoutingTblIterator& db)
 {
-    CriticalSectionLock lock(m_dbLock);
+    LinksUpByIp links;
+    for (auto unit = db.GetGUDBBegin(); unit != db.GetGUDBEnd(); ++unit)
+        links.emplace(db.GetGUIp(unit), db.IsGULinkUp(unit) != 0);
+    return links;
+}
+
+// The resources of the PSAP whose unit is in the GU DB, and how many of them are off line.
+int CountPsap(CRoutingTblIterator& db, const sPsapRecord& psap, const LinksUpByIp& links, int& total, int& offline)
+{
     int count = 0;
     for (const auto& [resIdNet, position] : psap.resources) {
-        auto resource = FindResourceById(resIdNet);
-        if (!resource.second || !FindGUById(resource.first->second.routing.guIdNet).second)
+        auto resource = db.FindResourceById(resIdNet);
+        if (!resource.second || !db.FindGUById(resource.first->second.routing.guIdNet).second)
             continue;
         ++count;
-        if (IsResourceOnLine(resource.first) == 0)
+        const DWORD ipNet = resource.first->second.routing.guIpNet;  // a copy: the record is packed
+        auto link = links.find(ipNet);
+        if (link == links.end() || !link->second)
             ++offline;
     }
     total += count;
     return count;
 }
 
+}  // namespace
+
+int CRoutingTblIterator::CountPsapResourcesAndOffline(const sPsapRecord& psap, int& total, int& offline)
+{
+    CriticalSectionLock lock(m_dbLock);
+    return CountPsap(*this, psap, ReadLinksUpByIp(*this), total, offline);
+}
+
 int CRoutingTblIterator::CountResourcesAndOffline(int& offline)
 {
     CriticalSectionLock lock(m_dbLock);
+    const LinksUpByIp links = ReadLinksUpByIp(*this);
     int total = 0;
     for (const auto& [psapIdNet, psap] : m_psapDB)
-        CountPsapResourcesAndOffline(psap, total, offline);
+        CountPsap(*this, psap, links, total, offline);
     return total;
 }

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +43,82 @@ void SyncFolder(const std::string& folder)
     ::close(fd);
 }
 
+// A file committed inside a batch: written, its temporary file still open.
+struct PendingFile {
+    int fd;
+    std::string tempPath;
+    std::string path;
+};
+
+// The batch of the calling thread: how deep batches are nested, and the files waiting for its end.
+struct ThreadBatch {
+    int depth = 0;
+    std::vector<PendingFile> files;
+};
+thread_local ThreadBatch t_batch;
+
+void DiscardPending(const PendingFile& file)
+{
+    if (file.fd >= 0)
+        ::close(file.fd);
+    ::unlink(file.tempPath.c_str());
+}
+
 }  // namespace
+
+CAtomicFileBatch::CAtomicFileBatch()
+{
+    ++t_batch.depth;
+}
+
+CAtomicFileBatch::~CAtomicFileBatch()
+{
+    Finish();
+    --t_batch.depth;
+}
+
+bool CAtomicFileBatch::Finish()
+{
+    if (t_batch.depth != 1)
+        return true;
+    std::vector<PendingFile> files = std::move(t_batch.files);
+    t_batch.files.clear();
+    // 1. Every file's bytes on the disk (their writes were started at their commits, so the syncs overlap).
+    for (PendingFile& file : files) {
+        int syncResult = ::fsync(file.fd);
+        int syncError = errno;
+        int closeResult = ::close(file.fd);
+        int closeError = errno;
+        file.fd = -1;
+        if ((syncResult != 0 || closeResult != 0) && m_error == 0) {
+            m_error = syncResult != 0 ? syncError : closeError;
+            m_failedPath = file.path;
+        }
+    }
+    if (m_error != 0) {
+        for (const PendingFile& file : files)
+            DiscardPending(file);
+        return false;
+    }
+    // 2. Into place in the order of the commits; a failed rename stops the rest.
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (::rename(files[i].tempPath.c_str(), files[i].path.c_str()) != 0) {
+            m_error = errno;
+            m_failedPath = files[i].path;
+            for (std::size_t rest = i; rest < files.size(); ++rest)
+                DiscardPending(files[rest]);
+            break;
+        }
+        std::string folder = FolderOf(files[i].path);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    // 3. The renames made durable, once per folder.
+    for (const std::string& folder : folders)
+        SyncFolder(folder);
+    return m_error == 0;
+}
 
 AtomicFileFaultHook SetAtomicFileFaultHook(AtomicFileFaultHook hook)
 {
@@ -118,6 +194,8 @@ bool CAtomicFile::Commit()
         Discard();
         return false;
     }
+    if (t_batch.depth > 0 && fault == AtomicFileFault::None)
+        return CommitIntoBatch();
     if (::fchmod(m_fd, m_mode) != 0 || ::fsync(m_fd) != 0) {
         m_error = errno;
         m_failed = true;
@@ -147,6 +225,22 @@ bool CAtomicFile::Commit()
     }
     m_tempPath.clear();
     SyncFolder(FolderOf(m_path));
+    return true;
+}
+
+bool CAtomicFile::CommitIntoBatch()
+{
+    if (::fchmod(m_fd, m_mode) != 0) {
+        m_error = errno;
+        m_failed = true;
+        Discard();
+        return false;
+    }
+    // The disk starts on the bytes now; the batch's sync waits for them.
+    ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    t_batch.files.push_back({m_fd, m_tempPath, m_path});
+    m_fd = -1;
+    m_tempPath.clear();
     return true;
 }
 

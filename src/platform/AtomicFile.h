@@ -23,6 +23,7 @@ public:
     bool Write(const void* data, std::size_t size);
     bool Write(const std::string& bytes) { return Write(bytes.data(), bytes.size()); }
     // Flushes, syncs, closes and renames over the final path. False on any failure; the old file then stays.
+    // Inside a CAtomicFileBatch the sync and the rename wait for the batch to finish.
     bool Commit();
 
     const std::string& Path() const { return m_path; }
@@ -31,6 +32,8 @@ public:
 
 private:
     void Discard();
+    // Commit inside a batch: the file waits in the batch for its sync and rename.
+    bool CommitIntoBatch();
 
     std::string m_path;
     std::string m_tempPath;
@@ -38,6 +41,30 @@ private:
     int m_fd = -1;
     int m_error = 0;
     bool m_failed = false;
+};
+
+// A save of several files on one thread. While one of these lives on a thread, a file committed there is written
+// and its way to the disk started, but it is synced and renamed into place only when the batch finishes: first every
+// file is synced, then each is renamed over its old file in the order of the commits, then each folder is synced
+// once. Every file stays either the old or the new one: when a sync fails no file of the batch is renamed, and the
+// first rename that fails leaves its file and every file committed after it as they were. Batches nest; the
+// outermost one finishes the files, when Finish is called or when it ends.
+class CAtomicFileBatch {
+public:
+    CAtomicFileBatch();
+    ~CAtomicFileBatch();
+    CAtomicFileBatch(const CAtomicFileBatch&) = delete;
+    CAtomicFileBatch& operator=(const CAtomicFileBatch&) = delete;
+
+    // Syncs and renames the files committed so far (nothing in a nested batch). False when one of them did not go
+    // in place: FailedPath and Error say which one and why.
+    bool Finish();
+    const std::string& FailedPath() const { return m_failedPath; }
+    int Error() const { return m_error; }
+
+private:
+    std::string m_failedPath;
+    int m_error = 0;
 };
 
 // Writes a whole file in one piece through CAtomicFile.

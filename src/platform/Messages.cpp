@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -150,9 +153,116 @@ int g_handlerDepth = 0;
 // Set once at shutdown: from then on the GUI thread takes no calls, and queued ones run nothing.
 std::atomic<bool> g_guiCallsClosed{false};
 
-// Orders the hand-over of a queued call for ThreadSanitizer: Qt's event queue is locked inside Qt, which is
-// built without it. The poster holds this lock while it queues; the GUI thread takes it before the call runs.
-std::mutex g_handOverLock;
+// The calls queued for the GUI thread, run in the order they were queued. The toolkit is handed one call of ours at
+// a time (a drain), which runs queued calls for at most a slice of time; while calls are left, the next drain is
+// queued behind the toolkit's own events, so timers, paints and input get their turn between slices however fast
+// workers post. A drain is queued before each call runs, so a modal loop entered by a call goes on with the calls
+// queued after it, as it would with the toolkit's own queue. The queue's lock also orders each hand-over for
+// ThreadSanitizer: Qt's event queue is locked inside Qt, which is built without it.
+class GuiCallQueue;
+GuiCallQueue& GuiCalls();
+
+class GuiCallQueue {
+public:
+    using Call = std::function<void()>;
+
+    // Queues the call and wakes a GUI-thread wait; false (the call is dropped) when no drain can be queued.
+    bool Queue(QCoreApplication* app, Call call)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (app != m_app) {
+                // A new application: the calls of one that went were dropped with it.
+                m_app = app;
+                m_drainQueued = false;
+                // Nothing is read from the connection's functor: it was made on the posting thread, and the
+                // toolkit's hand-over of it is invisible to ThreadSanitizer.
+                QObject::connect(app, &QObject::destroyed, [] { GuiCalls().Forget(); });
+            }
+            m_calls.push_back(std::move(call));
+            if (!QueueDrainLocked()) {
+                call = std::move(m_calls.back());
+                m_calls.pop_back();
+                return false;
+            }
+        }
+        SetEvent(GuiCallQueuedEvent());
+        return true;
+    }
+
+    // Drops every queued call unrun (their data blocks are freed, their waiters released).
+    void DropAll()
+    {
+        std::deque<Call> dropped;
+        std::lock_guard<std::mutex> guard(m_lock);
+        dropped.swap(m_calls);
+    }
+
+    // The application went: its queued drain went with it, and so do the calls.
+    void Forget()
+    {
+        std::deque<Call> dropped;
+        std::lock_guard<std::mutex> guard(m_lock);
+        dropped.swap(m_calls);
+        m_app = nullptr;
+        m_drainQueued = false;
+    }
+
+    // GUI thread: runs the calls queued before it began, until the slice is used up. Calls queued meanwhile wait for
+    // the next drain, as the toolkit's own events posted while it hands out events wait for its next round.
+    void Drain();
+
+private:
+    static constexpr auto kSlice = std::chrono::milliseconds(20);
+
+    // Queues a drain unless one is queued already or nothing is left. False when the toolkit refused it.
+    bool QueueDrainLocked()
+    {
+        if (m_drainQueued || m_calls.empty())
+            return true;
+        // The functor holds nothing (see the connection above).
+        m_drainQueued = QMetaObject::invokeMethod(m_app, [] { GuiCalls().Drain(); }, Qt::QueuedConnection);
+        return m_drainQueued;
+    }
+
+    std::mutex m_lock;
+    std::deque<Call> m_calls;
+    QCoreApplication* m_app = nullptr;
+    bool m_drainQueued = false;
+};
+
+GuiCallQueue& GuiCalls()
+{
+    static auto* queue = new GuiCallQueue;  // never destroyed: workers may still post during program exit
+    return *queue;
+}
+
+void GuiCallQueue::Drain()
+{
+    std::size_t waiting;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_drainQueued = false;
+        waiting = m_calls.size();
+    }
+    const auto end = std::chrono::steady_clock::now() + kSlice;
+    for (; waiting > 0; --waiting) {
+        Call call;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_calls.empty())
+                return;
+            call = std::move(m_calls.front());
+            m_calls.pop_front();
+            QueueDrainLocked();
+        }
+        if (!g_guiCallsClosed)
+            call();
+        call = nullptr;  // what the call holds goes before the next one runs
+        if (std::chrono::steady_clock::now() >= end)
+            return;
+    }
+}
 
 // Queues fn for the GUI thread and wakes a GUI-thread wait. Refused once the GUI thread takes no more calls.
 template <typename Fn> bool QueueOnGuiThread(Fn fn)
@@ -160,21 +270,7 @@ template <typename Fn> bool QueueOnGuiThread(Fn fn)
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || g_guiCallsClosed)
         return false;
-    std::unique_lock<std::mutex> handOver(g_handOverLock);
-    bool queued = QMetaObject::invokeMethod(
-        app,
-        [fn = std::move(fn)]() mutable {
-            {
-                std::lock_guard<std::mutex> received(g_handOverLock);
-            }
-            if (!g_guiCallsClosed)
-                fn();
-        },
-        Qt::QueuedConnection);
-    handOver.unlock();
-    if (queued)
-        SetEvent(GuiCallQueuedEvent());
-    return queued;
+    return GuiCalls().Queue(app, std::move(fn));
 }
 
 }  // namespace
@@ -210,6 +306,7 @@ void CloseGuiThreadCalls()
 {
     g_guiCallsClosed = true;
     PendingSend::ReleaseEveryone();
+    GuiCalls().DropAll();
 }
 
 LRESULT DispatchToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -291,9 +291,11 @@ TEST_F(TcpFramingTest, FrameReaderCutsTheSameFramesFromAnyPieces)
     });
     CFrameReader reader(pair.client);
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        const int length = reader.Receive(buffer.data());
+        // Copied and in-place receives take turns on the one reader.
+        const char* body = buffer.data();
+        const int length = i % 2 == 0 ? reader.Receive(buffer.data()) : reader.ReceiveInPlace(&body);
         ASSERT_EQ(length, static_cast<int>(bodies[i].size())) << i;
-        ASSERT_EQ(std::string(buffer.data(), static_cast<std::size_t>(length)), bodies[i]) << i;
+        ASSERT_EQ(std::string(body, static_cast<std::size_t>(length)), bodies[i]) << i;
     }
     writer.get();
 }

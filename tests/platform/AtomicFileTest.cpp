@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,9 +27,10 @@ protected:
         SetAtomicFileFaultHook(nullptr);
         fs::remove_all(dir);
     }
-    std::string Read() const
+    std::string Read() const { return ReadFile(path); }
+    static std::string ReadFile(const std::string& file)
     {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(file, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -102,6 +104,55 @@ TEST_F(AtomicFileTest, MissingFolderOrEmptyPathFails)
     CAtomicFile file((dir / "no" / "such.bin").string());
     EXPECT_FALSE(file.IsOpen());
     EXPECT_NE(file.Error(), 0);
+}
+
+// A batch puts its files in place when it finishes, in the order of their commits; a failure at a commit leaves
+// that file old and the batch's other files still go in place. Nested batches wait for the outermost.
+TEST_F(AtomicFileTest, ABatchPutsItsFilesInPlaceWhenItFinishes)
+{
+    const std::string second = (dir / "second.bin").string();
+    const std::string third = (dir / "third.bin").string();
+    ASSERT_TRUE(WriteFileAtomically(path, std::string("old one")));
+    ASSERT_TRUE(WriteFileAtomically(second, std::string("old two")));
+    {
+        CAtomicFileBatch outer;
+        ASSERT_TRUE(WriteFileAtomically(path, std::string("new one")));
+        {
+            CAtomicFileBatch inner;
+            SetAtomicFileFaultHook([second](const std::string& target) {
+                return target == second ? AtomicFileFault::FailWrite : AtomicFileFault::None;
+            });
+            EXPECT_FALSE(WriteFileAtomically(second, std::string("new two")));
+            EXPECT_TRUE(WriteFileAtomically(third, std::string("new three")));
+            EXPECT_TRUE(inner.Finish());
+        }
+        EXPECT_EQ(Read(), "old one");  // not before the outermost batch finishes
+        EXPECT_FALSE(fs::exists(third));
+        EXPECT_TRUE(outer.Finish());
+        EXPECT_EQ(Read(), "new one");
+    }
+    EXPECT_EQ(ReadFile(second), "old two");
+    EXPECT_EQ(ReadFile(third), "new three");
+    EXPECT_EQ(FilesInDir(), 3u);
+}
+
+// A file whose rename fails stays old, and so do the files committed after it; the ones before it are new.
+TEST_F(AtomicFileTest, ABatchStopsAtTheFirstFileThatCannotGoInPlace)
+{
+    const std::string blocked = (dir / "blocked").string();
+    const std::string last = (dir / "last.bin").string();
+    fs::create_directories(fs::path(blocked) / "inside");  // a folder that is not empty: no file renames over it
+    CAtomicFileBatch batch;
+    ASSERT_TRUE(WriteFileAtomically(path, std::string("first")));
+    ASSERT_TRUE(WriteFileAtomically(blocked, std::string("second")));
+    ASSERT_TRUE(WriteFileAtomically(last, std::string("last")));
+    EXPECT_FALSE(batch.Finish());
+    EXPECT_EQ(batch.FailedPath(), blocked);
+    EXPECT_NE(batch.Error(), 0);
+    EXPECT_EQ(Read(), "first");
+    EXPECT_TRUE(fs::is_directory(blocked));
+    EXPECT_FALSE(fs::exists(last));
+    EXPECT_EQ(FilesInDir(), 2u);  // no temporary file is left behind
 }
 
 }  // namespace

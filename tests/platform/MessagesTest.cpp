@@ -4,10 +4,13 @@
 #include "platform/Sync.h"
 #include "support/DialogDriver.h"
 
+#include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -228,6 +231,53 @@ TEST(PostMessage, PostedHandlersDoNotSeeAnOuterSentMessage)
     EXPECT_EQ(seen[0], std::make_pair(WPARAM{1}, TRUE));
     EXPECT_EQ(seen[1], std::make_pair(WPARAM{2}, FALSE));
     EXPECT_TRUE(inSendAfterNestedLoop);
+}
+
+// Posted messages that take longer than a slice together do not hold off the timers: a timer ticks between them,
+// and they still run once each in the order they were posted.
+TEST(PostMessage, TimersRunBetweenSlicesOfALongQueue)
+{
+    constexpr int kPosted = 60;
+    TestWindow wnd;
+    std::vector<WPARAM> handled;
+    wnd.onUser = [&](WPARAM wParam, LPARAM) {
+        handled.push_back(wParam);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return LRESULT{0};
+    };
+    bool tickedInTheMiddle = false;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!handled.empty() && handled.size() < kPosted)
+            tickedInTheMiddle = true;
+    });
+    for (int i = 0; i < kPosted; ++i)
+        ASSERT_TRUE(PostMessage(wnd.GetSafeHwnd(), WM_TEST, static_cast<WPARAM>(i), 0));
+    timer.start();
+    ASSERT_TRUE(PumpUntil([&]() { return handled.size() == kPosted; }, 20000));
+    timer.stop();
+    EXPECT_TRUE(tickedInTheMiddle);
+    for (int i = 0; i < kPosted; ++i)
+        EXPECT_EQ(handled[static_cast<std::size_t>(i)], static_cast<WPARAM>(i));
+}
+
+// A handler that runs a loop of its own sees the messages posted after its own, as a modal dialog would.
+TEST(PostMessage, ANestedLoopRunsTheMessagesQueuedBehindItsHandler)
+{
+    TestWindow wnd;
+    std::vector<WPARAM> handled;
+    bool secondRanInsideFirst = false;
+    wnd.onUser = [&](WPARAM wParam, LPARAM) {
+        handled.push_back(wParam);
+        if (wParam == 1)
+            secondRanInsideFirst = PumpUntil([&]() { return handled.size() == 2; }, 10000);
+        return LRESULT{0};
+    };
+    ASSERT_TRUE(PostMessage(wnd.GetSafeHwnd(), WM_TEST, 1, 0));
+    ASSERT_TRUE(PostMessage(wnd.GetSafeHwnd(), WM_TEST, 2, 0));
+    ASSERT_TRUE(PumpUntil([&]() { return handled.size() == 2; }));
+    EXPECT_TRUE(secondRanInsideFirst);
 }
 
 TEST(RegisterWindowMessage, SameTextSameIdInTheRegisteredRange)
