@@ -5,6 +5,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/ActivityStatDlg.h"
+#include "app/AdminWindows.h"
 #include "app/AdminpnlResources.h"
 #include "app/CommonMessageBox.h"
 #include "app/ConnectionDlg.h"
@@ -242,6 +243,7 @@ CAdminpnlDlg::CAdminpnlDlg(CWnd* parent)
     g_localMessanger = m_localMessanger.get();
     g_resourcesChanged = false;
     m_logger = std::make_unique<CLoggerDlg>(this, FALSE);
+    m_adminWindows = std::make_unique<CAdminWindows>();
     g_connectionCompleted = false;
     SetCurrentGUIp(GuDirectLocalIpNet());
     m_manageCardConfig = std::make_unique<CManageCardConfig>();
@@ -741,6 +743,10 @@ void CAdminpnlDlg::DeleteOwnedObjects()
     StopReplyWaits(10000);
     StopAllGULinks(10000);
     StopSoundThreads();
+    if (m_adminWindows) {
+        m_adminWindows->CloseAll();
+        m_adminWindows.reset();
+    }
     // The tree's waits and its calls into the configuration manager and the database end before those go; so does
     // the statistics dialog the manager feeds.
     DestroyUnitTree();
@@ -843,6 +849,19 @@ ON_MESSAGE(WM_TRC_CONFIG_NOT_RECEIVED, OnTRCConfigNotReceived)
 ON_MESSAGE(WM_CLONE_DATA_NOT_RECEIVED, OnCloneDataNotReceived)
 ON_MESSAGE(WM_REDIRECT_AUDIO_STREAM, OnRedirectAudioStream)
 ON_MESSAGE(WM_USER + 97, OnNothing)
+// The administration windows' relays.
+KORLA_WINDOW_ENTRY(WM_USER + 9, *result = self->AdminWindows().OnUsersList(wParam, lParam))
+KORLA_WINDOW_ENTRY(WM_USER + 10, *result = self->AdminWindows().OnUserDataArrived(wParam, lParam))
+KORLA_WINDOW_ENTRY(WM_USER + 11, *result = self->AdminWindows().OnUserData(wParam, lParam))
+KORLA_WINDOW_ENTRY(WM_USER + 12, *result = self->AdminWindows().OnUserConfigRejected(wParam, lParam))
+KORLA_WINDOW_ENTRY(WM_USER + 13, *result = self->AdminWindows().OnUserRemoved(wParam, lParam))
+KORLA_WINDOW_ENTRY(WM_USER + 14, *result = self->AdminWindows().OnUserAddedOrModified(wParam, lParam))
+KORLA_WINDOW_ENTRY(WM_USER + 15, *result = self->AdminWindows().OnAddUserRequest(wParam, lParam))
+KORLA_WINDOW_ENTRY(WM_USER + 17, *result = self->AdminWindows().OnUserDirectoryClosed(wParam, lParam))
+KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_USER_DIRECTORY, ID_USER_DIRECTORY, nullptr,
+                self->AdminWindows().OnUserDirectory())
+KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_USER_ADD, ID_USER_ADD, nullptr,
+                self->AdminWindows().OnUserAdd())
 ON_MESSAGE(WM_REOPEN_UNIT_MESSENGER, OnReopenUnitMessenger)
 ON_MESSAGE(WM_SCOPE_TEST_RESULT, OnScopeTestResult)
 ON_MESSAGE(WM_CLOSE_UNIT_MESSENGER, OnCloseUnitMessenger)

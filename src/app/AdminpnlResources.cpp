@@ -1,5 +1,6 @@
 #include "app/AdminpnlResources.h"
 
+#include "app/AdminWindows.h"
 #include "app/AdminpnlDlg.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Menu.h"
@@ -57,6 +58,7 @@ const MenuTemplateRegistration mainMenu{{
                                    menu::Item("&Counties", cmd::ShowCounties), menu::Item("Re&gions", cmd::ShowRegions),
                                    menu::Item("&Agencies", cmd::ShowAgencies), menu::Separator(),
                                    menu::Item("Profiles &Download Dates", cmd::ShowDownloadDates)})}),
+        menu::Popup("&User", {menu::Item("User &Directory", ID_USER_DIRECTORY), menu::Item("&Add", ID_USER_ADD)}),
         menu::Popup("&Help", {menu::Item("&About VELDRAN Korla CT", cmd::About), menu::Item("&Index", cmd::HelpIndex)},
                     MF_HELP),
     },

@@ -1,7 +1,9 @@
 #include "app/ProgramSeams.h"
 
+#include "admin/AdminPermissions.h"
 #include "app/AdminpnlDlg.h"
 #include "app/PendingWindows.h"
+#include "app/Permissions.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "app/UnitViewLinks.h"
 #include "baselib/log_core.h"
@@ -107,6 +109,13 @@ private:
     CKRDProgramBtnsDlg m_dialog;
 };
 
+// The administration windows ask the permission matrix of the logged-in user's type.
+class AdminPermissions : public IAdminPermissions {
+public:
+    BOOL IsDlgControlPermitted(int controlId, int right) override { return ::IsDlgControlPermitted(controlId, right); }
+    BOOL IsMenuCommandPermitted(UINT commandId) override { return ::IsMenuCommandPermitted(commandId); }
+};
+
 class UnitViewButtonsDialogs : public IProgramButtonsDialogs {
 public:
     std::unique_ptr<ProgramButtonsDialog> Make() override { return std::make_unique<UnitViewButtonsDialog>(); }
@@ -127,6 +136,7 @@ void InstallProgramSeams(const ProgramSeamParts& parts)
     ServiceSlot<ISettingsReaders>::Install(std::make_shared<CSettingsReaders>(parts.settings, parts.profiles));
     ServiceSlot<IMainWindowBusy>::Install(std::make_shared<MainWindowBusyField>(*window));
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(parts.filterPreference);
+    ServiceSlot<IAdminPermissions>::Install(std::make_shared<AdminPermissions>());
     SetShowConnectingToOMCHandler([window]() { window->ShowConnectingToOMC(); });
     parts.settings->SetMainWindowSender([window](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         HWND hwnd = window->GetSafeHwnd();
@@ -140,6 +150,7 @@ void RemoveProgramSeams()
         settings->SetMainWindowSender(nullptr);
     SetShowConnectingToOMCHandler(nullptr);
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(nullptr);
+    ServiceSlot<IAdminPermissions>::Install(nullptr);
     ServiceSlot<IMainWindowBusy>::Install(nullptr);
     ServiceSlot<ISettingsReaders>::Install(nullptr);
     ServiceSlot<IMainWindowState>::Install(nullptr);
@@ -165,6 +176,7 @@ std::vector<SeamState> ProgramSeamStates()
         {"unit tree", GetUnitTree() != nullptr, false},
         {"radio-type table", ServiceSlot<IRadioTypeTable>::IsInstalled(), false},
         {"programmable-buttons dialog", ServiceSlot<IProgramButtonsDialogs>::IsInstalled(), false},
+        {"administration windows' permissions", ServiceSlot<IAdminPermissions>::IsInstalled(), false},
         {"move-county dialog", ServiceSlot<IMoveCountyDialog>::IsInstalled(), true},
     };
 }

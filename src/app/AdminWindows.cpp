@@ -1,0 +1,118 @@
+#include "app/AdminWindows.h"
+
+#include "admin/UserManager.h"
+#include "database/ByteOrder.h"
+#include "platform/Messages.h"
+#include "platform/Prompts.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const BYTE* Reply(WPARAM wParam)
+{
+    return reinterpret_cast<const BYTE*>(wParam);
+}
+
+// The OMC link checked the record against its group count before sending it on.
+std::size_t UserRecordLength(const BYTE* record)
+{
+    int groups = UserRecordGroupCount(record, USER_RECORD_MAX_SIZE);
+    return sizeof(sUserRecordHead) + static_cast<std::size_t>(std::max(groups, 0)) * sizeof(sUserGroupEntry);
+}
+
+// A copy of a sent reply, then the OMC link's task is released: what follows may show boxes and dialogs.
+std::vector<BYTE> TakeReply(WPARAM wParam, std::size_t length)
+{
+    const BYTE* reply = Reply(wParam);
+    std::vector<BYTE> copy(reply, reply + length);
+    if (InSendMessage())
+        ReplyMessage(0);
+    return copy;
+}
+
+}  // namespace
+
+CAdminWindows::CAdminWindows() : m_userManager(std::make_unique<CUserManager>()) {}
+
+CAdminWindows::~CAdminWindows() = default;
+
+void CAdminWindows::CloseAll()
+{
+    m_userManager->CloseUserWindows();
+}
+
+void CAdminWindows::OnUserDirectory()
+{
+    m_userManager->ShowUserDirectory();
+}
+
+void CAdminWindows::OnUserAdd()
+{
+    m_userManager->SendAddModifyUserConfigMsgToOmc(USER_DLG_ADD);
+}
+
+LRESULT CAdminWindows::OnUsersList(WPARAM wParam, LPARAM)
+{
+    const BYTE* message = Reply(wParam);
+    // The OMC link checked the packet against its count; its length is what the entries take.
+    std::size_t count = LoadNet16(message + 10);
+    m_userManager->ForwardUsersList(message, USERS_LIST_HEAD_SIZE + count * sizeof(sUserListEntry));
+    return 0;
+}
+
+LRESULT CAdminWindows::OnUserData(WPARAM wParam, LPARAM)
+{
+    const BYTE* record = Reply(wParam);
+    if (m_userManager->SetUserData(record, UserRecordLength(record), TRUE))
+        SetEvent(g_hUserDataEvent);
+    return 0;
+}
+
+LRESULT CAdminWindows::OnUserDataArrived(WPARAM wParam, LPARAM)
+{
+    if (wParam != 0) {
+        ::MessageBox(NULL_HWND, "User Manager - Can't get user data for specified user", "User Details",
+                     MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
+    m_userManager->SendAddModifyUserConfigMsgToOmc(USER_DLG_MODIFY);
+    return 0;
+}
+
+LRESULT CAdminWindows::OnUserConfigRejected(WPARAM wParam, LPARAM lParam)
+{
+    std::vector<BYTE> record = TakeReply(wParam, UserRecordLength(Reply(wParam)));
+    m_userManager->SetUserData(record.data(), record.size());
+    std::fill(record.begin(), record.end(), 0);
+    m_userManager->SendAddModifyUserConfigMsgToOmc(lParam == 0 ? USER_DLG_ADD_AGAIN : USER_DLG_MODIFY_AGAIN);
+    return 0;
+}
+
+LRESULT CAdminWindows::OnUserRemoved(WPARAM wParam, LPARAM)
+{
+    std::vector<BYTE> reply = TakeReply(wParam, USER_REMOVE_MESSAGE_SIZE);
+    m_userManager->OnUserRemoved(RemoveReplyUserName(reply.data()), RemoveReplyStatus(reply.data()));
+    return 0;
+}
+
+LRESULT CAdminWindows::OnUserAddedOrModified(WPARAM wParam, LPARAM lParam)
+{
+    std::vector<BYTE> reply = TakeReply(wParam, sizeof(sUserRecordHead));
+    m_userManager->OnUserAddedOrModified(*reinterpret_cast<const sUserRecordHead*>(reply.data()), lParam != 0);
+    return 0;
+}
+
+LRESULT CAdminWindows::OnAddUserRequest(WPARAM wParam, LPARAM)
+{
+    // The dialog takes the message's value as an add.
+    (void)wParam;
+    m_userManager->SendAddModifyUserConfigMsgToOmc(static_cast<int>(WM_ADD_USER_REQUEST));
+    return 0;
+}
+
+LRESULT CAdminWindows::OnUserDirectoryClosed(WPARAM, LPARAM)
+{
+    return 0;
+}

@@ -1,0 +1,40 @@
+// The administration windows the main window owns: the user manager (user directory and add/modify dialog), and
+// the relays of the OMC's user configuration replies and of the directory's requests to them.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <memory>
+
+class CUserManager;
+
+// Main-menu commands of the administration windows.
+constexpr UINT ID_USER_ADD = 42884;
+constexpr UINT ID_USER_DIRECTORY = 42887;
+
+class CAdminWindows {
+public:
+    CAdminWindows();
+    ~CAdminWindows();
+
+    CUserManager& UserManager() { return *m_userManager; }
+    // Ends the open windows (shutdown, logout).
+    void CloseAll();
+
+    // Commands.
+    void OnUserDirectory();
+    void OnUserAdd();
+
+    // Main-window messages (the OMC replies are valid during the call only).
+    LRESULT OnUsersList(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUserDataArrived(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUserData(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUserConfigRejected(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUserRemoved(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUserAddedOrModified(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAddUserRequest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUserDirectoryClosed(WPARAM wParam, LPARAM lParam);
+
+private:
+    std::unique_ptr<CUserManager> m_userManager;
+};
