@@ -44,7 +44,7 @@ bool IsListText(const std::string& text)
 
 std::string TerritoryName(int found, const std::string& name, WORD idNet)
 {
-    return found == 1 ? name : Format("unknown(%d)", NetToHost16(idNet));
+    return found > 0 ? name : Format("unknown(%d)", NetToHost16(idNet));
 }
 
 }  // namespace
