@@ -1,6 +1,8 @@
 #include "app/AdminWindows.h"
 
+#include "admin/GroupManagement.h"
 #include "admin/UserManager.h"
+#include "database/RoutingTblIterator.h"
 #include "database/ByteOrder.h"
 #include "platform/Messages.h"
 #include "platform/Prompts.h"
@@ -34,18 +36,28 @@ std::vector<BYTE> TakeReply(WPARAM wParam, std::size_t length)
 
 }  // namespace
 
-CAdminWindows::CAdminWindows() : m_userManager(std::make_unique<CUserManager>()) {}
+CAdminWindows::CAdminWindows()
+    : m_userManager(std::make_unique<CUserManager>()), m_groupManagement(std::make_unique<CGroupManagement>())
+{
+}
 
 CAdminWindows::~CAdminWindows() = default;
 
 void CAdminWindows::CloseAll()
 {
     m_userManager->CloseUserWindows();
+    m_groupManagement->CloseDialog();
 }
 
 void CAdminWindows::OnUserDirectory()
 {
     m_userManager->ShowUserDirectory();
+}
+
+void CAdminWindows::OnGroupManagement()
+{
+    if (m_groupManagement->GetSafeHwnd() == NULL_HWND)
+        m_groupManagement->DoModal();
 }
 
 void CAdminWindows::OnUserAdd()
@@ -114,5 +126,20 @@ LRESULT CAdminWindows::OnAddUserRequest(WPARAM wParam, LPARAM)
 
 LRESULT CAdminWindows::OnUserDirectoryClosed(WPARAM, LPARAM)
 {
+    return 0;
+}
+
+LRESULT CAdminWindows::OnGroupTableConfig(WPARAM wParam, LPARAM lParam)
+{
+    const BYTE* reply = Reply(wParam);
+    const DWORD groupIdNet = GroupReplyIdNet(reply);
+    const std::string name = GroupReplyName(reply);
+    if (CRoutingTblIterator* db = GetRoutingTbl()) {
+        if (lParam == GROUP_ACTION_ADD)
+            db->AddGroup(groupIdNet, name.c_str(), 1);
+        else if (lParam == GROUP_ACTION_REMOVE)
+            db->DeleteGroup(groupIdNet, name.c_str());
+    }
+    m_groupManagement->UpdateGroupTree(reply, static_cast<int>(lParam));
     return 0;
 }

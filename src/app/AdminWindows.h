@@ -6,11 +6,13 @@
 
 #include <memory>
 
+class CGroupManagement;
 class CUserManager;
 
 // Main-menu commands of the administration windows.
 constexpr UINT ID_USER_ADD = 42884;
 constexpr UINT ID_USER_DIRECTORY = 42887;
+constexpr UINT ID_GROUP_MANAGEMENT_COMMAND = 42935;
 
 class CAdminWindows {
 public:
@@ -18,12 +20,14 @@ public:
     ~CAdminWindows();
 
     CUserManager& UserManager() { return *m_userManager; }
+    CGroupManagement& GroupManagement() { return *m_groupManagement; }
     // Ends the open windows (shutdown, logout).
     void CloseAll();
 
     // Commands.
     void OnUserDirectory();
     void OnUserAdd();
+    void OnGroupManagement();
 
     // Main-window messages (the OMC replies are valid during the call only).
     LRESULT OnUsersList(WPARAM wParam, LPARAM lParam);
@@ -34,7 +38,10 @@ public:
     LRESULT OnUserAddedOrModified(WPARAM wParam, LPARAM lParam);
     LRESULT OnAddUserRequest(WPARAM wParam, LPARAM lParam);
     LRESULT OnUserDirectoryClosed(WPARAM wParam, LPARAM lParam);
+    // A group added (lParam 0) or removed (2) on the OMC: the database first, then the group tree.
+    LRESULT OnGroupTableConfig(WPARAM wParam, LPARAM lParam);
 
 private:
     std::unique_ptr<CUserManager> m_userManager;
+    std::unique_ptr<CGroupManagement> m_groupManagement;
 };

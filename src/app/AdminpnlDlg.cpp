@@ -858,10 +858,13 @@ KORLA_WINDOW_ENTRY(WM_USER + 13, *result = self->AdminWindows().OnUserRemoved(wP
 KORLA_WINDOW_ENTRY(WM_USER + 14, *result = self->AdminWindows().OnUserAddedOrModified(wParam, lParam))
 KORLA_WINDOW_ENTRY(WM_USER + 15, *result = self->AdminWindows().OnAddUserRequest(wParam, lParam))
 KORLA_WINDOW_ENTRY(WM_USER + 17, *result = self->AdminWindows().OnUserDirectoryClosed(wParam, lParam))
+KORLA_WINDOW_ENTRY(WM_USER + 48, *result = self->AdminWindows().OnGroupTableConfig(wParam, lParam))
 KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_USER_DIRECTORY, ID_USER_DIRECTORY, nullptr,
                 self->AdminWindows().OnUserDirectory())
 KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_USER_ADD, ID_USER_ADD, nullptr,
                 self->AdminWindows().OnUserAdd())
+KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_GROUP_MANAGEMENT_COMMAND, ID_GROUP_MANAGEMENT_COMMAND, nullptr,
+                self->AdminWindows().OnGroupManagement())
 ON_MESSAGE(WM_REOPEN_UNIT_MESSENGER, OnReopenUnitMessenger)
 ON_MESSAGE(WM_SCOPE_TEST_RESULT, OnScopeTestResult)
 ON_MESSAGE(WM_CLOSE_UNIT_MESSENGER, OnCloseUnitMessenger)

@@ -59,6 +59,7 @@ const MenuTemplateRegistration mainMenu{{
                                    menu::Item("&Agencies", cmd::ShowAgencies), menu::Separator(),
                                    menu::Item("Profiles &Download Dates", cmd::ShowDownloadDates)})}),
         menu::Popup("&User", {menu::Item("User &Directory", ID_USER_DIRECTORY), menu::Item("&Add", ID_USER_ADD)}),
+        menu::Popup("&Resource Management", {menu::Item("&Group", ID_GROUP_MANAGEMENT_COMMAND)}),
         menu::Popup("&Help", {menu::Item("&About VELDRAN Korla CT", cmd::About), menu::Item("&Index", cmd::HelpIndex)},
                     MF_HELP),
     },

@@ -774,10 +774,9 @@ int HandleConfigKTRNSysGrpMsg(const char* message, int length)
                                  DEVICE_RECORD_MSG_SIZE, 0);
         break;
     case 18:
-        SendToMainWindow(WM_GROUP_TABLE_CONFIG, AsWParam(message), 2);
-        break;
     case 19:
-        SendToMainWindow(WM_GROUP_TABLE_CONFIG, AsWParam(message), 0);
+        if (HasLength(handler, message, length, GROUP_TABLE_MSG_SIZE))
+            SendToMainWindow(WM_GROUP_TABLE_CONFIG, AsWParam(message), id == 18 ? 2 : 0);
         break;
     case 21:
         PostCopyToMainWindow(WM_STATE_DATA, message, static_cast<std::size_t>(length), 0);
