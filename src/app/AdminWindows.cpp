@@ -2,6 +2,8 @@
 
 #include "admin/GroupManagement.h"
 #include "admin/UserManager.h"
+#include "app/MesManager.h"
+#include "app/SystemReportsFree.h"
 #include "database/RoutingTblIterator.h"
 #include "database/ByteOrder.h"
 #include "platform/Messages.h"
@@ -36,8 +38,9 @@ std::vector<BYTE> TakeReply(WPARAM wParam, std::size_t length)
 
 }  // namespace
 
-CAdminWindows::CAdminWindows()
-    : m_userManager(std::make_unique<CUserManager>()), m_groupManagement(std::make_unique<CGroupManagement>())
+CAdminWindows::CAdminWindows(CWnd* mainWindow)
+    : m_userManager(std::make_unique<CUserManager>()), m_groupManagement(std::make_unique<CGroupManagement>()),
+      m_mesManager(std::make_unique<CMesManager>(mainWindow)), m_systemReports(std::make_unique<CSystemReportsFree>())
 {
 }
 
@@ -47,6 +50,49 @@ void CAdminWindows::CloseAll()
 {
     m_userManager->CloseUserWindows();
     m_groupManagement->CloseDialog();
+    m_mesManager->CloseAllConversations();
+    if (m_systemReports->GetSafeHwnd() != NULL_HWND)
+        m_systemReports->ShowWindow(SW_HIDE);
+}
+
+void CAdminWindows::OnStartConversation()
+{
+    m_mesManager->StartConversation();
+}
+
+void CAdminWindows::OnBroadcast()
+{
+    m_mesManager->OpenBroadcastWindow();
+}
+
+void CAdminWindows::OnShowConversation(UINT commandId)
+{
+    m_mesManager->ShowConversationByMenuId(commandId);
+}
+
+void CAdminWindows::OnSystemReports()
+{
+    if (m_systemReports->GetSafeHwnd() == NULL_HWND && !m_systemReports->Create())
+        return;
+    m_systemReports->ShowWindow(SW_SHOW);
+}
+
+LRESULT CAdminWindows::OnSystemReportReply(WPARAM wParam, LPARAM lParam)
+{
+    m_systemReports->PrintReport(Reply(wParam), static_cast<std::size_t>(lParam));
+    m_mesManager->OnUsersReport(wParam, lParam);
+    return 1;
+}
+
+LRESULT CAdminWindows::OnMessengerMessage(WPARAM wParam, LPARAM lParam)
+{
+    m_mesManager->HandleMessage(Reply(wParam), static_cast<std::size_t>(lParam));
+    return 0;
+}
+
+LRESULT CAdminWindows::OnConversationClosed(WPARAM wParam, LPARAM lParam)
+{
+    return m_mesManager->OnConversationClosed(wParam, lParam);
 }
 
 void CAdminWindows::OnUserDirectory()

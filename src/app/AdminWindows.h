@@ -7,20 +7,26 @@
 #include <memory>
 
 class CGroupManagement;
+class CMesManager;
+class CSystemReportsFree;
+class CWnd;
 class CUserManager;
 
 // Main-menu commands of the administration windows.
 constexpr UINT ID_USER_ADD = 42884;
 constexpr UINT ID_USER_DIRECTORY = 42887;
 constexpr UINT ID_GROUP_MANAGEMENT_COMMAND = 42935;
+constexpr UINT ID_SYSTEM_REPORTS = 43112;
 
 class CAdminWindows {
 public:
-    CAdminWindows();
+    explicit CAdminWindows(CWnd* mainWindow);
     ~CAdminWindows();
 
     CUserManager& UserManager() { return *m_userManager; }
     CGroupManagement& GroupManagement() { return *m_groupManagement; }
+    CMesManager& Messenger() { return *m_mesManager; }
+    CSystemReportsFree& SystemReports() { return *m_systemReports; }
     // Ends the open windows (shutdown, logout).
     void CloseAll();
 
@@ -28,6 +34,10 @@ public:
     void OnUserDirectory();
     void OnUserAdd();
     void OnGroupManagement();
+    void OnStartConversation();
+    void OnBroadcast();
+    void OnShowConversation(UINT commandId);
+    void OnSystemReports();
 
     // Main-window messages (the OMC replies are valid during the call only).
     LRESULT OnUsersList(WPARAM wParam, LPARAM lParam);
@@ -40,8 +50,15 @@ public:
     LRESULT OnUserDirectoryClosed(WPARAM wParam, LPARAM lParam);
     // A group added (lParam 0) or removed (2) on the OMC: the database first, then the group tree.
     LRESULT OnGroupTableConfig(WPARAM wParam, LPARAM lParam);
+    // A report reply of the OMC (posted copy, lParam its length): the reports window and the messenger's chooser.
+    LRESULT OnSystemReportReply(WPARAM wParam, LPARAM lParam);
+    // A messenger message of the OMC (posted copy, lParam its length).
+    LRESULT OnMessengerMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConversationClosed(WPARAM wParam, LPARAM lParam);
 
 private:
     std::unique_ptr<CUserManager> m_userManager;
     std::unique_ptr<CGroupManagement> m_groupManagement;
+    std::unique_ptr<CMesManager> m_mesManager;
+    std::unique_ptr<CSystemReportsFree> m_systemReports;
 };

@@ -6,6 +6,7 @@
 #include "app/AboutDlg.h"
 #include "app/ActivityStatDlg.h"
 #include "app/AdminWindows.h"
+#include "app/MesManager.h"
 #include "app/AdminpnlResources.h"
 #include "app/CommonMessageBox.h"
 #include "app/ConnectionDlg.h"
@@ -243,7 +244,7 @@ CAdminpnlDlg::CAdminpnlDlg(CWnd* parent)
     g_localMessanger = m_localMessanger.get();
     g_resourcesChanged = false;
     m_logger = std::make_unique<CLoggerDlg>(this, FALSE);
-    m_adminWindows = std::make_unique<CAdminWindows>();
+    m_adminWindows = std::make_unique<CAdminWindows>(this);
     g_connectionCompleted = false;
     SetCurrentGUIp(GuDirectLocalIpNet());
     m_manageCardConfig = std::make_unique<CManageCardConfig>();
@@ -848,8 +849,18 @@ ON_MESSAGE(WM_TRC_TONE_RADIO_CONFIG, OnConfigurationSequenceReply)
 ON_MESSAGE(WM_TRC_CONFIG_NOT_RECEIVED, OnTRCConfigNotReceived)
 ON_MESSAGE(WM_CLONE_DATA_NOT_RECEIVED, OnCloneDataNotReceived)
 ON_MESSAGE(WM_REDIRECT_AUDIO_STREAM, OnRedirectAudioStream)
-ON_MESSAGE(WM_USER + 97, OnNothing)
 // The administration windows' relays.
+KORLA_WINDOW_ENTRY(WM_USER + 97, *result = self->AdminWindows().OnSystemReportReply(wParam, lParam))
+KORLA_WINDOW_ENTRY(WM_USER + 98, *result = self->AdminWindows().OnMessengerMessage(wParam, lParam))
+KORLA_WINDOW_ENTRY(WM_USER + 154, *result = self->AdminWindows().OnConversationClosed(wParam, lParam))
+KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, 43105, 43109, nullptr,
+                self->AdminWindows().OnShowConversation(id))
+KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_MESSENGER_START_CONVERSATION,
+                ID_MESSENGER_START_CONVERSATION, nullptr, self->AdminWindows().OnStartConversation())
+KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_MESSENGER_BROADCAST, ID_MESSENGER_BROADCAST,
+                nullptr, self->AdminWindows().OnBroadcast())
+KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_SYSTEM_REPORTS, ID_SYSTEM_REPORTS, nullptr,
+                self->AdminWindows().OnSystemReports())
 KORLA_WINDOW_ENTRY(WM_USER + 9, *result = self->AdminWindows().OnUsersList(wParam, lParam))
 KORLA_WINDOW_ENTRY(WM_USER + 10, *result = self->AdminWindows().OnUserDataArrived(wParam, lParam))
 KORLA_WINDOW_ENTRY(WM_USER + 11, *result = self->AdminWindows().OnUserData(wParam, lParam))

@@ -1,6 +1,7 @@
 #include "app/AdminpnlResources.h"
 
 #include "app/AdminWindows.h"
+#include "app/MesManager.h"
 #include "app/AdminpnlDlg.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Menu.h"
@@ -30,7 +31,10 @@ const MenuTemplateRegistration mainMenu{{
     IDR_MAIN_MENU,
     {
         menu::Popup("&File",
-                    {menu::Item("&Open Logger", cmd::OpenLogger), menu::Item("Open &Reports", cmd::OpenReports)}),
+                    {menu::Item("&Open Logger", cmd::OpenLogger), menu::Item("Open &Reports", cmd::OpenReports),
+                     menu::Popup("&Messenger", {}), menu::Item("Start &Conversation...", ID_MESSENGER_START_CONVERSATION),
+                     menu::Item("Send &Broadcast Message...", ID_MESSENGER_BROADCAST),
+                     menu::Item("&System Reports", ID_SYSTEM_REPORTS)}),
         menu::Popup("&GU", {menu::Item("&Reconnect GU", cmd::ReconnectGU),
                             menu::Item("&Radio Activity Statistics", cmd::RadioActivityStat, MF_GRAYED)}),
         menu::Popup("&OMC",
