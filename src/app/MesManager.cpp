@@ -38,6 +38,22 @@ std::set<sMessengerSenderData, SenderDataLess>& PendingPeers()
     return pending;
 }
 
+// Logs an acknowledgement or invitation reply at level 4, and again at level 2 when it answers the awaited time stamp.
+bool IsAwaitedAnswer(const MessengerMessage& message, DWORD awaitedNet, DWORD lastInviteNet, const char* handler)
+{
+    const int length = static_cast<int>(MESSENGER_HEADER_SIZE) + message.payloadLength;
+    const bool awaited = message.ackedTimestampNet == awaitedNet;
+    for (int level : {4, 2}) {
+        if (level == 2 && !awaited)
+            break;
+        log_message(level, "%s: buffLen = %d, TS = %lu, TSR = %lu, err = %d", handler, length,
+                    static_cast<unsigned long>(message.timestampNet),
+                    static_cast<unsigned long>(message.ackedTimestampNet), message.error);
+        log_message(level, "%s: m_myLastInviteTimestamp = %lu", handler, static_cast<unsigned long>(lastInviteNet));
+    }
+    return awaited;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMesManager, CDialog)
@@ -227,16 +243,8 @@ void CMesManager::HandlePlainTextAck(const MessengerMessage& message)
     if (conversation == nullptr)
         return;
     CMessenger& window = *conversation->window;
-    const int length = static_cast<int>(MESSENGER_HEADER_SIZE) + message.payloadLength;
-    for (int level : {4, 2}) {
-        log_message(level, "HandlePlainTextAck: buffLen = %d, TS = %lu, TSR = %lu, err = %d", length,
-                    static_cast<unsigned long>(message.timestampNet),
-                    static_cast<unsigned long>(message.ackedTimestampNet), message.error);
-        log_message(level, "HandlePlainTextAck: m_myLastInviteTimestamp = %lu",
-                    static_cast<unsigned long>(window.m_lastInviteTimestampNet));
-        if (level == 4 && message.ackedTimestampNet != window.m_lastSentTimestampNet)
-            return;
-    }
+    if (!IsAwaitedAnswer(message, window.m_lastSentTimestampNet, window.m_lastInviteTimestampNet, "HandlePlainTextAck"))
+        return;
     window.m_lastSentTimestampNet = 0;
     window.StopDeliveryWait();
     window.ShowEvent(MSG_EVENT_OWN_TEXT, TRUE, nullptr);
@@ -248,16 +256,9 @@ void CMesManager::HandleInviteReply(const MessengerMessage& message)
     if (conversation == nullptr)
         return;
     CMessenger& window = *conversation->window;
-    const int length = static_cast<int>(MESSENGER_HEADER_SIZE) + message.payloadLength;
-    for (int level : {4, 2}) {
-        log_message(level, "HandleInviteReply: buffLen = %d, TS = %lu, TSR = %lu, err = %d", length,
-                    static_cast<unsigned long>(message.timestampNet),
-                    static_cast<unsigned long>(message.ackedTimestampNet), message.error);
-        log_message(level, "HandleInviteReply: m_myLastInviteTimestamp = %lu",
-                    static_cast<unsigned long>(window.m_lastInviteTimestampNet));
-        if (level == 4 && message.ackedTimestampNet != window.m_lastInviteTimestampNet)
-            return;
-    }
+    if (!IsAwaitedAnswer(message, window.m_lastInviteTimestampNet, window.m_lastInviteTimestampNet,
+                         "HandleInviteReply"))
+        return;
     window.m_lastInviteTimestampNet = 1;
     window.ShowEvent(MSG_EVENT_INVITE_REPLY, TRUE, &message);
 }
