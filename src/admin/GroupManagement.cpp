@@ -162,7 +162,7 @@ void CGroupManagement::RemoveResourceFromTree(WORD resIdNet)
 HTREEITEM CGroupManagement::FindChildByData(HTREEITEM parent, DWORD id)
 {
     for (HTREEITEM child = m_tree.GetChildItem(parent); child != nullptr; child = m_tree.GetNextSiblingItem(child))
-        if (static_cast<WORD>(m_tree.GetItemData(child)) == static_cast<WORD>(id))
+        if (static_cast<DWORD>(m_tree.GetItemData(child)) == id)
             return child;
     return nullptr;
 }

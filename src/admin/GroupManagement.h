@@ -43,6 +43,7 @@ public:
     void CloseDialog();
     void AddResourceToTree(WORD resIdNet);
     void RemoveResourceFromTree(WORD resIdNet);
+    // The first child whose item data is the id (a group's full 32-bit id, or a resource's id).
     HTREEITEM FindChildByData(HTREEITEM parent, DWORD id);
 
     CMyTreeCtrl& Tree() { return m_tree; }
