@@ -314,7 +314,8 @@ LRESULT CUsersFilterDlg::OnGotUsersList(WPARAM wParam, LPARAM)
                           packet.total, packet.count)
                        .c_str(),
                    "User Directory", MB_OK | MB_ICONINFORMATION);
-    if (m_resultList.GetItemCount() == 1 && m_resultList.GetItemText(0, 0) == USERS_TEXT_SEARCHING)
+    // A list text is never taken for a user.
+    if (m_resultList.GetItemCount() == 1 && IsListTextRow(0))
         m_resultList.DeleteItem(0);
     m_resultList.SetExtendedStyle(m_resultList.GetExtendedStyle() | LVS_EX_GRIDLINES);
     for (int i = 0; i < packet.count; ++i) {
