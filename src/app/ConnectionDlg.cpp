@@ -1,5 +1,7 @@
 #include "app/ConnectionDlg.h"
 
+#include "admin/SystemReportsText.h"
+
 #include "app/AdminpnlDlg.h"
 #include "comm/ReportFileName.h"
 #include "baselib/log_core.h"
@@ -445,19 +447,7 @@ void CConnectionDlg::FillACPUsersForMessenger()
     // The OMC's text ends at the end of the kept block at the latest.
     const char* begin = reinterpret_cast<const char*>(m_usersData + ACP_USERS_TEXT_OFFSET);
     std::string text(begin, strnlen(begin, ACP_USERS_DATA_SIZE - ACP_USERS_TEXT_OFFSET));
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : text) {
-        if (c == '\r' || c == '\n') {
-            if (!line.empty())
-                lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(line);
+    std::vector<std::string> lines = SplitReportLines(text);
     if (lines.empty() || GetSafeHwnd() == NULL_HWND)
         return;
     int version = std::atoi(lines[0].c_str());

@@ -132,6 +132,7 @@ public:
     {
         ::ApplyDlgControlPermission(dialog, controlId, right);
     }
+    BOOL IsMenuCommandPermitted(UINT commandId) override { return ::IsMenuCommandPermitted(commandId); }
 };
 
 // The FTP login dialog for a direct release download.

@@ -15,6 +15,7 @@
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
@@ -630,9 +631,23 @@ int HandleGuSipGrpMsg(const char* message, int length)
     return 0;
 }
 
-int HandleGUSystemCallsOmcGrpMsg(const char* message, int /*length*/)
+// Messenger messages (message 4): the report replies (class 0) and the conversation messages go to the main
+// window as copies; their readers check them against the length.
+void PostMessengerMessage(const char* message, int length)
+{
+    if (!HasLength("HandleGUSystemCallsOmcGrpMsg", message, length, MESSENGER_MSG_HEAD_SIZE))
+        return;
+    const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(length), MESSENGER_MSG_MAX_SIZE);
+    const WORD messageClass = LoadNet16(message + 70);
+    PostCopyToMainWindow(messageClass == 0 ? WM_SYSTEM_REPORT_REPLY_MSG : WM_MESSENGER_MESSAGE_MSG, message, size,
+                         static_cast<LPARAM>(size));
+}
+
+int HandleGUSystemCallsOmcGrpMsg(const char* message, int length)
 {
     int id = IdOf(message);
+    if (id == 4)
+        PostMessengerMessage(message, length);
     static const char* const kNames[] = {"SYSTEM_REBOOT", "SYSTEM_REBOOT_OMC_ACK", "SYSTEM_ROUTING_MSG",
                                          "SYSTEM_ROUTING_MSG_OMC_ACK"};
     if (id < 4 || id > 8) {
@@ -774,10 +789,9 @@ int HandleConfigKTRNSysGrpMsg(const char* message, int length)
                                  DEVICE_RECORD_MSG_SIZE, 0);
         break;
     case 18:
-        SendToMainWindow(WM_GROUP_TABLE_CONFIG, AsWParam(message), 2);
-        break;
     case 19:
-        SendToMainWindow(WM_GROUP_TABLE_CONFIG, AsWParam(message), 0);
+        if (HasLength(handler, message, length, GROUP_TABLE_MSG_SIZE))
+            SendToMainWindow(WM_GROUP_TABLE_CONFIG, AsWParam(message), id == 18 ? 2 : 0);
         break;
     case 21:
         PostCopyToMainWindow(WM_STATE_DATA, message, static_cast<std::size_t>(length), 0);

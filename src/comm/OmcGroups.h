@@ -51,6 +51,7 @@ constexpr int MOVE_COUNTY_MSG_SIZE = 48;
 constexpr int MOVE_COUNTY_ACK_MIN_SIZE = 28;
 constexpr int OMC_MODE_MSG_SIZE = 20;
 constexpr int TALK_PATH_REPLY_MIN_SIZE = 185;
+constexpr int GROUP_TABLE_MSG_SIZE = 58;
 
 // ---- Senders (0 or -1) ----
 int SendGetSystemParametersMsg(BYTE requester);

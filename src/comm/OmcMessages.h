@@ -3,6 +3,8 @@
 
 #include "platform/WinTypes.h"
 
+#include <cstddef>
+
 // Connection and login.
 constexpr UINT WM_TCP_TASK_EXIT = WM_USER + 22;     // wParam: the reason the OMC connection ended
 constexpr UINT WM_OMC_RECONNECTED = WM_USER + 31;   // wParam 1: a login was accepted while reconnecting
@@ -49,6 +51,10 @@ constexpr UINT WM_TERMINAL_SERVICE_REPLY = WM_USER + 83;
 constexpr UINT WM_CONFERENCE_LIST = WM_USER + 87;
 constexpr UINT WM_CONFERENCE_MESSAGE = WM_USER + 88;
 constexpr UINT WM_ACTIVE_SYS_INFO = WM_USER + 90;
+constexpr UINT WM_SYSTEM_REPORT_REPLY_MSG = WM_USER + 97;  // posted copy; lParam: its length
+constexpr UINT WM_MESSENGER_MESSAGE_MSG = WM_USER + 98;     // posted copy; lParam: its length
+constexpr int MESSENGER_MSG_HEAD_SIZE = 76;
+constexpr std::size_t MESSENGER_MSG_MAX_SIZE = 4076;
 constexpr UINT WM_SHORT_GU_VERSIONS = WM_USER + 91;
 constexpr UINT WM_STATE_DATA = WM_USER + 126;
 constexpr UINT WM_DRAWER_PLAN = WM_USER + 133;

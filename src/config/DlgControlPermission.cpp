@@ -12,6 +12,7 @@ public:
         log_message(2, "ApplyDlgControlPermission: no permission check installed for control %d, right %d", controlId,
                     right);
     }
+    BOOL IsMenuCommandPermitted(UINT) override { return TRUE; }
 };
 
 }  // namespace

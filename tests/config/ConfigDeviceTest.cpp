@@ -622,6 +622,7 @@ TEST_F(ConfigDeviceTest, AdvancedDialogWritesOnlyAcceptedValuesOnOK)
     public:
         BOOL IsDlgControlPermitted(int, int) override { return TRUE; }
         void ApplyDlgControlPermission(CWnd*, int controlId, int right) override { guarded.emplace_back(controlId, right); }
+        BOOL IsMenuCommandPermitted(UINT) override { return TRUE; }
         std::vector<std::pair<int, int>> guarded;
     };
     auto rights = std::make_shared<RecordingRights>();

@@ -1,0 +1,34 @@
+// CSystemReportsFree: the "System Reports" window: a logger-style text window with a toolbar whose two buttons ask
+// the OMC for the connected-users and the SIP-servers reports; the answers are printed as text.
+#pragma once
+
+#include "app/LoggerDlg.h"
+#include "platform/ToolBar.h"
+
+constexpr UINT IDR_SYSTEM_REPORTS_TOOLBAR = 348;
+constexpr UINT ID_REPORT_CONNECTED_USERS = 42979;
+constexpr UINT ID_REPORT_SIP_SERVERS = 42980;
+constexpr UINT WM_SYSTEM_REPORT_REPLY = WM_USER + 97;  // wParam: the reply, lParam: its length
+constexpr UINT WM_SYSTEM_REPORTS_CLEAR = WM_USER + 120;
+
+class CSystemReportsFree : public CLoggerDlg {
+public:
+    CSystemReportsFree();
+    ~CSystemReportsFree() override;
+
+    BOOL OnInitDialog() override;
+    static BOOL SendGetSipServersMsg();
+    // Prints a report reply (class 0) of the given length.
+    void PrintReport(const BYTE* reply, std::size_t length);
+
+protected:
+    void OnConnectedUsers();
+    void OnSipServers();
+    LRESULT OnReportReply(WPARAM wParam, LPARAM lParam);
+    LRESULT OnClear(WPARAM wParam, LPARAM lParam);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CToolBar m_toolBar;
+};

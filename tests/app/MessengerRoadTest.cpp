@@ -1,0 +1,129 @@
+// The messenger through the real program: messages of the simulated OMC (group 10, message 4) reach the main
+// window's conversation manager, which prompts for the incoming call, answers through the OMC and opens the
+// conversation window; the operator's reply and the closing bye go back to the OMC byte by byte.
+#include "MainWindowFixture.h"
+
+#include "admin/MessengerMessages.h"
+#include "app/UserAdminWindows.h"
+#include "app/MesManager.h"
+#include "database/ByteOrder.h"
+#include "peers/SimulatedOmc.h"
+#include "support/DialogDriver.h"
+#include "support/Screenshot.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <mutex>
+
+namespace mainwindowtest {
+namespace {
+
+std::string MessageFrom(const sMessengerSenderData& sender, WORD kind, DWORD timestampHost, const std::string& text)
+{
+    MessengerBuffer buffer;
+    sMessengerSenderData receiver = MakeSenderData(APP_TYPE_ACP, 0, 0, "alice");
+    BuildMessengerHead(buffer, sender, receiver, MESSENGER_CLASS_CONVERSATION, kind);
+    SetTextPayload(buffer, htonl(timestampHost), text);
+    return peers::Frame(std::string(reinterpret_cast<const char*>(buffer.bytes), static_cast<std::size_t>(buffer.length)));
+}
+
+std::vector<MessengerMessage> SentMessages(peers::SimulatedOmc& omc)
+{
+    std::vector<MessengerMessage> sent;
+    for (const auto& frame : omc.Frames()) {
+        if (frame.Group() != 10 || frame.Id() != 4)
+            continue;
+        MessengerMessage message;
+        if (ReadMessengerMessage(reinterpret_cast<const BYTE*>(frame.body.data()), frame.body.size(), message))
+            sent.push_back(message);
+    }
+    return sent;
+}
+
+int CountKind(peers::SimulatedOmc& omc, WORD kind)
+{
+    int count = 0;
+    for (const MessengerMessage& message : SentMessages(omc))
+        count += message.kind == kind;
+    return count;
+}
+
+class MessengerRoadTest : public MainWindowFixture {
+protected:
+    CMesManager& Manager() { return window->UserAdminWindows().Messenger(); }
+};
+
+TEST_F(MessengerRoadTest, IncomingCallTextBothWaysAndBye)
+{
+    const std::uint32_t omcNet = peers::LoopbackAddressFor(TestName() + ".omc");
+    peers::SimulatedOmc omc(omcNet);
+    ASSERT_TRUE(omc.Listening());
+    // Every text the console sends is acknowledged by the peer with the text's own time stamp.
+    omc.SetScript([](const peers::ReceivedFrame& frame) {
+        std::vector<std::string> replies;
+        MessengerMessage message;
+        if (frame.Group() == 10 && frame.Id() == 4 &&
+            ReadMessengerMessage(reinterpret_cast<const BYTE*>(frame.body.data()), frame.body.size(), message) &&
+            message.kind == MESSENGER_KIND_TEXT) {
+            MessengerBuffer ack;
+            BuildMessengerHead(ack, message.head.receiver, message.head.sender, MESSENGER_CLASS_CONVERSATION,
+                               MESSENGER_KIND_ACK);
+            SetAckPayload(ack, htonl(77), message.timestampNet, 0);
+            replies.push_back(
+                peers::Frame(std::string(reinterpret_cast<const char*>(ack.bytes), static_cast<std::size_t>(ack.length))));
+        }
+        return replies;
+    });
+    MakeWindow();
+    OpenWindow();
+    LogIn(omcNet);
+    boxes->Clear();
+
+    // A peer the operator turns away: acknowledged, answered with -2, no conversation.
+    const sMessengerSenderData eve = MakeSenderData(APP_TYPE_ACP, 0, htonl(0x7F000033), "eve");
+    boxes->Answer(IDCANCEL);
+    omc.SendRaw(MessageFrom(eve, MESSENGER_KIND_INVITE, 500, "hi?"));
+    ASSERT_TRUE(PumpUntil([&] { return CountKind(omc, MESSENGER_KIND_INVITE_REPLY) == 1; }));
+    EXPECT_EQ(boxes->Last().request.text, "Incoming call from: eve, application ACP, IP: 127.0.0.51");
+    EXPECT_EQ(SentMessages(omc).back().error, INVITE_REJECTED);
+    EXPECT_EQ(Manager().ConversationCount(), 0u);
+
+    // Dan's invitation is accepted (the box's OK), and the same invitation again is dropped.
+    const sMessengerSenderData dan = MakeSenderData(APP_TYPE_ACP, 0, htonl(0x7F000032), "dan");
+    omc.SendRaw(MessageFrom(dan, MESSENGER_KIND_INVITE, 1000, "Hello alice"));
+    ASSERT_TRUE(PumpUntil([&] { return CountKind(omc, MESSENGER_KIND_INVITE_REPLY) == 2; }));
+    omc.SendRaw(MessageFrom(dan, MESSENGER_KIND_INVITE, 1000, "Hello alice"));
+    PumpEvents(300);
+    EXPECT_EQ(CountKind(omc, MESSENGER_KIND_INVITE_REPLY), 2) << "a repetition is not answered";
+    ASSERT_EQ(Manager().ConversationCount(), 1u);
+    MessengerMessage reply = SentMessages(omc).back();
+    EXPECT_EQ(reply.error, INVITE_ACCEPTED);
+    EXPECT_EQ(reply.ackedTimestampNet, htonl(1000u));
+    EXPECT_EQ(SenderUserName(reply.head.receiver), "dan");
+    CMessenger* conversation = Manager().FindConversation(dan, FALSE)->window.get();
+    ASSERT_NE(conversation, nullptr);
+    EXPECT_NE(conversation->GetText().find("dan says:\r\nHello alice"), std::string::npos);
+
+    // The operator answers: a text within the conversation (kind 0); the peer's acknowledgement shows it delivered.
+    TypeText(conversation->Pane(), IDC_MSG_TEXT, "Hi dan");
+    ClickButton(conversation->Pane(), IDOK);
+    ASSERT_TRUE(PumpUntil([&] { return conversation->GetText().find("alice says:\r\nHi dan") != std::string::npos; }));
+    MessengerMessage text;
+    for (const MessengerMessage& sent : SentMessages(omc))
+        if (sent.kind == MESSENGER_KIND_TEXT)
+            text = sent;
+    EXPECT_EQ(text.text, "Hi dan");
+    EXPECT_EQ(text.payloadLength, 4 + 6 + 1);
+    EXPECT_EQ(SenderUserName(text.head.receiver), "dan");
+    const DWORD receiverIpNet = text.head.receiver.ipNet;
+    EXPECT_EQ(receiverIpNet, htonl(0x7F000032));
+    SaveScreenshot(*conversation, "MessengerConversation");
+
+    // Closing sends one bye and ends the conversation.
+    ClickButton(conversation->Pane(), IDCANCEL);
+    ASSERT_TRUE(PumpUntil([&] { return Manager().ConversationCount() == 0; }));
+    EXPECT_EQ(CountKind(omc, MESSENGER_KIND_BYE), 1);
+}
+
+}  // namespace
+}  // namespace mainwindowtest
