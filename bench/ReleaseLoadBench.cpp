@@ -48,8 +48,7 @@ CRoutingTblIterator& Database()
     static CRoutingTblIterator* db = [] {
         auto* made = new CRoutingTblIterator;
         fixture::BuildTerritory(*made);
-        const sResourceTerritory aspen = Territory(fixture::kAspen, fixture::kAlpha, fixture::kNorth,
-                                                            fixture::kFire);
+        const sResourceTerritory aspen = Territory(fixture::kAspen, fixture::kAlpha, fixture::kNorth, fixture::kFire);
         for (int i = 0; i < kUnits; ++i) {
             const std::string ip = "10.7." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
             const WORD unit = static_cast<WORD>(kFirstUnit + i);

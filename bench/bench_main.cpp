@@ -104,8 +104,8 @@ const FigureLine kFigures[] = {
      "BM_BareQPainterPolyline", 0, GoalKind::AtMost, 1.5},
     {"2,000 units' download acknowledges through the release-load window vs bare row updates (ms)",
      "BM_ReleaseLoadAnswers", "BM_BareRowUpdates", 0, GoalKind::AtMost, 2.0},
-    {"  (info) a 2,000-unit download request in portions, none dropped, vs a bare id copy (ms)", "BM_ReleaseLoadRequest",
-     "BM_BareIdCopy", 0, GoalKind::None, 0},
+    {"  (info) a 2,000-unit download request in portions, none dropped, vs a bare id copy (ms)",
+     "BM_ReleaseLoadRequest", "BM_BareIdCopy", 0, GoalKind::None, 0},
 };
 
 // Keeps the console output and collects each benchmark's figure: the median over repetitions, so that a run

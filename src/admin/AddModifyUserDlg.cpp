@@ -61,7 +61,7 @@ const DialogTemplateRegistration addModifyUserTemplate{{
     },
 }};
 
-const int kTextEdits[] = {IDC_USER_NAME,        IDC_USER_FULL_NAME,    IDC_USER_EMAIL_NAME,
+const int kTextEdits[] = {IDC_USER_NAME,         IDC_USER_FULL_NAME,    IDC_USER_EMAIL_NAME,
                           IDC_USER_EMAIL_DOMAIN, IDC_USER_OFFICE_PHONE, IDC_USER_MOBILE_PHONE};
 
 void SelectByName(CComboBox& combo, const std::string& name)
@@ -94,9 +94,7 @@ ON_NOTIFY(LVN_KEYDOWN, IDC_USER_GROUP_LIST, OnGroupKeyDown)
 ON_MESSAGE(WM_COMBOLIST_GET_ITEMS, OnGetComboItems)
 END_MESSAGE_MAP()
 
-CAddModifyUserDlg::CAddModifyUserDlg(CWnd* parent) : CDialog(IDD_ADD_MODIFY_USER, parent), m_changePasswordDlg(this)
-{
-}
+CAddModifyUserDlg::CAddModifyUserDlg(CWnd* parent) : CDialog(IDD_ADD_MODIFY_USER, parent), m_changePasswordDlg(this) {}
 
 CAddModifyUserDlg::~CAddModifyUserDlg()
 {
@@ -207,15 +205,18 @@ void CAddModifyUserDlg::ApplyMode()
         FillTerritoryForNewUser();
         return;
     }
-    SetWindowText(m_mode == USER_DLG_DETAILS ? "User Details" : m_mode == USER_DLG_ADD_AGAIN ? "Add User" : "Modify User");
+    SetWindowText(m_mode == USER_DLG_DETAILS     ? "User Details"
+                  : m_mode == USER_DLG_ADD_AGAIN ? "Add User"
+                                                 : "Modify User");
     FillFromReceivedRecord();
     m_okButton.SetWindowText("Send to OMC");
     const auto& head = *reinterpret_cast<const sUserRecordHead*>(m_receivedRecord);
     if ((m_mode == USER_DLG_ADD_AGAIN || m_mode == USER_DLG_MODIFY_AGAIN) && head.status < 0) {
         std::string error = GetOMCErrorString(head.status);
         std::string name = FieldText(head.userName, sizeof head.userName);
-        MessageBox(Format("%s An error occured while trying to add/modify user [%s]!", error.c_str(), name.c_str()).c_str(),
-                   "Add/Modify user error", MB_OK | MB_ICONERROR);
+        MessageBox(
+            Format("%s An error occured while trying to add/modify user [%s]!", error.c_str(), name.c_str()).c_str(),
+            "Add/Modify user error", MB_OK | MB_ICONERROR);
         m_mode = m_mode == USER_DLG_ADD_AGAIN ? USER_DLG_ADD : USER_DLG_MODIFY;
         SetFocus();
     }
@@ -432,9 +433,9 @@ BOOL CAddModifyUserDlg::Validate()
         return Refuse("No group was selected!\nPlease select at least one group", "Missing data!",
                       IDC_USER_CHOOSE_GROUPS);
     if (groups > USER_RECORD_MAX_GROUPS) {
-        std::string text = Format(
-            "%d groups were selected.\n You can't choose more than %d groups.Please change your selection!\n", groups,
-            USER_RECORD_MAX_GROUPS);
+        std::string text =
+            Format("%d groups were selected.\n You can't choose more than %d groups.Please change your selection!\n",
+                   groups, USER_RECORD_MAX_GROUPS);
         return Refuse(text.c_str(), "Invalid data!", IDC_USER_GROUP_LIST);
     }
     return TRUE;

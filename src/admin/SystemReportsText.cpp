@@ -120,12 +120,13 @@ std::vector<std::string> FormatSystemReport(WORD kind, const std::string& text)
         const std::string bar(70, '_');
         out.push_back(users ? kUsersTitle : kSipTitle);
         out.push_back(bar);
-        out.push_back(Format("Wrong Command Format. Got version %d from OMC Server. Only version 1 is supported.",
-                             version));
+        out.push_back(
+            Format("Wrong Command Format. Got version %d from OMC Server. Only version 1 is supported.", version));
         out.push_back(bar);
         return out;
     }
-    out.push_back(users ? std::string(kUsersTitle) + std::string(52, '_') : std::string(kSipTitle) + std::string(35, '_'));
+    out.push_back(users ? std::string(kUsersTitle) + std::string(52, '_')
+                        : std::string(kSipTitle) + std::string(35, '_'));
     if (lines.size() < 2)
         return out;
     out.push_back(ReportTimeLine(version, lines[1]));

@@ -105,8 +105,8 @@ void CUserManager::OnUserRemoved(const std::string& userName, int status)
     // A negative status is the OMC's refusal, whatever its version says about carrying one.
     if (status < 0) {
         std::string error = GetOMCErrorString(status);
-        std::string text = Format("%s \nAn error occured while trying to remove [%s] user", error.c_str(),
-                                  userName.c_str());
+        std::string text =
+            Format("%s \nAn error occured while trying to remove [%s] user", error.c_str(), userName.c_str());
         ::MessageBox(owner, text.c_str(), "Remove user error", MB_OK | MB_ICONERROR);
         return;
     }

@@ -23,20 +23,21 @@ constexpr UINT_PTR kSearchTimer = 1;
 constexpr UINT kFirstPacketWaitMs = 20000;
 constexpr UINT kNextPacketWaitMs = 5000;
 constexpr int kColumnCount = 8;
-constexpr const char* kStatusText = "Select a user and perform a desired action using buttons according to your permissions";
+constexpr const char* kStatusText =
+    "Select a user and perform a desired action using buttons according to your permissions";
 constexpr double kSequencedOmcVersion = 4.3;
 // Rights of the user buttons.
 constexpr int kRightAddUser = 3;
 constexpr int kRightModifyUser = 4;
 constexpr int kRightRemoveUser = 5;
 
-const char* const kColumns[kColumnCount] = {"User name", "Type", "PTT Priority", "Phone",
-                                            "Region",    "County", "PSAP",       "Agency"};
+const char* const kColumns[kColumnCount] = {"User name", "Type",   "PTT Priority", "Phone",
+                                            "Region",    "County", "PSAP",         "Agency"};
 
 bool IsListText(const std::string& text)
 {
-    for (const char* listText : {USERS_TEXT_ENTER_CRITERIA, USERS_TEXT_SEARCHING, USERS_TEXT_NO_RESULTS,
-                                 USERS_TEXT_NO_REPLY})
+    for (const char* listText :
+         {USERS_TEXT_ENTER_CRITERIA, USERS_TEXT_SEARCHING, USERS_TEXT_NO_RESULTS, USERS_TEXT_NO_REPLY})
         if (text == listText)
             return true;
     return false;
@@ -113,8 +114,8 @@ BOOL CUsersFilterDlg::OnInitDialog()
     m_statusStatic->Create(WC_STATIC, kStatusText, WS_CHILD | WS_VISIBLE | SS_LEFT, none, this, IDC_USERS_STATUS);
     m_frame = std::make_unique<CStatic>();
     m_frame->Create(WC_STATIC, "", WS_CHILD | WS_VISIBLE | SS_SUNKEN, none, this, IDC_USERS_FRAME);
-    m_resultList.Create(WC_LISTVIEW, "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL |
-                                             LVS_SHOWSELALWAYS,
+    m_resultList.Create(WC_LISTVIEW, "",
+                        WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
                         none, this, IDC_USERS_RESULT_LIST);
     for (int column = 0; column < kColumnCount; ++column)
         m_resultList.InsertColumn(column, kColumns[column], LVCFMT_LEFT, 90);
@@ -128,8 +129,9 @@ BOOL CUsersFilterDlg::OnInitDialog()
     m_addButton = std::make_unique<CButton>();
     m_addButton->Create(WC_BUTTON, "Add User", buttonStyle, none, this, IDC_ADD_USER);
     if (CWnd* ok = GetDlgItem(IDOK)) {
-        for (CWnd* control : std::initializer_list<CWnd*>{m_captionStatic.get(), m_statusStatic.get(), &m_resultList,
-                                                          m_removeButton.get(), m_modifyButton.get(), m_addButton.get()})
+        for (CWnd* control :
+             std::initializer_list<CWnd*>{m_captionStatic.get(), m_statusStatic.get(), &m_resultList,
+                                          m_removeButton.get(), m_modifyButton.get(), m_addButton.get()})
             control->SetFont(ok->GetFont());
     }
     LayOut();
@@ -247,8 +249,8 @@ void CUsersFilterDlg::Search()
     m_personalPage.FillRequest(request);
     m_locationPage.FillRequest(request);
     m_groupsPage.FillRequest(request);
-    std::string filter = "User Filter:" + m_personalPage.FilterLogText() + m_locationPage.FilterLogText() +
-                         m_groupsPage.FilterLogText();
+    std::string filter =
+        "User Filter:" + m_personalPage.FilterLogText() + m_locationPage.FilterLogText() + m_groupsPage.FilterLogText();
     log_message(4, "%s", filter.c_str());
     EnableButton(IDOK, FALSE);
     SetEmptyListText(USERS_TEXT_SEARCHING);
@@ -479,7 +481,8 @@ void CUsersFilterDlg::ModifySelectedUser()
         return;
     std::string name = m_resultList.GetItemText(row, 0);
     if (name.empty()) {
-        MessageBox("No user was selected.\n Please select a user to modify", "Missing data!", MB_OK | MB_ICONEXCLAMATION);
+        MessageBox("No user was selected.\n Please select a user to modify", "Missing data!",
+                   MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (!MayHandleUser(m_resultList.GetItemText(row, 1)))

@@ -148,7 +148,8 @@ BOOL CUserPersonalDetPage::Validate()
     if (m_prefixFlag && !ValidateAndFixTextField(this, IDC_FILTER_PREFIX, "User Name Prefix"))
         return FALSE;
     if (m_typeFlag && m_typeCombo.GetCurSel() < 0) {
-        MessageBox("No user type was selected.\n Please select user type ", "Missing data!", MB_OK | MB_ICONEXCLAMATION);
+        MessageBox("No user type was selected.\n Please select user type ", "Missing data!",
+                   MB_OK | MB_ICONEXCLAMATION);
         m_typeCombo.SetFocus();
         return FALSE;
     }
@@ -186,7 +187,8 @@ std::string CUserPersonalDetPage::FilterLogText()
     if (m_pttFlag)
         text += " [User PTT Priority: " + std::to_string(m_pttCombo.GetCurSel() + 1) + "]";
     if (m_typeFlag)
-        text += " [User Type: " + UserTypeName(static_cast<int>(m_typeCombo.GetItemData(m_typeCombo.GetCurSel()))) + "]";
+        text +=
+            " [User Type: " + UserTypeName(static_cast<int>(m_typeCombo.GetItemData(m_typeCombo.GetCurSel()))) + "]";
     return text;
 }
 

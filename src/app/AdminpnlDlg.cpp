@@ -4,14 +4,13 @@
 #include "app/AdminpnlDlg.h"
 
 #include "app/AboutDlg.h"
-#include "app/UserAdminWindows.h"
 #include "app/ActivityStatDlg.h"
 #include "app/AdminWindows.h"
-#include "app/MesManager.h"
 #include "app/AdminpnlResources.h"
 #include "app/CommonMessageBox.h"
 #include "app/ConnectionDlg.h"
 #include "app/LoggerDlg.h"
+#include "app/MesManager.h"
 #include "app/OMCListManagementDlg.h"
 #include "app/PendingWindows.h"
 #include "app/ProgramSeams.h"
@@ -19,6 +18,7 @@
 #include "app/TerritoryFilterPreference.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "app/UnitViewLinks.h"
+#include "app/UserAdminWindows.h"
 #include "baselib/config_helpers.h"
 #include "baselib/install_folders.h"
 #include "baselib/log_core.h"
@@ -239,7 +239,8 @@ CAdminpnlDlg::CAdminpnlDlg(CWnd* parent)
     : CDialog(IDD_ADMINPNL_DIALOG, parent), m_uploadGUConfFiles(std::make_unique<CUploadGUConfFiles>()),
       m_systemTreeDlg(std::make_unique<CSystemTreeDlg>()), m_profileManager(std::make_unique<CProfileManager>()),
       m_addModifyTerr(std::make_unique<CAddModifyTerr>()), m_territoryView(std::make_unique<CTerritoryView>()),
-      m_wsRecordDialog(std::make_unique<CWSRecordDialog>()), m_scopeDlg(std::make_unique<CScopeFunctionalDlg>(MakeScopeResourcePicker)),
+      m_wsRecordDialog(std::make_unique<CWSRecordDialog>()),
+      m_scopeDlg(std::make_unique<CScopeFunctionalDlg>(MakeScopeResourcePicker)),
       m_filterPreference(std::make_shared<CTerritoryFilterPreferenceStore>())
 {
     m_unitMessanger = std::make_unique<Udp_messanger>(UDP_MESSANGER_UNITS);
@@ -884,8 +885,8 @@ KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_USER_DIREC
                 self->UserAdminWindows().OnUserDirectory())
 KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_USER_ADD, ID_USER_ADD, nullptr,
                 self->UserAdminWindows().OnUserAdd())
-KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_GROUP_MANAGEMENT_COMMAND, ID_GROUP_MANAGEMENT_COMMAND, nullptr,
-                self->UserAdminWindows().OnGroupManagement())
+KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_GROUP_MANAGEMENT_COMMAND,
+                ID_GROUP_MANAGEMENT_COMMAND, nullptr, self->UserAdminWindows().OnGroupManagement())
 ON_MESSAGE(WM_REOPEN_UNIT_MESSENGER, OnReopenUnitMessenger)
 ON_MESSAGE(WM_SCOPE_TEST_RESULT, OnScopeTestResult)
 ON_MESSAGE(WM_CLOSE_UNIT_MESSENGER, OnCloseUnitMessenger)

@@ -1,8 +1,8 @@
 #include "app/AdminpnlResources.h"
 
-#include "app/UserAdminWindows.h"
-#include "app/MesManager.h"
 #include "app/AdminpnlDlg.h"
+#include "app/MesManager.h"
+#include "app/UserAdminWindows.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Menu.h"
 #include "platform/ToolBar.h"
@@ -30,11 +30,11 @@ const DialogTemplateRegistration mainDialogTemplate{{
 const MenuTemplateRegistration mainMenu{{
     IDR_MAIN_MENU,
     {
-        menu::Popup("&File",
-                    {menu::Item("&Open Logger", cmd::OpenLogger), menu::Item("Open &Reports", cmd::OpenReports),
-                     menu::Popup("&Messenger", {}), menu::Item("Start &Conversation...", ID_MESSENGER_START_CONVERSATION),
-                     menu::Item("Send &Broadcast Message...", ID_MESSENGER_BROADCAST),
-                     menu::Item("&System Reports", ID_SYSTEM_REPORTS)}),
+        menu::Popup("&File", {menu::Item("&Open Logger", cmd::OpenLogger),
+                              menu::Item("Open &Reports", cmd::OpenReports), menu::Popup("&Messenger", {}),
+                              menu::Item("Start &Conversation...", ID_MESSENGER_START_CONVERSATION),
+                              menu::Item("Send &Broadcast Message...", ID_MESSENGER_BROADCAST),
+                              menu::Item("&System Reports", ID_SYSTEM_REPORTS)}),
         menu::Popup("&GU", {menu::Item("&Reconnect GU", cmd::ReconnectGU),
                             menu::Item("&Radio Activity Statistics", cmd::RadioActivityStat, MF_GRAYED)}),
         menu::Popup("&OMC",

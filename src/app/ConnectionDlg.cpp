@@ -3,9 +3,9 @@
 #include "admin/SystemReportsText.h"
 
 #include "app/AdminpnlDlg.h"
-#include "comm/ReportFileName.h"
 #include "baselib/log_core.h"
 #include "baselib/omc_errors.h"
+#include "comm/ReportFileName.h"
 #include "comm/ReportRequests.h"
 #include "comm/TalkPathMessages.h"
 #include "database/ByteOrder.h"

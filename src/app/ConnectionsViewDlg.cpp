@@ -1,9 +1,9 @@
 #include "app/ConnectionsViewDlg.h"
 
 #include "app/AdminpnlDlg.h"
-#include "comm/ReportFileName.h"
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
+#include "comm/ReportFileName.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/App.h"

@@ -17,8 +17,7 @@ namespace {
 constexpr UINT_PTR kUsersTimer = 1;
 constexpr UINT kUsersWaitMs = 5000;
 
-const DialogTemplateRegistration managerTemplate{{
-    IDD_MESSENGER_MANAGER, "", 10, 10, WS_POPUP, {}}};
+const DialogTemplateRegistration managerTemplate{{IDD_MESSENGER_MANAGER, "", 10, 10, WS_POPUP, {}}};
 
 const MenuTemplateRegistration messengerMenu{{
     IDR_MESSENGER_MENU,
@@ -285,8 +284,8 @@ void CMesManager::HandleBroadcast(const MessengerMessage& message)
     if (message.head.receiver.appType != APP_TYPE_ACP)
         return;
     MessageBeep(MB_ICONINFORMATION);
-    std::string text = PeerDescription("Broadcast message from user ", message.head.sender, true) + ":\n\n\t" +
-                       message.text;
+    std::string text =
+        PeerDescription("Broadcast message from user ", message.head.sender, true) + ":\n\n\t" + message.text;
     MessageBox(text.c_str(), "Broadcast message", MB_OK | MB_ICONINFORMATION);
 }
 
@@ -316,8 +315,8 @@ void CMesManager::StartConversation()
             type = APP_TYPE_WS_GU;
         else
             log_error("CMesManager::FillSenderDataStruct(): Unknown application type");
-        sMessengerSenderData peer =
-            MakeSenderData(type, type == APP_TYPE_WS_GU ? user.idNet : 0, user.ipNet, FieldText(user.name, sizeof user.name));
+        sMessengerSenderData peer = MakeSenderData(type, type == APP_TYPE_WS_GU ? user.idNet : 0, user.ipNet,
+                                                   FieldText(user.name, sizeof user.name));
         Conversation* conversation = FindConversation(peer, FALSE);
         if (conversation == nullptr)
             conversation = OpenConversation(peer);

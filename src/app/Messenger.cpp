@@ -344,11 +344,11 @@ void CMessenger::ResetForLoggedInUser()
 void CMessenger::SetConversationTitle()
 {
     const std::string address = DottedAddress(m_pane.m_peerIpNet);
-    std::string title = m_pane.m_psapName != "N/A"
-                            ? Format("%s.%s-%s-%s-Conversation", m_pane.m_peerName.c_str(), m_pane.m_psapName.c_str(),
-                                     m_pane.m_application.c_str(), address.c_str())
-                            : Format("%s-%s-%s-Conversation", m_pane.m_peerName.c_str(), m_pane.m_application.c_str(),
-                                     address.c_str());
+    std::string title =
+        m_pane.m_psapName != "N/A"
+            ? Format("%s.%s-%s-%s-Conversation", m_pane.m_peerName.c_str(), m_pane.m_psapName.c_str(),
+                     m_pane.m_application.c_str(), address.c_str())
+            : Format("%s-%s-%s-Conversation", m_pane.m_peerName.c_str(), m_pane.m_application.c_str(), address.c_str());
     SetTitleWithOMCIp(this, title.c_str(), 0);
 }
 

@@ -20,4 +20,3 @@ public:
     void SetTarget(DWORD ipNet, const std::string& name, WORD resIdNet);
     INT_PTR DoModal();
 };
-

@@ -1,9 +1,9 @@
 #include "app/ProgramSeams.h"
 
-#include "app/AdminpnlDlg.h"
-#include "app/ConnectToDlg.h"
 #include "admin/AdminMainWindow.h"
 #include "app/AdminWindows.h"
+#include "app/AdminpnlDlg.h"
+#include "app/ConnectToDlg.h"
 #include "app/PendingWindows.h"
 #include "app/Permissions.h"
 #include "app/TreeMultiColumnDlg.h"

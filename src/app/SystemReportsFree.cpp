@@ -53,8 +53,8 @@ BOOL CSystemReportsFree::OnInitDialog()
         menu->RemoveMenu(1, MF_BYPOSITION);
         DrawMenuBar();
     }
-    if (!m_toolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS |
-                                                    CBRS_FLYBY) ||
+    if (!m_toolBar.CreateEx(this, TBSTYLE_FLAT,
+                            WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY) ||
         !m_toolBar.LoadToolBar(IDR_SYSTEM_REPORTS_TOOLBAR)) {
         log_message(4, "Failed to create toolbar");
         return FALSE;

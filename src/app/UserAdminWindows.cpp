@@ -4,8 +4,8 @@
 #include "admin/UserManager.h"
 #include "app/MesManager.h"
 #include "app/SystemReportsFree.h"
-#include "database/RoutingTblIterator.h"
 #include "database/ByteOrder.h"
+#include "database/RoutingTblIterator.h"
 #include "platform/Messages.h"
 #include "platform/Prompts.h"
 

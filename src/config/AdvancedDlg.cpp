@@ -1,10 +1,10 @@
 #include "config/AdvancedDlg.h"
 
+#include "baselib/log_core.h"
 #include "config/ConfigPageHelpers.h"
 #include "config/DlgControlPermission.h"
 #include "config/GeneralBoardProperties.h"
 #include "config/RGUResourceProperties.h"
-#include "baselib/log_core.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
 #include "platform/MessageMap.h"

@@ -29,7 +29,6 @@ const DialogTemplateRegistration cloneTemplate{{
 
 }  // namespace
 
-
 CCloneGU::CCloneGU(CWnd* parent) : CDialog(IDD_CLONE_GU, parent) {}
 
 CCloneGU::~CCloneGU() = default;

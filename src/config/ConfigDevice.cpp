@@ -458,9 +458,9 @@ BOOL CConfigDevice::CheckUnitIp()
     }
     if (ownerIdNet == 0 || ownerIdNet == NO_RESOURCE_ID_RAW || NetToHost16(ownerIdNet) == m_record->unitId)
         return TRUE;
-    m_ipPage.SetPendingError(IDC_GUIP_ADDRESS,
-                             Format("IP address %s already belongs to another GU", HostIpText(m_record->ipAddress).c_str()) +
-                                 addition);
+    m_ipPage.SetPendingError(
+        IDC_GUIP_ADDRESS,
+        Format("IP address %s already belongs to another GU", HostIpText(m_record->ipAddress).c_str()) + addition);
     SetActivePage(&m_ipPage);
     if (m_mode != CONFIG_DLG_MODE_SILENT)
         m_ipPage.ShowPendingError(m_title);
@@ -731,8 +731,9 @@ void CConfigDevice::TakeFileBlocks(std::size_t byteCount, const RadioDBConfigDat
     m_manager->CheckConfigFileVersion(byteCount, *m_record);
     const GUConfigPresence& presence = m_manager->GetPresence();
     if (m_trcBlock != nullptr) {
-        std::size_t size = presence.trcPresent != 0 && byteCount == CONFIG_FILE_SIZE_OLD_TRC ? TRC_TONE_RECORDS_SIZE
-                                                                                             : sizeof(RadioDBConfigData);
+        std::size_t size = presence.trcPresent != 0 && byteCount == CONFIG_FILE_SIZE_OLD_TRC
+                               ? TRC_TONE_RECORDS_SIZE
+                               : sizeof(RadioDBConfigData);
         std::memcpy(m_trcBlock, &trc, size);
     }
     if (presence.buttonsPresent != 0 &&

@@ -43,9 +43,9 @@ public:
     ~CConfigDevice() override;
 
     // ---- Called by the manager ----
-    void SetConfigData(DBConfigUpdate* record, RadioDBConfigData* trcBlock, int mode, WORD psapIdNet,
-                       WORD countyIdNet, WORD regionIdNet, BYTE* omcDeviceRecord, int* messageMode,
-                       CSystemParams* holder, CManageCardConfig* manager);
+    void SetConfigData(DBConfigUpdate* record, RadioDBConfigData* trcBlock, int mode, WORD psapIdNet, WORD countyIdNet,
+                       WORD regionIdNet, BYTE* omcDeviceRecord, int* messageMode, CSystemParams* holder,
+                       CManageCardConfig* manager);
     void SetConfigDataSilent(DBConfigUpdate* record, RadioDBConfigData* trcBlock, BYTE* omcDeviceRecord,
                              int* messageMode, CSystemParams* holder, CManageCardConfig* manager);
     int ValidatePages();

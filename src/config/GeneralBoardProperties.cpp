@@ -442,8 +442,7 @@ BOOL CGeneralBoardProperties::Validate()
 void CGeneralBoardProperties::ShowLanJitterBox(CWnd* owner)
 {
     show_message_box(owner, "Jitter buffer error", MB_ICONSTOP | MB_OK,
-                     "Invalid LAN Jitter Buffer Value!\nPlease insert value between %d and %d", kJitterMin,
-                     kJitterMax);
+                     "Invalid LAN Jitter Buffer Value!\nPlease insert value between %d and %d", kJitterMin, kJitterMax);
 }
 
 void CGeneralBoardProperties::ShowLanJitterError()

@@ -31,7 +31,6 @@ void CManageCardConfig::HandleOMCAck(const BYTE*, std::size_t)
     NotAvailableYet("HandleOMCAck");
 }
 
-
 void CManageCardConfig::ValidateReceivedConfig()
 {
     NotAvailableYet("ValidateReceivedConfig");

@@ -15,10 +15,10 @@ DialogTemplate VersionsTemplate()
         const char* label;
         int id;
     };
-    const Row rows[] = {{"BSP Version:", IDC_VER_BSP_VERSION}, {"BSP Date:", IDC_VER_BSP_DATE},
+    const Row rows[] = {{"BSP Version:", IDC_VER_BSP_VERSION},         {"BSP Date:", IDC_VER_BSP_DATE},
                         {"Application Version:", IDC_VER_APP_VERSION}, {"Application Date:", IDC_VER_APP_DATE},
-                        {"DSP Version:", IDC_VER_DSP_VERSION}, {"DSP Date:", IDC_VER_DSP_DATE},
-                        {"SIP Version:", IDC_VER_SIP_VERSION}, {"DB Version:", IDC_VER_DB_VERSION}};
+                        {"DSP Version:", IDC_VER_DSP_VERSION},         {"DSP Date:", IDC_VER_DSP_DATE},
+                        {"SIP Version:", IDC_VER_SIP_VERSION},         {"DB Version:", IDC_VER_DB_VERSION}};
     int y = 8;
     for (const Row& row : rows) {
         dialog.items.push_back(dlg::LText(row.label, IDC_STATIC, 10, y + 2, 80, 8));
@@ -40,7 +40,6 @@ std::string FieldText(const char* field, std::size_t size)
 }
 
 }  // namespace
-
 
 CVersionsDlg::CVersionsDlg(const sVersionsBlock* versions, BYTE hardwareType, CWnd* owner)
     : CDialog(IDD_VERSIONS, owner), m_versions(versions), m_hardwareType(hardwareType), m_owner(owner)

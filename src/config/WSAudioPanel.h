@@ -15,10 +15,10 @@ class CWnd;
 
 // Where the panel's values live in the record (all four pointers stay valid while the page shows the record).
 struct WSAudioSettingsData {
-    BYTE* stereoSet = nullptr;       // 4 bytes: workstation part + 143
-    BYTE* monoSet = nullptr;         // 4 bytes: workstation part + 139
-    BYTE* levelBytes = nullptr;      // 4 bytes: unit record + 31
-    BYTE* deviceWordNet = nullptr;   // 2 bytes, network order: workstation part + 137
+    BYTE* stereoSet = nullptr;      // 4 bytes: workstation part + 143
+    BYTE* monoSet = nullptr;        // 4 bytes: workstation part + 139
+    BYTE* levelBytes = nullptr;     // 4 bytes: unit record + 31
+    BYTE* deviceWordNet = nullptr;  // 2 bytes, network order: workstation part + 137
 };
 
 class IWSAudioPanel {

@@ -220,8 +220,7 @@ BOOL CWSResourceProperties::Validate()
                                                 " only alphanumeric symbols, '-' and '.'.\n" +
                                                 "All illegal symbols replaced with '-'.\n");
     }
-    if (!CheckIdInTable(IDC_WS_AUDIO_DETECTION, ws.audioDetectionMode, &AudioDetectionModes,
-                        "Please make a selection"))
+    if (!CheckIdInTable(IDC_WS_AUDIO_DETECTION, ws.audioDetectionMode, &AudioDetectionModes, "Please make a selection"))
         return FALSE;
     std::string sipPhone(ws.sipPhone, strnlen(ws.sipPhone, sizeof ws.sipPhone));
     if (!sipPhone.empty() && !IsAllDigits(sipPhone))

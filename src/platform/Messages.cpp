@@ -221,7 +221,8 @@ private:
         if (m_drainQueued || m_calls.empty())
             return true;
         // The functor holds nothing (see the connection above).
-        m_drainQueued = QMetaObject::invokeMethod(m_app, [] { GuiCalls().Drain(); }, Qt::QueuedConnection);
+        m_drainQueued = QMetaObject::invokeMethod(
+            m_app, [] { GuiCalls().Drain(); }, Qt::QueuedConnection);
         return m_drainQueued;
     }
 

@@ -58,10 +58,23 @@ ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CReleaseLoadDlg::CReleaseLoadDlg()
-    : m_download{SL_TIMER_DOWNLOAD_PORTION, DOWNLOAD_REQ_IDS, DOWNLOAD_REQ_COUNT, 2, SL_DOWNLOAD_PORTION_GAP_MS, {}, {}, {}},
+    : m_download{SL_TIMER_DOWNLOAD_PORTION,
+                 DOWNLOAD_REQ_IDS,
+                 DOWNLOAD_REQ_COUNT,
+                 2,
+                 SL_DOWNLOAD_PORTION_GAP_MS,
+                 {},
+                 {},
+                 {}},
       m_activation{SL_TIMER_ACTIVATE_PORTION, ACTIVATE_REQ_IDS, ACTIVATE_REQ_COUNT, 2, SL_PORTION_GAP_MS, {}, {}, {}},
-      m_cancel{SL_TIMER_CANCEL_PORTION, CANCEL_REQ_ENTRIES, CANCEL_REQ_COUNT, CANCEL_REQ_ENTRY_SIZE, SL_PORTION_GAP_MS,
-               {}, {}, {}}
+      m_cancel{SL_TIMER_CANCEL_PORTION,
+               CANCEL_REQ_ENTRIES,
+               CANCEL_REQ_COUNT,
+               CANCEL_REQ_ENTRY_SIZE,
+               SL_PORTION_GAP_MS,
+               {},
+               {},
+               {}}
 {
     m_strOperationCode = "SWR";
     Control().m_bWorkstationsOnly = false;
@@ -346,11 +359,12 @@ void CReleaseLoadDlg::SendNextPortion(PortionJob& job)
     m_portionTimer = 0;
     if (job.list.empty())
         return;
-    const char* sentText = job.timerId == SL_TIMER_DOWNLOAD_PORTION
-                               ? "Send download SW message portion to OMC. Already sent to %d GUs out of %d GUs."
-                           : job.timerId == SL_TIMER_ACTIVATE_PORTION
-                               ? "Send activate SW version message portion to OMC. Already sent to %d GUs out of %d GUs."
-                               : "Send Cancel SW version load message portion to OMC. Already sent to %d GUs out if %d Gus.";
+    const char* sentText =
+        job.timerId == SL_TIMER_DOWNLOAD_PORTION
+            ? "Send download SW message portion to OMC. Already sent to %d GUs out of %d GUs."
+        : job.timerId == SL_TIMER_ACTIVATE_PORTION
+            ? "Send activate SW version message portion to OMC. Already sent to %d GUs out of %d GUs."
+            : "Send Cancel SW version load message portion to OMC. Already sent to %d GUs out if %d Gus.";
     const char* doneText =
         job.timerId == SL_TIMER_DOWNLOAD_PORTION
             ? "Sending download SW version process completed. Total procceded %d GUs out of %d GUs."

@@ -118,8 +118,8 @@ void CSWLoadDBDlg::NarrowToVersionList()
     RECT progress;
     GetDlgItem(IDC_SL_PROGRESS)->GetWindowRect(&progress);
     ScreenToClient(&progress);
-    GetDlgItem(IDC_SL_PROGRESS)->MoveWindow(progress.left, progress.top, edge - 10 - progress.left,
-                                            progress.bottom - progress.top);
+    GetDlgItem(IDC_SL_PROGRESS)
+        ->MoveWindow(progress.left, progress.top, edge - 10 - progress.left, progress.bottom - progress.top);
     RECT close;
     GetDlgItem(IDCANCEL)->GetWindowRect(&close);
     ScreenToClient(&close);

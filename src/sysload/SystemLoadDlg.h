@@ -57,8 +57,7 @@ public:
 
     BOOL OpenDialog(CRoutingTblIterator* db, ResourceDBIter resource, BOOL preselect);
     // OpenDialog for an opener: a dialog whose window was never made is deleted again (FALSE).
-    static BOOL OpenOrDiscard(CSystemLoadDlg* dialog, CRoutingTblIterator* db, ResourceDBIter resource,
-                              BOOL preselect);
+    static BOOL OpenOrDiscard(CSystemLoadDlg* dialog, CRoutingTblIterator* db, ResourceDBIter resource, BOOL preselect);
     void CloseDialog();
 
     // The operation of the derived dialog.

@@ -4,8 +4,8 @@
 #include "comm/OmcGroups.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/OmcMessages.h"
-#include "platform/Prompts.h"
 #include "config/DlgControlPermission.h"
+#include "platform/Prompts.h"
 #include "sysload/SystemLoadLayout.h"
 #include "sysload/UnitRequests.h"
 

@@ -48,10 +48,10 @@ BOOL CUpdateAuxFilesDlg::OnInitDialog()
     ScreenToClient(&units);
     GetDlgItem(IDC_SL_SELECT_ALL)->GetWindowRect(&selectAll);
     ScreenToClient(&selectAll);
-    GetDlgItem(IDC_SL_GU_LIST)->MoveWindow(versions.left, versions.top, units.right - versions.left,
-                                           units.bottom - units.top);
-    GetDlgItem(IDC_SL_SELECT_ALL)->MoveWindow(versions.left, units.top, selectAll.right - selectAll.left,
-                                              selectAll.bottom - selectAll.top);
+    GetDlgItem(IDC_SL_GU_LIST)
+        ->MoveWindow(versions.left, versions.top, units.right - versions.left, units.bottom - units.top);
+    GetDlgItem(IDC_SL_SELECT_ALL)
+        ->MoveWindow(versions.left, units.top, selectAll.right - selectAll.left, selectAll.bottom - selectAll.top);
     MoveControlTo(IDC_SL_GU_TITLE, IDC_SL_VERSION_TITLE);
     MoveControlTo(IDC_SL_DOWNLOAD, IDC_SL_ACTIVATE);
     PlaceGroupBox();

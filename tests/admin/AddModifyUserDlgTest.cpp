@@ -72,16 +72,17 @@ TEST_F(AddModifyUserDlgTest, ModifySendsIdOneWithoutAndIdFiveWithANewPassword)
 {
     Receive(0, "bob");
     dialog.SetDialogMode(USER_DLG_MODIFY);
-    ASSERT_EQ(RunModal(dialog, [&] {
-                  EXPECT_EQ(Text(IDC_USER_EMAIL_NAME), "bob") << "an address without @ fills only the name";
-                  EXPECT_EQ(Text(IDC_USER_EMAIL_DOMAIN), "");
-                  EXPECT_FALSE(dialog.GetDlgItem(IDC_USER_NAME)->IsWindowEnabled());
-                  EXPECT_EQ(dialog.GroupList().GetItemText(0, 1), "View and Operate");
-                  ClickButton(dialog, IDOK);
-                  EXPECT_EQ(boxes.Last().request.caption, "Missing data!") << "half an address is refused";
-                  TypeText(dialog, IDC_USER_EMAIL_DOMAIN, "harbour");
-                  ClickButton(dialog, IDOK);
-              }),
+    ASSERT_EQ(RunModal(dialog,
+                       [&] {
+                           EXPECT_EQ(Text(IDC_USER_EMAIL_NAME), "bob") << "an address without @ fills only the name";
+                           EXPECT_EQ(Text(IDC_USER_EMAIL_DOMAIN), "");
+                           EXPECT_FALSE(dialog.GetDlgItem(IDC_USER_NAME)->IsWindowEnabled());
+                           EXPECT_EQ(dialog.GroupList().GetItemText(0, 1), "View and Operate");
+                           ClickButton(dialog, IDOK);
+                           EXPECT_EQ(boxes.Last().request.caption, "Missing data!") << "half an address is refused";
+                           TypeText(dialog, IDC_USER_EMAIL_DOMAIN, "harbour");
+                           ClickButton(dialog, IDOK);
+                       }),
               IDOK);
     UserRecordBytes record;
     dialog.BuildUserRecord(record);
@@ -97,11 +98,12 @@ TEST_F(AddModifyUserDlgTest, ModifySendsIdOneWithoutAndIdFiveWithANewPassword)
         TypeText(shown, IDC_CONFIRM_PASSWORD, "newpw");
         ClickButton(shown, IDOK);
     });
-    ASSERT_EQ(RunModal(dialog, [&] {
-                  ClickButton(dialog, IDC_USER_SET_PASSWORD);
-                  TypeText(dialog, IDC_USER_EMAIL_DOMAIN, "harbour");
-                  ClickButton(dialog, IDOK);
-              }),
+    ASSERT_EQ(RunModal(dialog,
+                       [&] {
+                           ClickButton(dialog, IDC_USER_SET_PASSWORD);
+                           TypeText(dialog, IDC_USER_EMAIL_DOMAIN, "harbour");
+                           ClickButton(dialog, IDOK);
+                       }),
               IDOK);
     dialog.BuildUserRecord(record);
     EXPECT_EQ(record.bytes[1], USER_SYSTEM_MODIFY_WTH_PASSWORD);
@@ -113,14 +115,16 @@ TEST_F(AddModifyUserDlgTest, RejectedRecordShowsTheErrorAndSendsAModifyAgain)
 {
     Receive(-5, "bob@harbour", 99);
     dialog.SetDialogMode(USER_DLG_MODIFY_AGAIN);
-    ASSERT_EQ(RunModal(dialog, [&] {
-                  EXPECT_EQ(boxes.Last().request.caption, "Add/Modify user error");
-                  EXPECT_NE(boxes.Last().request.text.find("An error occured while trying to add/modify user [bob]!"),
-                            std::string::npos);
-                  EXPECT_EQ(Text(IDC_USER_REGION), "North Region") << "an unknown region selects the first";
-                  EXPECT_EQ(dialog.GetDialogMode(), USER_DLG_MODIFY);
-                  ClickButton(dialog, IDOK);
-              }),
+    ASSERT_EQ(RunModal(dialog,
+                       [&] {
+                           EXPECT_EQ(boxes.Last().request.caption, "Add/Modify user error");
+                           EXPECT_NE(boxes.Last().request.text.find(
+                                         "An error occured while trying to add/modify user [bob]!"),
+                                     std::string::npos);
+                           EXPECT_EQ(Text(IDC_USER_REGION), "North Region") << "an unknown region selects the first";
+                           EXPECT_EQ(dialog.GetDialogMode(), USER_DLG_MODIFY);
+                           ClickButton(dialog, IDOK);
+                       }),
               IDOK);
     UserRecordBytes record;
     dialog.BuildUserRecord(record);
@@ -130,15 +134,17 @@ TEST_F(AddModifyUserDlgTest, RejectedRecordShowsTheErrorAndSendsAModifyAgain)
 TEST_F(AddModifyUserDlgTest, HalfAnEmailAddressIsRefused)
 {
     dialog.SetDialogMode(USER_DLG_ADD);
-    ASSERT_EQ(RunModal(dialog, [&] {
-                  TypeText(dialog, IDC_USER_NAME, "carol");
-                  TypeText(dialog, IDC_USER_EMAIL_DOMAIN, "harbour");
-                  dialog.SetDlgItemText(IDC_USER_PASSWORD, "pw");
-                  ClickButton(dialog, IDOK);
-                  EXPECT_EQ(boxes.Last().request.text, "Invalid E-mail addres.\n Please enter Full E-mail address");
-                  EXPECT_EQ(boxes.Last().request.caption, "Missing data!");
-                  ClickButton(dialog, IDCANCEL);
-              }),
+    ASSERT_EQ(RunModal(dialog,
+                       [&] {
+                           TypeText(dialog, IDC_USER_NAME, "carol");
+                           TypeText(dialog, IDC_USER_EMAIL_DOMAIN, "harbour");
+                           dialog.SetDlgItemText(IDC_USER_PASSWORD, "pw");
+                           ClickButton(dialog, IDOK);
+                           EXPECT_EQ(boxes.Last().request.text,
+                                     "Invalid E-mail addres.\n Please enter Full E-mail address");
+                           EXPECT_EQ(boxes.Last().request.caption, "Missing data!");
+                           ClickButton(dialog, IDCANCEL);
+                       }),
               IDCANCEL);
 }
 

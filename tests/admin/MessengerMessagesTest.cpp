@@ -89,7 +89,9 @@ TEST(MessengerMessages, ReceivedMessagesCheckedAgainstLength)
 TEST(MessengerMessages, ConversationKeys)
 {
     SenderDataLess less;
-    auto same = [&](const sMessengerSenderData& a, const sMessengerSenderData& b) { return !less(a, b) && !less(b, a); };
+    auto same = [&](const sMessengerSenderData& a, const sMessengerSenderData& b) {
+        return !less(a, b) && !less(b, a);
+    };
     // Consoles: by address and user name.
     EXPECT_FALSE(same(MakeSenderData(6, 0, Ip("127.0.0.1"), "ann"), MakeSenderData(6, 0, Ip("127.0.0.2"), "ann")));
     EXPECT_FALSE(same(MakeSenderData(6, 0, Ip("127.0.0.1"), "ann"), MakeSenderData(6, 0, Ip("127.0.0.1"), "bea")));

@@ -23,8 +23,12 @@ TEST(AssignableUserTypes, TablePerLoggedInType)
         std::vector<int> ids;
     };
     const Case cases[] = {
-        {0, {0, 1, 2, 3, 4, 5, 6, 7, 8}}, {8, {0, 1, 2, 3, 4, 5, 6, 7, 8}}, {1, {1, 2, 3, 4, 5, 6, 7}},
-        {2, {2, 3, 4, 5, 6, 7}},          {6, {3, 4, 5, 6}},                {7, {3, 4, 5, 6, 7}},
+        {0, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {8, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {1, {1, 2, 3, 4, 5, 6, 7}},
+        {2, {2, 3, 4, 5, 6, 7}},
+        {6, {3, 4, 5, 6}},
+        {7, {3, 4, 5, 6, 7}},
     };
     for (const Case& c : cases) {
         const IdNameTable* table = AssignableUserTypesFor(c.loggedIn);
@@ -48,9 +52,9 @@ TEST(MayHandleUserType, RulesByLoggedInAndTargetType)
         BOOL allowed;
     };
     const Case cases[] = {
-        {0, 8, TRUE},  {8, 0, TRUE},  {7, 5, TRUE},  {7, 6, FALSE}, {6, 6, TRUE},  {6, 7, FALSE},
-        {1, 7, TRUE},  {1, 0, FALSE}, {1, 8, FALSE}, {2, 1, FALSE}, {2, 2, TRUE},  {2, 7, TRUE},
-        {3, 4, TRUE},  {3, 0, FALSE}, {1, 12, FALSE}, {0, 12, TRUE},
+        {0, 8, TRUE}, {8, 0, TRUE},  {7, 5, TRUE},   {7, 6, FALSE}, {6, 6, TRUE}, {6, 7, FALSE},
+        {1, 7, TRUE}, {1, 0, FALSE}, {1, 8, FALSE},  {2, 1, FALSE}, {2, 2, TRUE}, {2, 7, TRUE},
+        {3, 4, TRUE}, {3, 0, FALSE}, {1, 12, FALSE}, {0, 12, TRUE},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MayHandleUserType(c.loggedIn, c.target), c.allowed) << c.loggedIn << " on " << c.target;

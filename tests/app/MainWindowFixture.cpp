@@ -117,8 +117,8 @@ void MainWindowFixture::LogIn(std::uint32_t omcNet)
     Command(cmd::Login);
     // The login answer sets the user first, then loads the profile (clearing the database) and last takes the OMC as
     // the FTP site: a test that adds to the database waits for that last step.
-    ASSERT_TRUE(PumpUntil([omcNet] { return GetLoggedInUserData().userType == 6 && GetOMCFtpSite().ipNet == omcNet; },
-                          10000));
+    ASSERT_TRUE(
+        PumpUntil([omcNet] { return GetLoggedInUserData().userType == 6 && GetOMCFtpSite().ipNet == omcNet; }, 10000));
 }
 
 UINT MainWindowFixture::MenuState(UINT id)

@@ -4,8 +4,8 @@
 #include "MainWindowFixture.h"
 
 #include "admin/MessengerMessages.h"
-#include "app/UserAdminWindows.h"
 #include "app/MesManager.h"
+#include "app/UserAdminWindows.h"
 #include "database/ByteOrder.h"
 #include "peers/SimulatedOmc.h"
 #include "support/DialogDriver.h"
@@ -24,7 +24,8 @@ std::string MessageFrom(const sMessengerSenderData& sender, WORD kind, DWORD tim
     sMessengerSenderData receiver = MakeSenderData(APP_TYPE_ACP, 0, 0, "alice");
     BuildMessengerHead(buffer, sender, receiver, MESSENGER_CLASS_CONVERSATION, kind);
     SetTextPayload(buffer, htonl(timestampHost), text);
-    return peers::Frame(std::string(reinterpret_cast<const char*>(buffer.bytes), static_cast<std::size_t>(buffer.length)));
+    return peers::Frame(
+        std::string(reinterpret_cast<const char*>(buffer.bytes), static_cast<std::size_t>(buffer.length)));
 }
 
 std::vector<MessengerMessage> SentMessages(peers::SimulatedOmc& omc)
@@ -69,8 +70,8 @@ TEST_F(MessengerRoadTest, IncomingCallTextBothWaysAndBye)
             BuildMessengerHead(ack, message.head.receiver, message.head.sender, MESSENGER_CLASS_CONVERSATION,
                                MESSENGER_KIND_ACK);
             SetAckPayload(ack, htonl(77), message.timestampNet, 0);
-            replies.push_back(
-                peers::Frame(std::string(reinterpret_cast<const char*>(ack.bytes), static_cast<std::size_t>(ack.length))));
+            replies.push_back(peers::Frame(
+                std::string(reinterpret_cast<const char*>(ack.bytes), static_cast<std::size_t>(ack.length))));
         }
         return replies;
     });

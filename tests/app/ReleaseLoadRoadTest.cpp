@@ -105,8 +105,7 @@ protected:
                     const bool failing = download && static_cast<unsigned char>(id[1]) == kFirstUnit + 2;
                     if (download)
                         answers.push_back(peers::Frame(LoadAnswer(7, 0, {{id, 0}})));
-                    answers.push_back(
-                        peers::Frame(LoadAnswer(download ? 9 : 12, 0, {{id, failing ? kFailure : 0}})));
+                    answers.push_back(peers::Frame(LoadAnswer(download ? 9 : 12, 0, {{id, failing ? kFailure : 0}})));
                 }
             }
             return answers;
@@ -217,9 +216,9 @@ TEST_F(ReleaseLoadRoadTest, DownloadAndActivationThroughTheOmcWithOneUnitFailing
     // Activation at once (the date picker answered with a time already past).
     ScriptNextModal(IDD_DATE_TIME, [](CDialog& shown) { ClickButton(shown, IDOK); });
     dialog->OnButtonActivate();
-    ASSERT_TRUE(PumpUntil([&] { return dialog->Control().m_nState == 11 || dialog->Control().m_nState == 12; },
-                          15000));
-    EXPECT_EQ(StatusText(*dialog), "4 out of 4 units have successfully received activation command\nOperation Completed.");
+    ASSERT_TRUE(PumpUntil([&] { return dialog->Control().m_nState == 11 || dialog->Control().m_nState == 12; }, 15000));
+    EXPECT_EQ(StatusText(*dialog),
+              "4 out of 4 units have successfully received activation command\nOperation Completed.");
     std::string activation;
     for (const peers::ReceivedFrame& frame : omc.Frames())
         if (frame.Group() == 14 && frame.Id() == 12)

@@ -5,8 +5,8 @@
 #include "support/ScriptedMessageBoxes.h"
 
 #include "config/CloneGU.h"
-#include "platform/Button.h"
 #include "config/UnitVersion.h"
+#include "platform/Button.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -59,9 +59,9 @@ TEST(UnitVersion, ComparesNumbersNotTexts)
         bool below42;
         bool is41;
     };
-    const Case cases[] = {{"4.1", true, true},   {"4.1_7", true, true},   {"4.0_3", true, false},
-                          {"4.2", false, false}, {"4.10_1", false, false}, {"4.9", false, false},
-                          {"3.9.9", true, false}, {"", false, false},      {"4", false, false},
+    const Case cases[] = {{"4.1", true, true},    {"4.1_7", true, true},    {"4.0_3", true, false},
+                          {"4.2", false, false},  {"4.10_1", false, false}, {"4.9", false, false},
+                          {"3.9.9", true, false}, {"", false, false},       {"4", false, false},
                           {"x.1", false, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(IsUnitVersionBelow(c.text, 4, 2), c.below42) << c.text;

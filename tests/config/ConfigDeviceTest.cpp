@@ -12,16 +12,16 @@
 
 #include "baselib/config_helpers.h"
 #include "baselib/install_folders.h"
+#include "baselib/net_address.h"
 #include "comm/IniParser.h"
 #include "comm/ProfileManager.h"
-#include "baselib/net_address.h"
 #include "config/AdvancedDlg.h"
 #include "config/ConfigDevice.h"
-#include "config/VersionsDlg.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigPageHelpers.h"
 #include "config/DlgControlPermission.h"
 #include "config/ManageCardConfig.h"
+#include "config/VersionsDlg.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/FileDialog.h"
@@ -213,8 +213,8 @@ protected:
         db.AddAgency(Head(Id(4), "Police"));
         db.InsertGuIntoGUDB(Unit(10, "127.6.1.10"));
         db.InsertGuIntoGUDB(Unit(12, "127.6.1.12"));
-        ASSERT_TRUE(db.InsertResourceRecord(Resource(101, 10, "radio-a", "127.6.1.10", RESOURCE_TYPE_RADIO,
-                                                     Territory(1, 2, 3, 4)))
+        ASSERT_TRUE(db.InsertResourceRecord(
+                          Resource(101, 10, "radio-a", "127.6.1.10", RESOURCE_TYPE_RADIO, Territory(1, 2, 3, 4)))
                         .second);
         SetCurrentGUIp(Ip("127.6.1.12"));
         original = ValidRecordNet();
@@ -322,8 +322,8 @@ TEST_F(ConfigDeviceTest, SaveToFileWritesTheUnitsBlocksAndReadFromFileReadsThemB
     unit.U8(0, 0x81).U16BE(1, 12).Raw(3, {127, 6, 1, 12}).U32BE(7, 0xFFFFFF00).Raw(11, {127, 6, 1, 1});
     unit.U16BE(27, 200).U16BE(29, 120).U16BE(418, 1201).U32BE(460, 1).U16BE(550, 40).U16BE(552, 1000);
     unit.U16BE(571 + 1, 1300).U16BE(571 + 136, 0);
-    for (std::size_t offset : {0u, 1u, 2u, 3u, 6u, 7u, 10u, 11u, 14u, 27u, 28u, 29u, 30u, 418u, 419u, 460u, 463u,
-                               550u, 551u, 552u, 553u, 572u, 573u})
+    for (std::size_t offset : {0u,  1u,   2u,   3u,   6u,   7u,   10u,  11u,  14u,  27u,  28u, 29u,
+                               30u, 418u, 419u, 460u, 463u, 550u, 551u, 552u, 553u, 572u, 573u})
         EXPECT_EQ(static_cast<std::uint8_t>(saved[offset]), unit.bytes()[offset]) << "offset " << offset;
 
     EXPECT_EQ(FirstDifference(RecordBytes(), RawBytes(&original, sizeof original)), -1)
@@ -354,15 +354,13 @@ TEST_F(ConfigDeviceTest, ApplyStopsAtTheFirstBadValueWithItsBox)
          "Invalid Threshold Value!\nPlease insert value between 1 and 45", 1},
         {"WS SIP phone", [](DBConfigUpdate& r) { Text(r.workstation.sipPhone, 20, "55a01"); },
          "Invalid SIP Phone!\nSIP Phone should be a number\n", 1},
-        {"WS groups",
-         [](DBConfigUpdate& r) { r.workstation.groupCount = 0; },
+        {"WS groups", [](DBConfigUpdate& r) { r.workstation.groupCount = 0; },
          "WS Resource is not a member in any group.\nUse \"Select Resource Group\" button to select its groups.", 1},
         {"subnet mask", [](DBConfigUpdate& r) { r.subnetMask = htonl(0xFF00FF00); }, "Invalid Subnet Mask!", 4},
         {"address of another unit", [](DBConfigUpdate& r) { r.ipAddress = Ip("127.6.1.10"); },
          "IP address 127.6.1.10 already belongs to another GU", 4},
         {"radio name of another unit", [](DBConfigUpdate& r) { Text(r.radioPorts[0].name, 20, "radio-a"); },
-         "Radio Resource name radio-a already assigned to another resource.\nPlease assign another resource name.",
-         -1},
+         "Radio Resource name radio-a already assigned to another resource.\nPlease assign another resource name.", -1},
         {"radio name twice",
          [](DBConfigUpdate& r) {
              r.radioPorts[3].portOn = 1;
@@ -463,7 +461,7 @@ TEST_F(ConfigDeviceTest, AFailedSaveIsReportedAndTheOldFileStays)
     files->answers = {path, Templates("missing/unit.cfg")};
     ScriptedMessageBoxes boxes;
     Run(sheet, [&] {
-        struct rlimit previous{};
+        struct rlimit previous {};
         ::getrlimit(RLIMIT_FSIZE, &previous);
         auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit small = previous;
@@ -621,7 +619,10 @@ TEST_F(ConfigDeviceTest, AdvancedDialogWritesOnlyAcceptedValuesOnOK)
     class RecordingRights : public IDlgControlPermissions {
     public:
         BOOL IsDlgControlPermitted(int, int) override { return TRUE; }
-        void ApplyDlgControlPermission(CWnd*, int controlId, int right) override { guarded.emplace_back(controlId, right); }
+        void ApplyDlgControlPermission(CWnd*, int controlId, int right) override
+        {
+            guarded.emplace_back(controlId, right);
+        }
         BOOL IsMenuCommandPermitted(UINT) override { return TRUE; }
         std::vector<std::pair<int, int>> guarded;
     };
@@ -674,7 +675,8 @@ TEST_F(ConfigDeviceTest, AdvancedDialogWritesOnlyAcceptedValuesOnOK)
     EXPECT_EQ(sipAfterOK, 0);
     ASSERT_EQ(boxes.Count(), 2u);
     EXPECT_EQ(boxes.Requests()[0].request.caption, "Jitter buffer error");
-    EXPECT_EQ(boxes.Requests()[0].request.text, "Invalid LAN Jitter Buffer Value!\nPlease insert value between 10 and 600");
+    EXPECT_EQ(boxes.Requests()[0].request.text,
+              "Invalid LAN Jitter Buffer Value!\nPlease insert value between 10 and 600");
     EXPECT_EQ(boxes.Requests()[0].Icon(), static_cast<UINT>(MB_ICONSTOP));
     EXPECT_EQ(boxes.Requests()[1].request.text, "Please select at least one connection mode");
 }
@@ -775,8 +777,8 @@ TEST_F(ConfigDeviceTest, TheManagersSheetOpensAgain)
     CConfigDevice& sheet = Prepare(original, 1);
     for (int run = 0; run < 2; ++run) {
         sheet.SetConfigData(&manager->GUConfigRecord(), &manager->TRCConfigBlock(), 1, 0, 0, 0,
-                            manager->GetOMCDeviceRecord(), manager->GetMessageModeFlag(),
-                            manager->GetGUSystemParams(), manager.get());
+                            manager->GetOMCDeviceRecord(), manager->GetMessageModeFlag(), manager->GetGUSystemParams(),
+                            manager.get());
         int wsgu = -1;
         std::string name;
         Run(sheet, [&] {

@@ -131,8 +131,9 @@ TEST_F(ReleaseLoadDlgTest, DownloadGoesOutInPortionsOfTwenty)
     for (std::size_t i = 0; i < 3; ++i) {
         const std::vector<BYTE>& portion = dialog->portions[i];
         ASSERT_EQ(portion.size(), 77 + 2 * counts[i]);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(portion.data() + 8), 20), std::string("R5.0") + std::string(16, '\0'));
-        EXPECT_EQ(portion[28], 1);  // forced
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(portion.data() + 8), 20),
+                  std::string("R5.0") + std::string(16, '\0'));
+        EXPECT_EQ(portion[28], 1);           // forced
         EXPECT_EQ(Be32At(portion, 33), 0u);  // no FTP site through the OMC
         EXPECT_EQ(Be32At(portion, 73), counts[i]);
         for (std::size_t k = 0; k < counts[i]; ++k, ++next)
@@ -230,8 +231,8 @@ TEST_F(ReleaseLoadDlgTest, CancelFailsUnacknowledgedUnitsAtOnce)
     EXPECT_EQ(StatusCell(*dialog, 1002), "Cancel is denied, continue downloading");
     EXPECT_EQ(dialog->Control().GetGUStatus(htons(1002)), GU_STATUS_DOWNLOAD_ACKED_BY_OMC);
     for (WORD unit = 1002; unit <= 1020; ++unit)
-        Feed(*dialog, std::vector<BYTE>{14, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
-                                        static_cast<BYTE>(unit >> 8), static_cast<BYTE>(unit & 0xFF), 0});
+        Feed(*dialog, std::vector<BYTE>{14, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, static_cast<BYTE>(unit >> 8),
+                                        static_cast<BYTE>(unit & 0xFF), 0});
     EXPECT_EQ(dialog->Control().m_nState, 12);
     EXPECT_EQ(StatusCell(*dialog, 1020), "Failed: Operation cancelled");
 }

@@ -4,8 +4,8 @@
 
 #include "comm/OmcGroups.h"
 #include "database/RoutingTblIterator.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "support/Screenshot.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "sysload/SWLoadDBDlg.h"
 
 #include <gtest/gtest.h>
