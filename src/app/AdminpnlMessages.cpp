@@ -48,8 +48,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace {
+
+// The all-users profile folder is made by the first login; settings saved before it need the folder now.
+bool EnsureParentFolder(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    return !error;
+}
 
 // The bytes a message carries: a posted block by its size; a sent buffer by the sender's length (lengthParam,
 // 0 when the message gives none, then the record size the sender guarantees).
@@ -593,7 +602,7 @@ void CAdminpnlDlg::ApplyChangeableSettingsToModules(BOOL applyToTable, const voi
         if (path.empty())
             MessageBox("The changeable settings cannot be saved: the profile folder is not known.", "Profile Error",
                        MB_ICONEXCLAMATION);
-        else if (m_iniParser->WriteChangeableIniFile(path) != 0)
+        else if (!EnsureParentFolder(path) || m_iniParser->WriteChangeableIniFile(path) != 0)
             MessageBox(Format("The changeable settings could not be saved to\n%s", path.c_str()).c_str(),
                        "Profile Error", MB_ICONEXCLAMATION);
     }

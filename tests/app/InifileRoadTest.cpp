@@ -272,4 +272,25 @@ TEST_F(InifileRoadTest, ASaveThatFailsIsReportedAndTheSettingsStayInForce)
     EXPECT_TRUE(std::filesystem::is_directory(ChangeableFile() / "blocked"));
 }
 
+TEST_F(InifileRoadTest, SettingsSavedBeforeTheFirstLoginMakeTheAllUsersFolder)
+{
+    MakeWindow();
+    OpenWindow();
+    std::filesystem::remove_all(ChangeableFile().parent_path());
+
+    ScriptNextModal(SheetTemplateId(), [&](CDialog& dialog) {
+        auto& sheet = dynamic_cast<CInifileDlg&>(dialog);
+        TypeText(sheet.TimeoutsPage(), IDC_INIFILE_GU_REPLY, "14");
+        ClickButton(sheet, IDOK);
+    });
+    boxes->Clear();
+    Command(cmd::Settings);
+
+    EXPECT_EQ(boxes->Count(), 0u) << boxes->Last().request.text;
+    ASSERT_TRUE(std::filesystem::exists(ChangeableFile()));
+    IniParser reread;
+    ASSERT_EQ(reread.ParseChangeableIniFile(ChangeableFile().string()), 0);
+    EXPECT_EQ(*GetGUTcpReceiveTimeout(), 14000);
+}
+
 }  // namespace mainwindowtest
