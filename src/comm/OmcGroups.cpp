@@ -10,6 +10,7 @@
 #include "comm/OmcMainWindow.h"
 #include "comm/OmcMessages.h"
 #include "comm/ReplyEvents.h"
+#include "comm/TerritoryRequests.h"
 #include "comm/UserTypes.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
@@ -271,6 +272,19 @@ bool TakePendingSeqNum(DWORD value)
     if (pending == 0 || pending != value)
         return false;
     return g_terrConfigReplySeqNum.compare_exchange_strong(pending, 0);
+}
+
+// The acknowledgement of the pending move-county request ends the territory wait; a county whose units take more
+// than one report is acknowledged once per report, so the later reports of the move still open (the number the
+// move-county window awaits) reach the main window too.
+void HandleMoveCountyAck(const char* message)
+{
+    const DWORD value = LoadRaw32(message + 24);
+    const bool pending = TakePendingSeqNum(value);
+    if (pending)
+        SetEvent(g_hTerritoryConfigReplyEvent);
+    if (pending || (value != 0 && value == GetMoveCountySeqNum()))
+        SendToMainWindow(WM_MOVE_COUNTY_ACK, AsWParam(message), 4);
 }
 
 void HandleTerritoryReply(const char* message, int length, int id)
@@ -801,11 +815,8 @@ int HandleConfigKTRNSysGrpMsg(const char* message, int length)
             PostCopyToWindow(GetMoveTerrDlg(), WM_MOVE_COUNTY, message, MOVE_COUNTY_MSG_SIZE, 0);
         break;
     case 23:
-        if (HasLength(handler, message, length, MOVE_COUNTY_ACK_MIN_SIZE) &&
-            TakePendingSeqNum(LoadRaw32(message + 24))) {
-            SetEvent(g_hTerritoryConfigReplyEvent);
-            SendToMainWindow(WM_MOVE_COUNTY_ACK, AsWParam(message), 4);
-        }
+        if (HasLength(handler, message, length, MOVE_COUNTY_ACK_MIN_SIZE))
+            HandleMoveCountyAck(message);
         break;
     default:
         break;

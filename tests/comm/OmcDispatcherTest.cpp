@@ -4,6 +4,7 @@
 
 #include "baselib/omc_errors.h"
 #include "comm/ReplyEvents.h"
+#include "comm/TerritoryRequests.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedMessageBoxes.h"
 
@@ -416,6 +417,21 @@ TEST_F(OmcDispatcherTest, UnitAndTerritoryConfiguration)
     table[7].message.resize(53);
     for (const auto& each : table)
         Run(each);
+}
+
+// A county whose units take several reports is acknowledged once per report: the first ends the territory wait,
+// the later ones of the move still open reach the main window as well; once the move is over they are dropped.
+TEST_F(OmcDispatcherTest, EveryReportOfAnOpenMoveReachesTheMainWindow)
+{
+    SetMoveCountySeqNum();
+    const DWORD stamp = GetMoveCountySeqNum();
+    const std::string ack = With(Message(15, 23, 28), 24, std::string(reinterpret_cast<const char*>(&stamp), 4));
+    SetTerrConfigReplySeqNum(stamp);
+    Run({"first report", ack, {{WM_MOVE_COUNTY_ACK, std::nullopt, 4}}});
+    EXPECT_EQ(GetTerrConfigReplySeqNum(), 0u);
+    Run({"second report", ack, {{WM_MOVE_COUNTY_ACK, std::nullopt, 4}}});
+    SetMoveCountySeqNum(0);
+    Run({"report after the move ended", ack, {}});
 }
 
 TEST_F(OmcDispatcherTest, ServerModesAndDrawerPlans)
