@@ -38,7 +38,6 @@ const char* const kHeadings[GUStatisticsDlg::kColumnCount] = {
     "Minimum", "Average", "Maximum", "Total",  "Online time (%)",
 };
 
-constexpr int kImageSize = 18;
 constexpr int kNoResourceImage = 4;
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);

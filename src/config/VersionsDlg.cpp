@@ -42,7 +42,7 @@ std::string FieldText(const char* field, std::size_t size)
 }  // namespace
 
 CVersionsDlg::CVersionsDlg(const sVersionsBlock* versions, BYTE hardwareType, CWnd* owner)
-    : CDialog(IDD_VERSIONS, owner), m_versions(versions), m_hardwareType(hardwareType), m_owner(owner)
+    : CDialog(IDD_VERSIONS, owner), m_versions(versions), m_hardwareType(hardwareType)
 {
 }
 

@@ -41,5 +41,4 @@ protected:
 private:
     const sVersionsBlock* m_versions;
     BYTE m_hardwareType;
-    CWnd* m_owner;
 };

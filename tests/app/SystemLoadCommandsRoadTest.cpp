@@ -11,7 +11,10 @@
 #include "database/TerritoryFixture.h"
 #include "peers/SimulatedOmc.h"
 #include "peers/SimulatedUnit.h"
+#include "AppTestSupport.h"
+#include "platform/FileDialog.h"
 #include "support/DialogDriver.h"
+#include "support/RunPython.h"
 #include "support/Screenshot.h"
 #include "sysload/MoveTerrDlg.h"
 #include "sysload/RGUActivityStatistics.h"
@@ -137,6 +140,26 @@ TEST_F(SystemLoadCommandsRoadTest, ResetGUsGoesToTheOmcWhichAcknowledgesAndRelay
               "Reset message sent to GU.");
     EXPECT_EQ(Status(*dialog), "2 out of 2 Succeded to activate Reset GUs\nOperation Completed");
     SaveScreenshot(*dialog, "SystemRebootDlg");
+
+    // The result, saved and read back with an independent workbook reader.
+    const std::string saved = (root / "reset-report.xlsx").string();
+    auto files = std::make_shared<ScriptedFileDialogs>();
+    files->answers.push_back(saved);
+    auto previous = SetFileDialogService(files);
+    dialog->OnButtonSave();
+    SetFileDialogService(previous);
+    ASSERT_EQ(files->requests.size(), 1u);
+    EXPECT_NE(files->requests[0].fileName.find("SystemLoadStatus_"), std::string::npos);
+    const std::string book = RunPython("import sys, openpyxl\n"
+                                       "book = openpyxl.load_workbook(open(sys.argv[1], 'rb'))\n"
+                                       "for row in book.worksheets[0].iter_rows(values_only=True):\n"
+                                       "    print('|'.join('' if v is None else str(v) for v in row))\n",
+                                       saved);
+    // The operation and its overall status, then the checked units: unit 22, the one reset directly.
+    EXPECT_NE(book.find("Reset GUs||2 out of 2 Succeded to activate Reset GUs Operation Completed"), std::string::npos)
+        << book;
+    EXPECT_NE(book.find("|22|127.0.45.22|"), std::string::npos) << book;
+    EXPECT_NE(book.find("Reset message sent to GU."), std::string::npos) << book;
 }
 
 TEST_F(SystemLoadCommandsRoadTest, TunnelOpenAndCloseDifferOnlyInTheOpenByteAndTheSilentOmcIsNamed)
