@@ -33,6 +33,7 @@
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
 #include "config/ManageCardConfig.h"
+#include "config/RadioDBConfigData.h"
 #include "database/ByteOrder.h"
 #include "database/ConferenceList.h"
 #include "database/DBConfigUpdate.h"
@@ -297,10 +298,22 @@ LRESULT CAdminpnlDlg::OnConfigurationStepReply(WPARAM wParam, LPARAM lParam)
     SetEvent(GetUnitReplyEvent());
     if (!m_manageCardConfig)
         return 1;
-    DWORD ipNet = static_cast<DWORD>(lParam);
-    if (wParam == 4) {
+    const DWORD ipNet = static_cast<DWORD>(lParam);
+    const BYTE type = static_cast<BYTE>(wParam);
+    if (!m_manageCardConfig->TakeChainAck(type, ipNet))
+        return 1;
+    if (type == DB_UPDATE_MSG) {
         m_manageCardConfig->SaveSuccessfulConf();
-        m_manageCardConfig->UpdateGUDataAfterConfig();
+        if (*m_manageCardConfig->GetMessageModeFlag() == 1) {
+            // The OMC already brought the system database up to date when it accepted the configuration.
+            SetPendingGUConfigRequestTime(0);
+            EnableMenuItem(cmd::AddGU, MF_ENABLED);
+            return 1;
+        }
+        m_manageCardConfig->UpdateGUDataAfterConfig([this](int mode, const BYTE* record, std::size_t length) {
+            return mode == 1 ? HandleUpdateDeviceReplyFromOMC(record, length)
+                             : HandleAddDeviceReplyFromOMC(record, length);
+        });
         m_routingTbl->SetAddUpdateResourceFlag(ipNet, 0);
         if (!IsConnectedToOMC())
             RewriteTechnicianProfile();
@@ -308,7 +321,7 @@ LRESULT CAdminpnlDlg::OnConfigurationStepReply(WPARAM wParam, LPARAM lParam)
         return 1;
     }
     PauseWithMessages(100);
-    if (wParam == 25)
+    if (type == UPDATE_TRC_TONE_RADIO_CONFIG)
         m_manageCardConfig->SendProgButtonsToGU();
     else
         m_manageCardConfig->SendDBConfigUpdateToGU();
@@ -859,7 +872,10 @@ LRESULT CAdminpnlDlg::OnConfigurationSequenceReply(WPARAM wParam, LPARAM lParam)
     if (kept && request[kDeviceRequestIdOffset] != kPlainDataRequestId)
         m_manageCardConfig->SetTRCConfigReceived();
     PauseWithMessages(100);
-    if (m_manageCardConfig->IsCloningOrCopying()) {
+    // A unit whose tone-remote block announces programmable-buttons support is asked for its buttons block, as
+    // is every unit being cloned or copied.
+    if (m_manageCardConfig->IsCloningOrCopying() ||
+        (kept && HasButtonsSupport(m_manageCardConfig->GetTRCConfigBlock()))) {
         m_manageCardConfig->TcpClient().SendGetDBConfigMsgSeq2(LoadRaw32(request + 8));
         return 1;
     }

@@ -609,21 +609,11 @@ void CConfigDevice::OnApplyButton()
     EndDialog(CONFIG_SHEET_APPLIED);
 }
 
-// The first step of the unit's update: the tone records, else the programmable buttons, else the record.
+// The unit's update chain starts from the manager's buffers, which now hold what was applied.
 void CConfigDevice::StartUnitUpdate()
 {
-    if (m_manager == nullptr)
-        return;
-    const DWORD unitIpNet = GetCurrentGUIp();
-    CDeviceTCPClient& client = m_manager->TcpClient();
-    const GUConfigPresence& presence = m_manager->GetPresence();
-    if (HasTRCBlock() && presence.trcSupported != 0) {
-        client.SendUpdateTRCToneRadioConfigMsg(unitIpNet, reinterpret_cast<const BYTE*>(m_trcBlock));
-    } else if (presence.buttonsPresent != 0 && presence.buttonsSupported != 0 && HasProgButtonsPort(*m_record)) {
-        client.SendUpdateDBConfigMsgSeq2(reinterpret_cast<const BYTE*>(ButtonsBlock()));
-    } else {
-        client.SendDBUpdateMsg(unitIpNet, m_record);
-    }
+    if (m_manager != nullptr)
+        m_manager->StartUpdateChain(GetCurrentGUIp());
 }
 
 void CConfigDevice::OnCancelButton()

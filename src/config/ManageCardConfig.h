@@ -177,7 +177,9 @@ public:
     void RestoreTRCConfig();
     void RestoreProgButtons();
     void ConfigCard(int mode, WORD psapIdNet, WORD countyIdNet, WORD regionIdNet);
-    void ValidateReceivedConfig();
+    // The unit record validated on a hidden sheet: 0 valid (the OMC device record is built from it), -1 not (the
+    // operator may open it for configuration).
+    int ValidateReceivedConfig();
     // A unit's DB_INFO_MSG (its record from byte 12): validated; 0 valid, -1 when the operator is to configure it.
     int CheckValidity(const BYTE* message, std::size_t length);
     // A unit's DB_INFO_MSG into the system database and the unit tree. A record whose resource names other units
@@ -187,10 +189,25 @@ public:
     void HandleInitRadioProgButtons();
     void HandleProgButtonsFailure(int reason);
     void HandleSetDynamicButtonsInactive();
-    void SaveSuccessfulConf();
-    void UpdateGUDataAfterConfig();
+    // The unit's configuration into the successful-configurations folder (nothing when the OMC refused some of its
+    // resources); the failed one is removed once it is written. False, logged and told when it cannot be written.
+    bool SaveSuccessfulConf();
+    // Applies the OMC device record to the system database as the OMC's add (mode 0) or modify (mode 1) answer
+    // would; the main window installs its reply handlers here.
+    using DeviceReplyApplier = std::function<int(int mode, const BYTE* record, std::size_t length)>;
+    void UpdateGUDataAfterConfig(const DeviceReplyApplier& applyDeviceReply);
+    // The update chain: the first step (tone records, else the next), the buttons step and the record step. Each
+    // sends the copies the chain was started with.
+    void StartUpdateChain(DWORD ipNet);
     void SendProgButtonsToGU();
     void SendDBConfigUpdateToGU();
+    // TRUE when an acknowledge (4, 25, 31) of the unit belongs to the running chain's step in flight; another one
+    // is logged and ignored. The record's acknowledge ends the chain.
+    BOOL TakeChainAck(BYTE type, DWORD ipNet);
+    // The unit's last unsuccessful configuration from the failed-configurations folder, refused when ipNet is not
+    // the unit record's IP.
+    bool LoadUnsuccessfulConf(DWORD ipNet, int unitIdHost, DBConfigUpdate& record, RadioDBConfigData& trc,
+                              sGuRadioBtnsDescr& buttons);
     // The current unit request (12 bytes), zero while none was made.
     BYTE* GetGURequest() { return m_guRequest; }
     void SetTRCConfigReceived();
@@ -264,6 +281,21 @@ private:
     BOOL m_copying = FALSE;
     int m_messageMode = 0;
     std::unique_ptr<CConfigDevice> m_sheet;
+
+    // The running update chain: its unit, the acknowledge it waits for with the stamp of that step, and the copies
+    // of what it sends.
+    struct UpdateChain {
+        bool running = false;
+        DWORD ipNet = 0;
+        BYTE expectedAck = 0;
+        DWORD stamp = 0;
+        std::unique_ptr<DBConfigUpdate> record;
+        std::unique_ptr<RadioDBConfigData> trc;
+        std::unique_ptr<sGuRadioBtnsDescr> buttons;
+    };
+    void ExpectAck(BYTE type);
+    void OfferUnsuccessfulConf();
+    UpdateChain m_chain;
 };
 
 // The manager created with the main window; null when none exists.

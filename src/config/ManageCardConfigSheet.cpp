@@ -5,12 +5,25 @@
 #include "config/ConfigDevice.h"
 #include "config/ConfigFile.h"
 #include "config/ManageCardConfig.h"
+#include "config/OMCDeviceRecord.h"
+#include "comm/OmcMainWindow.h"
+#include "comm/UnitMessages.h"
+#include "database/RoutingTbl.h"
+#include "database/RoutingTblIterator.h"
 
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
 #include "platform/Prompts.h"
 
 #include <cstring>
+#include <vector>
+
+namespace {
+
+// A unit record with its 12-byte head, as the unit sends it.
+constexpr std::size_t kConfigRecordCopySize = 12 + GU_CONFIG_RECORD_SIZE;
+
+}  // namespace
 
 BOOL CManageCardConfig::IsSheetShown() const
 {
@@ -120,8 +133,100 @@ void CManageCardConfig::ConfigCard(int mode, WORD psapIdNet, WORD countyIdNet, W
         m_sheet->RefreshPages();
         return;
     }
+    OfferUnsuccessfulConf();
     if (m_sheet->DoModal() != CONFIG_SHEET_APPLIED) {
         HandleDeviceRequestFailure(static_cast<signed char>(255));
         m_sheet->ConvertHost2Network();
     }
+}
+
+bool CManageCardConfig::LoadUnsuccessfulConf(DWORD ipNet, int unitIdHost, DBConfigUpdate& record,
+                                             RadioDBConfigData& trc, sGuRadioBtnsDescr& buttons)
+{
+    if (ipNet != m_guConfig.ipAddress) {
+        log_error("LoadUnsuccessfulConf: board Ip from OMC differs from board IP");
+        return false;
+    }
+    CProfileManager* profiles = GetProfileManager();
+    const std::string ipText = UnitIpText(ipNet);
+    const std::string folder = profiles != nullptr ? profiles->ProfileForFailedConfigurationFile() : std::string();
+    FilePtr file = folder.empty() ? nullptr : OpenConfigFile(GetConfigFileName(folder, unitIdHost, ipText));
+    if (!file) {
+        log_message(4, "Unsuccessful Configuration for GU-%d, ip %s wasn't found", unitIdHost, ipText.c_str());
+        return false;
+    }
+    std::size_t byteCount = 0;
+    const bool read = ReadDBConfigAndTRCConfigFromFile(file.get(), record, trc, buttons, byteCount);
+    log_message(4, "LoadUnsuccessfulConf::after read from file");
+    Print2LoggerRadioButtonsStruct(reinterpret_cast<const BYTE*>(&buttons));
+    if (read) {
+        CheckConfigFileVersion(byteCount, record);
+        Print2LoggerRadioButtonsStruct(reinterpret_cast<const BYTE*>(&m_progButtons));
+    }
+    return read;
+}
+
+// The unit's last unsuccessful configuration, when one was saved, replaces the received one if the operator asks.
+void CManageCardConfig::OfferUnsuccessfulConf()
+{
+    auto record = std::make_unique<DBConfigUpdate>();
+    auto trc = std::make_unique<RadioDBConfigData>(m_trcConfig);
+    auto buttons = std::make_unique<sGuRadioBtnsDescr>(m_progButtons);
+    if (!LoadUnsuccessfulConf(m_guConfig.ipAddress, NetToHost16(m_guConfig.unitId), *record, *trc, *buttons))
+        return;
+    if (MessageBox(NULL_HWND,
+                   "Select \"Yes\" for last saved unsuccessful GU Configuration.\nSelect \"No\" for the current GU "
+                   "Configuration.",
+                   "Add/Modify GU Configuration", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    m_sheet->MarkUnsuccessfulConfigLoaded();
+    m_guConfig = *record;
+    if (m_presence.trcSupported != 0) {
+        m_presence.trcPresent = 1;
+        m_trcConfig = *trc;
+    }
+    if (m_presence.buttonsSupported != 0) {
+        m_presence.buttonsPresent = 1;
+        m_progButtons = *buttons;
+    }
+}
+
+// The unit record checked page by page on a hidden sheet of its own. A valid record gives the OMC device record; an
+// invalid one may be opened for configuration at once.
+int CManageCardConfig::ValidateReceivedConfig()
+{
+    auto check = std::make_unique<CConfigDevice>();
+    check->SetConfigDataSilent(&m_guConfig, &m_trcConfig, m_omcDeviceRecord, &m_messageMode, m_systemParams.get(),
+                               this);
+    check->Create(nullptr, 0);
+    const bool valid = check->ValidatePages() != -1;
+    if (!valid) {
+        check->ConvertHost2Network();
+        check->DestroyWindow();
+        check.reset();
+        CProfileManager* profiles = GetProfileManager();
+        if (profiles != nullptr && profiles->IsTechnicianProfileLoaded() &&
+            MessageBox(NULL_HWND, "Gateway Unit is not configured properly.\nWould you like to configure it now?",
+                       "View GU Properties", MB_YESNO | MB_ICONERROR) == IDYES) {
+            std::vector<BYTE> block(kConfigRecordCopySize, 0);
+            std::memcpy(block.data() + 12, &m_guConfig, sizeof m_guConfig);
+            PostCopyToMainWindow(WM_APP_CONFIG_UPDATE_DEVICE, block.data(), block.size(),
+                                 static_cast<LPARAM>(block.size()));
+        }
+        return -1;
+    }
+    check->CountSelectedResources();
+    check->ConvertHost2Network();
+    sAddDeviceRecord omcRecord{};
+    CRoutingTblIterator* db = GetRoutingTbl();
+    BuildOMCDeviceRecord(omcRecord, m_guConfig, [db](const std::string& name) -> WORD {
+        return db != nullptr ? db->GetPsapIdByName(name.c_str()) : GU_NO_TERRITORY_ID_RAW;
+    });
+    omcRecord.territory.psapIdNet = check->GetSelectedPsapId();
+    std::memset(m_omcDeviceRecord, 0, OMC_DEVICE_RECORD_SIZE);
+    std::memcpy(m_omcDeviceRecord, &omcRecord, sizeof omcRecord);
+    check->DestroyWindow();
+    check.reset();
+    m_receivedConfigValid = 1;
+    return 0;
 }

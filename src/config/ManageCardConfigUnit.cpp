@@ -167,6 +167,8 @@ void CManageCardConfig::RestoreProgButtons()
 void CManageCardConfig::ResetGUConfigExtras()
 {
     m_presence = GUConfigPresence{};
+    // A new retrieval ends the running update chain: its late acknowledgements are ignored.
+    m_chain.running = false;
     std::memset(m_guRequest, 0, sizeof m_guRequest);
     std::memset(&m_trcConfig, 0, sizeof m_trcConfig);
     std::memset(&m_progButtons, 0, sizeof m_progButtons);

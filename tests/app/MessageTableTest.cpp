@@ -392,12 +392,11 @@ TEST_F(MessageTableTest, UnitMessagesReachTheirHandlers)
              return t.BoxSaid("GU [127.0.0.7] data was modified.\nAll GU resources connections will be cleared.\nGU "
                               "will restart now! ");
          }},
-        {"WM_USER+20 type 4 enables Add Gateway Unit",
+        {"WM_USER+20 type 4 of no running update chain is ignored",
+         [](MessageTableTest& t) { t.Send(WM_GU_ACK, 4, Ip("127.0.0.7")); },
          [](MessageTableTest& t) {
-             t.window->GetMenu()->EnableMenuItem(cmd::AddGU, MF_BYCOMMAND | kGreyed);
-             t.Send(WM_GU_ACK, 4, Ip("127.0.0.7"));
-         },
-         [](MessageTableTest& t) { return t.MenuState(cmd::AddGU) == 0; }},
+             return t.Logged("acknowledge 4 from 127.0.0.7 belongs to no running update chain, ignored");
+         }},
         {"WM_USER+169 without a message is the wait's time-out: the awaited unit is forgotten",
          [](MessageTableTest& t) {
              SetProgButtonsPendingGU(Ip("127.0.0.7"));

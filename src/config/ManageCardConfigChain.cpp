@@ -1,0 +1,216 @@
+// The update chain of a unit's configuration: the tone records, the programmable buttons and the record, each sent
+// after the previous step was acknowledged (or its wait gave up), the OMC's acceptance that starts the chain on the
+// OMC route, and what follows the unit's acknowledgement of the record (the saved configuration and the system
+// database).
+//
+// A chain sends what it was started with: the record and blocks are copied when it starts, so an acknowledgement
+// that arrives after a new retrieval or an open sheet turned the manager's record to host order can never send
+// that record. Each chain is tagged with the stamp of the step in flight (the unit's add/update flag); an
+// acknowledgement of another type, another unit or another stamp belongs to another chain and is ignored.
+#include "comm/DeviceTCPClient.h"
+#include "comm/ProfileManager.h"
+#include "comm/ReplyWaits.h"
+#include "comm/UnitLinkState.h"
+#include "comm/UnitMessages.h"
+#include "config/ConfigFile.h"
+#include "config/ManageCardConfig.h"
+#include "database/ByteOrder.h"
+#include "database/RoutingTbl.h"
+#include "database/RoutingTblIterator.h"
+
+#include "baselib/log_core.h"
+#include "baselib/net_address.h"
+#include "platform/Messages.h"
+#include "platform/Prompts.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kEntryRefusedOffset = 143;
+constexpr DWORD kLocalAddressNet = 0x0100000A;  // 10.0.0.1 in network order
+
+std::string RecordIpText(const DBConfigUpdate& record)
+{
+    return UnitIpText(record.ipAddress);
+}
+
+void LogSendingRecord(const DBConfigUpdate& record)
+{
+    const std::string ip = RecordIpText(record);
+    log_message(4, "CManageCardConfig::HandleOMCAck() : sending DBConfigUpdate to %s -- %s", ip.c_str(), ip.c_str());
+}
+
+}  // namespace
+
+// ---- The chain ----
+
+void CManageCardConfig::StartUpdateChain(DWORD ipNet)
+{
+    m_chain = UpdateChain{};
+    m_chain.running = true;
+    m_chain.ipNet = ipNet;
+    m_chain.record = std::make_unique<DBConfigUpdate>(m_guConfig);
+    m_chain.trc = std::make_unique<RadioDBConfigData>(m_trcConfig);
+    m_chain.buttons = std::make_unique<sGuRadioBtnsDescr>(m_progButtons);
+    if (m_presence.trcPresent != 0 && m_presence.trcSupported != 0) {
+        StartWaitingForTRCDBConfigMsgAckFromCard();
+        m_tcpClient.SendUpdateTRCToneRadioConfigMsg(ipNet, reinterpret_cast<const BYTE*>(m_chain.trc.get()));
+        ExpectAck(UPDATE_TRC_TONE_RADIO_CONFIG);
+        return;
+    }
+    SendProgButtonsToGU();
+}
+
+void CManageCardConfig::ExpectAck(BYTE type)
+{
+    CRoutingTblIterator* db = GetRoutingTbl();
+    m_chain.expectedAck = type;
+    m_chain.stamp = db != nullptr ? db->GetAddUpdateResourceFlag(m_chain.ipNet) : 0;
+}
+
+BOOL CManageCardConfig::TakeChainAck(BYTE type, DWORD ipNet)
+{
+    CRoutingTblIterator* db = GetRoutingTbl();
+    const DWORD stamp = db != nullptr ? db->GetAddUpdateResourceFlag(ipNet) : 0;
+    if (!m_chain.running || ipNet != m_chain.ipNet || type != m_chain.expectedAck || stamp != m_chain.stamp) {
+        log_message(2, "CManageCardConfig: acknowledge %d from %s belongs to no running update chain, ignored",
+                    static_cast<int>(type), UnitIpText(ipNet).c_str());
+        return FALSE;
+    }
+    if (type == DB_UPDATE_MSG)
+        m_chain.running = false;
+    return TRUE;
+}
+
+void CManageCardConfig::SendProgButtonsToGU()
+{
+    if (!m_chain.running)
+        return;
+    LogSendingRecord(*m_chain.record);
+    if (m_presence.buttonsPresent != 0 && m_presence.buttonsSupported != 0 && HasProgButtonsPort(*m_chain.record)) {
+        m_tcpClient.SendUpdateDBConfigMsgSeq2(reinterpret_cast<const BYTE*>(m_chain.buttons.get()));
+        ExpectAck(UPDATE_DB_CONFIG_MSG_SEQ2);
+        return;
+    }
+    SendDBConfigUpdateToGU();
+}
+
+void CManageCardConfig::SendDBConfigUpdateToGU()
+{
+    if (!m_chain.running)
+        return;
+    LogSendingRecord(*m_chain.record);
+    m_tcpClient.SendDBUpdateMsg(m_chain.ipNet, m_chain.record.get());
+    ExpectAck(DB_UPDATE_MSG);
+}
+
+// ---- The OMC route ----
+
+void CManageCardConfig::HandleOMCAck(const BYTE* reply, std::size_t length)
+{
+    const std::size_t entriesOffset = offsetof(sAddDeviceRecord, entries);
+    m_portsDropped = 0;
+    int count = 0;
+    std::size_t k = 0;
+    auto refused = [&](std::size_t entry) -> bool {
+        const std::size_t at = entriesOffset + entry * ADD_DEVICE_ENTRY_SIZE + kEntryRefusedOffset;
+        // An entry the reply does not hold was not refused.
+        return reply != nullptr && at < length && static_cast<signed char>(reply[at]) != 0;
+    };
+    for (int i = 0; i < GU_RADIO_PORTS_NUM; ++i) {
+        sResourceDbConfig& port = m_guConfig.radioPorts[i];
+        if (port.portOn == 0)
+            continue;
+        if (refused(k)) {
+            port.portOn = 0;
+            if (m_presence.trcPresent != 0)
+                m_trcConfig.trcTones[i].portOn = 0;
+            m_portsDropped = 1;
+        } else {
+            ++count;
+        }
+        ++k;
+    }
+    if (m_guConfig.workstation.wsOn != 0) {
+        if (refused(k)) {
+            m_guConfig.workstation.wsOn = 0;
+            m_portsDropped = 1;
+        } else {
+            ++count;
+        }
+    }
+    if (InSendMessage())
+        ReplyMessage(1);
+    if (count == 0) {
+        log_message(2, "CManageCardConfig::HandleOMCAck - the OMC refused every resource of %s, nothing sent",
+                    RecordIpText(m_guConfig).c_str());
+        return;
+    }
+    StartUpdateChain(m_guConfig.ipAddress);
+}
+
+// ---- After the unit took the record ----
+
+bool CManageCardConfig::SaveSuccessfulConf()
+{
+    if (m_portsDropped == 1)
+        return true;
+    CProfileManager* profiles = GetProfileManager();
+    const DBConfigUpdate& record = m_chain.record ? *m_chain.record : m_guConfig;
+    const RadioDBConfigData& trc = m_chain.trc ? *m_chain.trc : m_trcConfig;
+    const sGuRadioBtnsDescr& buttons = m_chain.buttons ? *m_chain.buttons : m_progButtons;
+    const int unitIdHost = NetToHost16(record.unitId);
+    const std::string ipText = RecordIpText(record);
+    const std::string folder = profiles != nullptr ? profiles->ProfileForSuccessfulConfigurationFile() : std::string();
+    if (folder.empty() || !SaveConfigFile(GetConfigFileName(folder, unitIdHost, ipText), record, trc, buttons)) {
+        log_error("SaveSuccessfulConf: Can't create file");
+        show_message_box(nullptr, "Add/Modify GU Configuration", MB_ICONEXCLAMATION,
+                         "The configuration of GU %s could not be saved.", ipText.c_str());
+        return false;
+    }
+    // The failed configuration is dropped only once the successful one is on disk.
+    const std::string failed = profiles->ProfileForFailedConfigurationFile();
+    if (!failed.empty())
+        std::remove(GetConfigFileName(failed, unitIdHost, ipText).c_str());
+    return true;
+}
+
+void CManageCardConfig::UpdateGUDataAfterConfig(const DeviceReplyApplier& applyDeviceReply)
+{
+    CRoutingTblIterator* db = GetRoutingTbl();
+    if (db == nullptr)
+        return;
+    const auto* omcRecord = reinterpret_cast<const sAddDeviceRecord*>(m_omcDeviceRecord);
+    bool reconnect = false;
+    if (m_configMode == 1) {
+        std::pair<GuDBIter, bool> unit = db->FindGUById(omcRecord->guIdNet);
+        if (unit.second) {
+            const DWORD unitIpNet = db->GetGUIp(unit.first);
+            if (unitIpNet != 0 && unitIpNet != kLocalAddressNet) {
+                std::string ipText;
+                if (db->GetGUIpByGUId(omcRecord->guIdNet, ipText) != omcRecord->guIpNet) {
+                    reconnect = true;
+                    db->CloseGUConnection(unit.first);
+                }
+            }
+        }
+        const bool resourcesChanged = db->IsGUResourcesDataChanged(*omcRecord);
+        if (applyDeviceReply)
+            applyDeviceReply(1, m_omcDeviceRecord, OMC_DEVICE_RECORD_SIZE);
+        if (resourcesChanged)
+            log_message(4, "CManageCardConfig::UpdateGUDataAfterConfig - resources of GU %d changed",
+                        NetToHost16(omcRecord->guIdNet));
+    } else if (applyDeviceReply) {
+        applyDeviceReply(0, m_omcDeviceRecord, OMC_DEVICE_RECORD_SIZE);
+    }
+    const DBConfigUpdate& record = m_chain.record ? *m_chain.record : m_guConfig;
+    UnitTreeCalls tree = GetUnitTreeCalls();
+    if (tree.refreshUnit)
+        tree.refreshUnit(record.unitId, &record);
+    if (reconnect) {
+        db->SetGULinkStateByIp(omcRecord->guIpNet, 1);
+        m_tcpClient.InitTcpConnToOneGUByIp(omcRecord->guIpNet);
+    }
+}
