@@ -106,6 +106,13 @@ TEST_F(UpdateChainRoadTest, AnAppliedConfigurationReachesTheUnitInThreeAcknowled
     EXPECT_TRUE(PumpUntil([&] { return Db().GetAddUpdateResourceFlag(ipNet) == 0; }, 10000));
     EXPECT_TRUE(PumpUntil([&] { return MenuState(cmd::AddGU) == 0; }, 10000));
     EXPECT_FALSE(window->GetManageCardConfigObject()->TakeChainAck(4, ipNet));
+
+    // A new chain waits for its tone records: a late buttons acknowledge of the old chain sends nothing.
+    ApplyRenamedPort(ipNet);
+    ASSERT_TRUE(PumpUntil([&] { return ConfigurationFrames().size() == 6; }, 15000));
+    window->SendMessage(WM_GU_ACK, 31, static_cast<LPARAM>(ipNet));
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(ConfigurationFrames().size(), 6u);
 }
 
 TEST_F(UpdateChainRoadTest, ToneRecordsNeverAcknowledgedAreToldAndTheChainGoesOn)
