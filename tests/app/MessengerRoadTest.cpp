@@ -109,6 +109,8 @@ TEST_F(MessengerRoadTest, IncomingCallTextBothWaysAndBye)
     TypeText(conversation->Pane(), IDC_MSG_TEXT, "Hi dan");
     ClickButton(conversation->Pane(), IDOK);
     ASSERT_TRUE(PumpUntil([&] { return conversation->GetText().find("alice says:\r\nHi dan") != std::string::npos; }));
+    // The text is on its way to the OMC once the conversation shows it.
+    ASSERT_TRUE(PumpUntil([&] { return CountKind(omc, MESSENGER_KIND_TEXT) >= 1; }));
     MessengerMessage text;
     for (const MessengerMessage& sent : SentMessages(omc))
         if (sent.kind == MESSENGER_KIND_TEXT)
@@ -123,6 +125,8 @@ TEST_F(MessengerRoadTest, IncomingCallTextBothWaysAndBye)
     // Closing sends one bye and ends the conversation.
     ClickButton(conversation->Pane(), IDCANCEL);
     ASSERT_TRUE(PumpUntil([&] { return Manager().ConversationCount() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return CountKind(omc, MESSENGER_KIND_BYE) >= 1; }));
+    PumpEvents(300);
     EXPECT_EQ(CountKind(omc, MESSENGER_KIND_BYE), 1);
 }
 
