@@ -1292,9 +1292,10 @@ UINT CListCtrl::GetItemState(int index, UINT mask) const
     if (list == nullptr || !list->Model()->ValidRow(index))
         return 0;
     UINT state = list->Model()->rows[static_cast<size_t>(index)].state;
-    if (list->RowSelected(index))
+    // The selection model is asked only for the bits wanted: its look-up grows with the selected rows.
+    if ((mask & LVIS_SELECTED) && list->RowSelected(index))
         state |= LVIS_SELECTED;
-    if (list->currentIndex().isValid() && list->currentIndex().row() == index)
+    if ((mask & LVIS_FOCUSED) && list->currentIndex().isValid() && list->currentIndex().row() == index)
         state |= LVIS_FOCUSED;
     return state & mask;
 }
@@ -1339,6 +1340,62 @@ BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask)
         selection->select(at, command | QItemSelectionModel::Rows);
     }
     return TRUE;
+}
+
+BOOL CListCtrl::SetItemStates(const std::vector<std::pair<int, UINT>>& states, UINT mask)
+{
+    ListView* list = AsList(GetWidget());
+    if (list == nullptr)
+        return FALSE;
+    mask &= LVIS_SELECTED | LVIS_FOCUSED;
+    BOOL all = TRUE;
+    if (list->selectionMode() == QAbstractItemView::SingleSelection) {
+        for (const auto& [index, state] : states)
+            all = SetItemState(index, state, mask) && all;
+        return all;
+    }
+    ListModel* model = list->Model();
+    const int count = ToInt(model->rows.size());
+    // The last wish of each row, and where the focus ends.
+    std::vector<signed char> wanted(static_cast<size_t>(count), -1);
+    int focus = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
+    const int focusBefore = focus;
+    for (const auto& [index, state] : states) {
+        if (!model->ValidRow(index)) {
+            all = FALSE;
+            continue;
+        }
+        if (mask & LVIS_FOCUSED) {
+            if (state & LVIS_FOCUSED)
+                focus = index;
+            else if (focus == index)
+                focus = -1;
+        }
+        if (mask & LVIS_SELECTED)
+            wanted[static_cast<size_t>(index)] = (state & LVIS_SELECTED) ? 1 : 0;
+    }
+    if (focus != focusBefore)
+        list->selectionModel()->setCurrentIndex(focus >= 0 ? model->index(focus, 0) : QModelIndex(),
+                                                QItemSelectionModel::NoUpdate);
+    // Runs of neighbouring rows become one range each.
+    const int lastColumn = std::max(0, model->columnCount() - 1);
+    QItemSelection select;
+    QItemSelection deselect;
+    for (int row = 0; row < count;) {
+        const signed char wish = wanted[static_cast<size_t>(row)];
+        int end = row + 1;
+        while (end < count && wanted[static_cast<size_t>(end)] == wish)
+            ++end;
+        if (wish >= 0)
+            (wish == 1 ? select : deselect)
+                .append(QItemSelectionRange(model->index(row, 0), model->index(end - 1, lastColumn)));
+        row = end;
+    }
+    if (!deselect.isEmpty())
+        list->selectionModel()->select(deselect, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    if (!select.isEmpty())
+        list->selectionModel()->select(select, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    return all;
 }
 
 BOOL CListCtrl::GetCheck(int index) const

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CImageList;
@@ -111,6 +112,11 @@ public:
     BOOL SetItemData(int index, DWORD_PTR data);
     UINT GetItemState(int index, UINT mask) const;
     BOOL SetItemState(int index, UINT state, UINT mask);
+    // Sets the selection and focus bits (mask within LVIS_SELECTED | LVIS_FOCUSED) of many rows as
+    // SetItemState(row, state, mask) on each pair in turn would, in one change of the selection: a change row by
+    // row costs as much as the rows already selected. LVN_ITEMCHANGED follows for each row whose selection changed.
+    // FALSE when a row is not in the list (the others are set).
+    BOOL SetItemStates(const std::vector<std::pair<int, UINT>>& states, UINT mask);
     BOOL GetCheck(int index) const;
     BOOL SetCheck(int index, BOOL check = TRUE);
     int GetNextItem(int start, int flags) const;

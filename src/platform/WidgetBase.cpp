@@ -152,8 +152,11 @@ void NotifyFocusChanges(QWidget* control, WORD setFocusCode, WORD killFocusCode)
 
 QString TextWithoutMnemonic(const std::string& text)
 {
-    QString shown;
     QString source = ToQString(text);
+    if (!source.contains(QLatin1Char('&')))
+        return source;
+    QString shown;
+    shown.reserve(source.size());
     for (qsizetype i = 0; i < source.size(); ++i) {
         if (source[i] == QLatin1Char('&')) {
             if (i + 1 < source.size() && source[i + 1] == QLatin1Char('&')) {

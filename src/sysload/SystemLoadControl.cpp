@@ -434,8 +434,11 @@ void CSystemLoadControl::SelectAll(bool on)
 
 void CSystemLoadControl::SortByStatusImage()
 {
-    std::stable_sort(m_rows.begin(), m_rows.end(),
-                     [](const SystemLoadRow& a, const SystemLoadRow& b) { return a.statusImage < b.statusImage; });
+    const auto byImage = [](const SystemLoadRow& a, const SystemLoadRow& b) { return a.statusImage < b.statusImage; };
+    // Rows that all ended alike are in order already; moving them would only cost.
+    if (std::is_sorted(m_rows.begin(), m_rows.end(), byImage))
+        return;
+    std::stable_sort(m_rows.begin(), m_rows.end(), byImage);
 }
 
 const char* CSystemLoadControl::CloseQuestion() const

@@ -376,9 +376,23 @@ void CSystemLoadDlg::ShowControl()
     m_bFilling = true;
     ShowGURows();
     m_bFilling = false;
-    SetDlgItemText(IDC_SL_STATUS, m_control.m_strStatus);
+    ShowStatusText();
     ShowFields();
     ShowTimerAndProgress();
+}
+
+void CSystemLoadDlg::ShowStatusText()
+{
+    // The status line is found once: looking a control up by its id walks every control of the window, and the
+    // line is written on each unit's answer.
+    CWnd* status = m_statusHwnd != NULL_HWND ? CWnd::FromHandle(m_statusHwnd) : nullptr;
+    if (status == nullptr) {
+        status = GetDlgItem(IDC_SL_STATUS);
+        if (status == nullptr)
+            return;
+        m_statusHwnd = status->GetSafeHwnd();
+    }
+    status->SetWindowText(m_control.m_strStatus);
 }
 
 void CSystemLoadDlg::ShowGURows()
@@ -411,6 +425,7 @@ void CSystemLoadDlg::ShowGURows()
             rewritten = true;
         }
     }
+    std::vector<std::pair<int, UINT>> selection;
     for (int i = 0; i < count; ++i) {
         const auto at = static_cast<std::size_t>(i);
         const SystemLoadRow& entry = rows[at];
@@ -422,10 +437,12 @@ void CSystemLoadDlg::ShowGURows()
         }
         // The selection is written where the control's wish changed; the operator's own clicks stay.
         if (m_shownSelected[at] != entry.selected) {
-            m_guList.SetItemState(i, entry.selected ? LVIS_SELECTED | LVIS_FOCUSED : 0, LVIS_SELECTED | LVIS_FOCUSED);
+            selection.emplace_back(i, entry.selected ? LVIS_SELECTED | LVIS_FOCUSED : 0);
             m_shownSelected[at] = entry.selected;
         }
     }
+    if (!selection.empty())
+        m_guList.SetItemStates(selection, LVIS_SELECTED | LVIS_FOCUSED);
     if (rewritten)
         AutoSizeColumns();
 }
@@ -531,7 +548,7 @@ BOOL CSystemLoadDlg::SetGUSucceeded(std::uint16_t guIdNet, const char* what)
     const int row = m_control.FindRow(guIdNet);
     if (row >= 0 && row < m_guList.GetItemCount())
         ShowRow(row);
-    SetDlgItemText(IDC_SL_STATUS, m_control.m_strStatus);
+    ShowStatusText();
     return TRUE;
 }
 
@@ -549,7 +566,7 @@ void CSystemLoadDlg::SetGUFailedWithError(std::uint16_t guIdNet, char code)
     const int row = m_control.FindRow(guIdNet);
     if (row >= 0 && row < m_guList.GetItemCount())
         ShowRow(row);
-    SetDlgItemText(IDC_SL_STATUS, m_control.m_strStatus);
+    ShowStatusText();
 }
 
 void CSystemLoadDlg::SetGUStatusText(std::uint16_t guIdNet, const char* text)

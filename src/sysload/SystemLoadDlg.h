@@ -169,6 +169,8 @@ private:
     // Writes the unit's own cells (id, address, device image, place) into a row.
     void ShowRowCells(int row);
     void ShowFields();
+    // Writes the control's status text into the status line.
+    void ShowStatusText();
     void ShowTimerAndProgress();
     void ResetGUColumns();
     // Sizes every column but the last to its content and header; the check-box column gets half of that.
@@ -185,6 +187,7 @@ private:
     CControlPos m_layout;
     std::unique_ptr<CImageList> m_statusImages;
     unsigned int m_nShownTimer = 0;
+    HWND m_statusHwnd = NULL_HWND;
     bool m_bFilling = false;
     // The selection and the check mark last written to (or read from) each row.
     std::vector<bool> m_shownSelected;
