@@ -273,7 +273,7 @@ KORLA_WINDOW_ENTRY(WM_SIZE, self->OnSizeMessenger(static_cast<UINT>(wParam), sta
 END_MESSAGE_MAP()
 
 CMessenger::CMessenger(CWnd* parent, const sMessengerSenderData& peer, BOOL broadcast)
-    : CLoggerDlg(parent, TRUE), m_peer(peer), m_broadcast(broadcast), m_parentWnd(parent)
+    : CLoggerDlg(parent, TRUE), m_peer(peer), m_broadcast(broadcast)
 {
 }
 

@@ -118,5 +118,4 @@ private:
     CMessengerInputWnd m_pane;
     std::string m_ownNameLine;
     CStatusBar m_statusBar;
-    CWnd* m_parentWnd = nullptr;
 };
