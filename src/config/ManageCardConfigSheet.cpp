@@ -1,13 +1,13 @@
 // The configuration manager's side of the unit configuration sheet: whether it is shown, new system parameters for
 // it, and the configuration files it reads (the file-version check and the saved configuration of a unit).
 #include "comm/DeviceTCPClient.h"
+#include "comm/OmcMainWindow.h"
 #include "comm/ProfileManager.h"
+#include "comm/UnitMessages.h"
 #include "config/ConfigDevice.h"
 #include "config/ConfigFile.h"
 #include "config/ManageCardConfig.h"
 #include "config/OMCDeviceRecord.h"
-#include "comm/OmcMainWindow.h"
-#include "comm/UnitMessages.h"
 #include "database/RoutingTbl.h"
 #include "database/RoutingTblIterator.h"
 

@@ -130,12 +130,14 @@ TEST_F(UpdateChainRoadTest, ToneRecordsNeverAcknowledgedAreToldAndTheChainGoesOn
     ASSERT_TRUE(PumpUntil([&] { return ConfigurationFrames().size() == 3; }, 20000)) << ConfigurationFrames().size();
     const std::string box = "TRC parameters on GU ip " + peers::AddressText(ipNet) +
                             " can not be updated.\nGU is offline or doesn't support TRC parameters modification.";
-    EXPECT_TRUE(PumpUntil([&] {
-        for (const auto& shown : boxes->Requests())
-            if (shown.request.text == box)
-                return true;
-        return false;
-    }, 10000));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            for (const auto& shown : boxes->Requests())
+                if (shown.request.text == box)
+                    return true;
+            return false;
+        },
+        10000));
 }
 
 }  // namespace
