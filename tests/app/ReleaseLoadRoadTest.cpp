@@ -2,6 +2,7 @@
 // the acknowledges and completions of four units (one of them failing); the window is the real one, reached by the
 // OMC link's group dispatcher. In direct mode four simulated units answer the datagrams themselves. The result is
 // saved and read back with an independent workbook reader.
+#include "AppTestSupport.h"
 #include "MainWindowFixture.h"
 
 #include "baselib/omc_errors.h"
@@ -66,20 +67,6 @@ std::vector<std::string> RequestIds(const std::string& body, std::size_t countAt
         ids.push_back(body.substr(countAt + 4 + 2 * i, 2));
     return ids;
 }
-
-class ScriptedFileDialog : public IFileDialogService {
-public:
-    explicit ScriptedFileDialog(std::string path) : m_path(std::move(path)) {}
-    FileDialogAnswer Show(const FileDialogRequest& request) override
-    {
-        requested = request.fileName;
-        return {IDOK, m_path};
-    }
-    std::string requested;
-
-private:
-    std::string m_path;
-};
 
 class ReleaseLoadRoadTest : public MainWindowFixture {
 protected:
@@ -198,11 +185,13 @@ TEST_F(ReleaseLoadRoadTest, DownloadAndActivationThroughTheOmcWithOneUnitFailing
 
     // The result, saved and read back.
     const std::string saved = (root / "saved-report.xlsx").string();
-    auto files = std::make_shared<ScriptedFileDialog>(saved);
+    auto files = std::make_shared<ScriptedFileDialogs>();
+    files->answers.push_back(saved);
     auto previous = SetFileDialogService(files);
     dialog->OnButtonSave();
     SetFileDialogService(previous);
-    EXPECT_NE(files->requested.find("SystemLoadStatus_"), std::string::npos) << files->requested;
+    ASSERT_EQ(files->requests.size(), 1u);
+    EXPECT_NE(files->requests[0].fileName.find("SystemLoadStatus_"), std::string::npos) << files->requests[0].fileName;
     const std::string book = RunPython("import sys, openpyxl\n"
                                        "book = openpyxl.load_workbook(open(sys.argv[1], 'rb'))\n"
                                        "for row in book.worksheets[0].iter_rows(values_only=True):\n"
