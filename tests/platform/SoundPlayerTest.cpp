@@ -249,6 +249,17 @@ TEST(SoundWav, RefusesBytesThatHoldNoPlayableSound)
     }
 }
 
+TEST(SoundWav, EveryCutOfAFileIsRefusedWithoutReadingPastItsEnd)
+{
+    const Bytes whole = MakeWav({.format = {8000, 2, 24}, .frames = 5, .formatBytes = 40, .oddChunkFirst = true});
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+        PcmSound sound;
+        std::string fault;
+        EXPECT_FALSE(ParseWav(cut, sound, fault)) << size;
+    }
+}
+
 TEST_F(SoundPlayerTest, ASoundPlayedSynchronouslyIsHandedToTheDeviceWholeBeforePlayReturns)
 {
     const WavSpec spec{{44100, 2, 16}, 10000};
