@@ -24,6 +24,7 @@
 #include "database/UpwardServices.h"
 #include "platform/Cursor.h"
 #include "platform/Messages.h"
+#include "platform/SoundPlayer.h"
 #include "sysload/MoveTerrDlg.h"
 #include "sysload/SystemLoadServices.h"
 
@@ -175,6 +176,8 @@ void InstallProgramSeams(const ProgramSeamParts& parts)
     ServiceSlot<IDlgControlPermissions>::Install(std::make_shared<UserControlPermissions>());
     ServiceSlot<IAdminMainWindow>::Install(MakeAdminMainWindowSeam(*window));
     SetShowConnectingToOMCHandler([window]() { window->ShowConnectingToOMC(); });
+    SetSoundService(
+        std::make_shared<CSoundPlayer>("default", [](const std::string& line) { log_message(2, "%s", line.c_str()); }));
     parts.settings->SetMainWindowSender([window](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         HWND hwnd = window->GetSafeHwnd();
         return hwnd != NULL_HWND ? ::SendMessage(hwnd, message, wParam, lParam) : 0;
@@ -186,6 +189,7 @@ void RemoveProgramSeams()
     if (IniParser* settings = GetIniParser())
         settings->SetMainWindowSender(nullptr);
     SetShowConnectingToOMCHandler(nullptr);
+    SetSoundService(nullptr);
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(nullptr);
     ServiceSlot<IMoveCountyDialog>::Install(nullptr);
     ServiceSlot<IDlgControlPermissions>::Install(nullptr);

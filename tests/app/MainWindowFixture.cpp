@@ -72,6 +72,9 @@ void MainWindowFixture::MakeWindow(bool withProfile)
 {
     SetProfileFolderReader([dir = withProfile ? profileDir.string() : std::string()] { return dir; });
     window = std::make_unique<CAdminpnlDlg>();
+    // The first window installs the program's player; the tests hear what was asked through the recorder.
+    if (auto installed = SetSoundService(sound); installed != sound)
+        programSound = installed;
 }
 
 void MainWindowFixture::OpenWindow()

@@ -85,6 +85,7 @@ public:
     std::filesystem::path installDir;
     std::unique_ptr<ScriptedMessageBoxes> boxes;
     std::shared_ptr<RecordingSound> sound = std::make_shared<RecordingSound>();
+    std::shared_ptr<ISoundService> programSound;  // the player the program installed
     std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
     std::unique_ptr<CAdminpnlDlg> window;
 };
