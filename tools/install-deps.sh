@@ -9,7 +9,7 @@ packages=(
   libsodium-dev libcurl4-openssl-dev libxlsxwriter-dev libminizip-dev
   python3 python3-pyftpdlib python3-openpyxl
   sox
-  libasound2
+  libasound2 libasound2-dev
   clang libclang-rt-14-dev
   xvfb x11vnc xauth openbox xdg-utils
 )

@@ -1,32 +1,24 @@
 #include "platform/detail/SoundDevice.h"
 
+#include <alsa/asoundlib.h>
 #include <dlfcn.h>
 
 #include <mutex>
 
-// The few calls of the ALSA library the player uses, with the library's own C signatures and constants.
+// The few calls of the ALSA library the player uses. Their types come from the library's header; the library itself
+// is loaded at run time (see the header of this file).
 struct AlsaLibrary {
-    using ErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+    decltype(&snd_pcm_open) open = nullptr;
+    decltype(&snd_pcm_nonblock) nonblock = nullptr;
+    decltype(&snd_pcm_set_params) setParams = nullptr;
+    decltype(&snd_pcm_writei) writei = nullptr;
+    decltype(&snd_pcm_recover) recover = nullptr;
+    decltype(&snd_pcm_drain) drain = nullptr;
+    decltype(&snd_pcm_drop) drop = nullptr;
+    decltype(&snd_pcm_close) close = nullptr;
+    decltype(&snd_strerror) strerror = nullptr;
+    decltype(&snd_lib_error_set_handler) setErrorHandler = nullptr;
 
-    int (*open)(void** pcm, const char* name, int stream, int mode) = nullptr;
-    int (*nonblock)(void* pcm, int nonblock) = nullptr;
-    int (*setParams)(void* pcm, int format, int access, unsigned channels, unsigned rate, int softResample,
-                     unsigned latencyUs) = nullptr;
-    long (*writei)(void* pcm, const void* buffer, unsigned long frames) = nullptr;
-    int (*recover)(void* pcm, int err, int silent) = nullptr;
-    int (*drain)(void* pcm) = nullptr;
-    int (*drop)(void* pcm) = nullptr;
-    int (*close)(void* pcm) = nullptr;
-    const char* (*strerror)(int err) = nullptr;
-    int (*setErrorHandler)(ErrorHandler handler) = nullptr;
-
-    static constexpr int kStreamPlayback = 0;
-    static constexpr int kOpenNonBlocking = 1;
-    static constexpr int kAccessReadWriteInterleaved = 3;
-    static constexpr int kFormatU8 = 1;
-    static constexpr int kFormatS16LE = 2;
-    static constexpr int kFormatS32LE = 10;
-    static constexpr int kFormatS24LE3Bytes = 32;
     static constexpr unsigned kLatencyUs = 100000;  // how far a replaced sound may run on
 };
 
@@ -66,17 +58,17 @@ const AlsaLibrary* LoadAlsa(std::string& fault)
     return &library;
 }
 
-int AlsaFormat(unsigned bitsPerSample)
+snd_pcm_format_t AlsaFormat(unsigned bitsPerSample)
 {
     switch (bitsPerSample) {
     case 8:
-        return AlsaLibrary::kFormatU8;
+        return SND_PCM_FORMAT_U8;
     case 16:
-        return AlsaLibrary::kFormatS16LE;
+        return SND_PCM_FORMAT_S16_LE;
     case 24:
-        return AlsaLibrary::kFormatS24LE3Bytes;
+        return SND_PCM_FORMAT_S24_3LE;
     default:
-        return AlsaLibrary::kFormatS32LE;
+        return SND_PCM_FORMAT_S32_LE;
     }
 }
 
@@ -93,7 +85,7 @@ bool SoundDevice::Open(const std::string& name, const SoundFormat& format, std::
     m_library = LoadAlsa(fault);
     if (m_library == nullptr)
         return false;
-    int result = m_library->open(&m_pcm, name.c_str(), AlsaLibrary::kStreamPlayback, AlsaLibrary::kOpenNonBlocking);
+    int result = m_library->open(&m_pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (result < 0) {
         m_pcm = nullptr;
         fault = "device \"" + name + "\" cannot be opened (" + m_library->strerror(result) + ")";
@@ -101,7 +93,7 @@ bool SoundDevice::Open(const std::string& name, const SoundFormat& format, std::
     }
     result = m_library->nonblock(m_pcm, 0);
     if (result >= 0)
-        result = m_library->setParams(m_pcm, AlsaFormat(format.bitsPerSample), AlsaLibrary::kAccessReadWriteInterleaved,
+        result = m_library->setParams(m_pcm, AlsaFormat(format.bitsPerSample), SND_PCM_ACCESS_RW_INTERLEAVED,
                                       format.channels, format.rate, 1, AlsaLibrary::kLatencyUs);
     if (result < 0) {
         fault = "device \"" + name + "\" does not take " + std::to_string(format.rate) + " Hz, " +

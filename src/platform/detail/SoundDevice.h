@@ -9,6 +9,7 @@
 #include <string>
 
 struct AlsaLibrary;
+typedef struct _snd_pcm snd_pcm_t;
 
 class SoundDevice {
 public:
@@ -30,6 +31,6 @@ private:
     void Close();
 
     const AlsaLibrary* m_library = nullptr;
-    void* m_pcm = nullptr;
+    snd_pcm_t* m_pcm = nullptr;
     std::size_t m_bytesPerFrame = 0;
 };
