@@ -1,9 +1,11 @@
 // The release-load window over 2,000 units.
 //   BM_ReleaseLoadAnswers:  the acknowledges of a 2,000-unit download reach the window as the OMC link hands them
 //                           over (WM_USER+30 sent to the window): 100 OMC acknowledges of 20 units, then each unit's
-//                           own acknowledge and its completion, ending with the final report.
+//                           own acknowledge and its completion, ending with the final report; the messages the
+//                           window queued for itself meanwhile are handled within the figure.
 //   BM_BareRowUpdates:      the same kind of list (the program's report list, 2,000 rows of 8 columns) updated by a
-//                           bare loop that knows each unit's row: its status image and "Completed".
+//                           bare loop that knows each unit's row: its status image and "Completed"; then the
+//                           queued messages are handled, as above.
 //   BM_ReleaseLoadRequest:  the 2,000-unit download request built and handed on in portions of 20 (in two blocks of
 //                           at most 1,500); the run stops with an error when a unit is missing or sent twice.
 //   BM_BareIdCopy:          the same 2,000 ids copied into portions of 20 by a bare loop.
@@ -18,6 +20,7 @@
 #include "platform/Notifications.h"
 #include "sysload/ReleaseLoadDlg.h"
 
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -124,6 +127,7 @@ void BM_ReleaseLoadAnswers(benchmark::State& state)
             }
             omcAcks.push_back(Answer(8, ids));
         }
+        QApplication::processEvents();  // what opening the window left queued is not measured
         bench::Stopwatch clock;
         for (const auto& ack : omcAcks)
             Deliver(*dialog, ack);
@@ -131,6 +135,8 @@ void BM_ReleaseLoadAnswers(benchmark::State& state)
             Deliver(*dialog, Answer(7, {idNet}));
         for (std::uint16_t idNet : all)
             Deliver(*dialog, Answer(9, {idNet}));
+        // What the window left queued for itself (the status line of the burst) is part of the figure.
+        QApplication::processEvents();
         total += clock.Seconds();
         if (dialog->Control().m_nState != 11 || dialog->Control().CountGUsInStatus(GU_STATUS_SUCCEEDED) != kUnits)
             state.SkipWithError("not every unit completed");
@@ -155,6 +161,7 @@ void BM_BareRowUpdates(benchmark::State& state)
             list.SetItemData(row, htons(static_cast<WORD>(kFirstUnit + row)));
             list.SetItemText(row, 2, std::to_string(kFirstUnit + row).c_str());
         }
+        QApplication::processEvents();
         bench::Stopwatch clock;
         for (int row = 0; row < kUnits; ++row) {
             LVITEM image{};
@@ -165,6 +172,7 @@ void BM_BareRowUpdates(benchmark::State& state)
             list.SetItem(&image);
             list.SetItemText(row, 7, "Completed");
         }
+        QApplication::processEvents();
         total += clock.Seconds();
         parent.DestroyWindow();
     }

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -20,13 +21,6 @@ bool IsWaitingForUnits(int state)
 void DebugLine(const char* text)
 {
     log_message(4, "%s", text);
-}
-
-std::string Format(const char* format, int a, int b, int c)
-{
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, format, a, b, c);
-    return buffer;
 }
 
 }  // namespace
@@ -312,10 +306,28 @@ int CSystemLoadControl::FindRow(std::uint16_t guIdNet) const
     return found != m_rowIndex.end() ? found->second : -1;
 }
 
+namespace {
+
+void AppendNumber(std::string& text, int value)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
+}
+
+}  // namespace
+
+// "Progress Status: %d GUs completed, %d GUs failed. Total %d GUs selected.", written on every unit's result: the
+// text is put together piece by piece in the string it replaces, without a format to parse or a new buffer.
 void CSystemLoadControl::ShowProgressStatus()
 {
-    m_strStatus = Format("Progress Status: %d GUs completed, %d GUs failed. Total %d GUs selected.", m_nCompleted,
-                         m_nFailed, m_nSelected);
+    m_strStatus.assign("Progress Status: ");
+    AppendNumber(m_strStatus, m_nCompleted);
+    m_strStatus.append(" GUs completed, ");
+    AppendNumber(m_strStatus, m_nFailed);
+    m_strStatus.append(" GUs failed. Total ");
+    AppendNumber(m_strStatus, m_nSelected);
+    m_strStatus.append(" GUs selected.");
 }
 
 bool CSystemLoadControl::SetGUSucceeded(std::uint16_t guIdNet, const char* what)

@@ -93,6 +93,7 @@ ON_NOTIFY(LVN_ITEMCHANGED, IDC_SL_GU_LIST, OnGUListItemChanged)
 ON_WM_TIMER()
 ON_WM_SIZE()
 ON_MESSAGE(WM_TERRITORY_FILTER_CHANGED, OnTerritoryFilterChanged)
+ON_MESSAGE(WM_SL_SHOW_STATUS_TEXT, OnShowStatusText)
 END_MESSAGE_MAP()
 
 CSystemLoadDlg::CSystemLoadDlg() : CDialog(IDD_SYSTEM_LOAD, nullptr) {}
@@ -381,18 +382,44 @@ void CSystemLoadDlg::ShowControl()
     ShowTimerAndProgress();
 }
 
+CWnd* CSystemLoadDlg::ShownControl(int id)
+{
+    // Looking a control up by its id walks every control of the window; the fields and the status line are shown
+    // on every state change and unit result, so each control is looked up once.
+    auto known = m_controlHwnds.find(id);
+    if (known != m_controlHwnds.end()) {
+        if (CWnd* control = CWnd::FromHandle(known->second))
+            return control;
+    }
+    CWnd* control = GetDlgItem(id);
+    if (control != nullptr)
+        m_controlHwnds[id] = control->GetSafeHwnd();
+    return control;
+}
+
 void CSystemLoadDlg::ShowStatusText()
 {
-    // The status line is found once: looking a control up by its id walks every control of the window, and the
-    // line is written on each unit's answer.
-    CWnd* status = m_statusHwnd != NULL_HWND ? CWnd::FromHandle(m_statusHwnd) : nullptr;
-    if (status == nullptr) {
-        status = GetDlgItem(IDC_SL_STATUS);
-        if (status == nullptr)
-            return;
-        m_statusHwnd = status->GetSafeHwnd();
-    }
-    status->SetWindowText(m_control.m_strStatus);
+    m_bStatusTextPending = false;
+    if (CWnd* status = ShownControl(IDC_SL_STATUS))
+        status->SetWindowText(m_control.m_strStatus);
+}
+
+void CSystemLoadDlg::ScheduleStatusText()
+{
+    // Unit results come in bursts of hundreds: the status line is written once for a burst, when the window next
+    // handles its queued messages (a state change writes it at once).
+    if (m_bStatusTextPending)
+        return;
+    m_bStatusTextPending = PostMessage(WM_SL_SHOW_STATUS_TEXT) != FALSE;
+    if (!m_bStatusTextPending)
+        ShowStatusText();
+}
+
+LRESULT CSystemLoadDlg::OnShowStatusText(WPARAM, LPARAM)
+{
+    if (m_bStatusTextPending)
+        ShowStatusText();
+    return 0;
 }
 
 void CSystemLoadDlg::ShowGURows()
@@ -468,10 +495,10 @@ void CSystemLoadDlg::ShowFields()
         {IDC_SL_CANCEL_OPERATION, f.cancelEnabled},
     };
     for (auto [id, on] : enabled)
-        GetDlgItem(id)->EnableWindow(on ? TRUE : FALSE);
-    GetDlgItem(IDC_SL_DOWNLOAD)->ShowWindow(f.downloadShown ? SW_SHOW : SW_HIDE);
-    GetDlgItem(IDC_SL_CANCEL_OPERATION)->ShowWindow(f.cancelShown ? SW_SHOW : SW_HIDE);
-    GetDlgItem(IDC_SL_RESET_FAILED)->ShowWindow(f.resetFailedShown ? SW_SHOW : SW_HIDE);
+        ShownControl(id)->EnableWindow(on ? TRUE : FALSE);
+    ShownControl(IDC_SL_DOWNLOAD)->ShowWindow(f.downloadShown ? SW_SHOW : SW_HIDE);
+    ShownControl(IDC_SL_CANCEL_OPERATION)->ShowWindow(f.cancelShown ? SW_SHOW : SW_HIDE);
+    ShownControl(IDC_SL_RESET_FAILED)->ShowWindow(f.resetFailedShown ? SW_SHOW : SW_HIDE);
     if (m_filter.GetSafeHwnd() != NULL_HWND)
         m_filter.EnableFilter(f.filterEnabled ? TRUE : FALSE);
     CheckDlgButton(IDC_SL_SELECT_ALL, m_control.m_bSelectAll ? BST_CHECKED : BST_UNCHECKED);
@@ -548,7 +575,7 @@ BOOL CSystemLoadDlg::SetGUSucceeded(std::uint16_t guIdNet, const char* what)
     const int row = m_control.FindRow(guIdNet);
     if (row >= 0 && row < m_guList.GetItemCount())
         ShowRow(row);
-    ShowStatusText();
+    ScheduleStatusText();
     return TRUE;
 }
 
@@ -566,7 +593,7 @@ void CSystemLoadDlg::SetGUFailedWithError(std::uint16_t guIdNet, char code)
     const int row = m_control.FindRow(guIdNet);
     if (row >= 0 && row < m_guList.GetItemCount())
         ShowRow(row);
-    ShowStatusText();
+    ScheduleStatusText();
 }
 
 void CSystemLoadDlg::SetGUStatusText(std::uint16_t guIdNet, const char* text)

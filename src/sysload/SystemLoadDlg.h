@@ -14,6 +14,7 @@
 #include "platform/ListCtrl.h"
 #include "sysload/SystemLoadControl.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ constexpr int IDC_SL_INSTALL = 2192;
 constexpr int IDC_SL_REMOVE = 2193;
 constexpr int IDC_SL_AUDIO_ENCRYPTED = 2188;
 constexpr int IDC_SL_FILTER_BOX = 2254;
+
+// Posted to the window itself: write the status line.
+constexpr UINT WM_SL_SHOW_STATUS_TEXT = WM_APP + 1232;
 
 // Columns of the unit list.
 constexpr int SL_COL_STATUS_IMAGE = 1;
@@ -171,6 +175,11 @@ private:
     void ShowFields();
     // Writes the control's status text into the status line.
     void ShowStatusText();
+    // Writes the status line after the messages already queued for the window (at once when it cannot be queued).
+    void ScheduleStatusText();
+    LRESULT OnShowStatusText(WPARAM wParam, LPARAM lParam);
+    // The dialog's control with this id (null when it has none).
+    CWnd* ShownControl(int id);
     void ShowTimerAndProgress();
     void ResetGUColumns();
     // Sizes every column but the last to its content and header; the check-box column gets half of that.
@@ -187,7 +196,8 @@ private:
     CControlPos m_layout;
     std::unique_ptr<CImageList> m_statusImages;
     unsigned int m_nShownTimer = 0;
-    HWND m_statusHwnd = NULL_HWND;
+    std::map<int, HWND> m_controlHwnds;
+    bool m_bStatusTextPending = false;
     bool m_bFilling = false;
     // The selection and the check mark last written to (or read from) each row.
     std::vector<bool> m_shownSelected;

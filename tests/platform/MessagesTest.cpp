@@ -209,9 +209,12 @@ TEST(PostMessage, PostedHandlersDoNotSeeAnOuterSentMessage)
     TestWindow wnd;
     std::vector<std::pair<WPARAM, BOOL>> seen;
     BOOL inSendAfterNestedLoop = FALSE;
+    // The message is posted once the sent one is being handled, however late a busy machine runs the sender.
+    HANDLE sentHandled = CreateEvent(TRUE, FALSE);
     wnd.onUser = [&](WPARAM wParam, LPARAM) {
         seen.emplace_back(wParam, InSendMessage());
         if (wParam == 1) {  // handling the sent message, run a nested loop that delivers the posted one
+            SetEvent(sentHandled);
             PumpUntil([&]() { return seen.size() == 2; }, 5000);
             inSendAfterNestedLoop = InSendMessage();
         }
@@ -222,8 +225,8 @@ TEST(PostMessage, PostedHandlersDoNotSeeAnOuterSentMessage)
         SendMessage(hwnd, WM_TEST, 1, 0);
         return 0;
     });
-    HANDLE poster = CreateThread([hwnd]() -> DWORD {
-        Sleep(50);
+    HANDLE poster = CreateThread([hwnd, sentHandled]() -> DWORD {
+        WaitForSingleObject(sentHandled, 10000);
         PostMessage(hwnd, WM_TEST, 2, 0);
         return 0;
     });

@@ -154,6 +154,41 @@ TEST_F(SystemLoadDlgTest, DownloadRunsToTheReportAndSortsSucceededFirst)
     EXPECT_TRUE(dialog->GetDlgItem(IDC_SL_SAVE)->IsWindowEnabled());
 }
 
+TEST_F(SystemLoadDlgTest, UnitResultsShowTheProgressLineAndAStateChangeShowsItsTextAtOnce)
+{
+    ASSERT_TRUE(dialog->OpenDialog(&db, ResourceDBIter{}, FALSE));
+    for (WORD unit : {11, 12, 13})
+        Check(unit, true);
+    dialog->OnButtonDownload();
+    dialog->SetState(8, nullptr);
+    for (WORD unit : {11, 12, 13})
+        dialog->Control().SetGUStatus(Id(unit), GU_STATUS_DOWNLOADING);
+    auto status = [&] {
+        std::string text;
+        dialog->GetDlgItemText(IDC_SL_STATUS, text);
+        return text;
+    };
+    dialog->SetGUSucceeded(Id(12), "downloaded release");
+    dialog->SetGUFailedWithError(Id(11), 1);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return status() == "Progress Status: 1 GUs completed, 1 GUs failed. Total 3 GUs selected."; }, 5000))
+        << status();
+
+    // The report right behind a unit's result: its text shows at once and stays.
+    dialog->SetGUSucceeded(Id(13), "downloaded release");
+    dialog->ReportFinalResult("downloaded release", -1);
+    const std::string report = "2 out of 3 units have successfully downloaded release\nOperation Completed.";
+    EXPECT_EQ(status(), report);
+    PumpEvents(50);
+    EXPECT_EQ(status(), report);
+
+    // A window closed with its status line still to write goes quietly.
+    dialog->SetGUFailedWithError(Id(13), 2);
+    dialog->CloseDialog();
+    dialog = new TestLoadDlg;
+    PumpEvents(50);
+}
+
 TEST_F(SystemLoadDlgTest, StateTimeoutFiresThroughTheWindowTimer)
 {
     ASSERT_TRUE(dialog->OpenDialog(&db, ResourceDBIter{}, FALSE));
