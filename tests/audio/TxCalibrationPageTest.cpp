@@ -336,6 +336,27 @@ TEST_F(TxCalibrationPage, CapturesRepeatUntilTheOperatorStops)
     EXPECT_EQ(Page().Sequence(), 0u);
 }
 
+TEST_F(TxCalibrationPage, AResultWithAnErrorCodeEndsTheCapturesWithTheUnitsText)
+{
+    SwitchChannelAOn();
+    ClickButton(Page(), IDOK);
+    ASSERT_TRUE(PumpUntil([&] { return Captures().size() >= 2; }, 30000));
+    answering = false;
+    ASSERT_TRUE(PumpUntil([&] { return Page().Pending() == 1 && A().m_done == 0; }, 10000));
+    std::vector<BYTE> record(SCOPE_RESULT_SIZE, 0);
+    record[0] = 5;
+    record[1] = 23;
+    StoreRaw32(&record[8], Page().Sequence());
+    record[16] = static_cast<BYTE>(-1);
+    ::PostMessageWithData(sheet->GetSafeHwnd(), WM_AUDIO_DRAW_RESULT, record, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Page().Sequence() == 0; }));
+    ASSERT_FALSE(boxes.Requests().empty());
+    EXPECT_EQ(boxes.Requests().back().request.caption, "TX Calibration");
+    EXPECT_NE(boxes.Requests().back().request.text.find("error occured."), std::string::npos);
+    EXPECT_EQ(Page().Pending(), 0);
+    EXPECT_TRUE(Page().GetDlgItem(IDOK)->IsWindowEnabled());
+}
+
 TEST_F(TxCalibrationPage, AUnitThatStopsAnsweringLeavesThePageUsable)
 {
     SwitchChannelAOn();
