@@ -43,15 +43,6 @@ private:
     std::string m_path;
 };
 
-// One second of a 400 Hz tone at 20000 raw units.
-std::string ToneFile()
-{
-    std::vector<short> samples(8000);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<short>(20000 * std::sin(2 * M_PI * 400 * static_cast<double>(i) / 8000));
-    return Wav(Samples(samples));
-}
-
 std::string ReadAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -71,7 +62,7 @@ protected:
         fs::path server = root / "unit-ftp";
         fs::create_directories(server / "ata0" / "Log");
         fs::create_directories(server / "NV_RAM_DEV:Backup" / "Audio");
-        std::ofstream(server / "ata0" / "Log" / kRecording, std::ios::binary) << ToneFile();
+        std::ofstream(server / "ata0" / "Log" / kRecording, std::ios::binary) << ToneWav();
         ftp = std::make_unique<peers::SimulatedFtp>(unitNet, server, "ktrn", "unit-Secret1");
         ASSERT_TRUE(ftp->Listening());
         service = std::make_unique<ScopedService<IFtpService>>(peers::MakeFtpServiceFor(*ftp));

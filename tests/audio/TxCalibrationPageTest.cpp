@@ -77,15 +77,6 @@ protected:
     }
 };
 
-// One second of a 400 Hz tone at 20000 raw units.
-std::string ToneFile()
-{
-    std::vector<short> samples(8000);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<short>(20000 * std::sin(2 * M_PI * 400 * static_cast<double>(i) / 8000));
-    return Wav(Samples(samples));
-}
-
 std::string ReadAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -108,7 +99,7 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder / "server" / "ata0" / "Log");
         fs::create_directories(folder / "server" / "NV_RAM_DEV:Backup");
-        std::ofstream(folder / "server" / "ata0" / "Log" / kRecording, std::ios::binary) << ToneFile();
+        std::ofstream(folder / "server" / "ata0" / "Log" / kRecording, std::ios::binary) << ToneWav();
         SetInstallFolderReader([dir = folder.string()] { return dir; });
         SetProfileManager(&profiles);
         ftp = std::make_unique<peers::SimulatedFtp>(unitNet, folder / "server", "ktrn", "unit-Secret1");
@@ -313,7 +304,7 @@ TEST_F(TxCalibrationPage, CapturesRepeatUntilTheOperatorStops)
     ASSERT_TRUE(PumpUntil([&] { return Captures().size() >= 3; }, 30000));
     EXPECT_EQ(A().Graph().SeriesCount(), 4);
     EXPECT_EQ(fs::path(A().LocalPath()).parent_path().filename(), "TX Calibration");
-    EXPECT_EQ(ReadAll(A().LocalPath()), ToneFile());
+    EXPECT_EQ(ReadAll(A().LocalPath()), ToneWav());
     for (const std::string& capture : Captures()) {
         ASSERT_EQ(capture.size(), SCOPE_TEST_REQUEST_SIZE);
         EXPECT_EQ(capture[12], 1);
