@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 using peers::SimulatedUnit;
 
 constexpr WORD kRadio = 300;
+constexpr WORD kOtherRadio = 301;
 constexpr WORD kUnitId = 7;
 constexpr const char* kRecording = "tx_0001.wav";
 constexpr const char* kUnitFile = "NV_RAM_DEV:Backup/Audio/calibration_play.wav";
@@ -51,6 +52,19 @@ public:
     }
     std::string path;
     std::vector<FileDialogRequest> asked;
+};
+
+// The resource picker answers with the resource the test chose.
+class ScriptedPicker : public IAudioResourcePicker {
+public:
+    explicit ScriptedPicker(std::shared_ptr<std::pair<WORD, std::string>> pick) : m_pick(std::move(pick)) {}
+    INT_PTR Pick(WORD) override { return m_pick->first != 0 ? IDOK : IDCANCEL; }
+    WORD PickedId() const override { return m_pick->first; }
+    std::string PickedName() const override { return m_pick->second; }
+    void Close() override {}
+
+private:
+    std::shared_ptr<std::pair<WORD, std::string>> m_pick;
 };
 
 // Hands what the unit sends on to the sheet, as the main window does.
@@ -114,10 +128,13 @@ protected:
         record.guIpNet = unitNet;
         std::snprintf(record.resourceName, sizeof record.resourceName, "%s", "harbour");
         ASSERT_TRUE(db->AddResourceRecord(record).second);
+        record.resourceIdNet = HostToNet16(kOtherRadio);
+        std::snprintf(record.resourceName, sizeof record.resourceName, "%s", "pier");
+        ASSERT_TRUE(db->AddResourceRecord(record).second);
         Connect(*unit);
         ASSERT_TRUE(messenger.OpenSocket(0));
 
-        sheet = std::make_unique<CScopeFunctionalDlg>();
+        sheet = std::make_unique<CScopeFunctionalDlg>([pick = pick] { return std::make_unique<ScriptedPicker>(pick); });
         ASSERT_TRUE(sheet->Create());
         forward.sheet = sheet->GetSafeHwnd();
         SetOmcMainWindow(forward.GetSafeHwnd());
@@ -220,6 +237,7 @@ protected:
     Udp_messanger messenger{UDP_MESSANGER_UNITS};
     ForwardingWindow forward;
     ScriptedMessageBoxes boxes{IDOK};
+    std::shared_ptr<std::pair<WORD, std::string>> pick = std::make_shared<std::pair<WORD, std::string>>();
     std::unique_ptr<CScopeFunctionalDlg> sheet;
 };
 
@@ -293,6 +311,23 @@ TEST_F(TxCalibrationPage, HeadsetCalibrationSendsRedirectAndPttOnTheUnitsLink)
     EXPECT_EQ(FramesOf(5, 27)[1].substr(14, 4), std::string(4, '\0'));
     ASSERT_TRUE(PumpUntil([&] { return Page().State() == CScopeFuncTuneDlg::TestState::Idle; }));
     EXPECT_FALSE(Page().IsRunning());
+}
+
+TEST_F(TxCalibrationPage, ANewTxResourceMovesTheChannelsThatAreOnToIt)
+{
+    SwitchChannelAOn();
+    ClickButton(Page().PanelB(), IDC_AG_ON);
+    ASSERT_TRUE(PumpUntil([&] { return Page().PanelB().ResourceId() == HostToNet16(kRadio); }));
+    // Both channels watch the same resource, in opposite directions.
+    EXPECT_NE(A().IsModulator(), Page().PanelB().IsModulator());
+
+    *pick = {HostToNet16(kOtherRadio), "pier"};
+    ClickButton(Page(), IDC_TX_RESOURCE);
+    ASSERT_TRUE(PumpUntil([&] { return Page().TxResourceId() == HostToNet16(kOtherRadio); }));
+    EXPECT_EQ(Page().GetDlgItem(IDC_TX_RESOURCE_NAME)->GetWindowText(), "pier");
+    EXPECT_EQ(A().ResourceId(), HostToNet16(kOtherRadio));
+    EXPECT_EQ(Page().PanelB().ResourceId(), HostToNet16(kOtherRadio));
+    EXPECT_EQ(Page().PanelB().ResourceName(), "pier");
 }
 
 TEST_F(TxCalibrationPage, CapturesRepeatUntilTheOperatorStops)
