@@ -225,17 +225,9 @@ LRESULT CScopeFuncMonitor::OnDrawAudioTest(WPARAM wParam, LPARAM)
     }
     if (m_pending != 1 && m_pending != 2)
         return 0;
-    ScopeResultWrapper wrapper;
-    std::memcpy(wrapper.record, record, SCOPE_RESULT_SIZE);
-    wrapper.triggerLevel = std::atoi(m_triggerLevel.c_str());
-    wrapper.timerSlot = static_cast<int>(result.channel == 0 ? SCOPE_TIMER_A : SCOPE_TIMER_B);
-    std::strncpy(wrapper.title, kTestTitle, sizeof wrapper.title - 1);
-    wrapper.triggerSeries = 1;
-    std::size_t part = result.channel == 0 ? scopereq::kChannelA : scopereq::kChannelB;
-    wrapper.expectedUnitIpNet = LoadRaw32(m_request + part + scopereq::kPartIp);
-    const BYTE* bytes = reinterpret_cast<const BYTE*>(&wrapper);
+    int slot = static_cast<int>(result.channel == 0 ? SCOPE_TIMER_A : SCOPE_TIMER_B);
     ::PostMessageWithData(Panel(result.channel).GetSafeHwnd(), WM_AUDIO_DRAW_RESULT,
-                          std::vector<BYTE>(bytes, bytes + sizeof wrapper), 0);
+                          WrapScopeResult(record, std::atoi(m_triggerLevel.c_str()), slot, kTestTitle, m_request), 0);
     return 0;
 }
 

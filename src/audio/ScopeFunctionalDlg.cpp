@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kRequestTitle = "Scope Test Request";
 constexpr WORD kRequestConstant = 60;
 constexpr int kPageScopeTest = 0;
+constexpr int kPageTxCalibration = 1;
 
 }  // namespace
 
@@ -26,13 +27,16 @@ ON_MESSAGE(WM_AUDIO_DRAW_RESULT, OnDrawAudioTest)
 ON_MESSAGE(WM_AUDIO_SEND_SCOPE_TEST, OnSendScopeTest)
 ON_MESSAGE(WM_AUDIO_SELECT_RESOURCE, OnSelectResource)
 ON_MESSAGE(WM_GU_AUDIO_SETTINGS, OnAudioSettings)
+ON_MESSAGE(WM_TX_REDIRECT_REPLY, OnRedirectAudioStream)
 END_MESSAGE_MAP()
 
 CScopeFunctionalDlg::CScopeFunctionalDlg(AudioResourcePickerFactory pickerFactory)
-    : CPropertySheet("Radio Audio Monitoring"), m_scopePage(this), m_pickerFactory(std::move(pickerFactory))
+    : CPropertySheet("Radio Audio Monitoring"), m_scopePage(this), m_tunePage(this),
+      m_pickerFactory(std::move(pickerFactory))
 {
     m_psh.dwFlags |= PSH_NOAPPLYNOW;
     AddPage(&m_scopePage);
+    AddPage(&m_tunePage);
 }
 
 CScopeFunctionalDlg::~CScopeFunctionalDlg()
@@ -53,12 +57,18 @@ void CScopeFunctionalDlg::SetPreselectedResource(int resourceId, const std::stri
 void CScopeFunctionalDlg::ApplyPreselectedResource()
 {
     m_scopePage.Reset();
-    if (m_preselectedId == -1 || m_scopePage.GetSafeHwnd() == NULL_HWND)
+    m_tunePage.Reset();
+    if (m_preselectedId == -1)
+        return;
+    WORD resIdNet = HostToNet16(static_cast<WORD>(m_preselectedId));
+    if (m_tunePage.GetSafeHwnd() != NULL_HWND)
+        m_tunePage.SetTxResource(resIdNet, m_preselectedName);
+    if (m_scopePage.GetSafeHwnd() == NULL_HWND)
         return;
     CAudioGraph& channelA = m_scopePage.PanelA();
     channelA.SetResource(0, m_preselectedName);
     channelA.SetOn(TRUE);
-    channelA.SetResource(HostToNet16(static_cast<WORD>(m_preselectedId)), m_preselectedName);
+    channelA.SetResource(resIdNet, m_preselectedName);
 }
 
 void CScopeFunctionalDlg::CloseChildDialogs()
@@ -98,8 +108,11 @@ BOOL CScopeFunctionalDlg::OnInitDialog()
 
 void CScopeFunctionalDlg::OnCancel()
 {
-    if (CPropertyPage* page = GetActivePage(); page != nullptr && page == &m_scopePage && m_scopePage.IsRunning())
+    CPropertyPage* page = GetActivePage();
+    if (page != nullptr && page == &m_scopePage && m_scopePage.IsRunning())
         m_scopePage.SendMessage(WM_AUDIO_STOP_TEST, 0, 0);
+    if (page != nullptr && page == &m_tunePage && m_tunePage.IsRunning())
+        m_tunePage.SendMessage(WM_AUDIO_STOP_TEST, 0, 0);
     EndDialog(IDCANCEL);
 }
 
@@ -115,20 +128,26 @@ void CScopeFunctionalDlg::HandleDrawAudioTest(const BYTE* record, std::size_t si
 {
     if (record == nullptr || size < SCOPE_RESULT_SIZE)
         return;
-    DWORD waiting = m_scopePage.Sequence();
+    DWORD scopeWaiting = m_scopePage.Sequence();
+    DWORD tuneWaiting = m_tunePage.Sequence();
     DWORD sequence = LoadRaw32(record + scopereq::kSequence);
-    if (waiting == 0) {
+    if (scopeWaiting == 0 && tuneWaiting == 0) {
         log_error("CScopeFunctionalDlg::HandleDrawAudioTest - not waiting for Audio Test message");
         return;
     }
-    if (sequence == waiting) {
-        ::PostMessageWithData(m_scopePage.GetSafeHwnd(), WM_AUDIO_DRAW_RESULT,
+    CWnd* page = nullptr;
+    if (scopeWaiting != 0 && sequence == scopeWaiting)
+        page = &m_scopePage;
+    else if (tuneWaiting != 0 && sequence == tuneWaiting)
+        page = &m_tunePage;
+    if (page != nullptr) {
+        ::PostMessageWithData(page->GetSafeHwnd(), WM_AUDIO_DRAW_RESULT,
                               std::vector<BYTE>(record, record + SCOPE_RESULT_SIZE), 0);
         return;
     }
     log_error("CScopeFunctionalDlg::HandleDrawAudioTest - waiting for Scope Test message with sequence number %d and "
               "for TX Calibration message with sequence number %d, got with %d",
-              static_cast<int>(waiting), 0, static_cast<int>(sequence));
+              static_cast<int>(scopeWaiting), static_cast<int>(tuneWaiting), static_cast<int>(sequence));
 }
 
 // ---- Scope test requests ----
@@ -137,37 +156,52 @@ LRESULT CScopeFunctionalDlg::OnSendScopeTest(WPARAM wParam, LPARAM)
 {
     if (static_cast<int>(wParam) == kPageScopeTest)
         SendScopeTest(m_scopePage);
+    else if (static_cast<int>(wParam) == kPageTxCalibration)
+        SendScopeTest(m_tunePage);
     return 0;
 }
 
 void CScopeFunctionalDlg::SendScopeTest(CScopeFuncMonitor& page)
 {
-    BYTE* request = page.Request();
+    CAudioGraph* const panels[2] = {&page.PanelA(), &page.PanelB()};
+    int refused = 0;
+    if (SendScopeTest(page.Request(), panels, refused) == CHANNEL_NO_RESOURCE) {
+        page.EnableInputs(TRUE);
+        panels[refused]->GetDlgItem(IDC_AG_SELECT_RESOURCE)->SetFocus();
+    }
+}
+
+void CScopeFunctionalDlg::SendScopeTest(CScopeFuncTuneDlg& page)
+{
+    CAudioGraph* const panels[2] = {&page.PanelA(), &page.PanelB()};
+    int refused = 0;
+    SendScopeTest(page.Request(), panels, refused);
+}
+
+int CScopeFunctionalDlg::SendScopeTest(BYTE* request, CAudioGraph* const panels[2], int& refused)
+{
     BuildMsgHeader(reinterpret_cast<MsgHeader*>(request), GU_BOARD_CTRL_GRP, SCOPE_TEST_CMD);
     StoreNet16(request + scopereq::kConstant60, kRequestConstant);
     StoreRaw32(request + scopereq::kHostIp, GetLocalHostIp());
 
-    CAudioGraph* panels[2] = {&page.PanelA(), &page.PanelB()};
     const std::size_t parts[2] = {scopereq::kChannelA, scopereq::kChannelB};
     for (int index = 0; index < 2; ++index) {
         int filled = panels[index]->FillChannelRequest(request + parts[index], index);
-        if (filled == CHANNEL_NO_RESOURCE) {
-            MessageBox("Please select resources for all selected channels", kRequestTitle, MB_OK | MB_ICONSTOP);
-            page.EnableInputs(TRUE);
-            panels[index]->GetDlgItem(IDC_AG_SELECT_RESOURCE)->SetFocus();
-            return;
-        }
-        if (filled == CHANNEL_NO_DIRECTION) {
-            MessageBox("Please select a direction(Mod./Discr.)", kRequestTitle, MB_OK | MB_ICONSTOP);
-            return;
-        }
+        if (filled == CHANNEL_FILLED)
+            continue;
+        refused = index;
+        MessageBox(filled == CHANNEL_NO_RESOURCE ? "Please select resources for all selected channels"
+                                                 : "Please select a direction(Mod./Discr.)",
+                   kRequestTitle, MB_OK | MB_ICONSTOP);
+        return filled;
     }
     int trigger = request[scopereq::kTriggerChannel] == 0 ? 0 : 1;
     DWORD ipNet = LoadRaw32(request + parts[trigger] + scopereq::kPartIp);
     if (Udp_messanger* messenger = GetUdpMessanger())
         messenger->SendScopeTestStart(ipNet, panels[trigger]->ResourceName().c_str(), request);
-    for (CAudioGraph* panel : panels)
-        panel->SetBusyIcon(FALSE);
+    for (int index = 0; index < 2; ++index)
+        panels[index]->SetBusyIcon(FALSE);
+    return CHANNEL_FILLED;
 }
 
 // ---- Resource choice ----
@@ -181,6 +215,10 @@ IAudioResourcePicker* CScopeFunctionalDlg::Picker()
 
 LRESULT CScopeFunctionalDlg::OnSelectResource(WPARAM wParam, LPARAM)
 {
+    if (static_cast<int>(wParam) == kPageTxCalibration) {
+        SelectTxResource();
+        return 0;
+    }
     if (static_cast<int>(wParam) != kPageScopeTest)
         return 0;
     CAudioGraph* asking = m_scopePage.AskingPanel();
@@ -192,6 +230,31 @@ LRESULT CScopeFunctionalDlg::OnSelectResource(WPARAM wParam, LPARAM)
     if (picker->Pick(connectedTo) == IDOK)
         AssignResource(*asking, other, picker->PickedId(), picker->PickedName());
     return 0;
+}
+
+void CScopeFunctionalDlg::SelectTxResource()
+{
+    IAudioResourcePicker* picker = Picker();
+    CAudioGraph& channelA = m_tunePage.PanelA();
+    CAudioGraph& channelB = m_tunePage.PanelB();
+    channelA.ReadFields();
+    channelB.ReadFields();
+    if (CAudioGraph* asking = m_tunePage.AskingPanel(); asking != nullptr && m_tunePage.HasTxResource()) {
+        AssignResource(*asking, m_tunePage.OtherPanel(*asking), m_tunePage.TxResourceId(), m_tunePage.TxResourceName());
+        return;
+    }
+    if (picker == nullptr || picker->Pick(0) != IDOK)
+        return;
+    m_tunePage.SetTxResource(picker->PickedId(), picker->PickedName());
+    if (channelB.IsOn()) {
+        // Channel B lets its old resource go before it takes the new one.
+        channelB.EnableChannelControls(FALSE);
+        channelB.EnableChannelControls(TRUE);
+    }
+    for (CAudioGraph* panel : {&channelA, &channelB})
+        if (panel->IsOn())
+            AssignResource(*panel, m_tunePage.OtherPanel(*panel), m_tunePage.TxResourceId(),
+                           m_tunePage.TxResourceName());
 }
 
 void CScopeFunctionalDlg::AssignResource(CAudioGraph& panel, CAudioGraph& other, WORD resIdNet, const std::string& name)
@@ -206,6 +269,18 @@ void CScopeFunctionalDlg::AssignResource(CAudioGraph& panel, CAudioGraph& other,
         panel.EnableSave(FALSE);
 }
 
+// ---- TX calibration acknowledgements ----
+
+LRESULT CScopeFunctionalDlg::OnRedirectAudioStream(WPARAM wParam, LPARAM)
+{
+    const BYTE* reply = reinterpret_cast<const BYTE*>(wParam);
+    if (reply == nullptr || PostedDataSize(wParam) < REDIRECT_AUDIO_STREAM_SIZE)
+        return 0;
+    ::PostMessageWithData(m_tunePage.GetSafeHwnd(), WM_TX_REDIRECT_REPLY,
+                          std::vector<BYTE>(reply, reply + REDIRECT_AUDIO_STREAM_SIZE), 0);
+    return 0;
+}
+
 // ---- Audio settings ----
 
 LRESULT CScopeFunctionalDlg::OnAudioSettings(WPARAM wParam, LPARAM lParam)
@@ -214,7 +289,8 @@ LRESULT CScopeFunctionalDlg::OnAudioSettings(WPARAM wParam, LPARAM lParam)
     if (reply == nullptr || PostedDataSize(wParam) < AUDIO_SETTINGS_SIZE)
         return 0;
     WORD resource = LoadRaw16(reply + 8);
-    for (CAudioGraph* panel : {&m_scopePage.PanelA(), &m_scopePage.PanelB()})
+    for (CAudioGraph* panel :
+         {&m_scopePage.PanelA(), &m_scopePage.PanelB(), &m_tunePage.PanelA(), &m_tunePage.PanelB()})
         if (panel->GetSafeHwnd() != NULL_HWND && panel->ResourceId() == resource)
             panel->SendMessage(WM_GU_AUDIO_SETTINGS, wParam, lParam);
     return 0;

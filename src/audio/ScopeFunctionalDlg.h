@@ -6,6 +6,7 @@
 
 #include "audio/AudioResourcePicker.h"
 #include "audio/ScopeFuncMonitor.h"
+#include "audio/ScopeFuncTuneDlg.h"
 #include "platform/PropertySheet.h"
 
 #include <memory>
@@ -22,6 +23,7 @@ public:
     void CloseChildDialogs();
 
     CScopeFuncMonitor& ScopePage() { return m_scopePage; }
+    CScopeFuncTuneDlg& TunePage() { return m_tunePage; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -31,16 +33,23 @@ protected:
     LRESULT OnSendScopeTest(WPARAM wParam, LPARAM lParam);
     LRESULT OnSelectResource(WPARAM wParam, LPARAM lParam);
     LRESULT OnAudioSettings(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRedirectAudioStream(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 
 private:
     void HandleDrawAudioTest(const BYTE* record, std::size_t size);
     void SendScopeTest(CScopeFuncMonitor& page);
+    void SendScopeTest(CScopeFuncTuneDlg& page);
+    // Completes a page's request with its panels' parts and sends it. CHANNEL_FILLED when it went out, else what the
+    // refusing panel (refused: its index) answered.
+    int SendScopeTest(BYTE* request, CAudioGraph* const panels[2], int& refused);
+    void SelectTxResource();
     void AssignResource(CAudioGraph& panel, CAudioGraph& other, WORD resIdNet, const std::string& name);
     IAudioResourcePicker* Picker();
 
     CScopeFuncMonitor m_scopePage;
+    CScopeFuncTuneDlg m_tunePage;
     short m_preselectedId = -1;
     std::string m_preselectedName;
     AudioResourcePickerFactory m_pickerFactory;

@@ -28,3 +28,18 @@ bool IsSafeRecordingName(const std::string& name)
             return false;
     return true;
 }
+
+std::vector<BYTE> WrapScopeResult(const BYTE* record, int triggerLevel, int timerSlot, const char* title,
+                                  const BYTE* request)
+{
+    ScopeResultWrapper wrapper;
+    std::memcpy(wrapper.record, record, SCOPE_RESULT_SIZE);
+    wrapper.triggerLevel = triggerLevel;
+    wrapper.timerSlot = timerSlot;
+    std::strncpy(wrapper.title, title, sizeof wrapper.title - 1);
+    wrapper.triggerSeries = 1;
+    std::size_t part = record[19] == 0 ? scopereq::kChannelA : scopereq::kChannelB;
+    wrapper.expectedUnitIpNet = LoadRaw32(request + part + scopereq::kPartIp);
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(&wrapper);
+    return std::vector<BYTE>(bytes, bytes + sizeof wrapper);
+}

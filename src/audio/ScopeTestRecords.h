@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Inside the monitoring sheet (wparam in brackets).
 constexpr UINT WM_AUDIO_SEND_SCOPE_TEST = WM_USER + 99;     // page -> sheet (page index)
@@ -65,3 +66,8 @@ struct ScopeResultWrapper {
     int triggerSeries = 1;
     DWORD expectedUnitIpNet = 0;  // the unit the request addressed for this channel
 };
+
+// The wrapper of a result for the panel of its channel, as the bytes of a posted message: the trigger level, the
+// page's timer slot of the channel, the test title and the unit the page's request addressed for that channel.
+std::vector<BYTE> WrapScopeResult(const BYTE* record, int triggerLevel, int timerSlot, const char* title,
+                                  const BYTE* request);

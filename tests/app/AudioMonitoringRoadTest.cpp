@@ -34,15 +34,6 @@ constexpr WORD kResourceId = 300;
 constexpr WORD kOtherResourceId = 301;
 constexpr const char* kRecording = "scope_0001.wav";
 
-// One second of a 400 Hz tone at 20000 raw units.
-std::string ToneFile()
-{
-    std::vector<short> samples(8000);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<short>(20000 * std::sin(2 * M_PI * 400 * static_cast<double>(i) / 8000));
-    return Wav(Samples(samples));
-}
-
 // The result a unit answers for channel A: the echoed sequence value, 2 s, the unit's address, the recording's name
 // and two PTT/COR bytes (PTT on for the first 40 ms, COR on for the last 40 ms).
 std::string ScopeResult(const std::string& request, std::uint32_t unitNet)
@@ -82,7 +73,7 @@ protected:
         ASSERT_TRUE(ftp->Running()) << ftp->Failure();
         service = std::make_unique<ScopedService<IFtpService>>(peers::MakeFtpServiceFor(*ftp));
         fs::create_directories(ftp->Root() / "ata0" / "Log");
-        std::ofstream(ftp->Root() / "ata0" / "Log" / kRecording, std::ios::binary) << ToneFile();
+        std::ofstream(ftp->Root() / "ata0" / "Log" / kRecording, std::ios::binary) << ToneWav();
     }
     void TearDown() override
     {
@@ -203,7 +194,7 @@ TEST_F(AudioMonitoringRoadTest, AScopeTestDrawsTheUnitsRecordingInChannelA)
     EXPECT_EQ(fetched.parent_path().filename(), "Scope Test");
     EXPECT_EQ(fetched.filename().string().rfind("harbour-radio@Channel_A_", 0), 0u) << localPath;
     std::ifstream file(fetched, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), ToneFile());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), ToneWav());
 }
 
 TEST_F(AudioMonitoringRoadTest, ARequestWhileTheSheetIsOpenMovesChannelAToTheNewResource)

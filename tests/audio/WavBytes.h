@@ -1,6 +1,7 @@
 // WAV files byte by byte for the tests: the canonical 44-byte header of a chosen layout and little-endian samples.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,4 +42,13 @@ inline std::string Samples(const std::vector<short>& samples)
     for (std::size_t i = 0; i < samples.size(); ++i)
         PutWord(data, 2 * i, static_cast<std::uint16_t>(samples[i]));
     return data;
+}
+
+// One second of a 400 Hz tone at 20000 raw units, as a unit records it.
+inline std::string ToneWav()
+{
+    std::vector<short> samples(8000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<short>(20000 * std::sin(2 * M_PI * 400 * static_cast<double>(i) / 8000));
+    return Wav(Samples(samples));
 }

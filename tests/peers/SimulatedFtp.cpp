@@ -249,7 +249,9 @@ bool SimulatedFtp::TakeFailure(const std::string& verb, const std::string& argum
 bool SimulatedFtp::Resolve(const Session& session, const std::string& argument, fs::path& path,
                            std::vector<std::string>* components) const
 {
-    std::vector<std::string> parts = argument.starts_with("/") ? std::vector<std::string>{} : session.cwd;
+    // A path that begins with a device name ("NV_RAM_DEV:...") starts at the top, as on a unit.
+    bool device = argument.substr(0, argument.find('/')).find(':') != std::string::npos;
+    std::vector<std::string> parts = argument.starts_with("/") || device ? std::vector<std::string>{} : session.cwd;
     std::stringstream stream(argument);
     std::string part;
     while (std::getline(stream, part, '/')) {

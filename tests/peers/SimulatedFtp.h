@@ -1,7 +1,8 @@
 // A simulated FTP server for tests: listens on its own loopback address (and a port of the system's choosing), serves
 // a folder of the test as its whole file system, and speaks what the program needs: login, PWD, CWD, CDUP, MKD, RMD,
 // DELE, TYPE, SIZE, MDTM, active-mode PORT data connections (passive modes and EPRT are refused), LIST in the Unix
-// or the DOS form, RETR, STOR and QUIT. Paths never leave the folder ("..", absolute forms are taken from its top).
+// or the DOS form, RETR, STOR and QUIT. Paths never leave the folder ("..", absolute forms are taken from its top); a
+// path that begins with a device name ("NV_RAM_DEV:Backup/...") starts at the top too, as on a unit.
 // It records every command line it receives, and can refuse a command, drop the connection part-way through a
 // transfer, or add raw lines to its listings (hostile names).
 #pragma once
