@@ -9,9 +9,10 @@
 #include "app/ConnectionsViewDlg.h"
 #include "app/LoggerDlg.h"
 #include "app/OMCListManagementDlg.h"
-#include "app/PendingWindows.h"
 #include "app/TerritoryFilterPreference.h"
 #include "app/TreeMultiColumnDlg.h"
+#include "audio/ScopeFunctionalDlg.h"
+#include "audio/WSRecordDialog.h"
 #include "baselib/config_helpers.h"
 #include "baselib/install_folders.h"
 #include "baselib/log_core.h"
@@ -31,8 +32,11 @@
 #include "comm/UnitMessages.h"
 #include "config/InifileDlg.h"
 #include "config/ManageCardConfig.h"
+#include "config/NotAvailableYet.h"
+#include "config/SystemTreeDlg.h"
 #include "database/ConferenceList.h"
 #include "database/RoutingTblIterator.h"
+#include "database/RoutingTblRecords.h"
 #include "platform/FileDialog.h"
 #include "platform/Format.h"
 #include "platform/GuiWait.h"
@@ -43,6 +47,7 @@
 #include "sysload/RGUActivityStatistics.h"
 #include "sysload/SWLoadDBDlg.h"
 #include "sysload/SystemRebootDlg.h"
+#include "sysload/UploadGUConfFiles.h"
 #include "sysload/WSTerminalServiceDlg.h"
 
 #include <algorithm>
@@ -743,6 +748,8 @@ void CAdminpnlDlg::RunAudioMonitoring(BOOL workstation)
     if (!m_currentResourceFound)
         return;
     std::string name;
+    std::string proxyName;
+    std::string psapName;
     DWORD ipNet = 0;
     WORD resIdNet = 0;
     BYTE type = 0;
@@ -751,6 +758,10 @@ void CAdminpnlDlg::RunAudioMonitoring(BOOL workstation)
         if (!m_routingTbl->IsResourceIterValid(m_currentResource))
             return;
         m_routingTbl->GetResourceName(m_currentResource, name);
+        if (const char* proxy = m_routingTbl->GetResourceProxyName(m_currentResource))
+            proxyName.assign(proxy, strnlen(proxy, sizeof(sRoutingTblBinRecord::proxyName)));
+        if (const char* psap = m_routingTbl->GetResourcePsapName(m_currentResource))
+            psapName = psap;
         ipNet = m_routingTbl->GetResourceIp(m_currentResource);
         resIdNet = CBaseRoutingTbl::GetResIdFromIter(m_currentResource);
         type = m_routingTbl->GetResourceType(m_currentResource);
@@ -765,7 +776,7 @@ void CAdminpnlDlg::RunAudioMonitoring(BOOL workstation)
         return;
     }
     if (workstation)
-        m_wsRecordDialog->SetTarget(ipNet, name, resIdNet);
+        m_wsRecordDialog->SetTarget(ipNet, name, resIdNet, proxyName, psapName);
     else
         m_scopeDlg->SetPreselectedResource(NetToHost16(resIdNet), name);
     if (Udp_messanger* messenger = GetUdpMessanger())

@@ -4,10 +4,11 @@
 #include "app/AdminWindows.h"
 #include "app/AdminpnlDlg.h"
 #include "app/ConnectToDlg.h"
-#include "app/PendingWindows.h"
 #include "app/Permissions.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "app/UnitViewLinks.h"
+#include "audio/AudioSettingsDlg.h"
+#include "audio/ScopeFunctionalDlg.h"
 #include "baselib/log_core.h"
 #include "comm/CommServices.h"
 #include "comm/IniParser.h"
@@ -17,16 +18,20 @@
 #include "config/IdNameTable.h"
 #include "config/KRDProgramBtnsDlg.h"
 #include "config/ManageCardConfig.h"
+#include "config/NotAvailableYet.h"
+#include "config/SystemTreeDlg.h"
 #include "config/WSAudioPanel.h"
 #include "controls/MainWindowBusy.h"
 #include "controls/TerritoryFilters.h"
 #include "database/RoutingTblIterator.h"
+#include "database/RoutingTblRecords.h"
 #include "database/UpwardServices.h"
 #include "platform/Cursor.h"
 #include "platform/Messages.h"
 #include "platform/SoundPlayer.h"
 #include "sysload/MoveTerrDlg.h"
 #include "sysload/SystemLoadServices.h"
+#include "sysload/UploadGUConfFiles.h"
 
 #include <arpa/inet.h>
 
@@ -175,6 +180,7 @@ void InstallProgramSeams(const ProgramSeamParts& parts)
     ServiceSlot<IMoveCountyDialog>::Install(std::make_shared<MoveCountyWindow>());
     ServiceSlot<IDlgControlPermissions>::Install(std::make_shared<UserControlPermissions>());
     ServiceSlot<IAdminMainWindow>::Install(MakeAdminMainWindowSeam(*window));
+    SetWSAudioPanelFactory(MakeWSAudioSettingsPanel);
     SetShowConnectingToOMCHandler([window]() { window->ShowConnectingToOMC(); });
     SetSoundService(
         std::make_shared<CSoundPlayer>("default", [](const std::string& line) { log_message(2, "%s", line.c_str()); }));
@@ -189,6 +195,7 @@ void RemoveProgramSeams()
     if (IniParser* settings = GetIniParser())
         settings->SetMainWindowSender(nullptr);
     SetShowConnectingToOMCHandler(nullptr);
+    SetWSAudioPanelFactory(nullptr);
     SetSoundService(nullptr);
     ServiceSlot<ITerritoryFilterPreferenceSource>::Install(nullptr);
     ServiceSlot<IMoveCountyDialog>::Install(nullptr);
@@ -224,7 +231,7 @@ std::vector<SeamState> ProgramSeamStates()
         {"move-county dialog", ServiceSlot<IMoveCountyDialog>::IsInstalled(), false},
         {"dialog control permissions", ServiceSlot<IDlgControlPermissions>::IsInstalled(), false},
         {"system-load FTP login", ServiceSlot<ISystemLoadServices>::IsInstalled(), false},
-        {"workstation audio panel", IsWSAudioPanelInstalled(), true},
+        {"workstation audio panel", IsWSAudioPanelInstalled(), false},
     };
 }
 

@@ -2,7 +2,7 @@
 // loaded from and saved into the workstation part of the unit record (the input device word, the mono and stereo
 // sets and the four level bytes), validated, reset to its defaults and enabled with the page.
 //
-// The panel itself is built with the audio monitoring windows and installed with SetWSAudioPanelFactory. Until then
+// The panel itself lives with the audio monitoring windows and is installed with SetWSAudioPanelFactory; without it
 // the page uses a panel without controls that leaves the record's audio bytes exactly as they were.
 #pragma once
 

@@ -26,7 +26,8 @@ std::shared_ptr<ISoundService> SetSoundService(std::shared_ptr<ISoundService> se
 // The service installed now (the default when none is).
 std::shared_ptr<ISoundService> GetSoundService();
 
-// Plays a sound through the installed service. Callable from any thread.
+// Plays a sound through the installed service. Callable from any thread. A null or empty path stops the sound
+// that plays.
 BOOL PlaySound(const char* path, UINT flags);
 
 // Sounds the beep of a message-box kind (MB_OK, MB_ICONWARNING, ...) through the installed service.

@@ -70,6 +70,8 @@ CSoundPlayer::~CSoundPlayer()
 
 BOOL CSoundPlayer::Play(const std::string& path, UINT flags)
 {
+    if (path.empty())
+        return Stop();
     auto sound = std::make_shared<PcmSound>();
     std::string fault;
     if (!ReadWavFile(path, *sound, fault)) {
@@ -82,6 +84,19 @@ BOOL CSoundPlayer::Play(const std::string& path, UINT flags)
 BOOL CSoundPlayer::Beep(UINT type)
 {
     return Start({MakeTone(BeepPitch(type)), "beep", nullptr}, false);
+}
+
+BOOL CSoundPlayer::Stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_pending && m_pending->ended)
+            m_pending->ended->set_value(FALSE);
+        m_pending.reset();
+        m_interrupt = true;
+    }
+    m_wake.notify_all();
+    return TRUE;
 }
 
 void CSoundPlayer::SetDevice(const std::string& device)

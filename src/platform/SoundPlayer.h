@@ -41,6 +41,7 @@ public:
     // Stops the sound that plays and ends the player thread.
     ~CSoundPlayer() override;
 
+    // An empty path stops the sound that plays (and one that waits to begin).
     BOOL Play(const std::string& path, UINT flags) override;
     // A short tone whose pitch follows the kind (MB_ICONHAND, MB_ICONQUESTION, ...), played as SND_ASYNC.
     BOOL Beep(UINT type) override;
@@ -57,6 +58,7 @@ private:
     };
 
     BOOL Start(Request request, bool wait);
+    BOOL Stop();
     void PlayerLoop();
     BOOL PlayOnDevice(const Request& request);
     void ReportDeviceFault(const std::string& fault);

@@ -4,7 +4,7 @@
 // layouts; the OMC's answers are written from the reply layout (group 15, the request's id, its sequence echoed).
 #include "MainWindowFixture.h"
 
-#include "app/PendingWindows.h"
+#include "audio/ScopeFunctionalDlg.h"
 #include "comm/LoginData.h"
 #include "comm/OmcConnection.h"
 #include "comm/OmcGroups.h"
@@ -12,13 +12,16 @@
 #include "comm/TerritoryRequests.h"
 #include "comm/UdpMessanger.h"
 #include "config/ConfigDevice.h"
+#include "config/NotAvailableYet.h"
 #include "config/SystemTreeDlg.h"
+#include "database/RoutingTblRecords.h"
 #include "peers/SimulatedOmc.h"
 #include "peers/SimulatedUnit.h"
 #include "platform/Registry.h"
 #include "support/DialogDriver.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "sysload/UploadGUConfFiles.h"
 
 #include <arpa/inet.h>
 #include <atomic>

@@ -320,6 +320,47 @@ TEST_F(SoundPlayerTest, AnAsynchronousSoundReturnsAtOnceAndANewOneReplacesIt)
     EXPECT_GT(recording.Of(longPath).frames, 0u);
 }
 
+TEST_F(SoundPlayerTest, AnEmptyPathStopsTheSoundThatPlays)
+{
+    const WavSpec longSpec{{8000, 1, 8}, 8000 * 30};
+    const std::string longPath = Write("long.wav", MakeWav(longSpec));
+    Recording recording;
+    CSoundPlayer player("null", recording.Log());
+    std::mutex lock;
+    std::condition_variable changed;
+    bool holding = false;
+    bool released = false;
+    SoundRecorder record = recording.Recorder();
+    player.SetRecorder([&](const SoundBlock& block) {
+        record(block);
+        if (block.firstFrame != 0)
+            return;
+        std::unique_lock<std::mutex> guard(lock);
+        holding = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return released; });
+    });
+
+    ASSERT_TRUE(player.Play(longPath, SND_FILENAME | SND_ASYNC));
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return holding; }));
+    }
+    EXPECT_TRUE(player.Play("", 0));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        released = true;
+    }
+    changed.notify_all();
+    // A sound played after the stop is heard whole: the player is idle, not ended.
+    const WavSpec shortSpec{{8000, 1, 8}, 800};
+    const std::string shortPath = Write("short.wav", MakeWav(shortSpec));
+    ASSERT_TRUE(player.Play(shortPath, SND_FILENAME | SND_SYNC));
+    EXPECT_EQ(recording.Of(shortPath).frames, shortSpec.frames);
+    EXPECT_EQ(recording.Of(longPath).frames, 400u) << "the stopped sound ends after the block the device held (50 ms)";
+    EXPECT_TRUE(recording.Lines().empty());
+}
+
 TEST_F(SoundPlayerTest, AMissingOrBrokenFileGivesFalseAndALogLineNamingIt)
 {
     const std::string broken = Write("broken.wav", {'R', 'I', 'F', 'F', 0, 0});
