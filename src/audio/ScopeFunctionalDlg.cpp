@@ -116,6 +116,27 @@ void CScopeFunctionalDlg::OnCancel()
     EndDialog(IDCANCEL);
 }
 
+// A page whose test runs (its Start button is disabled) is left only when the operator agrees to stop the test.
+void CScopeFunctionalDlg::OnTabSelChanged(int index)
+{
+    CPropertyPage* leaving = GetActivePage();
+    bool testRuns =
+        (leaving == &m_scopePage && m_scopePage.IsRunning()) || (leaving == &m_tunePage && m_tunePage.IsRunning());
+    if (!testRuns) {
+        ShowPageOfTab(index);
+        return;
+    }
+    SelectTab(GetPageIndex(leaving));
+    int answer = MessageBox("In order to move to another page, currently running test should be stopped.\n Choose "
+                            "'Yes' to stop currenlty running test and move to another page or\n choose 'No' to stay on "
+                            "current page",
+                            "Audio Test", MB_YESNO);
+    if (answer != IDYES)
+        return;
+    leaving->SendMessage(WM_AUDIO_STOP_TEST, 0, 0);
+    ShowPageOfTab(index);
+}
+
 // ---- Results ----
 
 LRESULT CScopeFunctionalDlg::OnDrawAudioTest(WPARAM wParam, LPARAM)

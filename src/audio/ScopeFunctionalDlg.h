@@ -28,6 +28,7 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void OnCancel() override;
+    void OnTabSelChanged(int index) override;
 
     LRESULT OnDrawAudioTest(WPARAM wParam, LPARAM lParam);
     LRESULT OnSendScopeTest(WPARAM wParam, LPARAM lParam);

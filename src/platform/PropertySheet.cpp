@@ -440,6 +440,17 @@ void CPropertySheet::SelectTab(int index)
 
 void CPropertySheet::OnTabChosen(int index)
 {
-    if (index != m_active && !SetActivePage(index))
+    if (index != m_active)
+        OnTabSelChanged(index);
+}
+
+void CPropertySheet::OnTabSelChanged(int index)
+{
+    ShowPageOfTab(index);
+}
+
+void CPropertySheet::ShowPageOfTab(int index)
+{
+    if (!SetActivePage(index))
         SelectTab(m_active);
 }

@@ -61,6 +61,13 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     DWORD WindowStyle(const DialogTemplate& dialogTemplate) const override;
+    // The operator picked the tab of another page. By default the page is changed (the old page's OnKillActive may
+    // refuse, which keeps it); a derived sheet may decide itself, e.g. with ShowPageOfTab.
+    virtual void OnTabSelChanged(int index);
+    // Changes to the page of a tab as the operator's pick does; the tab goes back when the old page refuses.
+    void ShowPageOfTab(int index);
+    // Marks the tab of a page as the chosen one without changing the page.
+    void SelectTab(int index);
 
     DECLARE_MESSAGE_MAP()
 
@@ -74,7 +81,6 @@ private:
     void GrowForPage(const CPropertyPage* page);
     void PlaceButtons();
     void UpdateApplyButton();
-    void SelectTab(int index);
     void OnTabChosen(int index);
     bool HasTabs() const;
 

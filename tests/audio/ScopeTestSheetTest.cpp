@@ -301,6 +301,44 @@ TEST_F(ScopeTestSheet, ClosingTheSheetDuringACaptureSendsTheStopRequest)
     EXPECT_FALSE(Page().IsRunning());
 }
 
+TEST_F(ScopeTestSheet, LeavingAPageWhoseTestRunsNeedsTheOperatorsYesAndStopsTheTest)
+{
+    ASSERT_EQ(sheet->GetActivePage(), &Page());
+
+    ChooseResource(A(), kRadioA, "radio-a");
+    ClickButton(Page(), IDOK);
+    ASSERT_TRUE(PumpUntil([&] { return ScopeRequests().size() == 1; }));
+
+    // No: the test goes on and the tab of its page stays chosen.
+    boxes.Clear();
+    boxes.Answer(IDNO);
+    ASSERT_TRUE(ChooseTab(*sheet, 1));
+    ASSERT_EQ(SheetBoxes().size(), 1u);
+    EXPECT_EQ(SheetBoxes()[0].request.caption, "Audio Test");
+    EXPECT_EQ(SheetBoxes()[0].request.text,
+              "In order to move to another page, currently running test should be stopped.\n Choose 'Yes' to stop "
+              "currenlty running test and move to another page or\n choose 'No' to stay on current page");
+    EXPECT_EQ(SheetBoxes()[0].Buttons(), static_cast<UINT>(MB_YESNO));
+    EXPECT_EQ(sheet->GetActivePage(), &Page());
+    EXPECT_EQ(ChosenTab(*sheet), 0);
+    EXPECT_TRUE(Page().IsRunning());
+
+    // Yes: the capture is stopped on the unit and the other page shows.
+    boxes.Answer(IDYES);
+    ASSERT_TRUE(ChooseTab(*sheet, 1));
+    EXPECT_EQ(sheet->GetActivePage(), &sheet->TunePage());
+    EXPECT_EQ(ChosenTab(*sheet), 1);
+    EXPECT_FALSE(Page().IsRunning());
+    ASSERT_TRUE(PumpUntil([&] { return ScopeRequests().size() == 2; }));
+    EXPECT_EQ(ScopeRequests()[1][12], 0);
+
+    // Back to an idle page: no question.
+    boxes.Clear();
+    ASSERT_TRUE(ChooseTab(*sheet, 0));
+    EXPECT_EQ(sheet->GetActivePage(), &Page());
+    EXPECT_TRUE(SheetBoxes().empty());
+}
+
 TEST_F(ScopeTestSheet, ASecondChannelOnTheSameResourceTakesTheOppositeDirection)
 {
     ChooseResource(A(), kRadioA, "radio-a");

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTabBar>
 #include <QThread>
 #include <QWidget>
 #include <deque>
@@ -169,6 +170,27 @@ bool ChooseComboItem(CWnd& window, int id, int index)
     combo->setCurrentIndex(index);
     emit combo->activated(index);
     return true;
+}
+
+static QTabBar* TabsOf(CWnd& sheet)
+{
+    QWidget* widget = sheet.GetWidget();
+    return widget != nullptr ? widget->findChild<QTabBar*>() : nullptr;
+}
+
+bool ChooseTab(CWnd& sheet, int index)
+{
+    QTabBar* tabs = TabsOf(sheet);
+    if (tabs == nullptr || index < 0 || index >= tabs->count())
+        return false;
+    tabs->setCurrentIndex(index);
+    return true;
+}
+
+int ChosenTab(CWnd& sheet)
+{
+    QTabBar* tabs = TabsOf(sheet);
+    return tabs != nullptr ? tabs->currentIndex() : -1;
 }
 
 void PressKey(CWnd& window, int qtKey)

@@ -28,6 +28,9 @@ bool TypeText(CWnd& window, int id, const std::string& text, bool replace = true
 bool ClickButton(CWnd& window, int id);
 // Chooses item index of the combo box id as the user would (CBN_SELCHANGE follows).
 bool ChooseComboItem(CWnd& window, int id, int index);
+// Picks tab index of a property sheet as the user would; ChosenTab is the tab shown as chosen (-1: no tabs).
+bool ChooseTab(CWnd& sheet, int index);
+int ChosenTab(CWnd& sheet);
 // Sends a key (Qt::Key_Return, Qt::Key_Escape, ...) to the window's focused control.
 void PressKey(CWnd& window, int qtKey);
 // Moves the focus away from whatever control of window has it (to the control id).
