@@ -54,6 +54,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <unordered_map>
 
 namespace {
 
@@ -207,12 +208,18 @@ void CAdminpnlDlg::UpdateResourcesNumberPane()
     if (IsConnectedToOMC()) {
         count = static_cast<long long>(m_routingTbl->GetResourceDBSize());
     } else {
-        // Without an OMC the resources that count are those of a unit in the unit table.
+        // Without an OMC the resources that count are those of a unit in the unit table (each unit looked up once).
         RoutingTblLock lock(*m_routingTbl);
+        std::unordered_map<WORD, bool> unitKnown;
         for (auto resource = m_routingTbl->GetResourceDBBegin(); resource != m_routingTbl->GetResourceDBEnd();
-             ++resource)
-            if (m_routingTbl->FindGUById(m_routingTbl->GetResourceGUId(resource)).second)
+             ++resource) {
+            const WORD unitIdNet = m_routingTbl->GetResourceGUId(resource);
+            auto [known, added] = unitKnown.try_emplace(unitIdNet, false);
+            if (added)
+                known->second = m_routingTbl->FindGUById(unitIdNet).second;
+            if (known->second)
                 ++count;
+        }
     }
     SetStatusText(count <= 0 ? "No resources" : Format("Total resources number %d", static_cast<int>(count)).c_str(),
                   PANE_RESOURCES);

@@ -903,7 +903,8 @@ void CTreeMultiColumnDlg::RefreshAllRowsColour()
     // Each unit's local-area flag is read once: every row of a unit shows the same colour.
     CRoutingTblIterator* db = GetRoutingTbl();
     std::unordered_map<DWORD, BYTE> flags;
-    for (int row = 0; row <= LastRow(); ++row) {
+    const int lastRow = LastRow();  // colours change no rows
+    for (int row = 0; row <= lastRow; ++row) {
         if (GetRowLevel(row) != TREE_LEVEL_RESOURCE)
             continue;
         const DWORD ipNet = RowUnitIp(row);

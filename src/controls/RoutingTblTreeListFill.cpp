@@ -134,13 +134,20 @@ private:
         return m_db.IsResourceIterValid(first) && AddressLinkUp(first->second.routing.guIpNet);
     }
 
-    // The resource when its unit is in the GU DB.
+    // The resource when its unit is in the GU DB (each unit id looked up once).
     std::pair<ResourceDBIter, bool> ShownResource(WORD resIdNet)
     {
         auto resource = m_db.FindResourceById(resIdNet);
-        if (resource.second && !m_db.FindGUById(resource.first->second.routing.guIdNet).second)
+        if (resource.second && !UnitKnown(resource.first->second.routing.guIdNet))
             resource.second = false;
         return resource;
+    }
+    bool UnitKnown(WORD guIdNet)
+    {
+        auto [known, added] = m_unitKnown.try_emplace(guIdNet, false);
+        if (added)
+            known->second = m_db.FindGUById(guIdNet).second;
+        return known->second;
     }
     // A shown resource's unit state, by its unit address: IsResourceOnLine, IsResourceOnLineInViews (the
     // resource's unit is in the GU DB) and the address as text.
@@ -233,6 +240,7 @@ private:
     const int m_firstKey;
     std::unordered_map<DWORD, GuDBIter> m_unitByIp;
     std::unordered_map<DWORD, UnitState> m_units;
+    std::unordered_map<WORD, bool> m_unitKnown;
     std::unordered_map<WORD, Counts> m_psapCounts;
     std::array<RadioTypeName, 256> m_radioTypeNames;
     std::vector<TreeItemRow> m_rows;

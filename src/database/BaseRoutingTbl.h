@@ -31,6 +31,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -405,6 +406,14 @@ protected:
     void AddToUnitIndex(WORD guIdNet, ResourceDBIter resource);
     // Puts the entries a file load collected into m_guResourcesIndex, each behind the entries of its unit.
     void AddPendingToUnitIndex(std::vector<std::pair<WORD, ResourceDBIter>>& pending);
+    // A resource that joins a PSAP during a file load, kept until the file is in.
+    struct PendingPsapMember {
+        WORD psapIdNet;
+        WORD resIdNet;
+        ResourceDBIter resource;
+    };
+    // Puts the members a file load collected into their PSAPs' member sets, in one pass per PSAP.
+    void AddPendingToPsaps(std::vector<PendingPsapMember>& pending);
     // m_psapDB.find, through m_loadPsaps during a file load.
     PsapDBIter FindPsapPosition(WORD psapIdNet);
     void AddMissingParentCounty(WORD countyIdNet, const sResourceTerritory* territory);
@@ -436,7 +445,11 @@ protected:
     std::vector<std::pair<WORD, ResourceDBIter>>* m_pendingUnitIndex = nullptr;
     // While a file load holds the database lock: by PSAP id, the PSAP's position in m_psapDB once looked up (end()
     // until then), so that the file's resources find their PSAPs without a walk of the map. Null outside such a load.
-    std::vector<PsapDBIter>* m_loadPsaps = nullptr;
+    std::unordered_map<WORD, PsapDBIter>* m_loadPsaps = nullptr;
+    // While a file load holds the database lock: the resources that joined PSAPs, in the order they came, put into
+    // the PSAPs' member sets in one sorted pass when the file is in (nothing reads those sets during the load). Null
+    // outside such a load.
+    std::vector<PendingPsapMember>* m_pendingPsapMembers = nullptr;
     // Resource name to resource id; the names are read from the store.
     ResourceNameIndex m_resourceNameIndex{m_resourceById};
     SipDB m_sipDB;

@@ -6,13 +6,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
+#include <vector>
 
-bool ReadDataFile(const char* path, std::string& content)
+namespace {
+
+// The data file opened for reading, null (logged, errno kept) when the path is empty, names a folder or cannot be
+// opened. size is the file's size when known, else 0.
+FILE* OpenDataFile(const char* path, std::size_t& size)
 {
-    content.clear();
+    size = 0;
     if (path == nullptr || path[0] == '\0') {
         log_message(4, "{%s} empty file name", path != nullptr ? path : "");
-        return false;
+        return nullptr;
     }
     // A folder is not a file: fopen opens one for reading here, and reading it fails.
     FILE* file = std::fopen(path, "rb");
@@ -26,12 +31,40 @@ bool ReadDataFile(const char* path, std::string& content)
         int error = errno;
         log_message(4, "{%s} is not a valid file name", path);
         errno = error;  // for the caller's own log line
+        return nullptr;
+    }
+    if (status.st_size > 0)
+        size = static_cast<std::size_t>(status.st_size);
+    return file;
+}
+
+// Closes the file; false (logged, errno kept) when reading it failed.
+bool CloseReadDataFile(FILE* file, const char* path)
+{
+    bool failed = std::ferror(file) != 0;
+    int error = errno;
+    std::fclose(file);
+    if (failed) {
+        log_error("{%s} was not read, error %d", path, error);
+        errno = error;
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool ReadDataFile(const char* path, std::string& content)
+{
+    content.clear();
+    std::size_t size = 0;
+    FILE* file = OpenDataFile(path, size);
+    if (file == nullptr)
+        return false;
     // Straight into the text: the whole file in one read when its size is known, then (if it grew) in pieces. A
     // short read means the end of the file or an error.
     constexpr std::size_t kPiece = 64 * 1024;
-    std::size_t piece = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : kPiece;
+    std::size_t piece = size > 0 ? size : kPiece;
     for (;;) {
         const std::size_t have = content.size();
         content.resize(have + piece);
@@ -41,16 +74,29 @@ bool ReadDataFile(const char* path, std::string& content)
             break;
         piece = kPiece;
     }
-    bool failed = std::ferror(file) != 0;
-    int error = errno;
-    std::fclose(file);
-    if (failed) {
-        log_error("{%s} was not read, error %d", path, error);
+    if (!CloseReadDataFile(file, path)) {
         content.clear();
-        errno = error;
         return false;
     }
     return true;
+}
+
+bool ReadDataFileInPieces(const char* path, const std::function<void(const char*, std::size_t)>& take)
+{
+    std::size_t size = 0;
+    FILE* file = OpenDataFile(path, size);
+    if (file == nullptr)
+        return false;
+    // One buffer of a fixed size, whatever the file's: a big file never needs its size in fresh memory.
+    std::vector<char> piece(DATA_FILE_PIECE_SIZE);
+    for (;;) {
+        const std::size_t got = std::fread(piece.data(), 1, piece.size(), file);
+        if (got > 0)
+            take(piece.data(), got);
+        if (got < piece.size())
+            break;
+    }
+    return CloseReadDataFile(file, path);
 }
 
 bool WriteDataFile(const char* path, const std::string& content, mode_t mode)

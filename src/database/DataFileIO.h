@@ -2,6 +2,8 @@
 // rename, so a failed write leaves the previous file as it was.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -13,5 +15,10 @@ constexpr mode_t SECRET_DATA_FILE_MODE = 0600;
 // False when the path is empty, names a folder, or the file cannot be opened or read (a failed open is logged at
 // level 4 like a failed file-slot open, and errno is kept for the caller).
 bool ReadDataFile(const char* path, std::string& content);
+// The file's bytes handed to take in order, a piece of at most DATA_FILE_PIECE_SIZE bytes at a time, so that a big
+// file is never held whole. The same checks, log lines and errno as ReadDataFile; a read that fails part way has
+// handed over the pieces before it, and gives false.
+constexpr std::size_t DATA_FILE_PIECE_SIZE = 64 * 1024;
+bool ReadDataFileInPieces(const char* path, const std::function<void(const char*, std::size_t)>& take);
 // False when the path is empty or the file cannot be created or written.
 bool WriteDataFile(const char* path, const std::string& content, mode_t mode = DATA_FILE_MODE);

@@ -14,7 +14,9 @@
 #include "platform/Format.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -99,37 +101,45 @@ int ReadGroupFile(CBaseRoutingTbl& db, const sFileSlot& slot)
 
 int CBaseRoutingTbl::ReadRoutingTblBinFile()
 {
-    std::string bytes;
-    if (!ReadDataFile(GetActiveFilesTable().slot[ROUTING_BIN_SLOT].path, bytes)) {
+    // The whole file goes in under one hold of the lock, so that no one reads the unit index before the collected
+    // entries are in it. The file is read in pieces and each record added as it comes: a big file is never held
+    // whole, in bytes or in records.
+    const char* path = GetActiveFilesTable().slot[ROUTING_BIN_SLOT].path;
+    std::error_code error;
+    const std::uintmax_t bytes = path[0] != '\0' ? std::filesystem::file_size(path, error) : 0;
+    const std::size_t expected = error ? 0 : static_cast<std::size_t>(bytes / ROUTING_BIN_RECORD_STRIDE + 1);
+    RoutingTblLock lock(*this);
+    std::vector<std::pair<WORD, ResourceDBIter>> unitIndex;
+    unitIndex.reserve(expected);
+    m_pendingUnitIndex = &unitIndex;
+    m_resourceNameIndex.Reserve(m_resourceNameIndex.Size() + expected);
+    m_liveResources.Reserve(m_resourceDB.size() + expected);
+    std::unordered_map<WORD, PsapDBIter> psaps;
+    m_loadPsaps = &psaps;
+    std::vector<PendingPsapMember> psapMembers;
+    psapMembers.reserve(expected);
+    m_pendingPsapMembers = &psapMembers;
+    RoutingTblBinDecoder decoder;
+    const auto add = [this](const sRoutingTblBinRecord& record) {
+        if (AddResourceFromBinRecord(record) == -1)
+            log_error("ReadRoutingTblBinFile: Resource with ID = %d already exists", NetToHost16(record.resourceIdNet));
+    };
+    const bool read = ReadDataFileInPieces(
+        path, [&decoder, &add](const char* piece, std::size_t size) { decoder.Feed(piece, size, add); });
+    m_pendingUnitIndex = nullptr;
+    m_loadPsaps = nullptr;
+    m_pendingPsapMembers = nullptr;
+    AddPendingToUnitIndex(unitIndex);
+    AddPendingToPsaps(psapMembers);
+    if (!read && decoder.RecordCount() == 0) {
         log_message(3, "Resource Data does not exist.");
         return -1;
     }
-    RoutingTblBinContent content = DecodeRoutingTblBin(bytes);
-    {
-        // The whole file goes in under one hold of the lock, so that no one reads the unit index before the
-        // collected entries are in it.
-        RoutingTblLock lock(*this);
-        std::vector<std::pair<WORD, ResourceDBIter>> unitIndex;
-        unitIndex.reserve(content.records.size());
-        m_pendingUnitIndex = &unitIndex;
-        std::vector<PsapDBIter> psaps(std::size_t{0xFFFF} + 1, m_psapDB.end());
-        m_loadPsaps = &psaps;
-        m_resourceNameIndex.Reserve(m_resourceNameIndex.Size() + content.records.size());
-        m_liveResources.Reserve(m_resourceDB.size() + content.records.size());
-        for (const sRoutingTblBinRecord& record : content.records) {
-            if (AddResourceFromBinRecord(record) == -1)
-                log_error("ReadRoutingTblBinFile: Resource with ID = %d already exists",
-                          NetToHost16(record.resourceIdNet));
-        }
-        m_pendingUnitIndex = nullptr;
-        m_loadPsaps = nullptr;
-        AddPendingToUnitIndex(unitIndex);
-        // The PSAPs' member sets grew one resource at a time: the room left over goes back.
-        for (auto& [psapIdNet, psap] : m_psapDB)
-            psap.resources.shrink_to_fit();
-    }
-    if (content.truncated)
-        log_error("ReadRoutingTblBinFile: the file ends inside a record; %zu records read", content.records.size());
+    // The PSAPs' member sets grew one resource at a time: the room left over goes back.
+    for (auto& [psapIdNet, psap] : m_psapDB)
+        psap.resources.shrink_to_fit();
+    if (decoder.Truncated())
+        log_error("ReadRoutingTblBinFile: the file ends inside a record; %zu records read", decoder.RecordCount());
     return 0;
 }
 

@@ -65,6 +65,31 @@ public:
             return {position, false};
         return {m_entries.emplace(position, key, value), true};
     }
+    // Emplaces the entries of [first, last), given in key order, in one pass: as emplace of each in turn would, an
+    // entry whose key is already there (or came before in the range) is left out.
+    template <typename Iterator> void EmplaceSorted(Iterator first, Iterator last)
+    {
+        if (first == last)
+            return;
+        if (m_entries.empty() || m_entries.back().first < first->first) {
+            m_entries.reserve(m_entries.size() + static_cast<std::size_t>(std::distance(first, last)));
+            for (; first != last; ++first)
+                if (m_entries.empty() || m_entries.back().first < first->first)
+                    m_entries.emplace_back(first->first, first->second);
+            return;
+        }
+        std::vector<value_type> merged;
+        merged.reserve(m_entries.size() + static_cast<std::size_t>(std::distance(first, last)));
+        auto kept = m_entries.begin();
+        for (; first != last; ++first) {
+            for (; kept != m_entries.end() && !(first->first < kept->first); ++kept)
+                merged.push_back(*kept);
+            if (merged.empty() || merged.back().first < first->first)
+                merged.emplace_back(first->first, first->second);
+        }
+        merged.insert(merged.end(), kept, m_entries.end());
+        m_entries = std::move(merged);
+    }
     // The hint is only a hint: the entry goes where its key belongs.
     iterator emplace_hint(const_iterator /*hint*/, WORD key, const Value& value) { return emplace(key, value).first; }
 

@@ -69,15 +69,10 @@ RoutingTblBinContent DecodeRoutingTblBin(const std::string& bytes)
 {
     RoutingTblBinContent content;
     content.records.reserve(bytes.size() / ROUTING_BIN_RECORD_STRIDE + 1);
-    for (std::size_t offset = 0; offset < bytes.size(); offset += ROUTING_BIN_RECORD_STRIDE) {
-        if (bytes.size() - offset < ROUTING_BIN_RECORD_SIZE) {
-            content.truncated = true;
-            break;
-        }
-        sRoutingTblBinRecord record;
-        std::memcpy(&record, bytes.data() + offset, ROUTING_BIN_RECORD_SIZE);
-        content.records.push_back(record);
-    }
+    RoutingTblBinDecoder decoder;
+    decoder.Feed(bytes.data(), bytes.size(),
+                 [&content](const sRoutingTblBinRecord& record) { content.records.push_back(record); });
+    content.truncated = decoder.Truncated();
     return content;
 }
 

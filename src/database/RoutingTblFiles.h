@@ -4,7 +4,9 @@
 
 #include "database/RoutingTblRecords.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,41 @@ struct RoutingTblBinContent {
     bool truncated = false;
 };
 RoutingTblBinContent DecodeRoutingTblBin(const std::string& bytes);
+
+// The same reading for a file that comes in pieces: each whole record goes to the caller as soon as its last byte
+// came, and Truncated tells, once the last piece came, whether the file ended inside a record.
+class RoutingTblBinDecoder {
+public:
+    // Takes the next bytes of the file; calls take(record) for each record they complete.
+    template <class Take> void Feed(const char* bytes, std::size_t size, Take&& take)
+    {
+        while (size > 0) {
+            std::size_t used = 0;
+            if (m_position < ROUTING_BIN_RECORD_SIZE) {
+                used = std::min(size, ROUTING_BIN_RECORD_SIZE - m_position);
+                std::memcpy(reinterpret_cast<char*>(&m_record) + m_position, bytes, used);
+            } else {
+                used = std::min(size, ROUTING_BIN_RECORD_STRIDE - m_position);  // the zero gap
+            }
+            m_position += used;
+            bytes += used;
+            size -= used;
+            if (m_position == ROUTING_BIN_RECORD_SIZE) {
+                ++m_records;
+                take(static_cast<const sRoutingTblBinRecord&>(m_record));
+            } else if (m_position == ROUTING_BIN_RECORD_STRIDE) {
+                m_position = 0;
+            }
+        }
+    }
+    bool Truncated() const { return m_position > 0 && m_position < ROUTING_BIN_RECORD_SIZE; }
+    std::size_t RecordCount() const { return m_records; }
+
+private:
+    sRoutingTblBinRecord m_record = {};
+    std::size_t m_position = 0;  // within the current record and its gap
+    std::size_t m_records = 0;
+};
 
 // Why a binary routing file cannot replace resources: it ends inside a record, or a record holds no unit address or
 // the resource id 0xFFFF (the writer never writes either). Empty text for an intact file.

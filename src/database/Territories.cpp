@@ -5,6 +5,7 @@
 #include "baselib/log_core.h"
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -248,10 +249,10 @@ PsapDBIter CBaseRoutingTbl::FindPsapPosition(WORD psapIdNet)
 {
     if (m_loadPsaps == nullptr)
         return m_psapDB.find(psapIdNet);
-    PsapDBIter& known = (*m_loadPsaps)[psapIdNet];
-    if (known == m_psapDB.end())
-        known = m_psapDB.find(psapIdNet);
-    return known;
+    auto known = m_loadPsaps->find(psapIdNet);
+    if (known == m_loadPsaps->end())
+        known = m_loadPsaps->emplace(psapIdNet, m_psapDB.find(psapIdNet)).first;
+    return known->second;
 }
 
 std::pair<PsapDBIter, bool> CBaseRoutingTbl::AddResourceToPsap(ResourceDBIter resource,
@@ -265,19 +266,43 @@ std::pair<PsapDBIter, bool> CBaseRoutingTbl::AddResourceToPsap(ResourceDBIter re
         InsertNewPsapToPsapsDBForBackwardInsertion(territory.psapIdNet, territory.countyIdNet, &territory);
         psap = m_psapDB.find(WORD{territory.psapIdNet});
         if (m_loadPsaps != nullptr)
-            (*m_loadPsaps)[territory.psapIdNet] = psap;  // the PSAP may have been made again elsewhere
+            (*m_loadPsaps)[WORD{territory.psapIdNet}] = psap;  // the PSAP may have been made again elsewhere
         if (psap == m_psapDB.end()) {
             return {psap, false};
         }
     }
-    // 2. The resource joins its members.
-    EmplaceInKeyOrder(psap->second.resources, resource->first, resource);
+    // 2. The resource joins its members; during a file load once the file is in.
+    if (m_pendingPsapMembers != nullptr)
+        m_pendingPsapMembers->push_back({WORD{territory.psapIdNet}, resource->first, resource});
+    else
+        EmplaceInKeyOrder(psap->second.resources, resource->first, resource);
     // The name as the field holds it, without a copy (it may fill the field without a terminator).
     const char* name = resource->second.routing.resourceName;
     log_message(4, "New Resource %.*s added to PSAP %d DB",
                 static_cast<int>(strnlen(name, sizeof resource->second.routing.resourceName)), name,
                 HostId(territory.psapIdNet));
     return {psap, true};
+}
+
+void CBaseRoutingTbl::AddPendingToPsaps(std::vector<PendingPsapMember>& pending)
+{
+    // By PSAP, and within a PSAP in key order (the order they came among equal keys, so that the first one stays, as
+    // emplace keeps it).
+    std::stable_sort(pending.begin(), pending.end(), [](const PendingPsapMember& left, const PendingPsapMember& right) {
+        return left.psapIdNet != right.psapIdNet ? left.psapIdNet < right.psapIdNet : left.resIdNet < right.resIdNet;
+    });
+    std::vector<std::pair<WORD, ResourceDBIter>> members;
+    for (auto first = pending.begin(); first != pending.end();) {
+        auto last = first;
+        members.clear();
+        for (; last != pending.end() && last->psapIdNet == first->psapIdNet; ++last)
+            members.emplace_back(last->resIdNet, last->resource);
+        auto psap = m_psapDB.find(first->psapIdNet);
+        if (psap != m_psapDB.end())
+            psap->second.resources.EmplaceSorted(members.begin(), members.end());
+        first = last;
+    }
+    pending.clear();
 }
 
 int CBaseRoutingTbl::RemoveResourceFromPsap(ResourceDBIter resource)

@@ -331,26 +331,31 @@ public:
     int ContentWidth(int column) const
     {
         QFontMetricsF metrics(font());
-        const QString fontKey = font().key();
+        TextWidths& widths = KeptTextWidths(font().key());
         int widest = 0;
         for (int row = 0; row < static_cast<int>(m_model->rows.size()); ++row) {
             int width =
-                ImageWidth(row, column) + 2 * kTextMargin + TextWidth(metrics, fontKey, m_model->Text(row, column));
+                ImageWidth(row, column) + 2 * kTextMargin + TextWidth(metrics, widths, m_model->Text(row, column));
             if (column == 0 && Checkboxes())
                 width += kCheckBoxWidth;
             widest = std::max(widest, width);
         }
         return widest;
     }
-    // The width of a text in the list's font, kept by font and text for every list: lists that are filled again,
-    // or that show the texts of another list, measure each text once. A text's advance may end within a pixel: the
-    // width takes that pixel whole, or the drawn cell would cut the text's last letters.
-    static int TextWidth(const QFontMetricsF& metrics, const QString& fontKey, const std::string& text)
+    // The widths of texts in the list's font, kept by font and text for every list: lists that are filled again,
+    // or that show the texts of another list, measure each text once.
+    using TextWidths = std::unordered_map<std::string, int>;
+    static TextWidths& KeptTextWidths(const QString& fontKey)
+    {
+        static std::map<QString, TextWidths> widthsByFont;
+        return widthsByFont[fontKey];
+    }
+    // A text's advance may end within a pixel: the width takes that pixel whole, or the drawn cell would cut the
+    // text's last letters.
+    static int TextWidth(const QFontMetricsF& metrics, TextWidths& widths, const std::string& text)
     {
         if (text.empty())
             return 0;
-        static std::map<QString, std::unordered_map<std::string, int>> widthsByFont;
-        std::unordered_map<std::string, int>& widths = widthsByFont[fontKey];
         auto known = widths.find(text);
         if (known != widths.end())
             return known->second;
@@ -1120,23 +1125,29 @@ BOOL CListCtrl::InsertItems(const std::vector<int>& before, std::vector<ListItem
     if (rows.empty())
         return TRUE;
     const size_t columns = std::max<size_t>(1, model->columns.size());
-    std::vector<ListRow> made(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        ListRow& row = made[i];
-        row.texts = std::move(rows[i].texts);
+    const bool checkboxes = list->Checkboxes();
+    // The model's row for a row handed in; made where it goes, so that a big block is not held twice.
+    const auto made = [columns, checkboxes](ListItemRow& given) {
+        ListRow row;
+        row.texts = std::move(given.texts);
         if (row.texts.empty())
             row.texts.emplace_back();
         if (row.texts.size() > columns)
             row.texts.resize(columns);
         row.images.push_back(0);
-        row.param = rows[i].param;
-        if (list->Checkboxes())
+        row.param = given.param;
+        if (checkboxes)
             row.state |= INDEXTOSTATEIMAGEMASK(1);
-    }
+        return row;
+    };
     // One block goes in as the model's row insertion; blocks at several places in one pass over the rows, with
     // the selection and the focus carried to the rows' new places.
     if (before.front() == before.back()) {
-        model->InsertRows(before.front(), std::move(made));
+        std::vector<ListRow> block;
+        block.reserve(rows.size());
+        for (ListItemRow& given : rows)
+            block.push_back(made(given));
+        model->InsertRows(before.front(), std::move(block));
         return TRUE;
     }
     std::vector<int> selected;
@@ -1148,11 +1159,11 @@ BOOL CListCtrl::InsertItems(const std::vector<int>& before, std::vector<ListItem
     QSignalBlocker blocker(list->selectionModel());
     model->Layout([&]() {
         std::vector<ListRow> merged;
-        merged.reserve(static_cast<size_t>(count) + made.size());
+        merged.reserve(static_cast<size_t>(count) + rows.size());
         size_t next = 0;
         for (int row = 0; row <= count; ++row) {
-            for (; next < made.size() && before[next] == row; ++next)
-                merged.push_back(std::move(made[next]));
+            for (; next < rows.size() && before[next] == row; ++next)
+                merged.push_back(made(rows[next]));
             if (row < count) {
                 newPlace[static_cast<size_t>(row)] = static_cast<int>(merged.size());
                 merged.push_back(std::move(model->rows[static_cast<size_t>(row)]));

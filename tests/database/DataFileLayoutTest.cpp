@@ -149,6 +149,21 @@ TEST(RoutingTblFileLayout, ShortDamagedAndEmptyBinaryFiles)
         EXPECT_EQ(read.records.size(), c.records) << c.what;
         EXPECT_EQ(read.truncated, c.truncated) << c.what;
         EXPECT_EQ(!FindRoutingTblBinDamage(c.bytes).empty(), c.damaged) << c.what;
+        // The same file read in pieces, cut anywhere (within a record, at its end, within the gap).
+        for (std::size_t piece :
+             {std::size_t{1}, std::size_t{7}, std::size_t{93}, std::size_t{186}, std::size_t{500}}) {
+            RoutingTblBinDecoder decoder;
+            std::vector<sRoutingTblBinRecord> records;
+            for (std::size_t at = 0; at < c.bytes.size(); at += piece)
+                decoder.Feed(c.bytes.data() + at, std::min(piece, c.bytes.size() - at),
+                             [&records](const sRoutingTblBinRecord& record) { records.push_back(record); });
+            ASSERT_EQ(records.size(), read.records.size()) << c.what << ", pieces of " << piece;
+            EXPECT_EQ(decoder.RecordCount(), read.records.size()) << c.what << ", pieces of " << piece;
+            EXPECT_EQ(decoder.Truncated(), c.truncated) << c.what << ", pieces of " << piece;
+            for (std::size_t i = 0; i < records.size(); ++i)
+                EXPECT_TRUE(SameBytes(&records[i], &read.records[i], sizeof(sRoutingTblBinRecord)))
+                    << c.what << ", pieces of " << piece << ", record " << i;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "comm/CommServices.h"
 #include "comm/IniParser.h"
 #include "comm/ProfileManager.h"
+#include "database/DataFileIO.h"
 #include "database/MiniFiles.h"
 #include "database/PermissionsFile.h"
 #include "database/RoutingTblFileNames.h"
@@ -13,6 +14,7 @@
 #include "platform/Format.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -246,6 +248,50 @@ TEST_F(DataFiles, RoutingTblBinMissingEmptyShortOrDamaged)
             EXPECT_TRUE(capture->Has(c.logged)) << c.what;
         }
     }
+}
+
+// A file of many pieces whose resources come out of the key order of the member sets (ids in host order): every
+// resource is read, each PSAP lists its members in key order, and a member already there stays as it is.
+TEST_F(DataFiles, BigRoutingTblBinFillsPsapsAndUnitIndexInKeyOrder)
+{
+    LoadGoldenSystem();
+    ResourceDBIter first = db->GetResourceDBBegin();
+    const sRoutingTblBinRecord model = first->second.routing;
+    const WORD keptIdNet = first->first;
+    std::vector<sRoutingTblBinRecord> records;
+    for (int id = 1; id <= 1000; ++id) {
+        sRoutingTblBinRecord record = model;
+        record.resourceIdNet = HostToNet16(static_cast<WORD>(id));
+        std::snprintf(record.resourceName, sizeof record.resourceName, "Big-%04d", id);
+        records.push_back(record);
+    }
+    std::string bytes = EncodeRoutingTblBin(records);
+    ASSERT_GT(bytes.size(), 2 * DATA_FILE_PIECE_SIZE);
+    WriteFile(routing / "RoutingTBL.bin", bytes);
+    // The first golden resource stays; the others leave, so that the file's ids are free.
+    sResourceRecord kept = first->second;
+    db->ClearResourceDB();
+    ASSERT_EQ(db->AddResourceFromBinRecord(kept.routing), 0);
+
+    EXPECT_EQ(db->ReadRoutingTblBinFile(), 0);
+    const bool keptInFile = std::any_of(records.begin(), records.end(), [keptIdNet](const sRoutingTblBinRecord& r) {
+        return r.resourceIdNet == keptIdNet;
+    });
+    const std::size_t expected = records.size() + (keptInFile ? 0 : 1);
+    EXPECT_EQ(db->GetResourceDBSize(), expected);
+    const sPsapRecord* psap = db->GetPsapById(model.territory.psapIdNet);
+    ASSERT_NE(psap, nullptr);
+    ASSERT_EQ(psap->resources.size(), expected);
+    WORD previous = 0;
+    bool firstMember = true;
+    for (const auto& [idNet, resource] : psap->resources) {
+        EXPECT_TRUE(firstMember || previous < idNet);
+        EXPECT_EQ(resource->first, idNet);
+        previous = idNet;
+        firstMember = false;
+    }
+    GUResourcesRange unit = db->GetGUResources(model.guIdNet);
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(unit.first, unit.second)), expected);
 }
 
 TEST_F(DataFiles, TemporaryRoutingTableIsCheckedBeforeAnythingIsRemoved)
