@@ -338,9 +338,16 @@ public:
         std::lock_guard<std::mutex> lock(TextWidthsLock());
         TextWidths& widths = TextWidthsOf(font().key());
         int widest = 0;
+        // A text repeated down the column is looked up once.
+        const std::string* previousText = nullptr;
+        int previousWidth = 0;
         for (int row = 0; row < static_cast<int>(m_model->rows.size()); ++row) {
-            int width =
-                ImageWidth(row, column) + 2 * kTextMargin + TextWidth(metrics, widths, m_model->Text(row, column));
+            const std::string& text = m_model->Text(row, column);
+            if (previousText == nullptr || *previousText != text) {
+                previousWidth = TextWidth(metrics, widths, text);
+                previousText = &text;
+            }
+            int width = ImageWidth(row, column) + 2 * kTextMargin + previousWidth;
             if (column == 0 && Checkboxes())
                 width += kCheckBoxWidth;
             widest = std::max(widest, width);
