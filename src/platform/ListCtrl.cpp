@@ -355,8 +355,9 @@ public:
         return widest;
     }
     // Measures on a worker the texts of the list that have no width kept yet, when there are at least `least` of
-    // them, and then runs done on the GUI thread (not when the list went first, nor when a later call took its
-    // place). False, starting nothing, when there are fewer: the caller measures at once.
+    // them, and then runs done on the GUI thread as a posted call of the list's window (not when the window went
+    // first, nor when a later call took its place). False, starting nothing, when there are fewer: the caller measures
+    // at once.
     bool MeasureTextsInBackground(size_t least, std::function<void()> done)
     {
         std::vector<std::string> texts = UnmeasuredTexts();
@@ -369,19 +370,18 @@ public:
         // changes as it measures. The widths are kept under the list's font.
         QFont workerFont;
         workerFont.fromString(font().toString());
-        m_measurer = std::thread([this, request, workerFont = std::move(workerFont), fontKey = font().key(),
+        const HWND handle = HandleOfWidget(this);
+        m_measurer = std::thread([this, handle, request, workerFont = std::move(workerFont), fontKey = font().key(),
                                   texts = std::move(texts), done = std::move(done)] {
             if (!MeasureTexts(workerFont, fontKey, texts, m_stopMeasuring))
                 return;
-            QMetaObject::invokeMethod(
-                this,
-                [this, request, done] {
-                    if (request != m_measureRequest)
-                        return;
-                    StopMeasuring();
-                    done();
-                },
-                Qt::QueuedConnection);
+            PostWindowCall(handle, [request, done](CWnd& window) {
+                ListView* list = AsList(window.GetWidget());
+                if (list == nullptr || request != list->m_measureRequest)
+                    return;
+                list->StopMeasuring();
+                done();
+            });
         });
         return true;
     }
@@ -1151,16 +1151,7 @@ BOOL CListCtrl::SetColumnWidth(int column, int width)
 BOOL CListCtrl::MeasureTextsInBackground(size_t least, std::function<void()> done)
 {
     ListView* list = AsList(GetWidget());
-    if (list == nullptr)
-        return FALSE;
-    // The object may go before its widget (a window destroyed inside its own handler): done runs only while the
-    // handle still names this object.
-    const HWND handle = GetSafeHwnd();
-    auto whileHere = [handle, self = static_cast<CWnd*>(this), done = std::move(done)] {
-        if (CWnd::FromHandle(handle) == self)
-            done();
-    };
-    return list->MeasureTextsInBackground(least, std::move(whileHere)) ? TRUE : FALSE;
+    return list != nullptr && list->MeasureTextsInBackground(least, std::move(done)) ? TRUE : FALSE;
 }
 
 CHeaderCtrl* CListCtrl::GetHeaderCtrl()
