@@ -319,7 +319,7 @@ void CTreeMultiColumnDlg::FillTree()
         db->FillRegionTreeList(m_tree, root);
     PostToMainWindow(WM_REFRESH_RESOURCES_NUMBER, 0, 0);
     m_tree.ExpandAllItems();
-    m_tree.AutoSizeColumns();
+    m_tree.AutoSizeColumnsWhenMeasured();
     RefreshAllRowsColour();
 }
 
@@ -330,7 +330,7 @@ void CTreeMultiColumnDlg::RebuildTree(WORD unitIdNet)
     m_tree.DeleteAllCellBitmaps();
     FillTree();
     m_tree.ExpandAllItems();
-    m_tree.AutoSizeColumns();
+    m_tree.AutoSizeColumnsWhenMeasured();
     CRoutingTblIterator* db = GetRoutingTbl();
     if (db == nullptr || db->GetGUDBSize() == 0)
         EnableAreaModeButtons(FALSE);

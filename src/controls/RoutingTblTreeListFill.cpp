@@ -23,6 +23,8 @@ constexpr UINT RADIO_ONLINE_BITMAP = 277;
 constexpr UINT WS_OFFLINE_BITMAP = 279;
 constexpr UINT WS_ONLINE_BITMAP = 281;
 constexpr int BITMAP_SIZE = 18;
+// A resource row's texts: name, id, radio type and unit address.
+constexpr size_t kResourceColumns = 4;
 
 // Column 0 texts start with the image index of the cell's bitmap.
 constexpr const char* IMAGE_PREFIX = "0:";
@@ -100,6 +102,7 @@ private:
         const int row = m_firstKey + static_cast<int>(m_rows.size());
         TreeItemRow item;
         item.parentKey = parentRow;
+        item.texts.reserve(kResourceColumns);
         item.texts.push_back(IMAGE_PREFIX + text);
         item.data = static_cast<DWORD_PTR>(row) + 1;
         m_rows.push_back(std::move(item));

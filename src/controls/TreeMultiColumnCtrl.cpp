@@ -139,6 +139,7 @@ int CTreeMultiColumnCtrl::AppendItems(std::vector<TreeItemRow> rows)
         shownKeys.clear();
     };
     m_shadowRows.reserve(m_shadowRows.size() + rows.size());
+    m_parents.reserve(m_parents.size() + rows.size());
     for (TreeItemRow& row : rows) {
         const int key = KeyCount();
         ShadowRow shadow;
@@ -508,6 +509,9 @@ void CTreeMultiColumnCtrl::ExpandAllItems()
     std::vector<int> order;
     std::vector<int> before;
     std::vector<ListItemRow> rows;
+    order.reserve(static_cast<size_t>(keys));
+    before.reserve(static_cast<size_t>(keys));
+    rows.reserve(static_cast<size_t>(keys));
     int oldRow = 0;
     for (int key = m_visibleKeys.front(); key != kEnd; key = next[static_cast<size_t>(key)]) {
         order.push_back(key);
@@ -545,6 +549,13 @@ int CTreeMultiColumnCtrl::SetTreeColumn(int column)
         m_nTreeColumn = column;
     Invalidate();
     return previous;
+}
+
+void CTreeMultiColumnCtrl::AutoSizeColumnsWhenMeasured()
+{
+    if (MeasureTextsInBackground(kTextsMeasuredInBackground, [this] { AutoSizeColumns(); }))
+        return;
+    AutoSizeColumns();
 }
 
 void CTreeMultiColumnCtrl::AutoSizeColumns()

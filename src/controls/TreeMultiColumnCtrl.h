@@ -98,6 +98,11 @@ public:
     virtual int SetTreeColumn(int column);
     int GetTreeColumn() const { return m_nTreeColumn; }
     void AutoSizeColumns();
+    // AutoSizeColumns, but when at least kTextsMeasuredInBackground texts of the tree were never measured (a big
+    // tree's first fill), they are measured on a worker first and the columns are sized when that is done: the
+    // GUI runs on meanwhile and the columns keep their widths until then.
+    void AutoSizeColumnsWhenMeasured();
+    static constexpr size_t kTextsMeasuredInBackground = 4096;
     virtual BOOL IsOnExpandBox(CPoint point);
 
     // Rebuilds the tree from a nested text (see STFillTreeMultiColumn).

@@ -10,6 +10,7 @@
 #include "platform/detail/WindowHandles.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHeaderView>
@@ -24,11 +25,14 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <numeric>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -331,27 +335,82 @@ public:
     int ContentWidth(int column) const
     {
         QFontMetricsF metrics(font());
-        TextWidths& widths = KeptTextWidths(font().key());
+        std::lock_guard<std::mutex> lock(TextWidthsLock());
+        TextWidths& widths = TextWidthsOf(font().key());
         int widest = 0;
+        // A text repeated down the column is looked up once.
+        const std::string* previousText = nullptr;
+        int previousWidth = 0;
         for (int row = 0; row < static_cast<int>(m_model->rows.size()); ++row) {
-            int width =
-                ImageWidth(row, column) + 2 * kTextMargin + TextWidth(metrics, widths, m_model->Text(row, column));
+            const std::string& text = m_model->Text(row, column);
+            if (previousText == nullptr || *previousText != text) {
+                previousWidth = TextWidth(metrics, widths, text);
+                previousText = &text;
+            }
+            int width = ImageWidth(row, column) + 2 * kTextMargin + previousWidth;
             if (column == 0 && Checkboxes())
                 width += kCheckBoxWidth;
             widest = std::max(widest, width);
         }
         return widest;
     }
-    // The widths of texts in the list's font, kept by font and text for every list: lists that are filled again,
-    // or that show the texts of another list, measure each text once.
+    // Measures on a worker the texts of the list that have no width kept yet, when there are at least `least` of
+    // them, and then runs done on the GUI thread as a posted call of the list's window (not when the window went
+    // first, nor when a later call took its place). False, starting nothing, when there are fewer: the caller measures
+    // at once.
+    bool MeasureTextsInBackground(size_t least, std::function<void()> done)
+    {
+        std::vector<std::string> texts = UnmeasuredTexts();
+        if (texts.size() < least)
+            return false;
+        StopMeasuring();
+        const unsigned request = ++m_measureRequest;
+        m_stopMeasuring = false;
+        // The worker measures with a font of its own: a copy would share the list's font data, which the toolkit
+        // changes as it measures. The widths are kept under the list's font.
+        QFont workerFont;
+        workerFont.fromString(font().toString());
+        const HWND handle = HandleOfWidget(this);
+        m_measurer = std::thread([this, handle, request, workerFont = std::move(workerFont), fontKey = font().key(),
+                                  texts = std::move(texts), done = std::move(done)] {
+            if (!MeasureTexts(workerFont, fontKey, texts, m_stopMeasuring))
+                return;
+            PostWindowCall(handle, [request, done](CWnd& window) {
+                ListView* list = AsList(window.GetWidget());
+                if (list == nullptr || request != list->m_measureRequest)
+                    return;
+                list->StopMeasuring();
+                done();
+            });
+        });
+        return true;
+    }
+    ~ListView() override { StopMeasuring(); }
+    // The width of a text in the list's font, kept by font and text for every list: lists that are filled again,
+    // or that show the texts of another list, measure each text once. A text's advance may end within a pixel: the
+    // width takes that pixel whole, or the drawn cell would cut the text's last letters. Called under the lock of
+    // the kept widths.
     using TextWidths = std::unordered_map<std::string, int>;
-    static TextWidths& KeptTextWidths(const QString& fontKey)
+    static std::mutex& TextWidthsLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static TextWidths& TextWidthsOf(const QString& fontKey)
     {
         static std::map<QString, TextWidths> widthsByFont;
         return widthsByFont[fontKey];
     }
-    // A text's advance may end within a pixel: the width takes that pixel whole, or the drawn cell would cut the
-    // text's last letters.
+    static int MeasuredWidth(const QFontMetricsF& metrics, const std::string& text)
+    {
+        return static_cast<int>(std::ceil(metrics.horizontalAdvance(QString::fromStdString(text))));
+    }
+    static void KeepWidth(TextWidths& widths, const std::string& text, int width)
+    {
+        if (widths.size() >= kMaxKeptTextWidths)
+            widths.clear();
+        widths.emplace(text, width);
+    }
     static int TextWidth(const QFontMetricsF& metrics, TextWidths& widths, const std::string& text)
     {
         if (text.empty())
@@ -359,11 +418,57 @@ public:
         auto known = widths.find(text);
         if (known != widths.end())
             return known->second;
-        if (widths.size() >= kMaxKeptTextWidths)
-            widths.clear();
-        int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(QString::fromStdString(text))));
-        widths.emplace(text, width);
+        int width = MeasuredWidth(metrics, text);
+        KeepWidth(widths, text, width);
         return width;
+    }
+    // The texts of the cells that have no kept width; a text repeated down a column is taken once.
+    std::vector<std::string> UnmeasuredTexts() const
+    {
+        std::lock_guard<std::mutex> lock(TextWidthsLock());
+        const TextWidths& widths = TextWidthsOf(font().key());
+        std::vector<const std::string*> above;
+        std::vector<std::string> texts;
+        for (const ListRow& row : m_model->rows) {
+            above.resize(std::max(above.size(), row.texts.size()), nullptr);
+            for (size_t column = 0; column < row.texts.size(); ++column) {
+                const std::string& text = row.texts[column];
+                const std::string* previous = above[column];
+                above[column] = &text;
+                if (text.empty() || (previous != nullptr && *previous == text) || widths.count(text) != 0)
+                    continue;
+                texts.push_back(text);
+            }
+        }
+        return texts;
+    }
+    // Measures the texts in the font on the calling thread and keeps their widths under fontKey, a batch at a time;
+    // false when stopped first.
+    static bool MeasureTexts(const QFont& font, const QString& fontKey, const std::vector<std::string>& texts,
+                             const std::atomic<bool>& stop)
+    {
+        QFontMetricsF metrics(font);
+        constexpr size_t kBatch = 512;
+        std::vector<int> measured;
+        for (size_t first = 0; first < texts.size(); first += kBatch) {
+            if (stop)
+                return false;
+            const size_t end = std::min(texts.size(), first + kBatch);
+            measured.clear();
+            for (size_t i = first; i < end; ++i)
+                measured.push_back(MeasuredWidth(metrics, texts[i]));
+            std::lock_guard<std::mutex> lock(TextWidthsLock());
+            TextWidths& widths = TextWidthsOf(fontKey);
+            for (size_t i = first; i < end; ++i)
+                KeepWidth(widths, texts[i], measured[i - first]);
+        }
+        return true;
+    }
+    void StopMeasuring()
+    {
+        m_stopMeasuring = true;
+        if (m_measurer.joinable())
+            m_measurer.join();
     }
     int ImageWidth(int row, int column) const
     {
@@ -621,6 +726,9 @@ private:
     }
 
     static constexpr size_t kMaxKeptTextWidths = 200000;
+    std::thread m_measurer;
+    std::atomic<bool> m_stopMeasuring{false};
+    unsigned m_measureRequest = 0;
     DWORD m_style;
     mutable int m_ownerRowHeight = 0;
     ListModel* m_model;
@@ -1040,6 +1148,12 @@ BOOL CListCtrl::SetColumnWidth(int column, int width)
     return TRUE;
 }
 
+BOOL CListCtrl::MeasureTextsInBackground(size_t least, std::function<void()> done)
+{
+    ListView* list = AsList(GetWidget());
+    return list != nullptr && list->MeasureTextsInBackground(least, std::move(done)) ? TRUE : FALSE;
+}
+
 CHeaderCtrl* CListCtrl::GetHeaderCtrl()
 {
     ListView* list = AsList(GetWidget());
@@ -1134,7 +1248,6 @@ BOOL CListCtrl::InsertItems(const std::vector<int>& before, std::vector<ListItem
             row.texts.emplace_back();
         if (row.texts.size() > columns)
             row.texts.resize(columns);
-        row.images.push_back(0);
         row.param = given.param;
         if (checkboxes)
             row.state |= INDEXTOSTATEIMAGEMASK(1);

@@ -19,6 +19,8 @@
 #include "platform/Notifications.h"
 #include "platform/Wnd.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -80,6 +82,11 @@ public:
     int GetColumnWidth(int column) const;
     // width LVSCW_AUTOSIZE fits the column to its widest cell, LVSCW_AUTOSIZE_USEHEADER to that or its header text.
     BOOL SetColumnWidth(int column, int width);
+    // Measures on a worker the texts of the cells that were never measured in the list's font, when there are at
+    // least `least` of them, and then runs done on the GUI thread, where sizing a column by its contents finds
+    // them measured. done does not run when the list goes first or a later call takes its place. FALSE, starting
+    // nothing, when there are fewer such texts (or no window): the caller sizes at once.
+    BOOL MeasureTextsInBackground(size_t least, std::function<void()> done);
     CHeaderCtrl* GetHeaderCtrl();
 
     // Items.

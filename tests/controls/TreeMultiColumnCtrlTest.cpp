@@ -7,6 +7,7 @@
 #include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -596,4 +597,69 @@ TEST(TreeMultiColumnCtrl, CollapseOfALargeBranchKeepsTheRowsAroundIt)
         ASSERT_FALSE(tree.IsItemExpanded(key)) << key;
     tree.Expand(1);
     EXPECT_EQ(tree.GetVisibleItemCount(), 4 + 1000);
+}
+
+namespace {
+
+// A tree of rows whose texts no list has shown before (each run makes its own), more than the tree measures at
+// once, below one parent row.
+void FillWithNewTexts(CTreeMultiColumnCtrl& tree, const std::string& prefix, int rows)
+{
+    static int fills = 0;
+    const std::string tag = prefix + std::to_string(++fills);
+    std::vector<TreeItemRow> items;
+    items.push_back({-1, {"0:" + tag + " root", ""}, 0});
+    for (int row = 0; row < rows; ++row)
+        items.push_back({0, {"0:" + tag + " resource " + std::to_string(row), tag + std::to_string(row)}, 0});
+    ASSERT_EQ(tree.AppendItems(std::move(items)), 0);
+    tree.ExpandAllItems();
+}
+
+std::vector<int> ColumnWidths(CTreeMultiColumnCtrl& tree)
+{
+    std::vector<int> widths;
+    for (int column = 0; column < tree.GetColumnCount(); ++column)
+        widths.push_back(tree.GetColumnWidth(column));
+    return widths;
+}
+
+}  // namespace
+
+// A big tree's new texts are measured on a worker: the columns keep their widths until the GUI runs again, then
+// take the widths that sizing at once gives; a later call takes the place of one still measuring.
+TEST(TreeMultiColumnCtrl, ColumnsOfManyNewTextsAreSizedWhenMeasured)
+{
+    TreeParent parent;
+    CTreeMultiColumnCtrl tree;
+    ASSERT_TRUE(parent.AddTree(tree));
+    const int rows = static_cast<int>(CTreeMultiColumnCtrl::kTextsMeasuredInBackground);
+    FillWithNewTexts(tree, "wide-", rows);
+    const std::vector<int> before = ColumnWidths(tree);
+
+    tree.AutoSizeColumnsWhenMeasured();
+    tree.AutoSizeColumnsWhenMeasured();  // takes the place of the first
+    EXPECT_EQ(ColumnWidths(tree), before);
+    ASSERT_TRUE(PumpUntil([&] { return ColumnWidths(tree) != before; }, 30000));
+    const std::vector<int> measured = ColumnWidths(tree);
+    tree.AutoSizeColumns();
+    EXPECT_EQ(ColumnWidths(tree), measured);
+    EXPECT_GT(measured[0], before[0]);
+
+    // Texts measured before are not measured again: the tree is sized at once.
+    tree.SetColumnWidth(0, 10);
+    tree.AutoSizeColumnsWhenMeasured();
+    EXPECT_EQ(ColumnWidths(tree), measured);
+}
+
+// A tree that goes while its texts are being measured is not sized afterwards.
+TEST(TreeMultiColumnCtrl, TreeGoingWhileMeasuringIsLeftAlone)
+{
+    TreeParent parent;
+    auto tree = std::make_unique<CTreeMultiColumnCtrl>();
+    ASSERT_TRUE(parent.AddTree(*tree));
+    FillWithNewTexts(*tree, "gone-", static_cast<int>(CTreeMultiColumnCtrl::kTextsMeasuredInBackground));
+    tree->AutoSizeColumnsWhenMeasured();
+    tree->DestroyWindow();
+    tree.reset();
+    PumpEvents(200);
 }
