@@ -5,6 +5,7 @@
 
 #include "audio/AudioTraces.h"
 #include "audio/GenAudioMange.h"
+#include "audio/GraphZoomBand.h"
 #include "audio/LineGraph.h"
 #include "audio/ScopeTestRecords.h"
 #include "controls/MySliderCtrl.h"
@@ -132,7 +133,5 @@ private:
     int m_on = FALSE;
     BOOL m_millivolt = FALSE;
     BOOL m_busy = FALSE;
-    bool m_tracking = false;
-    CPoint m_bandStart;
-    CPoint m_bandEnd;
+    CGraphZoomBand m_band;
 };

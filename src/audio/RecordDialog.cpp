@@ -198,11 +198,7 @@ void CRecordDialog::PaintGraph(CDC& dc)
         memory.SelectObject(const_cast<CBitmap*>(picture));
         dc.BitBlt(rect.left, rect.top, rect.Width(), rect.Height(), &memory, rect.left, rect.top, SRCCOPY);
     }
-    if (m_tracking) {
-        CRect band(m_bandStart, m_bandEnd);
-        band.NormalizeRect();
-        dc.DrawFocusRect(&band);
-    }
+    m_band.Draw(dc);
 }
 
 void CRecordDialog::SetBusyIcon(BOOL busy)
@@ -305,32 +301,21 @@ LRESULT CRecordDialog::OnNotCalibrated(WPARAM, LPARAM)
 
 void CRecordDialog::OnLButtonDown(UINT, CPoint point)
 {
-    CRect plot = GraphRect();
-    plot.DeflateRect(30, 43, 23, 23);
-    if (!plot.PtInRect(point))
-        return;
-    m_tracking = true;
-    m_bandStart = m_bandEnd = point;
+    m_band.Press(GraphRect(), point);
 }
 
 void CRecordDialog::OnMouseMove(UINT, CPoint point)
 {
-    if (!m_tracking)
+    if (!m_band.Drag(point))
         return;
-    m_bandEnd = point;
     CRect rect = GraphRect();
     InvalidateRect(&rect, FALSE);
 }
 
 void CRecordDialog::OnLButtonUp(UINT, CPoint point)
 {
-    if (!m_tracking)
-        return;
-    m_tracking = false;
-    m_bandEnd = point;
-    CRect band(m_bandStart, m_bandEnd);
     CRect rect = GraphRect();
-    if (band.left != band.right)
-        m_graph.ZoomToBand(rect, band);
+    if (!m_band.Release(point, m_graph, rect))
+        return;
     InvalidateRect(&rect, FALSE);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "audio/GenAudioMange.h"
+#include "audio/GraphZoomBand.h"
 #include "audio/LineGraph.h"
 #include "audio/TriggerValueDlg.h"
 #include "audio/YAxisDlg.h"
@@ -127,7 +128,5 @@ private:
     void SetupGraph(const std::vector<GraphPoint>& audio, const std::vector<GraphPoint>& upper,
                     const std::vector<GraphPoint>& lower);
 
-    bool m_tracking = false;
-    CPoint m_bandStart;
-    CPoint m_bandEnd;
+    CGraphZoomBand m_band;
 };

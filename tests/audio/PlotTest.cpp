@@ -1,4 +1,5 @@
 #include "audio/GraphTicks.h"
+#include "audio/GraphZoomBand.h"
 #include "audio/LineGraph.h"
 #include "platform/DC.h"
 #include "platform/GdiObjects.h"
@@ -171,6 +172,43 @@ TEST(LineGraph, ZoomToBandShowsTheDraggedRange)
     EXPECT_NEAR(p.graph.XAxis().min, 0.25, 0.01);
     EXPECT_NEAR(p.graph.XAxis().max, 0.75, 0.01);
     EXPECT_FALSE(p.graph.ZoomToBand(CRect(0, 0, 400, 300), CRect(150, 100, 150, 200)));  // no width
+}
+
+TEST(GraphZoomBand, OnlyABandStartedInsideThePlotAreaAndReleasedWithAWidthZooms)
+{
+    const CRect frame(0, 0, 400, 300);  // plot area 30..377 x 43..277
+    struct Case {
+        const char* what;
+        CPoint press;
+        CPoint release;
+        bool drawn;
+        bool zooms;
+    };
+    const Case cases[] = {
+        {"dragged right to left inside", {290, 200}, {116, 100}, true, true},
+        {"pressed in the left margin", {20, 200}, {290, 100}, false, false},
+        {"pressed above the plot area", {200, 40}, {290, 100}, false, false},
+        {"released without a width", {150, 100}, {150, 200}, true, false},
+    };
+    for (const Case& c : cases) {
+        PlottedGraph p;
+        ASSERT_TRUE(p.Setup(FlatLine(0.5), "Rx"));
+        ASSERT_TRUE(p.graph.DrawHome(0, 0, 400, 300));
+        const double min = p.graph.XAxis().min;
+        const double max = p.graph.XAxis().max;
+        CGraphZoomBand band;
+        band.Press(frame, c.press);
+        EXPECT_EQ(band.Drag(c.release), c.drawn) << c.what;
+        EXPECT_EQ(band.Release(c.release, p.graph, frame), c.drawn) << c.what;
+        EXPECT_FALSE(band.Release(c.release, p.graph, frame)) << c.what;  // a band ends once
+        if (c.zooms) {
+            EXPECT_NEAR(p.graph.XAxis().min, 0.25, 0.01) << c.what;
+            EXPECT_NEAR(p.graph.XAxis().max, 0.75, 0.01) << c.what;
+        } else {
+            EXPECT_EQ(p.graph.XAxis().min, min) << c.what;
+            EXPECT_EQ(p.graph.XAxis().max, max) << c.what;
+        }
+    }
 }
 
 TEST(LineGraph, ALongSeriesDrawsTheSamePixelsAsItsPointByPointPolyline)
