@@ -288,7 +288,11 @@ TEST_F(UpdateChainRoadTest, TheRetrievalAsksForWhatTheUnitAnnouncesAndOpensTheSh
             unitAnswers[ipNet]->buttonsSupport = c.buttonsSupport;
         }
         LogCapture log;
-        EXPECT_EQ(RetrieveAndCancel(), "Modify Gateway Unit Configuration");
+        const std::string title = RetrieveAndCancel();
+        EXPECT_EQ(title, "Modify Gateway Unit Configuration");
+        if (title.empty())
+            for (const std::string& line : log.Lines())
+                std::fprintf(stderr, "LOG %s\n", line.c_str());
         EXPECT_EQ(Requests(unit), c.requests);
         EXPECT_EQ(Manager().GetPresence().trcPresent, c.trcPresent);
         EXPECT_EQ(log.Has("WaitingForTRCDBConfigMsgFromCard::TRCDBConfigMsg wasn't received"), !c.answersTRC);
