@@ -227,8 +227,9 @@ int CManageCardConfig::CheckValidity(const BYTE* message, std::size_t length)
     }
     if (MessageBox(NULL_HWND, "Gateway Unit is not configured properly.\nWould you like to configure it now?",
                    "View GU Properties", MB_YESNO | MB_ICONERROR) == IDYES) {
+        // The record as the unit reported it, not as the hidden pages left their copy.
         std::vector<BYTE> block(kRecordOffset + GU_CONFIG_RECORD_SIZE, 0);
-        std::memcpy(block.data() + kRecordOffset, record.get(), sizeof *record);
+        std::memcpy(block.data() + kRecordOffset, message + kRecordOffset, GU_CONFIG_RECORD_SIZE);
         SetCurrentGUIp(unitIpNet);
         PostCopyToMainWindow(WM_APP_CONFIG_UPDATE_DEVICE, block.data(), block.size(),
                              static_cast<LPARAM>(block.size()));

@@ -474,5 +474,38 @@ TEST_F(UpdateChainRoadTest, AConfigurationThatCannotBeSavedIsToldAndNotTakenAsSa
     EXPECT_TRUE(std::filesystem::is_regular_file(installDir / "SuccessfulConfigurations"));
 }
 
+// A unit whose reported configuration the sheet's pages refuse: the operator is asked, and Yes opens the sheet on
+// that record for the unit, which becomes the current unit.
+TEST_F(UpdateChainRoadTest, AReportedConfigurationThePagesRefuseIsOfferedForConfiguration)
+{
+    MakeWindow();
+    AddHarbourTerritory();
+    OpenWindow();
+    const DWORD ipNet = unittest::UnitAddress(0);
+    const UnitRecord sent = Record(ipNet, "Radio 300");
+    StartUnit(ipNet, {}, sent);
+    auto title = std::make_shared<std::string>();
+    CConfigDevice probe;
+    ScriptNextModal(probe.GetTemplateId(), [title](CDialog& sheet) {
+        *title = static_cast<CConfigDevice&>(sheet).GetTitle();
+        sheet.EndDialog(IDCANCEL);
+    });
+    SetCurrentGUIp(0);
+    boxes->Answer(IDYES);
+    AddByAddress(ipNet);
+    ASSERT_TRUE(PumpUntil([&] { return !title->empty(); }, 15000));
+    EXPECT_EQ(*title, "Modify Gateway Unit Configuration");
+    ASSERT_GE(boxes->Count(), 1u);
+    const RecordedMessageBox asked = boxes->Requests()[0];
+    EXPECT_EQ(asked.request.text, "Gateway Unit is not configured properly.\nWould you like to configure it now?");
+    EXPECT_EQ(asked.request.caption, "View GU Properties");
+    EXPECT_EQ(asked.Icon(), static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(asked.Buttons(), static_cast<UINT>(MB_YESNO));
+    EXPECT_EQ(GetCurrentGUIp(), ipNet);
+    EXPECT_EQ(FirstDifference(BytesOf(&Manager().GetGUConfigRecord(), sizeof(DBConfigUpdate)),
+                              BytesOf(&sent.record, sizeof(DBConfigUpdate))),
+              -1);
+}
+
 }  // namespace
 }  // namespace mainwindowtest
