@@ -22,6 +22,7 @@
 #include "config/DlgControlPermission.h"
 #include "config/KRDProgramBtnsDlg.h"
 #include "config/ManageCardConfig.h"
+#include "config/OMCDeviceRecord.h"
 #include "config/VersionsDlg.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
@@ -842,6 +843,33 @@ TEST_F(ConfigDeviceTest, AReportedConfigurationIsCheckedOnTheSheetsPages)
     std::string shortMessage(12 + 100, '\0');
     EXPECT_EQ(manager->CheckValidity(reinterpret_cast<const BYTE*>(shortMessage.data()), shortMessage.size()), -1);
     db.SetGUConnectedToOtherCTByIp(Ip("127.6.1.12"), 0);
+}
+
+// The unit's own record checked on the hidden sheet stays as the unit reported it, byte for byte, valid or not:
+// the general page's check of the system parameters cuts its copy to the unit's own regional site, which must not
+// reach the record of a unit that reports more sites.
+TEST_F(ConfigDeviceTest, TheUnitsRecordIsUnchangedByItsCheck)
+{
+    for (const bool valid : {true, false}) {
+        SCOPED_TRACE(valid ? "valid" : "bad subnet mask");
+        DBConfigUpdate record = ValidRecordNet();
+        record.systemParams.regionalSitesNum = htons(2);
+        if (!valid)
+            record.subnetMask = htonl(0x00FFFF00);
+        manager = std::make_unique<CManageCardConfig>();
+        ASSERT_TRUE(manager->SetGUConfigRecord(reinterpret_cast<const BYTE*>(&record), sizeof record));
+        ScriptedMessageBoxes boxes(IDNO);
+        EXPECT_EQ(manager->ValidateReceivedConfig(), valid ? 0 : -1);
+        EXPECT_EQ(manager->IsReceivedConfigValid(), valid ? 1 : 0);
+        EXPECT_EQ(FirstDifference(RecordBytes(), RawBytes(&record, sizeof record)), -1);
+        if (valid) {
+            sAddDeviceRecord omc{};
+            std::memcpy(&omc, manager->GetOMCDeviceRecord(), sizeof omc);
+            EXPECT_EQ(WORD(omc.guIdNet), htons(12));
+            EXPECT_EQ(WORD(omc.territory.psapIdNet), Id(1));
+            EXPECT_EQ(+omc.entriesNum, 2);
+        }
+    }
 }
 
 // While the sheet is shown, the unit's radio-button replies go to its radio page (a command-button definition of
