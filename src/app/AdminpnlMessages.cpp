@@ -304,8 +304,8 @@ LRESULT CAdminpnlDlg::OnConfigurationStepReply(WPARAM wParam, LPARAM lParam)
     if (!m_manageCardConfig)
         return 1;
     const DWORD ipNet = static_cast<DWORD>(lParam);
-    const BYTE type = static_cast<BYTE>(wParam);
-    if (!m_manageCardConfig->TakeChainAck(type, ipNet))
+    const BYTE type = GUAckType(wParam);
+    if (!m_manageCardConfig->TakeChainAck(type, ipNet, GUAckStamp(wParam)))
         return 1;
     if (type == DB_UPDATE_MSG) {
         m_manageCardConfig->SaveSuccessfulConf();

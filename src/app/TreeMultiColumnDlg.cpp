@@ -129,6 +129,7 @@ void InstallUnitTree(CTreeMultiColumnDlg* dialog)
         return dialog->HandleUpdateDisplayRadio(data, senderNet);
     };
     calls.enableProgramButtonsKeys = [dialog] { return dialog->EnableProgramButtonsDlgKeys(); };
+    calls.sendShortRoutingData = [dialog] { dialog->SendShortRoutingDataToStandAloneGUs(); };
     SetUnitTreeCalls(std::move(calls));
 }
 

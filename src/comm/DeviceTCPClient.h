@@ -39,7 +39,8 @@ public:
     int SendGetDBConfigMsgSeq2(DWORD stamp);
     int SendUpdateDBConfigMsgSeq2(const BYTE* buttonsBlock);
     int SendDBUpdateMsg(DWORD ipNet, DBConfigUpdate* record);
-    int SendUpdateTRCToneRadioConfigMsg(DWORD ipNet, const BYTE* trcBlock);
+    // stamp: the step's stamp taken beforehand (NewGURequestStamp), so that its wait knows it; 0 takes a new one.
+    int SendUpdateTRCToneRadioConfigMsg(DWORD ipNet, const BYTE* trcBlock, DWORD stamp = 0);
     int SendGetTRCToneRadioConfigMsg(DWORD ipNet, DWORD value);
     BOOL SendChangeModeMsgToOneGU(DWORD ipNet, BYTE* message, int length);
     BOOL SendChangeModeMsgDirect(GuDBIter entry, BYTE* message, int length);
@@ -97,6 +98,8 @@ void HandleGUConnectionLost(DWORD ipNet);
 void KillDeviceTCPClientTask(signed char result);
 void HandleDeviceRequestFailure(signed char result);
 BOOL IsReplyExpected(const BYTE* message);
+// A new request stamp (the time in seconds, never one given before).
+DWORD NewGURequestStamp();
 // The four connect requests in order; 0 when all were sent, else 3, 1, 2 or 4 for the first that failed.
 int SendGUConnectRequests(DWORD ipNet, SOCKET s);
 

@@ -233,10 +233,11 @@ int CDeviceTCPClient::SendUpdateDBConfigMsgSeq2(const BYTE* buttonsBlock)
     BuildMsgHeader(reinterpret_cast<MsgHeader*>(message.data()), GU_BOARD_CTRL_GRP, UPDATE_DB_CONFIG_MSG_SEQ2);
     DWORD ipNet = GetConfiguredUnitIp();
     CRoutingTblIterator* db = GetRoutingTbl();
-    PutStamp(message.data(), db != nullptr ? db->GetAddUpdateResourceFlag(ipNet) : 0);
+    const DWORD stamp = db != nullptr ? db->GetAddUpdateResourceFlag(ipNet) : 0;
+    PutStamp(message.data(), stamp);
     std::memcpy(message.data() + 116, buttonsBlock, PROG_BUTTONS_BLOCK_SIZE);
     Print2LoggerRadioButtonsStruct(message.data());
-    StartWaitingForDBConfigMsgSeq2AckFromCard();
+    StartWaitingForDBConfigMsgSeq2AckFromCard(stamp);
     if (SendWatched(ipNet, ConfiguredText(), message.data(), DB_CONFIG_SEQ2_MSG_SIZE) == 0) {
         HandleDeviceRequestFailure(-1);
         return 0;
@@ -260,14 +261,20 @@ int CDeviceTCPClient::SendDBUpdateMsg(DWORD ipNet, DBConfigUpdate* record)
     return 0;
 }
 
-int CDeviceTCPClient::SendUpdateTRCToneRadioConfigMsg(DWORD ipNet, const BYTE* trcBlock)
+DWORD NewGURequestStamp()
+{
+    return NewStamp();
+}
+
+int CDeviceTCPClient::SendUpdateTRCToneRadioConfigMsg(DWORD ipNet, const BYTE* trcBlock, DWORD stamp)
 {
     CRoutingTblIterator* db = GetRoutingTbl();
     if (db == nullptr || !db->FindGUByIp(ipNet).second)
         return -1;
     std::vector<BYTE> message(TRC_UPDATE_MSG_SIZE, 0);
     BuildMsgHeader(reinterpret_cast<MsgHeader*>(message.data()), GU_BOARD_CTRL_GRP, UPDATE_TRC_TONE_RADIO_CONFIG);
-    DWORD stamp = NewStamp();
+    if (stamp == 0)
+        stamp = NewStamp();
     PutStamp(message.data(), stamp);
     db->SetAddUpdateResourceFlag(ipNet, stamp);
     std::memcpy(message.data() + 12, trcBlock, TRC_BLOCK_SIZE);
@@ -545,7 +552,7 @@ int handleTargetBoardCtrlMsg(char* message, int length, const char* ipText)
         if (!LongEnough(length, 15, "handleTargetBoardCtrlMsg", ipText) ||
             !AcceptStamped(message, length, ipText, "DB_UPDATE_MSG - flag is OK"))
             return 0;
-        SendToMainWindow(WM_GU_ACK, DB_UPDATE_MSG, ipNet);
+        SendToMainWindow(WM_GU_ACK, MakeGUAckParam(DB_UPDATE_MSG, LoadRaw32(message + 8)), ipNet);
         PostToMainWindow(WM_GU_DB_UPDATED, static_cast<BYTE>(message[14]), 0);
         return 0;
     case LF_SYSTEM_MODE_MSG:
@@ -575,7 +582,7 @@ int handleTargetBoardCtrlMsg(char* message, int length, const char* ipText)
         if (!AcceptStamped(message, length, ipText, "UPDATE_TRC_TONE_RADIO_CONFIG - flag is OK"))
             return 0;
         SignalReply(g_hTRCToneRadioConfigEvent, LoadRaw32(message + 8));
-        SendToMainWindow(WM_GU_ACK, UPDATE_TRC_TONE_RADIO_CONFIG, ipNet);
+        SendToMainWindow(WM_GU_ACK, MakeGUAckParam(UPDATE_TRC_TONE_RADIO_CONFIG, LoadRaw32(message + 8)), ipNet);
         return 0;
     case GET_TRC_TONE_RADIO_CONFIG:
         log_message(2, "Received on TCP GET_TRC_TONE_RADIO_CONFIG");
@@ -598,7 +605,7 @@ int handleTargetBoardCtrlMsg(char* message, int length, const char* ipText)
         if (!AcceptStamped(message, length, ipText, "UPDATE_DB_CONFIG_MSG_SEQ2 - flag is OK"))
             return 0;
         SignalReply(g_hDBConfigSeq2Event, LoadRaw32(message + 8));
-        SendToMainWindow(WM_GU_ACK, UPDATE_DB_CONFIG_MSG_SEQ2, ipNet);
+        SendToMainWindow(WM_GU_ACK, MakeGUAckParam(UPDATE_DB_CONFIG_MSG_SEQ2, LoadRaw32(message + 8)), ipNet);
         return 0;
     default:
         log_error("handleTargetBoardCtrlMsg: Routing Data Msg %x ip = %s", static_cast<BYTE>(message[1]), ipText);

@@ -251,17 +251,17 @@ BOOL StartWaitingForOMCAddModifyReply()
     });
 }
 
-BOOL StartWaitingForTRCDBConfigMsgAckFromCard()
+BOOL StartWaitingForTRCDBConfigMsgAckFromCard(DWORD stamp)
 {
     WaitUnit unit;
-    return StartAutoWait(g_hTRCToneRadioConfigEvent, 0, REPLY_WAIT_MS, [unit](bool replied) {
+    return StartAutoWait(g_hTRCToneRadioConfigEvent, 0, REPLY_WAIT_MS, [unit, stamp](bool replied) {
         if (replied) {
             log_message(2, "WaitingForTRCDBConfigMsgAckFromCard::AckReceived");
             return;
         }
         KillDeviceTCPClientTask(0);
         log_message(2, "WaitingForTRCDBConfigMsgAckFromCard::Ack wasn't received");
-        SendToMainWindow(WM_GU_ACK, UPDATE_TRC_TONE_RADIO_CONFIG, unit.ipNet);
+        SendToMainWindow(WM_GU_ACK, MakeGUAckParam(UPDATE_TRC_TONE_RADIO_CONFIG, stamp), unit.ipNet);
         show_message_box(nullptr, "Add/Modify GU Configuration", MB_OK,
                          "TRC parameters on GU ip %s can not be updated.\nGU is offline or doesn't support TRC "
                          "parameters modification.",
@@ -295,17 +295,17 @@ BOOL StartWaitingForDBConfigMsgSeq2FromCard(DWORD stamp)
     });
 }
 
-BOOL StartWaitingForDBConfigMsgSeq2AckFromCard()
+BOOL StartWaitingForDBConfigMsgSeq2AckFromCard(DWORD stamp)
 {
     WaitUnit unit;
-    return StartAutoWait(g_hDBConfigSeq2Event, 0, REPLY_WAIT_MS, [unit](bool replied) {
+    return StartAutoWait(g_hDBConfigSeq2Event, 0, REPLY_WAIT_MS, [unit, stamp](bool replied) {
         if (replied) {
             log_message(2, "WaitingForDBConfigMsgSeq2AckFromCard::AckReceived");
             return;
         }
         KillDeviceTCPClientTask(0);
         log_message(2, "WaitingForDBConfigMsgSeq2AckFromCard::Ack wasn't received");
-        SendToMainWindow(WM_GU_ACK, UPDATE_DB_CONFIG_MSG_SEQ2, unit.ipNet);
+        SendToMainWindow(WM_GU_ACK, MakeGUAckParam(UPDATE_DB_CONFIG_MSG_SEQ2, stamp), unit.ipNet);
         show_message_box(nullptr, "Add/Modify GU Configuration", MB_OK,
                          "Programable buttons parameters on GU ip %s can not be updated.\nGU is offline or doesn't "
                          "support these parameters modification.",

@@ -24,10 +24,11 @@ BOOL StartWaitingForGUConnectReply(DWORD ipNet, DWORD stamp = 0);
 void NoteGUConnectRequestStamp(DWORD ipNet, DWORD stamp);
 BOOL StartWaitingForConnectOneToOneAck(DWORD ipNet);
 BOOL StartWaitingForOMCAddModifyReply();
-BOOL StartWaitingForTRCDBConfigMsgAckFromCard();
+// stamp: the stamp of the chain step the wait watches; a time-out reports it with the step's type (WM_GU_ACK).
+BOOL StartWaitingForTRCDBConfigMsgAckFromCard(DWORD stamp);
 BOOL StartWaitingForTRCDBConfigMsgFromCard();
 BOOL StartWaitingForDBConfigMsgSeq2FromCard(DWORD stamp);
-BOOL StartWaitingForDBConfigMsgSeq2AckFromCard();
+BOOL StartWaitingForDBConfigMsgSeq2AckFromCard(DWORD stamp);
 BOOL StartWaitingForDeviceTCPDataRequestMsgOnClone();
 BOOL StartWaitingForGUActivityStatMsgFromCard(DWORD number, DWORD ipNet);
 BOOL StartWaitingForGUResetActivityStatMsgFromCard(DWORD number, DWORD ipNet);

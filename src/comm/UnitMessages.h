@@ -13,8 +13,25 @@ struct UnitDatagram {
     std::size_t length = 0;
 };
 
+// WM_GU_ACK's wParam: the acknowledged type in its low byte and, in its high 32 bits, the stamp of the acknowledged
+// step (as the unit echoed it, or as the step's wait took it when it started), so that an acknowledge or a time-out
+// of an earlier chain is told from the running chain's.
+static_assert(sizeof(WPARAM) >= 8, "WM_GU_ACK carries the type and the stamp in wParam");
+constexpr WPARAM MakeGUAckParam(BYTE type, DWORD stamp)
+{
+    return static_cast<WPARAM>(type) | (static_cast<WPARAM>(stamp) << 32);
+}
+constexpr BYTE GUAckType(WPARAM wParam)
+{
+    return static_cast<BYTE>(wParam & 0xFF);
+}
+constexpr DWORD GUAckStamp(WPARAM wParam)
+{
+    return static_cast<DWORD>(wParam >> 32);
+}
+
 // ---- Main-window messages ----
-constexpr UINT WM_GU_ACK = WM_USER + 20;  // wParam: acknowledged type (4, 25, 31); lParam: unit IPv4
+constexpr UINT WM_GU_ACK = WM_USER + 20;  // wParam: MakeGUAckParam(type 4, 25 or 31, stamp); lParam: unit IPv4
 constexpr UINT WM_AUDIO_FILE_TIMEOUT = WM_USER + 27;
 constexpr UINT WM_GU_AUDIO_SETTINGS = WM_USER + 38;  // datagram, length
 constexpr UINT WM_GU_AUDIO_MSG4 = WM_USER + 39;      // datagram, length

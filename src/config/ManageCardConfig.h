@@ -2,7 +2,8 @@
 // gateway unit's configuration. It keeps the buffers of the unit being worked on (its configuration record, the
 // tone-remote block, the programmable-buttons block, the radio replies and indications the main window copies in)
 // with their presence flags; takes a unit's database information into the system database and has the unit tree
-// show it; relays the radio-button replies to the unit view; runs Reset GU and Remove GU; keeps the unit links
+// show it; validates a unit's reported configuration on a hidden sheet; relays the radio-button replies to the open
+// sheet's radio page or the unit view; runs Reset GU and Remove GU; keeps the unit links
 // (opening every link at start-up, restarting a lost link every 20 seconds with a window-less timer, Reconnect GU,
 // refreshing the connected units); prepares the unit request the configuration steps repeat; and runs the
 // radio-activity statistics of the current unit. The manager owns the unit TCP client. Everything here runs on
@@ -56,6 +57,8 @@ struct UnitTreeCalls {
     std::function<int(BYTE* data, DWORD senderNet)> detectRadioCmdMode;
     std::function<int(BYTE* data, DWORD senderNet)> updateDisplayRadio;
     std::function<int()> enableProgramButtonsKeys;
+    // The shortened routing data to every stand-alone unit.
+    std::function<void()> sendShortRoutingData;
 };
 void SetUnitTreeCalls(UnitTreeCalls calls);
 UnitTreeCalls GetUnitTreeCalls();
@@ -203,7 +206,8 @@ public:
     void SendDBConfigUpdateToGU();
     // TRUE when an acknowledge (4, 25, 31) of the unit belongs to the running chain's step in flight; another one
     // is logged and ignored. The record's acknowledge ends the chain.
-    BOOL TakeChainAck(BYTE type, DWORD ipNet);
+    // stamp: the stamp of the acknowledged step, as the unit echoed it or as the step's wait took it.
+    BOOL TakeChainAck(BYTE type, DWORD ipNet, DWORD stamp);
     // The unit's last unsuccessful configuration from the failed-configurations folder, refused when ipNet is not
     // the unit record's IP.
     bool LoadUnsuccessfulConf(DWORD ipNet, int unitIdHost, DBConfigUpdate& record, RadioDBConfigData& trc,

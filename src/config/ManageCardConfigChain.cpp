@@ -6,7 +6,8 @@
 // A chain sends what it was started with: the record and blocks are copied when it starts, so an acknowledgement
 // that arrives after a new retrieval or an open sheet turned the manager's record to host order can never send
 // that record. Each chain is tagged with the stamp of the step in flight (the unit's add/update flag); an
-// acknowledgement of another type, another unit or another stamp belongs to another chain and is ignored.
+// acknowledgement carries the stamp the unit echoed, a wait's time-out the stamp of the step it watched, so one of
+// another type, another unit or another stamp belongs to another chain and is ignored.
 #include "comm/DeviceTCPClient.h"
 #include "comm/ProfileManager.h"
 #include "comm/ReplyWaits.h"
@@ -55,9 +56,12 @@ void CManageCardConfig::StartUpdateChain(DWORD ipNet)
     m_chain.trc = std::make_unique<RadioDBConfigData>(m_trcConfig);
     m_chain.buttons = std::make_unique<sGuRadioBtnsDescr>(m_progButtons);
     if (m_presence.trcPresent != 0 && m_presence.trcSupported != 0) {
-        StartWaitingForTRCDBConfigMsgAckFromCard();
-        m_tcpClient.SendUpdateTRCToneRadioConfigMsg(ipNet, reinterpret_cast<const BYTE*>(m_chain.trc.get()));
-        ExpectAck(UPDATE_TRC_TONE_RADIO_CONFIG);
+        const DWORD stamp = NewGURequestStamp();
+        StartWaitingForTRCDBConfigMsgAckFromCard(stamp);
+        m_tcpClient.SendUpdateTRCToneRadioConfigMsg(ipNet, reinterpret_cast<const BYTE*>(m_chain.trc.get()), stamp);
+        // The step's stamp, also when the unit could not be sent to: its wait goes on with it.
+        m_chain.expectedAck = UPDATE_TRC_TONE_RADIO_CONFIG;
+        m_chain.stamp = stamp;
         return;
     }
     SendProgButtonsToGU();
@@ -70,10 +74,8 @@ void CManageCardConfig::ExpectAck(BYTE type)
     m_chain.stamp = db != nullptr ? db->GetAddUpdateResourceFlag(m_chain.ipNet) : 0;
 }
 
-BOOL CManageCardConfig::TakeChainAck(BYTE type, DWORD ipNet)
+BOOL CManageCardConfig::TakeChainAck(BYTE type, DWORD ipNet, DWORD stamp)
 {
-    CRoutingTblIterator* db = GetRoutingTbl();
-    const DWORD stamp = db != nullptr ? db->GetAddUpdateResourceFlag(ipNet) : 0;
     if (!m_chain.running || ipNet != m_chain.ipNet || type != m_chain.expectedAck || stamp != m_chain.stamp) {
         log_message(2, "CManageCardConfig: acknowledge %d from %s belongs to no running update chain, ignored",
                     static_cast<int>(type), UnitIpText(ipNet).c_str());
@@ -199,9 +201,13 @@ void CManageCardConfig::UpdateGUDataAfterConfig(const DeviceReplyApplier& applyD
         const bool resourcesChanged = db->IsGUResourcesDataChanged(*omcRecord);
         if (applyDeviceReply)
             applyDeviceReply(1, m_omcDeviceRecord, OMC_DEVICE_RECORD_SIZE);
-        if (resourcesChanged)
-            log_message(4, "CManageCardConfig::UpdateGUDataAfterConfig - resources of GU %d changed",
-                        NetToHost16(omcRecord->guIdNet));
+        if (resourcesChanged) {
+            UnitTreeCalls tree = GetUnitTreeCalls();
+            if (tree.sendShortRoutingData)
+                tree.sendShortRoutingData();
+            else
+                log_message(2, "Unit tree is not available: routing data to stand-alone units");
+        }
     } else if (applyDeviceReply) {
         applyDeviceReply(0, m_omcDeviceRecord, OMC_DEVICE_RECORD_SIZE);
     }

@@ -192,11 +192,14 @@ void CManageCardConfig::OfferUnsuccessfulConf()
 }
 
 // The unit record checked page by page on a hidden sheet of its own. A valid record gives the OMC device record; an
-// invalid one may be opened for configuration at once.
+// invalid one may be opened for configuration at once. The pages work on a copy: their checks adjust what they
+// check (the general page cuts the system parameters to the unit's own regional site), and the record stays as the
+// unit reported it.
 int CManageCardConfig::ValidateReceivedConfig()
 {
+    auto checked = std::make_unique<DBConfigUpdate>(m_guConfig);
     auto check = std::make_unique<CConfigDevice>();
-    check->SetConfigDataSilent(&m_guConfig, &m_trcConfig, m_omcDeviceRecord, &m_messageMode, m_systemParams.get(),
+    check->SetConfigDataSilent(checked.get(), &m_trcConfig, m_omcDeviceRecord, &m_messageMode, m_systemParams.get(),
                                this);
     check->Create(nullptr, 0);
     const bool valid = check->ValidatePages() != -1;
@@ -219,7 +222,7 @@ int CManageCardConfig::ValidateReceivedConfig()
     check->ConvertHost2Network();
     sAddDeviceRecord omcRecord{};
     CRoutingTblIterator* db = GetRoutingTbl();
-    BuildOMCDeviceRecord(omcRecord, m_guConfig, [db](const std::string& name) -> WORD {
+    BuildOMCDeviceRecord(omcRecord, *checked, [db](const std::string& name) -> WORD {
         return db != nullptr ? db->GetPsapIdByName(name.c_str()) : GU_NO_TERRITORY_ID_RAW;
     });
     omcRecord.territory.psapIdNet = check->GetSelectedPsapId();

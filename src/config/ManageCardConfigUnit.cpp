@@ -1,8 +1,11 @@
 // The configuration manager's work on the unit being worked on: the buffers the main window copies replies into and
 // their presence flags, a unit's database information into the system database and the unit tree, the relays of
-// radio-button replies to the unit view, Reset GU and Remove GU, and the audio-monitoring target.
+// radio-button replies to the open sheet or the unit view, a received configuration validated on a hidden sheet,
+// Reset GU and Remove GU, and the audio-monitoring target.
+#include "config/ConfigDevice.h"
+#include "config/ConfigPageHelpers.h"
 #include "config/ManageCardConfig.h"
-#include "config/NotAvailableYet.h"
+#include "config/TRCByteOrder.h"
 
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
@@ -16,8 +19,10 @@
 #include "database/RoutingTbl.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
+#include "platform/Prompts.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,12 +154,14 @@ void CManageCardConfig::ResetProgButtonsFlag()
         m_presence.buttonsPresent = 0;
 }
 
-// The TRC fields would be turned to host order for an open sheet; no sheet is ever shown yet.
+// An open sheet works on the TRC fields in host order; the backup is kept as the unit sent it.
 void CManageCardConfig::RestoreTRCConfig()
 {
     m_presence.trcPresent = m_presence.trcBackupKept;
     m_presence.trcBackupKept = 0;
     m_trcConfig = m_trcBackup;
+    if (IsSheetShown())
+        SwapTRCFieldsByteOrder(m_trcConfig);
 }
 
 void CManageCardConfig::RestoreProgButtons()
@@ -183,15 +190,51 @@ int CManageCardConfig::CheckValidity(const BYTE* message, std::size_t length)
                   static_cast<int>(kRecordOffset + GU_CONFIG_RECORD_SIZE));
         return -1;
     }
-    DBConfigUpdate record;
-    std::memcpy(&record, message + kRecordOffset, sizeof record);
-    const DWORD recordIpNet = record.ipAddress;
-    log_message(2, "CManageCardConfig::CheckValidity - LOCAL_IP changed to %s", UnitIpText(recordIpNet).c_str());
-    // The configuration sheet's page validation belongs here; until the sheet exists a well-formed record
-    // counts as valid.
-    ReportNotAvailableYet("CheckValidity page validation", FALSE, "CManageCardConfig::");
-    m_receivedConfigValid = 1;
-    return 0;
+    auto record = std::make_unique<DBConfigUpdate>();
+    std::memcpy(record.get(), message + kRecordOffset, sizeof *record);
+    const std::string recordIpText = UnitIpText(record->ipAddress);
+    DWORD unitIpNet = record->ipAddress;
+    CRoutingTblIterator* db = GetRoutingTbl();
+    if (db != nullptr) {
+        std::pair<GuDBIter, bool> unit = db->FindGUById(record->unitId);
+        if (unit.second)
+            unitIpNet = db->GetGUIp(unit.first);
+    }
+    log_message(2, "CManageCardConfig::CheckValidity - LOCAL_IP changed to %s", recordIpText.c_str());
+
+    // The record checked page by page on a hidden sheet of its own; the dialog mode of an open sheet comes back.
+    const int dialogMode = GetConfigDlgMode();
+    auto check = std::make_unique<CConfigDevice>();
+    check->SetConfigDataSilent(record.get(), &m_trcConfig, m_omcDeviceRecord, &m_messageMode, m_systemParams.get(),
+                               this);
+    check->Create(nullptr, 0);
+    const bool valid = check->ValidatePages() != -1;
+    if (valid)
+        check->CountSelectedResources();
+    check->ConvertHost2Network();
+    check->DestroyWindow();
+    check.reset();
+    SetConfigDlgMode(dialogMode);
+    if (valid) {
+        m_receivedConfigValid = 1;
+        return 0;
+    }
+
+    if (db != nullptr && db->GetGUConnectedToOtherCTByIp(unitIpNet) != 0) {
+        show_message_box(nullptr, "View GU Properties", MB_ICONERROR, "Gateway Unit %s is not configured properly.",
+                         recordIpText.c_str());
+        return -1;
+    }
+    if (MessageBox(NULL_HWND, "Gateway Unit is not configured properly.\nWould you like to configure it now?",
+                   "View GU Properties", MB_YESNO | MB_ICONERROR) == IDYES) {
+        // The record as the unit reported it, not as the hidden pages left their copy.
+        std::vector<BYTE> block(kRecordOffset + GU_CONFIG_RECORD_SIZE, 0);
+        std::memcpy(block.data() + kRecordOffset, message + kRecordOffset, GU_CONFIG_RECORD_SIZE);
+        SetCurrentGUIp(unitIpNet);
+        PostCopyToMainWindow(WM_APP_CONFIG_UPDATE_DEVICE, block.data(), block.size(),
+                             static_cast<LPARAM>(block.size()));
+    }
+    return -1;
 }
 
 int CManageCardConfig::UpdateGUFromDBInfo(const BYTE* message, std::size_t length, DWORD ipNet)
@@ -281,43 +324,68 @@ void CManageCardConfig::RemoveGUFromTree(WORD guIdNet)
     CallUnitTree(&UnitTreeCalls::rebuildTree, "removed unit", guIdNet);
 }
 
-// ---- Relays of the radio-button replies: the sheet is never shown yet, so each goes to the unit view ----
+// ---- Relays of the radio-button replies: to the open sheet's radio page while the sheet is shown, else (and for
+// the indications also) to the unit view ----
 
 void CManageCardConfig::HandleGetRadioCmdBtnDef()
 {
+    if (IsSheetShown()) {
+        m_sheet->HandleRadioCmdBtnDef(m_radioCmdReply);
+        return;
+    }
     CallUnitTree(&UnitTreeCalls::showRadioCmdButtons, "radio command reply", m_radioCmdReply);
 }
 
 void CManageCardConfig::HandleInitRadioProgButtons()
 {
-    CallUnitTree(&UnitTreeCalls::radioProgButtonsReply, "buttons report", m_buttonsReport);
+    if (IsSheetShown() && m_sheet->GetRadioPage()->IsWaitingForButtonsReport()) {
+        m_sheet->HandleProgButtonsReport(m_buttonsReport);
+        return;
+    }
+    // An open sheet that awaits no report leaves the unit view without one.
+    CallUnitTree(&UnitTreeCalls::radioProgButtonsReply, "buttons report",
+                 m_sheet->GetSafeHwnd() != NULL_HWND ? nullptr : m_buttonsReport);
 }
 
 void CManageCardConfig::HandleProgButtonsFailure(int clearPending)
 {
-    CallUnitTree(&UnitTreeCalls::radioProgButtonsReply, "buttons report failure", nullptr);
+    if (IsSheetShown() && m_sheet->GetRadioPage()->IsWaitingForButtonsReport())
+        m_sheet->HandleProgButtonsReport(nullptr);
+    else
+        CallUnitTree(&UnitTreeCalls::radioProgButtonsReply, "buttons report failure", static_cast<BYTE*>(nullptr));
     if (clearPending != 0)
         SetProgButtonsPendingGU(0);
 }
 
 void CManageCardConfig::HandleSetDynamicButtonsInactive()
 {
+    if (IsSheetShown()) {
+        m_sheet->HandleDynamicButtonsInactive(m_buttonsReport);
+        return;
+    }
     CallUnitTree(&UnitTreeCalls::dynamicButtonsInactive, "dynamic buttons reply", m_buttonsReport);
 }
 
-// The unit view compares the sender with the current unit itself: an indication of another unit is dropped there.
+// The sheet and the unit view each compare the sender with their unit: an indication of another unit is dropped
+// there.
 void CManageCardConfig::HandleDetectZQ4471RadioCmdModeMsg()
 {
+    if (IsSheetShown())
+        m_sheet->HandleDetectZQ4471RadioCmdModeMsg(m_detectMessage, m_detectSenderNet);
     CallUnitTree(&UnitTreeCalls::detectRadioCmdMode, "detect radio command mode", m_detectMessage, m_detectSenderNet);
 }
 
 void CManageCardConfig::HandleUpdateDisplayRadio()
 {
+    if (IsSheetShown())
+        m_sheet->HandleUpdateDisplayRadio(m_displayMessage, DISPLAY_MESSAGE_SIZE, m_displaySenderNet);
     CallUnitTree(&UnitTreeCalls::updateDisplayRadio, "update display radio", m_displayMessage, m_displaySenderNet);
 }
 
 void CManageCardConfig::EnableProgButtons()
 {
+    if (IsSheetShown())
+        m_sheet->EnableProgButtonsKeys();
     CallUnitTree(&UnitTreeCalls::enableProgramButtonsKeys, "program buttons keys");
 }
 

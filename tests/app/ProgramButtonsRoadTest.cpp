@@ -121,6 +121,11 @@ protected:
         });
         AddByAddress(ipNet);
         ASSERT_TRUE(PumpUntil([&] { return RowOf("Keys 301") >= 0; }, 10000));
+        // The record is no valid configuration for the sheet's pages: the operator was offered to configure it.
+        ASSERT_EQ(boxes->Count(), 1u);
+        EXPECT_EQ(boxes->Last().request.text,
+                  "Gateway Unit is not configured properly.\nWould you like to configure it now?");
+        boxes->Clear();
         Tree().OnTreeItemClicked(RowOf("Keys 301"));
     }
 

@@ -164,7 +164,10 @@ TEST_F(UnitRoadTest, AUnitAddedByAddressEntersTheDatabaseAndTheTreeFollowsItUnti
     // The profile files (written while no OMC is connected) hold the unit's resources.
     EXPECT_TRUE(PumpUntil([&] { return SomeFileHolds(installDir, "Radio 301"); }));
     EXPECT_TRUE(PumpUntil([&] { return MenuState(cmd::AddGU) == 0; }));
-    EXPECT_EQ(boxes->Count(), 0u) << boxes->Last().request.text;
+    // The record is no valid configuration for the sheet's pages: the only box offered to configure the unit.
+    ASSERT_EQ(boxes->Count(), 1u) << boxes->Last().request.text;
+    EXPECT_EQ(boxes->Last().request.text,
+              "Gateway Unit is not configured properly.\nWould you like to configure it now?");
     EXPECT_FALSE(SaveScreenshot(*window, "unit-road-2-after-add").empty());
 
     // Audio monitoring of a selected port: the target is the current unit and the database's view of the port.
@@ -230,8 +233,11 @@ TEST_F(UnitRoadTest, ASecondUnitWithANameTheFirstHoldsIsRefusedWhole)
 
     boxes->Clear();
     AddByAddress(ipB);
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }, 10000));
-    const std::string& text = boxes->Last().request.text;
+    // The configuration question comes first (the record is no valid configuration), then the refusal.
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 2; }, 10000));
+    EXPECT_EQ(boxes->Requests()[0].request.text,
+              "Gateway Unit is not configured properly.\nWould you like to configure it now?");
+    const std::string text = boxes->Last().request.text;
     EXPECT_EQ(boxes->Last().request.caption, "Add/Modify GU Error");
     EXPECT_EQ(boxes->Last().Icon(), static_cast<UINT>(MB_ICONSTOP));
     EXPECT_NE(text.find("GU " + peers::AddressText(ipB) + " (ID 8)"), std::string::npos) << text;

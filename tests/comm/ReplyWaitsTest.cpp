@@ -67,10 +67,11 @@ TEST_F(ReplyWaitsTest, TheUpdateChainWaitsDriveTheChainOnBeforeTheirBox)
         const char* boxText;
     };
     const Case cases[] = {
-        {"TRC acknowledge", [] { StartWaitingForTRCDBConfigMsgAckFromCard(); }, UPDATE_TRC_TONE_RADIO_CONFIG,
-         "TRC parameters on GU ip "},
-        {"buttons acknowledge", [] { StartWaitingForDBConfigMsgSeq2AckFromCard(); }, UPDATE_DB_CONFIG_MSG_SEQ2,
-         "Programable buttons parameters on GU ip "},
+        // Each time-out carries the stamp of the step it watched.
+        {"TRC acknowledge", [] { StartWaitingForTRCDBConfigMsgAckFromCard(0x61000025); },
+         MakeGUAckParam(UPDATE_TRC_TONE_RADIO_CONFIG, 0x61000025), "TRC parameters on GU ip "},
+        {"buttons acknowledge", [] { StartWaitingForDBConfigMsgSeq2AckFromCard(0x61000031); },
+         MakeGUAckParam(UPDATE_DB_CONFIG_MSG_SEQ2, 0x61000031), "Programable buttons parameters on GU ip "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,7 +20,9 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigPageHelpers.h"
 #include "config/DlgControlPermission.h"
+#include "config/KRDProgramBtnsDlg.h"
 #include "config/ManageCardConfig.h"
+#include "config/OMCDeviceRecord.h"
 #include "config/VersionsDlg.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
@@ -791,4 +793,122 @@ TEST_F(ConfigDeviceTest, TheManagersSheetOpensAgain)
         EXPECT_EQ(name, "ws-twelve") << run;
         EXPECT_EQ(FirstDifference(RecordBytes(), RawBytes(&original, sizeof original)), -1) << run;
     }
+}
+
+// A unit's reported configuration checked on a hidden sheet of its own: a valid one is taken silently; an invalid
+// one is offered for configuration (the operator says No here), or only told when another tool holds the unit. The
+// dialog mode of the program is what it was before, and the record is never changed.
+TEST_F(ConfigDeviceTest, AReportedConfigurationIsCheckedOnTheSheetsPages)
+{
+    struct Case {
+        const char* name;
+        bool valid;
+        bool otherTool;
+        const char* text;  // the box, none when empty
+        UINT type;
+    };
+    const Case cases[] = {
+        {"valid", true, false, "", 0},
+        {"bad subnet mask", false, false,
+         "Gateway Unit is not configured properly.\nWould you like to configure it now?", MB_YESNO | MB_ICONERROR},
+        {"bad subnet mask, held by another tool", false, true, "Gateway Unit 127.6.1.12 is not configured properly.",
+         MB_ICONERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager = std::make_unique<CManageCardConfig>();
+        DBConfigUpdate record = ValidRecordNet();
+        if (!c.valid)
+            record.subnetMask = htonl(0x00FFFF00);
+        db.SetGUConnectedToOtherCTByIp(Ip("127.6.1.12"), c.otherTool ? 1 : 0);
+        std::string message(12, '\0');
+        message += RawBytes(&record, sizeof record);
+        ScriptedMessageBoxes boxes(IDNO);
+        SetConfigDlgMode(0);
+        EXPECT_EQ(manager->CheckValidity(reinterpret_cast<const BYTE*>(message.data()), message.size()),
+                  c.valid ? 0 : -1);
+        EXPECT_EQ(manager->IsReceivedConfigValid(), c.valid ? 1 : 0);
+        EXPECT_EQ(GetConfigDlgMode(), 0);
+        if (c.text[0] == '\0') {
+            EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().request.text;
+        } else {
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_EQ(boxes.Last().request.text, c.text);
+            EXPECT_EQ(boxes.Last().request.caption, "View GU Properties");
+            EXPECT_EQ(boxes.Last().Icon() | boxes.Last().Buttons(), c.type);
+        }
+        EXPECT_EQ(FirstDifference(message.substr(12), RawBytes(&record, sizeof record)), -1);
+    }
+    // A message shorter than its record is refused without a sheet.
+    std::string shortMessage(12 + 100, '\0');
+    EXPECT_EQ(manager->CheckValidity(reinterpret_cast<const BYTE*>(shortMessage.data()), shortMessage.size()), -1);
+    db.SetGUConnectedToOtherCTByIp(Ip("127.6.1.12"), 0);
+}
+
+// The unit's own record checked on the hidden sheet stays as the unit reported it, byte for byte, valid or not:
+// the general page's check of the system parameters cuts its copy to the unit's own regional site, which must not
+// reach the record of a unit that reports more sites.
+TEST_F(ConfigDeviceTest, TheUnitsRecordIsUnchangedByItsCheck)
+{
+    for (const bool valid : {true, false}) {
+        SCOPED_TRACE(valid ? "valid" : "bad subnet mask");
+        DBConfigUpdate record = ValidRecordNet();
+        record.systemParams.regionalSitesNum = htons(2);
+        if (!valid)
+            record.subnetMask = htonl(0x00FFFF00);
+        manager = std::make_unique<CManageCardConfig>();
+        ASSERT_TRUE(manager->SetGUConfigRecord(reinterpret_cast<const BYTE*>(&record), sizeof record));
+        ScriptedMessageBoxes boxes(IDNO);
+        EXPECT_EQ(manager->ValidateReceivedConfig(), valid ? 0 : -1);
+        EXPECT_EQ(manager->IsReceivedConfigValid(), valid ? 1 : 0);
+        EXPECT_EQ(FirstDifference(RecordBytes(), RawBytes(&record, sizeof record)), -1);
+        if (valid) {
+            sAddDeviceRecord omc{};
+            std::memcpy(&omc, manager->GetOMCDeviceRecord(), sizeof omc);
+            EXPECT_EQ(WORD(omc.guIdNet), htons(12));
+            EXPECT_EQ(WORD(omc.territory.psapIdNet), Id(1));
+            EXPECT_EQ(+omc.entriesNum, 2);
+        }
+    }
+}
+
+// While the sheet is shown, the unit's radio-button replies go to its radio page (a command-button definition of
+// the page's port opens the programmable-buttons dialog there), and the indications reach the unit view as well;
+// once the sheet is closed, the replies go to the unit view.
+TEST_F(ConfigDeviceTest, RadioButtonRepliesReachTheOpenSheetsRadioPage)
+{
+    CConfigDevice& sheet = Prepare(original, 1);
+    std::vector<std::string> viewCalls;
+    UnitTreeCalls tree;
+    tree.showRadioCmdButtons = [&](const BYTE*) { viewCalls.push_back("radio command"); };
+    tree.dynamicButtonsInactive = [&](const BYTE*) {
+        viewCalls.push_back("inactive");
+        return 1;
+    };
+    tree.enableProgramButtonsKeys = [&] {
+        viewCalls.push_back("keys");
+        return 1;
+    };
+    SetUnitTreeCalls(tree);
+    std::vector<BYTE> reply(RADIO_CMD_REPLY_SIZE, 0);  // port 0 at offset 12
+    ASSERT_TRUE(manager->SetRadioCmdReply(reply.data(), reply.size()));
+    bool buttonsOpened = false;
+    ScriptedMessageBoxes boxes;
+    Run(sheet, [&] {
+        EXPECT_TRUE(manager->IsSheetShown());
+        ScriptNextModal(IDD_KRD_PROGRAM_BTNS, [&](CDialog& shown) {
+            buttonsOpened = true;
+            shown.EndDialog(IDCANCEL);
+        });
+        manager->HandleGetRadioCmdBtnDef();
+        manager->HandleSetDynamicButtonsInactive();
+        manager->EnableProgButtons();
+        ClickButton(sheet, IDCANCEL);
+    });
+    EXPECT_TRUE(buttonsOpened);
+    EXPECT_EQ(viewCalls, std::vector<std::string>{"keys"});
+    manager->HandleGetRadioCmdBtnDef();
+    manager->HandleSetDynamicButtonsInactive();
+    EXPECT_EQ(viewCalls, (std::vector<std::string>{"keys", "radio command", "inactive"}));
+    SetUnitTreeCalls({});
 }
