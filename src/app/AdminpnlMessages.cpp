@@ -131,6 +131,20 @@ constexpr std::size_t kRedirectAudioCopySize = 38;
 constexpr std::size_t kScopeTestCopySize = 326;
 constexpr std::size_t kLowTierSize = 32;
 
+// The unit's add/update flag cleared for the request a DB information answer answers (its stamp at offset 8): a
+// retrieval the operator started after the answer arrived keeps its own stamp, so the unit's answer to it is still
+// accepted. -1 when the unit is not in the unit table.
+int ClearAnsweredRequestFlag(CRoutingTblIterator& db, DWORD ipNet, const BYTE* message)
+{
+    RoutingTblLock lock(db);
+    if (!db.FindGUByIp(ipNet).second) {
+        log_error("SetAddUpdateResourceFlag: GU ip %s doesn't exist", UnitIpText(ipNet).c_str());
+        return -1;
+    }
+    db.ClearAddUpdateResourceFlag(ipNet, LoadRaw32(message + 8));
+    return 0;
+}
+
 }  // namespace
 
 void CAdminpnlDlg::AnswerSentMessage(LRESULT result)
@@ -1097,7 +1111,7 @@ LRESULT CAdminpnlDlg::OnGUDBInfo(WPARAM wParam, LPARAM lParam)
         return 1;
     const BYTE* message = Bytes(wParam);
     DWORD ipNet = static_cast<DWORD>(lParam);
-    if (m_routingTbl->SetAddUpdateResourceFlag(ipNet, 0) == -1 || CheckReportedUnitId(message, ipNet) == -1 ||
+    if (ClearAnsweredRequestFlag(*m_routingTbl, ipNet, message) == -1 || CheckReportedUnitId(message, ipNet) == -1 ||
         CheckUnitConflicts(message, ipNet) == -1)
         return 1;
     SetGUConfigAddFlag(0);

@@ -269,10 +269,15 @@ int ShutdownGUSocket(int& socket, bool /*taskOwnsSocket*/)
 int send_device_tcp_message_bsd(SOCKET s, const void* message, WORD length, DWORD ipNet)
 {
     int result = -1;
+    // A socket read before the unit's link took or changed its connection is stale: the send fails, but the link's
+    // own connection (or the one it is making) is not lost by it.
+    bool stale = false;
+    bool sent = false;
     if (s < 0) {
-        log_message(2, "send_device_tcp_message_bsd - invalid socket %u", static_cast<unsigned>(s));
+        stale = ipNet != 0 && FindTask(ipNet) != nullptr;
     } else if (ipNet == 0) {
         result = send_tcp_message(s, message, length);
+        sent = true;
     } else if (TaskPtr task = FindTask(ipNet)) {
         std::lock_guard<std::mutex> guard(task->sendLock);
         bool current;
@@ -280,14 +285,16 @@ int send_device_tcp_message_bsd(SOCKET s, const void* message, WORD length, DWOR
             std::lock_guard<std::mutex> fd(task->fdLock);
             current = task->socket == s;
         }
-        if (current)
+        if (current) {
             result = send_tcp_message(s, message, length);
-        else
-            log_message(2, "send_device_tcp_message_bsd - invalid socket %u", static_cast<unsigned>(s));
-    } else {
-        log_message(2, "send_device_tcp_message_bsd - invalid socket %u", static_cast<unsigned>(s));
+            sent = true;
+        } else {
+            stale = true;
+        }
     }
-    if (result != 0 && ipNet != 0)
+    if (!sent)
+        log_message(2, "send_device_tcp_message_bsd - invalid socket %u", static_cast<unsigned>(s));
+    if (result != 0 && ipNet != 0 && !stale)
         HandleGUConnectionLost(ipNet);
     return result == 0 ? 0 : -1;
 }
@@ -451,6 +458,8 @@ int CreateDeviceTCPClientTask(DWORD ipNet, const char* ipText, const void* messa
     int timeout = GetGUConnectTimeout();
     StartReplyWatchdog(&timeout, WaitKind::GUResponse);
     Sleep(100);
+    // The link may have taken its connection meanwhile: the socket is read again right before the send.
+    WithUnit(ipNet, [&s](CRoutingTblIterator& db, GuDBIter unit) { s = db.GetGUSocket(unit); });
     if (send_device_tcp_message_bsd(s, message, length, ipNet) != 0) {
         // A failed send is a failure: the watchdog stops waiting for a reply that cannot come.
         SetEvent(GetUnitReplyEvent());

@@ -59,6 +59,8 @@ struct UnitTreeCalls {
     std::function<int()> enableProgramButtonsKeys;
     // The shortened routing data to every stand-alone unit.
     std::function<void()> sendShortRoutingData;
+    // Keeps and shows a unit's configuration record (as the unit sent it).
+    std::function<void(const DBConfigUpdate& record)> setGUConfiguration;
 };
 void SetUnitTreeCalls(UnitTreeCalls calls);
 UnitTreeCalls GetUnitTreeCalls();
@@ -285,6 +287,8 @@ private:
     BOOL m_copying = FALSE;
     int m_messageMode = 0;
     std::unique_ptr<CConfigDevice> m_sheet;
+    // The hidden sheet that checks a received record, while it lives.
+    std::unique_ptr<CConfigDevice> m_validationSheet;
 
     // The running update chain: its unit, the acknowledge it waits for with the stamp of that step, and the copies
     // of what it sends.
@@ -299,6 +303,8 @@ private:
     };
     void ExpectAck(BYTE type);
     void OfferUnsuccessfulConf();
+    void DestroyValidationSheet();
+    void ShowConfigurationInUnitView();
     UpdateChain m_chain;
 };
 

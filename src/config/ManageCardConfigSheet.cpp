@@ -198,15 +198,16 @@ void CManageCardConfig::OfferUnsuccessfulConf()
 int CManageCardConfig::ValidateReceivedConfig()
 {
     auto checked = std::make_unique<DBConfigUpdate>(m_guConfig);
-    auto check = std::make_unique<CConfigDevice>();
-    check->SetConfigDataSilent(checked.get(), &m_trcConfig, m_omcDeviceRecord, &m_messageMode, m_systemParams.get(),
-                               this);
-    check->Create(nullptr, 0);
-    const bool valid = check->ValidatePages() != -1;
+    m_validationSheet = std::make_unique<CConfigDevice>();
+    CConfigDevice& check = *m_validationSheet;
+    check.SetConfigDataSilent(checked.get(), &m_trcConfig, m_omcDeviceRecord, &m_messageMode, m_systemParams.get(),
+                              this);
+    check.Create(nullptr, 0);
+    const bool valid = check.ValidatePages() != -1;
     if (!valid) {
-        check->ConvertHost2Network();
-        check->DestroyWindow();
-        check.reset();
+        check.ConvertHost2Network();
+        ShowConfigurationInUnitView();
+        DestroyValidationSheet();
         CProfileManager* profiles = GetProfileManager();
         if (profiles != nullptr && profiles->IsTechnicianProfileLoaded() &&
             MessageBox(NULL_HWND, "Gateway Unit is not configured properly.\nWould you like to configure it now?",
@@ -218,18 +219,34 @@ int CManageCardConfig::ValidateReceivedConfig()
         }
         return -1;
     }
-    check->CountSelectedResources();
-    check->ConvertHost2Network();
+    check.CountSelectedResources();
+    check.ConvertHost2Network();
     sAddDeviceRecord omcRecord{};
     CRoutingTblIterator* db = GetRoutingTbl();
     BuildOMCDeviceRecord(omcRecord, *checked, [db](const std::string& name) -> WORD {
         return db != nullptr ? db->GetPsapIdByName(name.c_str()) : GU_NO_TERRITORY_ID_RAW;
     });
-    omcRecord.territory.psapIdNet = check->GetSelectedPsapId();
+    omcRecord.territory.psapIdNet = check.GetSelectedPsapId();
     std::memset(m_omcDeviceRecord, 0, OMC_DEVICE_RECORD_SIZE);
     std::memcpy(m_omcDeviceRecord, &omcRecord, sizeof omcRecord);
-    check->DestroyWindow();
-    check.reset();
+    DestroyValidationSheet();
     m_receivedConfigValid = 1;
+    ShowConfigurationInUnitView();
     return 0;
+}
+
+void CManageCardConfig::DestroyValidationSheet()
+{
+    m_validationSheet->DestroyWindow();
+    m_validationSheet.reset();
+}
+
+// The unit view keeps and shows the unit's record as the unit reported it.
+void CManageCardConfig::ShowConfigurationInUnitView()
+{
+    UnitTreeCalls tree = GetUnitTreeCalls();
+    if (tree.setGUConfiguration)
+        tree.setGUConfiguration(m_guConfig);
+    else
+        log_message(2, "Unit tree is not available: configuration");
 }

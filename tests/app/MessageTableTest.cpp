@@ -95,6 +95,21 @@ public:
     {
         return PumpUntil([&] { return boxes->Count() > 0 && boxes->Last().request.text == text; }, 2000);
     }
+    // The DB information of unit id at 127.0.0.id answering the request with the stamp, while the unit's add/update
+    // flag holds the stored stamp; the operator declines to configure it.
+    void PostDBInfo(WORD id, DWORD answered, DWORD stored)
+    {
+        const DWORD ipNet = Ip(("127.0.0." + std::to_string(id)).c_str());
+        AddUnit(id, ipNet);
+        Db().SetAddUpdateResourceFlag(ipNet, stored);
+        Bytes info = Message(DB_INFO_MESSAGE_SIZE);
+        Put32(info, 8, answered);
+        Put16(info, 12 + offsetof(DBConfigUpdate, unitId), htons(id));
+        Put32(info, 12 + offsetof(DBConfigUpdate, ipAddress), ipNet);
+        boxes->Answer(IDNO);
+        Post(WM_GU_DB_INFO, info, ipNet);
+    }
+
     // A resource of unit 7 with the id (host order).
     ResourceDBIter AddResource(WORD id, const char* name)
     {
@@ -368,6 +383,18 @@ TEST_F(MessageTableTest, UnitMessagesReachTheirHandlers)
          },
          [](MessageTableTest& t) {
              return t.Logged("got sRadioActivityStatMsg message with seqNum 0, waiting for message with seqNum 0");
+         }},
+        {"WM_USER+155 answering an earlier request leaves the stamp of a retrieval started since",
+         [](MessageTableTest& t) { t.PostDBInfo(11, 0x1111, 0x2222); },
+         [](MessageTableTest& t) {
+             return t.Logged("LOCAL_IP changed to 127.0.0.11") &&
+                    t.Db().GetAddUpdateResourceFlag(Ip("127.0.0.11")) == 0x2222;
+         }},
+        {"WM_USER+155 answering the unit's pending request clears its stamp",
+         [](MessageTableTest& t) { t.PostDBInfo(12, 0x3333, 0x3333); },
+         [](MessageTableTest& t) {
+             return t.Logged("LOCAL_IP changed to 127.0.0.12") &&
+                    t.Db().GetAddUpdateResourceFlag(Ip("127.0.0.12")) == 0;
          }},
         {"WM_USER+155 shorter than 3981 bytes",
          [](MessageTableTest& t) { t.Post(WM_GU_DB_INFO, Message(100), Ip("127.0.0.7")); },

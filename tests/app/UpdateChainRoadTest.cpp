@@ -31,6 +31,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace mainwindowtest {
 namespace {
@@ -171,7 +172,13 @@ protected:
     {
         SimulatedUnit& unit = StartUnit(ipNet, std::move(acknowledged), r);
         AddByAddress(ipNet);
-        EXPECT_TRUE(PumpUntil([&] { return MenuState(cmd::AddGU) == 0 && Db().FindGUByIp(ipNet).second; }, 10000));
+        // Connected: the unit was asked for its information and the main window handled the answer.
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return MenuState(cmd::AddGU) == 0 && Db().FindGUByIp(ipNet).second && AskedForInformation(unit) &&
+                       Db().GetAddUpdateResourceFlag(ipNet) == 0;
+            },
+            10000));
         SetCurrentGUIp(ipNet);
         return unit;
     }
@@ -206,6 +213,14 @@ protected:
         std::memset(manager.GetOMCDeviceRecord(), 0, OMC_DEVICE_RECORD_SIZE);
         std::memcpy(manager.GetOMCDeviceRecord(), &omcRecord, sizeof omcRecord);
         manager.StartUpdateChain(ipNet);
+    }
+
+    static bool AskedForInformation(const SimulatedUnit& unit)
+    {
+        for (const peers::ReceivedFrame& frame : unit.Frames())
+            if (frame.Group() == 5 && frame.Id() == 22)
+                return true;
+        return false;
     }
 
     // The retrieval's requests the unit received, in order, as group/id.
@@ -505,6 +520,38 @@ TEST_F(UpdateChainRoadTest, AReportedConfigurationThePagesRefuseIsOfferedForConf
     EXPECT_EQ(FirstDifference(BytesOf(&Manager().GetGUConfigRecord(), sizeof(DBConfigUpdate)),
                               BytesOf(&sent.record, sizeof(DBConfigUpdate))),
               -1);
+}
+
+// A unit record sent back to the main window from another thread is checked on a hidden sheet: refused, the unit
+// view keeps and shows the record as it came, the operator is asked, and the checked record stays untouched.
+TEST_F(UpdateChainRoadTest, ARecordSentBackIsCheckedAndHandedToTheUnitView)
+{
+    MakeWindow();
+    AddHarbourTerritory();
+    OpenWindow();
+    const DWORD ipNet = unittest::UnitAddress(0);
+    const UnitRecord sent = Record(ipNet, "Radio 300");
+    std::vector<BYTE> message(12 + sizeof(DBConfigUpdate), 0);
+    std::memcpy(message.data() + 12, &sent.record, sizeof sent.record);
+    boxes->Answer(IDNO);
+    std::atomic<bool> done{false};
+    HWND hwnd = window->GetSafeHwnd();
+    std::thread worker([&] {
+        ::SendMessage(hwnd, WM_USER + 49, reinterpret_cast<WPARAM>(message.data()), 0);
+        done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 15000));
+    worker.join();
+    CTreeMultiColumnDlg& view = *window->GetUnitTreeDlg();
+    EXPECT_EQ(FirstDifference(BytesOf(&view.GetRecord(), sizeof(DBConfigUpdate)),
+                              BytesOf(&sent.record, sizeof(DBConfigUpdate))),
+              -1);
+    EXPECT_EQ(view.GetUnitId(), WORD(sent.record.unitId));
+    EXPECT_EQ(Manager().IsReceivedConfigValid(), 0);
+    EXPECT_EQ(FirstDifference(BytesOf(&Manager().GetGUConfigRecord(), sizeof(DBConfigUpdate)),
+                              BytesOf(&sent.record, sizeof(DBConfigUpdate))),
+              -1);
+    EXPECT_EQ(GetPendingGUConfigRequestTime(), 0u);
 }
 
 }  // namespace

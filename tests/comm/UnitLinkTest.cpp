@@ -265,6 +265,30 @@ TEST_F(UnitLinkTest, AFailedSendIsAFailureAndStopsTheWatchdog)
     EXPECT_EQ(window.Count(WM_GU_REQUEST_FAILED), 1);
 }
 
+// A sender that read the unit's socket before the link took its connection (or an old connection's socket) fails,
+// but the link's own connection goes on.
+TEST_F(UnitLinkTest, ASendOnAStaleSocketFailsAndTheLinkGoesOn)
+{
+    SimulatedUnit unit(UnitAddress());
+    AddUnit(7, unit.Address());
+    Connect(unit);
+    auto entry = db->FindGUByIp(unit.Address());
+    const SOCKET current = db->GetGUSocket(entry.first);
+    ASSERT_NE(current, INVALID_SOCKET);
+    BYTE message[8] = {3, 20, 3, 0};
+    for (SOCKET stale : {SOCKET(INVALID_SOCKET), SOCKET(current + 100)}) {
+        SCOPED_TRACE(stale);
+        EXPECT_EQ(send_device_tcp_message_bsd(stale, message, sizeof message, unit.Address()), -1);
+    }
+    PumpFor(50);
+    EXPECT_EQ(window.Count(WM_GU_LINK_LOST), 0);
+    EXPECT_EQ(db->GetGULinkStateByIp(unit.Address()), GU_LINK_CONNECTED);
+    EXPECT_EQ(db->GetGUSocket(entry.first), current);
+    const std::size_t before = unit.Frames().size();
+    EXPECT_EQ(send_device_tcp_message_bsd(current, message, sizeof message, unit.Address()), 0);
+    EXPECT_TRUE(PumpUntil([&] { return unit.Frames().size() == before + 1; }));
+}
+
 TEST_F(UnitLinkTest, AFirstConnectionToAnUnreachableUnitIsReportedOnce)
 {
     ScriptedMessageBoxes boxes;

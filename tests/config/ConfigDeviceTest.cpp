@@ -858,10 +858,18 @@ TEST_F(ConfigDeviceTest, TheUnitsRecordIsUnchangedByItsCheck)
             record.subnetMask = htonl(0x00FFFF00);
         manager = std::make_unique<CManageCardConfig>();
         ASSERT_TRUE(manager->SetGUConfigRecord(reinterpret_cast<const BYTE*>(&record), sizeof record));
+        std::vector<std::string> shown;
+        UnitTreeCalls tree;
+        tree.setGUConfiguration = [&shown](const DBConfigUpdate& r) { shown.push_back(RawBytes(&r, sizeof r)); };
+        SetUnitTreeCalls(tree);
         ScriptedMessageBoxes boxes(IDNO);
         EXPECT_EQ(manager->ValidateReceivedConfig(), valid ? 0 : -1);
+        SetUnitTreeCalls({});
         EXPECT_EQ(manager->IsReceivedConfigValid(), valid ? 1 : 0);
         EXPECT_EQ(FirstDifference(RecordBytes(), RawBytes(&record, sizeof record)), -1);
+        // The unit view is handed the record as the unit sent it, valid or not.
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(FirstDifference(shown[0], RawBytes(&record, sizeof record)), -1);
         if (valid) {
             sAddDeviceRecord omc{};
             std::memcpy(&omc, manager->GetOMCDeviceRecord(), sizeof omc);
