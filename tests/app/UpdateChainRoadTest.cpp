@@ -7,7 +7,9 @@
 #include "MainWindowFixture.h"
 #include "UnitViewTestSupport.h"
 
+#include "SystemParamsSamples.h"
 #include "app/TreeMultiColumnDlg.h"
+#include "baselib/config_helpers.h"
 #include "baselib/tcp_framing.h"
 #include "comm/OmcGroups.h"
 #include "comm/OmcMainWindow.h"
@@ -27,9 +29,11 @@
 #include <fstream>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -52,7 +56,7 @@ DWORD StampValue(const std::string& body)
     return stamp;
 }
 
-std::string BytesOf(const void* data, std::size_t size)
+std::string TextOf(const void* data, std::size_t size)
 {
     return std::string(static_cast<const char*>(data), size);
 }
@@ -88,6 +92,46 @@ UnitRecord Record(DWORD ipNet, const char* port0, WORD id = kUnitId, WORD base =
     return r;
 }
 
+// Record() made acceptable to every page of the configuration sheet: names without blanks, each port in a group,
+// a subnet mask and a gateway, jitter buffers, and the system parameters of a configured system (one regional site).
+UnitRecord AcceptableRecord(DWORD ipNet, const char* port0)
+{
+    UnitRecord r = Record(ipNet, port0);
+    DBConfigUpdate& d = r.record;
+    d.subnetMask = HostToNet32(0xFFFFFF00);
+    d.defaultGateway = HostToNet32((NetToHost32(ipNet) & 0xFFFFFF00) | 1);
+    d.lanJitterBuffer = HostToNet16(200);
+    d.wanJitterBuffer = HostToNet16(120);
+    std::snprintf(d.radioPorts[1].name, sizeof d.radioPorts[1].name, "Radio-301");
+    for (sResourceDbConfig& port : d.radioPorts) {
+        if (port.portOn == 0)
+            continue;
+        port.pttPriority = 2;
+        port.corMode = 1;
+        port.groupCount = HostToNet32(1);
+        port.groupIdsNet[0] = HostToNet32(5);
+        port.messageTrunkTimer = HostToNet16(3000);
+        port.ignoreRxAfterTx = HostToNet16(500);
+        port.vadThreshold = HostToNet16(40);
+        port.voiceDecayTime = HostToNet16(1000);
+        port.modulatorGain = 20;
+        port.discriminatorGain = 10;
+    }
+    // What the pages write on every save: both connection modes on, the workstation's fixed values.
+    d.omcConnectionMode = 1;
+    d.sipConnectionMode = 1;
+    d.workstation.fixedValue1 = 1;
+    d.workstation.fixedValue27 = 27;
+    d.workstation.fixedValue8192 = 8192;
+    d.workstation.fixedValue4 = 4;
+    d.workstation.vadThreshold = HostToNet16(46);
+    d.workstation.audioDetectionMode = 0xFF;
+    const std::vector<std::uint8_t> params = NetworkImage(SampleSystemParamsHost()).bytes();
+    std::memcpy(&d.systemParams, params.data(), sizeof d.systemParams);
+    d.systemParams.regionalSitesNum = HostToNet16(1);
+    return r;
+}
+
 // A tone-remote block and a buttons block with a pattern of their own, so that a byte out of place shows.
 RadioDBConfigData PatternTRC(WORD buttonsSupport)
 {
@@ -117,6 +161,7 @@ struct UnitAnswers {
     std::set<int> acknowledged;  // group-5 configuration messages the unit acknowledges
     bool answersTRC = true;
     WORD buttonsSupport = 1;
+    std::optional<RadioDBConfigData> trc;  // else the pattern with buttonsSupport
 };
 
 class UpdateChainRoadTest : public QuickUnitLinksFixture {
@@ -144,7 +189,7 @@ protected:
                 replies.push_back(peers::Frame(DbInfoMessage(answers->record, stamp)));
             } else if (frame.Group() == 5 && frame.Id() == 26 && answers->answersTRC) {
                 std::string reply = SimulatedUnit::Reply(5, 26, TRC_UPDATE_MSG_SIZE, stamp);
-                const RadioDBConfigData trc = PatternTRC(answers->buttonsSupport);
+                const RadioDBConfigData trc = answers->trc.value_or(PatternTRC(answers->buttonsSupport));
                 std::memcpy(reply.data() + 12, &trc, sizeof trc);
                 replies.push_back(peers::Frame(reply));
             } else if (frame.Group() == 5 && frame.Id() == 9) {
@@ -313,8 +358,8 @@ TEST_F(UpdateChainRoadTest, TheRetrievalAsksForWhatTheUnitAnnouncesAndOpensTheSh
         EXPECT_EQ(log.Has("WaitingForTRCDBConfigMsgFromCard::TRCDBConfigMsg wasn't received"), !c.answersTRC);
         // The sheet ended without Apply: the request is over and the record is back as the unit sent it.
         EXPECT_TRUE(PumpUntil([&] { return Db().GetAddUpdateResourceFlag(ipNet) == 0; }, 5000));
-        EXPECT_EQ(FirstDifference(BytesOf(&Manager().GetGUConfigRecord(), sizeof(DBConfigUpdate)),
-                                  BytesOf(&sent.record, sizeof(DBConfigUpdate))),
+        EXPECT_EQ(FirstDifference(TextOf(&Manager().GetGUConfigRecord(), sizeof(DBConfigUpdate)),
+                                  TextOf(&sent.record, sizeof(DBConfigUpdate))),
                   -1);
     }
 }
@@ -353,15 +398,15 @@ TEST_F(UpdateChainRoadTest, AnAppliedPortNameReachesTheUnitByteForByteAndTheSyst
         << ConfigurationFrames(unit).size() << (boxes->Count() ? boxes->Last().request.text : "");
     const std::vector<peers::ReceivedFrame> frames = ConfigurationFrames(unit);
     // UPDATE_TRC_TONE_RADIO_CONFIG: head, stamp at 8, the 4556-byte block at 12.
-    const std::string expectedTRC = ConfigHead(25) + SimulatedUnit::StampOf(frames[0].body) + BytesOf(&trc, sizeof trc);
+    const std::string expectedTRC = ConfigHead(25) + SimulatedUnit::StampOf(frames[0].body) + TextOf(&trc, sizeof trc);
     // UPDATE_DB_CONFIG_MSG_SEQ2: head, stamp at 8, zeros, the 2754-byte block at 116.
     const std::string expectedButtons = ConfigHead(31) + SimulatedUnit::StampOf(frames[1].body) +
-                                        std::string(116 - 12, '\0') + BytesOf(&buttons, sizeof buttons);
+                                        std::string(116 - 12, '\0') + TextOf(&buttons, sizeof buttons);
     // DB_UPDATE_MSG: head, stamp at 8, the first 2107 bytes of the record at 12, whose SIP proxy (80) is the first
     // regional site's proxy (2011).
     std::memset(record.sipProxy, 0, sizeof record.sipProxy);
     std::memcpy(reinterpret_cast<char*>(&record) + 80, "10.1.2.3", 8);
-    const std::string expectedRecord = ConfigHead(4) + SimulatedUnit::StampOf(frames[2].body) + BytesOf(&record, 2107);
+    const std::string expectedRecord = ConfigHead(4) + SimulatedUnit::StampOf(frames[2].body) + TextOf(&record, 2107);
     ASSERT_EQ(frames[0].body.size(), 4568u);
     ASSERT_EQ(frames[1].body.size(), 2870u);
     ASSERT_EQ(frames[2].body.size(), 2119u);
@@ -409,6 +454,79 @@ TEST_F(UpdateChainRoadTest, AnAppliedPortNameReachesTheUnitByteForByteAndTheSyst
         },
         10000));
     EXPECT_TRUE(PumpUntil([&] { return TreeShows("Radio 300M"); }, 10000));
+}
+
+// The operator renames a port on the radio page of the retrieved unit's sheet and presses Apply: the unit gets its
+// tone records, its buttons block and its record with the new name, byte for byte, and the tree shows the name.
+TEST_F(UpdateChainRoadTest, APortRenamedOnTheSheetAndAppliedReachesTheUnitByteForByte)
+{
+    MakeWindow();
+    OpenWindow();
+    const DWORD ipNet = unittest::UnitAddress(0);
+    UnitRecord retrieved = AcceptableRecord(ipNet, "Radio-300");
+    // The PSAP's place inside the map, as the general page shows it.
+    const double latitude = std::floor((get_map_left_upper_latitude() + get_map_right_lower_latitude()) / 2);
+    const double longitude = std::floor((get_map_left_upper_longitude() + get_map_right_lower_longitude()) / 2);
+    ASSERT_EQ(Db().AddRegion(apptest::Head(1, "North Region", 0)), 0);
+    ASSERT_EQ(Db().AddCounty(apptest::Head(11, "Lake County", 1)), 0);
+    sTerritoryHead harbour = apptest::Head(101, "Harbour", 11);
+    harbour.latitude = latitude;
+    harbour.longitude = longitude;
+    ASSERT_EQ(Db().AddPsap(harbour), 0);
+    retrieved.record.psapLatitude = latitude;
+    retrieved.record.psapLongitude = longitude;
+    // The unit's tone records agree with its ports: on/off and port 0's radio type.
+    RadioDBConfigData trc = PatternTRC(1);
+    for (int k = 0; k < GU_RADIO_PORTS_NUM; ++k)
+        trc.trcTones[k].portOn = retrieved.record.radioPorts[k].portOn;
+    trc.trcTones[0].radioType = retrieved.record.radioPorts[0].radioType;
+    SimulatedUnit& unit = StartUnit(ipNet, {25, 31, 4}, retrieved);
+    unitAnswers[ipNet]->trc = trc;
+    AddByAddress(ipNet);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return MenuState(cmd::AddGU) == 0 && AskedForInformation(unit) && Db().GetAddUpdateResourceFlag(ipNet) == 0;
+        },
+        10000));
+    SetCurrentGUIp(ipNet);
+    unit.ClearRecords();
+    auto applied = std::make_shared<bool>(false);
+    CConfigDevice probe;
+    ScriptNextModal(probe.GetTemplateId(), [applied](CDialog& shown) {
+        auto& sheet = static_cast<CConfigDevice&>(shown);
+        ASSERT_TRUE(ChooseTab(sheet, 2));
+        ASSERT_TRUE(TypeText(*sheet.GetRadioPage(), IDC_RGU_RADIO_NAME, "Radio-300N"));
+        ClickButton(sheet, ID_APPLY_NOW);
+        *applied = true;
+    });
+    boxes->Answer(IDYES);  // "Are you sure you want to apply current configuration?"
+    Command(cmd::ModifyGU);
+    ASSERT_TRUE(PumpUntil([&] { return ConfigurationFrames(unit).size() == 3; }, 20000))
+        << ConfigurationFrames(unit).size() << " " << (boxes->Count() ? boxes->Last().request.text : "");
+    EXPECT_TRUE(*applied);
+    EXPECT_TRUE(BoxShown("Are you sure you want to apply current configuration?"));
+    const std::vector<peers::ReceivedFrame> frames = ConfigurationFrames(unit);
+    const sGuRadioBtnsDescr buttons = PatternButtons();
+    // The record as retrieved with the new name, its SIP proxy (80) the first regional site's proxy.
+    DBConfigUpdate record = retrieved.record;
+    std::memset(record.radioPorts[0].name, 0, sizeof record.radioPorts[0].name);
+    std::strcpy(record.radioPorts[0].name, "Radio-300N");
+    std::memset(record.sipProxy, 0, sizeof record.sipProxy);
+    std::strcpy(record.sipProxy, reinterpret_cast<const char*>(&record) + unit_record::kRegionalSipProxy);
+    ASSERT_EQ(frames[0].body.size(), 4568u);
+    ASSERT_EQ(frames[1].body.size(), 2870u);
+    ASSERT_EQ(frames[2].body.size(), 2119u);
+    EXPECT_EQ(FirstDifference(frames[0].body,
+                              ConfigHead(25) + SimulatedUnit::StampOf(frames[0].body) + TextOf(&trc, sizeof trc)),
+              -1);
+    EXPECT_EQ(FirstDifference(frames[1].body, ConfigHead(31) + SimulatedUnit::StampOf(frames[1].body) +
+                                                  std::string(116 - 12, '\0') + TextOf(&buttons, sizeof buttons)),
+              -1);
+    EXPECT_EQ(
+        FirstDifference(frames[2].body, ConfigHead(4) + SimulatedUnit::StampOf(frames[2].body) + TextOf(&record, 2107)),
+        -1);
+    EXPECT_TRUE(PumpUntil([&] { return TreeShows("Radio-300N"); }, 10000));
+    EXPECT_TRUE(Db().FindResourceByName("Radio-300N").second);
 }
 
 // The OMC accepted a modify request but refused the second port: the port is switched off in the record the unit
@@ -517,8 +635,8 @@ TEST_F(UpdateChainRoadTest, AReportedConfigurationThePagesRefuseIsOfferedForConf
     EXPECT_EQ(asked.Icon(), static_cast<UINT>(MB_ICONERROR));
     EXPECT_EQ(asked.Buttons(), static_cast<UINT>(MB_YESNO));
     EXPECT_EQ(GetCurrentGUIp(), ipNet);
-    EXPECT_EQ(FirstDifference(BytesOf(&Manager().GetGUConfigRecord(), sizeof(DBConfigUpdate)),
-                              BytesOf(&sent.record, sizeof(DBConfigUpdate))),
+    EXPECT_EQ(FirstDifference(TextOf(&Manager().GetGUConfigRecord(), sizeof(DBConfigUpdate)),
+                              TextOf(&sent.record, sizeof(DBConfigUpdate))),
               -1);
 }
 
@@ -543,13 +661,13 @@ TEST_F(UpdateChainRoadTest, ARecordSentBackIsCheckedAndHandedToTheUnitView)
     EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 15000));
     worker.join();
     CTreeMultiColumnDlg& view = *window->GetUnitTreeDlg();
-    EXPECT_EQ(FirstDifference(BytesOf(&view.GetRecord(), sizeof(DBConfigUpdate)),
-                              BytesOf(&sent.record, sizeof(DBConfigUpdate))),
+    EXPECT_EQ(FirstDifference(TextOf(&view.GetRecord(), sizeof(DBConfigUpdate)),
+                              TextOf(&sent.record, sizeof(DBConfigUpdate))),
               -1);
     EXPECT_EQ(view.GetUnitId(), WORD(sent.record.unitId));
     EXPECT_EQ(Manager().IsReceivedConfigValid(), 0);
-    EXPECT_EQ(FirstDifference(BytesOf(&Manager().GetGUConfigRecord(), sizeof(DBConfigUpdate)),
-                              BytesOf(&sent.record, sizeof(DBConfigUpdate))),
+    EXPECT_EQ(FirstDifference(TextOf(&Manager().GetGUConfigRecord(), sizeof(DBConfigUpdate)),
+                              TextOf(&sent.record, sizeof(DBConfigUpdate))),
               -1);
     EXPECT_EQ(GetPendingGUConfigRequestTime(), 0u);
 }
