@@ -23,6 +23,7 @@
 #include "support/DialogDriver.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/Screenshot.h"
 
 #include <atomic>
 #include <filesystem>
@@ -496,6 +497,7 @@ TEST_F(UpdateChainRoadTest, APortRenamedOnTheSheetAndAppliedReachesTheUnitByteFo
         auto& sheet = static_cast<CConfigDevice&>(shown);
         ASSERT_TRUE(ChooseTab(sheet, 2));
         ASSERT_TRUE(TypeText(*sheet.GetRadioPage(), IDC_RGU_RADIO_NAME, "Radio-300N"));
+        SaveScreenshot(sheet, "config_sheet_port_renamed");
         ClickButton(sheet, ID_APPLY_NOW);
         *applied = true;
     });
