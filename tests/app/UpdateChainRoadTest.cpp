@@ -22,8 +22,8 @@
 #include "peers/SimulatedUnit.h"
 #include "support/DialogDriver.h"
 #include "support/LogCapture.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "support/Screenshot.h"
+#include "support/ScriptedMessageBoxes.h"
 
 #include <atomic>
 #include <filesystem>
@@ -104,20 +104,9 @@ UnitRecord AcceptableRecord(DWORD ipNet, const char* port0)
     d.lanJitterBuffer = HostToNet16(200);
     d.wanJitterBuffer = HostToNet16(120);
     std::snprintf(d.radioPorts[1].name, sizeof d.radioPorts[1].name, "Radio-301");
-    for (sResourceDbConfig& port : d.radioPorts) {
-        if (port.portOn == 0)
-            continue;
-        port.pttPriority = 2;
-        port.corMode = 1;
-        port.groupCount = HostToNet32(1);
-        port.groupIdsNet[0] = HostToNet32(5);
-        port.messageTrunkTimer = HostToNet16(3000);
-        port.ignoreRxAfterTx = HostToNet16(500);
-        port.vadThreshold = HostToNet16(40);
-        port.voiceDecayTime = HostToNet16(1000);
-        port.modulatorGain = 20;
-        port.discriminatorGain = 10;
-    }
+    for (sResourceDbConfig& port : d.radioPorts)
+        if (port.portOn != 0)
+            SetAcceptablePortSettingsNet(port);
     // What the pages write on every save: both connection modes on, the workstation's fixed values.
     d.omcConnectionMode = 1;
     d.sipConnectionMode = 1;

@@ -100,21 +100,12 @@ void ValidPortNet(sResourceDbConfig& port, int k, BYTE on)
     port.portOn = on;
     port.resourceId = htons(static_cast<WORD>(1300 + k));
     Text(port.name, sizeof port.name, ("radio-12-" + std::to_string(k + 1)).c_str());
-    port.pttPriority = 2;
     port.radioType = 0;
     port.controlProtocol = 0;
     port.pttMode = 0;
-    port.corMode = 1;
     port.rfMode = 0;
-    port.groupCount = htonl(1);
-    port.groupIdsNet[0] = htonl(5);
-    port.messageTrunkTimer = htons(3000);
-    port.ignoreRxAfterTx = htons(500);
-    port.vadThreshold = htons(40);
-    port.voiceDecayTime = htons(1000);
     port.warmUpBuffer = htons(0);
-    port.modulatorGain = 20;
-    port.discriminatorGain = 10;
+    SetAcceptablePortSettingsNet(port);
 }
 
 // Unit 12 at 127.6.1.12, a WS-GU with port 1 on, in PSAP Alpha (county Lake, region North, agency Police), every

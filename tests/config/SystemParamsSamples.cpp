@@ -72,3 +72,17 @@ std::string ControlText(CWnd& window, int id)
     CWnd* control = window.GetDlgItem(id);
     return control != nullptr ? control->GetWindowText() : std::string("<no control>");
 }
+
+void SetAcceptablePortSettingsNet(sResourceDbConfig& port)
+{
+    port.pttPriority = 2;
+    port.corMode = 1;
+    port.groupCount = htonl(1);
+    port.groupIdsNet[0] = htonl(5);
+    port.messageTrunkTimer = htons(3000);
+    port.ignoreRxAfterTx = htons(500);
+    port.vadThreshold = htons(40);
+    port.voiceDecayTime = htons(1000);
+    port.modulatorGain = 20;
+    port.discriminatorGain = 10;
+}

@@ -2,6 +2,7 @@
 // system-parameters sheet hands it to its pages, and page-driving helpers shared by the page tests.
 #pragma once
 
+#include "database/DBConfigUpdate.h"
 #include "database/SystemParamsRecord.h"
 
 #include "database/GoldenBytes.h"
@@ -20,3 +21,8 @@ GoldenBytes NetworkImage(const sSystemParamsRecord& hostRecord);
 
 // The text of a control of a window.
 std::string ControlText(CWnd& window, int id);
+
+// A radio port's settings that pass the radio page's checks, in network order as a unit sends them: PTT priority 2,
+// COR mode 1, a member of group 5, trunk timer 3000 ms, 500 ms ignored after TX, VAD 40 dB with 1000 ms decay,
+// modulator 20, discriminator 10. Name, resource id, on/off and radio type are left as they are.
+void SetAcceptablePortSettingsNet(sResourceDbConfig& port);
