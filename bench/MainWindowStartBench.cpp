@@ -20,29 +20,11 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <chrono>
-#include <QEvent>
 #include <memory>
 
 namespace {
 
 constexpr int kResourcesPerUnit = 100;
-
-class TimedApp : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* o, QEvent* e) override
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        int type = e->type();
-        const char* cls = o->metaObject()->className();
-        bool r = QApplication::notify(o, e);
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (ms > 0.3)
-            std::fprintf(stderr, "PQ event %d %s %.3f\n", type, cls, ms);
-        return r;
-    }
-};
 
 QApplication& StartApplication()
 {
@@ -52,7 +34,7 @@ QApplication& StartApplication()
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
         return *existing;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new TimedApp(argc, argv);
+    static QApplication* app = new QApplication(argc, argv);
     return *app;
 }
 
@@ -152,12 +134,9 @@ void BM_MainWindowStart(benchmark::State& state)
                 bench::Stopwatch watch;
                 auto window = std::make_unique<CAdminpnlDlg>();
                 window->Create(IDD_ADMINPNL_DIALOG);
-                std::fprintf(stderr,"PB create %.3f\n",watch.Seconds()*1e3);
                 window->ShowWindow(SW_SHOW);
-                std::fprintf(stderr,"PB show %.3f\n",watch.Seconds()*1e3);
                 QApplication::processEvents();
                 seconds += watch.Seconds();
-                std::fprintf(stderr,"PB events %.3f\n",watch.Seconds()*1e3);
                 loaded = GetRoutingTblIterator()->GetResourceDBSize();
                 state.PauseTiming();
                 window->ShutDown();

@@ -1,9 +1,6 @@
 // The main window: construction, initialisation, shutdown, the accessors of its objects and the framework's
 // messages. The handlers of the threads' messages are in AdminpnlMessages.cpp, the commands, timers and tool
 // states in AdminpnlCommands.cpp.
-#include <chrono>
-#include <cstdio>
-static void PHASE(const char* n){static auto last=std::chrono::steady_clock::now(); auto now=std::chrono::steady_clock::now(); std::fprintf(stderr,"PH %-28s %8.3f\n",n,std::chrono::duration<double,std::milli>(now-last).count()); last=now;}
 #include "app/AdminpnlDlg.h"
 
 #include "app/AboutDlg.h"
@@ -333,7 +330,7 @@ void CAdminpnlDlg::DoDataExchange(CDataExchange* pDX)
 
 BOOL CAdminpnlDlg::OnInitDialog()
 {
-    PHASE("start");CDialog::OnInitDialog();PHASE("base init");
+    CDialog::OnInitDialog();
     m_omcMainWindow = GetSafeHwnd();
     SetOmcMainWindow(m_omcMainWindow);
     m_startTime = std::time(nullptr);
@@ -341,11 +338,11 @@ BOOL CAdminpnlDlg::OnInitDialog()
         m_objectsCombo.AddString(text);
     for (const char* text : kResolutions)
         m_resolutionCombo.AddString(text);
-    ApplyIniSettings();PHASE("ini");
-    LoadProfile();PHASE("loadprofile");
+    ApplyIniSettings();
+    LoadProfile();
     CreateDefaultProfile(FALSE);
-    PHASE("defprofile");m_profileManager->LoadTechnicianCDROMProfile(1);PHASE("loadtech");
-    m_toolBarCreated = CreateToolBarAndMenu() != FALSE;PHASE("toolbar+tree");
+    m_profileManager->LoadTechnicianCDROMProfile(1);
+    m_toolBarCreated = CreateToolBarAndMenu() != FALSE;
     g_localConnectionUnitIp = 0;
     CreateStatusBar();
     SetOMCConnectionUI(OMC_STATE_DISCONNECTED);
@@ -355,8 +352,8 @@ BOOL CAdminpnlDlg::OnInitDialog()
     // What the panes' update handlers show before anything happens.
     SetStatusText("Disconnected from OMC", PANE_OMC);
     UpdateResourcesNumberPane();
-    m_omcServerMode = 1;PHASE("statusbar etc");
-    PlaceUnitTree();PHASE("place");
+    m_omcServerMode = 1;
+    PlaceUnitTree();
     // The log lines reach the logger window from here on; the relay's lock lives as long as the program.
     SetLoggerWindowRelay(&LoggerRelayVisible, &PostLogTextToMainWindow);
     std::string logFolder = m_profileManager->ProfileForLogFile();
@@ -366,14 +363,14 @@ BOOL CAdminpnlDlg::OnInitDialog()
     }
     if (std::string error = m_iniParser->GetIniErrorText(); !error.empty())
         log_error("%s", error.c_str());
-    PHASE("logs");PostMessage(WM_START_SPLASH_TIMER, 0, 0);
+    PostMessage(WM_START_SPLASH_TIMER, 0, 0);
     // Timer 105 ends the splash window.
-    m_splash.DoModal();PHASE("splash");
+    m_splash.DoModal();
     // The links to the units open once the window shows (OnShowWindow): the window does not wait for them.
     m_unitLinksPending = true;
     if (IsWindowVisible())
         PostMessage(WM_APP_START_UNIT_LINKS, 0, 0);
-    ReportSeamsOnDefault();PHASE("seams");
+    ReportSeamsOnDefault();
     return TRUE;
 }
 
@@ -390,7 +387,7 @@ LRESULT CAdminpnlDlg::OnStartUnitLinks(WPARAM, LPARAM)
     if (!m_unitLinksPending || m_shutDown || !m_manageCardConfig)
         return 0;
     m_unitLinksPending = false;
-    PHASE("before links");m_manageCardConfig->InitGUTcpConnections();PHASE("links");
+    m_manageCardConfig->InitGUTcpConnections();
     return 1;
 }
 

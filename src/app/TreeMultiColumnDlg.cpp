@@ -1,8 +1,5 @@
 #include "app/TreeMultiColumnDlg.h"
 
-#include <chrono>
-#include <cstdio>
-static void PHASE(const char* n){static auto last=std::chrono::steady_clock::now(); auto now=std::chrono::steady_clock::now(); std::fprintf(stderr,"PH %-28s %8.3f\n",n,std::chrono::duration<double,std::milli>(now-last).count()); last=now;}
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
@@ -309,7 +306,7 @@ void CTreeMultiColumnDlg::PostMenuState(UINT command, LPARAM state)
 
 void CTreeMultiColumnDlg::FillTree()
 {
-    PHASE("T start");m_tree.DeleteAllItems();
+    m_tree.DeleteAllItems();
     m_tree.DeleteAllCellBitmaps();
     m_tree.ClearRedItems();
     m_tree.ClearBoldItems();
@@ -319,13 +316,13 @@ void CTreeMultiColumnDlg::FillTree()
     std::string text =
         Format("%s{%d/%d}", ServiceSlot<ISettingsReaders>::Get()->ReadStateName().c_str(), total, total - offline);
     int root = m_tree.InsertItem(m_tree.GetItemCount(), (kRowPrefix + text).c_str());
-    SetRowIcon(root, IDB_TREE_STATE);PHASE("T count+root");
+    SetRowIcon(root, IDB_TREE_STATE);
     if (db != nullptr)
         db->FillRegionTreeList(m_tree, root);
-    PHASE("T fillregion");PostToMainWindow(WM_REFRESH_RESOURCES_NUMBER, 0, 0);
-    m_tree.ExpandAllItems();PHASE("T expand");
-    m_tree.AutoSizeColumnsWhenMeasured();PHASE("T autosize");
-    RefreshAllRowsColour();PHASE("T colour");
+    PostToMainWindow(WM_REFRESH_RESOURCES_NUMBER, 0, 0);
+    m_tree.ExpandAllItems();
+    m_tree.AutoSizeColumnsWhenMeasured();
+    RefreshAllRowsColour();
 }
 
 void CTreeMultiColumnDlg::RebuildTree(WORD unitIdNet)

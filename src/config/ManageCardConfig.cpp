@@ -1,5 +1,3 @@
-#include <chrono>
-#include <cstdio>
 #include "config/ManageCardConfig.h"
 
 #include "baselib/log_core.h"
@@ -141,7 +139,6 @@ void CManageCardConfig::InitGUTcpConnections()
             LogNoTree("connect-all progress");
     }
     std::vector<DWORD> units;
-    auto t0=std::chrono::steady_clock::now();
     {
         CriticalSectionLock lock(db->GetDBLock());
         for (auto unit = db->GetGUDBBegin(); unit != db->GetGUDBEnd(); ++unit)
@@ -150,7 +147,6 @@ void CManageCardConfig::InitGUTcpConnections()
     // Each link starts without the database lock held.
     for (DWORD ipNet : units)
         m_tcpClient.InitTcpConnToOneGUByIp(ipNet);
-    std::fprintf(stderr,"PL loop %.3f\n",std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now()-t0).count());
 }
 
 void CManageCardConfig::StartGUTimerByIp(DWORD ipNet)

@@ -1,6 +1,3 @@
-#include <chrono>
-#include <cstdio>
-#include <typeinfo>
 #include "platform/Messages.h"
 
 #include "platform/Diagnostics.h"
@@ -321,10 +318,7 @@ LRESULT DispatchToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (wnd == nullptr)
         return 0;
     ++g_handlerDepth;
-    auto t0=std::chrono::steady_clock::now();
     LRESULT result = wnd->WindowProc(message, wParam, lParam);
-    double ms=std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now()-t0).count();
-    if (ms>0.3) std::fprintf(stderr,"PM msg 0x%x depth %d %s %.3f\n",message,g_handlerDepth,typeid(*wnd).name(),ms);
     --g_handlerDepth;
     return result;
 }
@@ -350,10 +344,7 @@ BOOL PostWindowCall(HWND hwnd, std::function<void(CWnd&)> call)
         if (wnd == nullptr)
             return;
         ++g_handlerDepth;
-        auto t0=std::chrono::steady_clock::now();
         call(*wnd);
-        double ms=std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now()-t0).count();
-        if (ms>0.3) std::fprintf(stderr,"PM call %s %.3f\n",typeid(*wnd).name(),ms);
         --g_handlerDepth;
     });
     return queued ? TRUE : FALSE;
