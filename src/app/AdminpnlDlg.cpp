@@ -755,6 +755,8 @@ void CAdminpnlDlg::DeleteOwnedObjects()
     m_profileManager->WaitForProfileSaves();
     StopOMCLink(10000);
     StopReplyWaits(10000);
+    if (m_manageCardConfig)
+        m_manageCardConfig->StopLinkStarts();
     StopAllGULinks(10000);
     StopSoundThreads();
     if (m_userAdminWindows) {

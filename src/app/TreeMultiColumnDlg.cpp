@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -791,6 +792,14 @@ void CTreeMultiColumnDlg::UpdateUnitCommands(BOOL waitRunning)
 
 void CTreeMultiColumnDlg::RecalculateOnlineOfflineResNum(int key)
 {
+    RecalculateOnlineOfflineResNum(key, nullptr);
+    Redraw();
+}
+
+// The row and its ancestors, nearest first; a row already in counted is left as it is (its counters were just
+// worked out from the same database), the others are added to it.
+void CTreeMultiColumnDlg::RecalculateOnlineOfflineResNum(int key, std::unordered_set<int>* counted)
+{
     std::vector<int> path;
     m_tree.GetItemPath(key, path);
     if (path.empty())
@@ -800,10 +809,13 @@ void CTreeMultiColumnDlg::RecalculateOnlineOfflineResNum(int key)
         log_error("CTreeMultiColumnDlg::RecalculateOnlineOfflineResNum - unknown level - %d", level);
         return;
     }
-    RecalculateOneLevelOnlineOfflineResNum(key, level);
+    auto recount = [this, counted](int rowKey, int rowLevel) {
+        if (counted == nullptr || counted->insert(rowKey).second)
+            RecalculateOneLevelOnlineOfflineResNum(rowKey, rowLevel);
+    };
+    recount(key, level);
     for (int i = static_cast<int>(path.size()) - 1; i >= 0; --i)
-        RecalculateOneLevelOnlineOfflineResNum(path[static_cast<std::size_t>(i)], i);
-    Redraw();
+        recount(path[static_cast<std::size_t>(i)], i);
 }
 
 void CTreeMultiColumnDlg::RecalculateOneLevelOnlineOfflineResNum(int key, int level)
@@ -1035,13 +1047,15 @@ void CTreeMultiColumnDlg::OnGUConnectionLost(DWORD ipNet)
 {
     UpdateUnitButtons(m_selectedRow);
     UpdateMainMenuState(m_selectedRow);
+    // A territory row is an ancestor of the territory rows below it: its counters are worked out once.
+    std::unordered_set<int> counted;
     for (int row = 0; row <= LastRow(); ++row) {
         int level = GetRowLevel(row);
         if (level == TREE_LEVEL_RESOURCE) {
             if (RowUnitIp(row) == ipNet)
                 AttachBitmapCellForResource(RowKey(row), FALSE, ipNet);
         } else if (RowContainsUnit(row, ipNet, level)) {
-            RecalculateOnlineOfflineResNum(RowKey(row));
+            RecalculateOnlineOfflineResNum(RowKey(row), &counted);
         }
     }
     Redraw();

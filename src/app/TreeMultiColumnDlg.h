@@ -14,6 +14,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 constexpr UINT IDD_UNIT_TREE = 369;
 constexpr int IDC_UNIT_TREE = 370;
@@ -162,6 +163,7 @@ private:
     void SetRowIcon(int key, UINT bitmapId);
     void SetCurrentUnitFromRow(int row);
     void UpdateProgramButtonsForRow(int row);
+    void RecalculateOnlineOfflineResNum(int key, std::unordered_set<int>* counted);
     void RecalculateOneLevelOnlineOfflineResNum(int key, int level);
     bool RowContainsUnit(int row, DWORD ipNet, int level);
     void RemoveUnitPorts(WORD unitIdNet);

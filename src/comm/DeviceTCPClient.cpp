@@ -379,6 +379,10 @@ BOOL StartUnitLink(DWORD ipNet)
     HANDLE thread;
     {
         std::lock_guard<std::mutex> guard(g_tasksLock);
+        // Another thread started this unit's link meanwhile (the start-up's starter and a reconnect): that one
+        // stays the unit's only link.
+        if (g_tasks.count(ipNet) != 0)
+            return TRUE;
         g_tasks[ipNet] = task;
         thread = CreateThread([task]() { return DeviceMultipleTCPClientTask(task); });
         task->thread = thread;

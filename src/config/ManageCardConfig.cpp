@@ -10,6 +10,7 @@
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
+#include "platform/GuiWait.h"
 #include "platform/Messages.h"
 #include "platform/Prompts.h"
 #include "platform/ThreadTimers.h"
@@ -91,7 +92,8 @@ CManageCardConfig::CManageCardConfig() : m_sheet(std::make_unique<CConfigDevice>
 
 CManageCardConfig::~CManageCardConfig()
 {
-    // Reconnect timers of units still waiting are stopped; the links end with their client.
+    // No link starts any more; reconnect timers of units still waiting are stopped; the links end with their client.
+    StopLinkStarts();
     if (CRoutingTblIterator* db = GetRoutingTbl()) {
         CriticalSectionLock lock(db->GetDBLock());
         for (auto unit = db->GetGUDBBegin(); unit != db->GetGUDBEnd(); ++unit) {
@@ -144,9 +146,33 @@ void CManageCardConfig::InitGUTcpConnections()
         for (auto unit = db->GetGUDBBegin(); unit != db->GetGUDBEnd(); ++unit)
             units.push_back(db->GetGUIp(unit));
     }
-    // Each link starts without the database lock held.
-    for (DWORD ipNet : units)
-        m_tcpClient.InitTcpConnToOneGUByIp(ipNet);
+    if (units.empty())
+        return;
+    // Each link starts without the database lock held, on a worker: making a link's thread takes long enough that
+    // many of them would hold up the window. Without the worker they start here.
+    StopLinkStarts();
+    m_stopLinkStarts = false;
+    m_linkStarter = CreateThread([this, units]() {
+        for (DWORD ipNet : units) {
+            if (m_stopLinkStarts)
+                break;
+            m_tcpClient.InitTcpConnToOneGUByIp(ipNet);
+        }
+        return DWORD{0};
+    });
+    if (!m_linkStarter)
+        for (DWORD ipNet : units)
+            m_tcpClient.InitTcpConnToOneGUByIp(ipNet);
+}
+
+void CManageCardConfig::StopLinkStarts()
+{
+    if (!m_linkStarter)
+        return;
+    m_stopLinkStarts = true;
+    if (!JoinThread(m_linkStarter, 10000))
+        log_error("CManageCardConfig::StopLinkStarts - the links' starter did not end");
+    m_linkStarter.reset();
 }
 
 void CManageCardConfig::StartGUTimerByIp(DWORD ipNet)

@@ -23,10 +23,12 @@
 #include "database/AddDeviceRecord.h"
 #include "database/BaseRoutingTbl.h"
 #include "database/DBConfigUpdate.h"
+#include "platform/Sync.h"
 #include "platform/WinTypes.h"
 
 #include <string>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -121,7 +123,12 @@ public:
     CManageCardConfig(const CManageCardConfig&) = delete;
     CManageCardConfig& operator=(const CManageCardConfig&) = delete;
 
+    // Shows the connect-all wait and opens the link of every unit of the unit database, in its order. The links
+    // are started on a worker: the GUI thread goes on at once (each link's thread takes a while to make).
     void InitGUTcpConnections();
+    // Ends the starting of links begun by InitGUTcpConnections (links already started keep running) and waits for
+    // it; before the links are stopped at shutdown.
+    void StopLinkStarts();
     void StartGUTimer(GuDBIter entry);
     // The handler of WM_GU_LINK_LOST in the main window calls this with the unit's IP.
     void StartGUTimerByIp(DWORD ipNet);
@@ -263,6 +270,8 @@ private:
     void ReportRefusedUnit(const DBConfigUpdate& record, DWORD ipNet);
 
     CDeviceTCPClient m_tcpClient;
+    HANDLE m_linkStarter;  // the worker of InitGUTcpConnections
+    std::atomic<bool> m_stopLinkStarts{false};
     std::unique_ptr<CSystemParams> m_systemParams = std::make_unique<CSystemParams>();
     int m_receivedConfigValid = 0;
     BYTE m_omcDeviceRecord[OMC_DEVICE_RECORD_SIZE] = {};

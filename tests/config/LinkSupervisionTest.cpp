@@ -71,6 +71,26 @@ TEST_F(LinkSupervisionTest, FourUnitsConnectAndLoseTheirLinksIndependently)
     EXPECT_EQ(RunningGULinkCount(), 4);
 }
 
+TEST_F(LinkSupervisionTest, TheManagerGoingWhileLinksStartLeavesNoLinkRunning)
+{
+    // The links start on a worker: the manager's end stops the starting before it stops the links, so no link
+    // starts behind the stop.
+    std::vector<std::unique_ptr<SimulatedUnit>> units;
+    for (int i = 0; i < 8; ++i) {
+        units.push_back(std::make_unique<SimulatedUnit>(UnitAddress(i)));
+        ASSERT_TRUE(units.back()->Listening());
+        AddUnit(static_cast<WORD>(10 + i), units.back()->Address());
+    }
+    manager->InitGUTcpConnections();
+    window.onMessage = nullptr;
+    manager.reset();
+    EXPECT_EQ(RunningGULinkCount(), 0);
+    PumpFor(100);
+    EXPECT_EQ(RunningGULinkCount(), 0);
+    for (auto& unit : units)
+        EXPECT_LE(unit->Connections(), 1);
+}
+
 TEST_F(LinkSupervisionTest, AUnitThatNeverAnswersHasOneTimerAtATime)
 {
     ScriptedMessageBoxes boxes;
