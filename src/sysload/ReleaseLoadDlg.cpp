@@ -235,6 +235,7 @@ BOOL CReleaseLoadDlg::OnDownload()
 {
     if (!HasVersionAndUnits("Please Specify a Name of the Release for downloading!"))
         return FALSE;
+    m_shownPercent = 0;
     std::vector<BYTE> head(DOWNLOAD_REQ_SIZE, 0);
     BuildLoadRequestHead(head.data(), m_strSelectedVersion, m_bForced != FALSE);
     if (Control().m_bViaOMC) {
@@ -492,10 +493,16 @@ std::string CReleaseLoadDlg::DownloadSuccessText(const std::string& releaseName)
 
 void CReleaseLoadDlg::UpdateLoadProgress()
 {
+    // The bar is moved on when the finished share grows (not on every answer); until a unit has finished its
+    // place is the bar's start, where the bar always is or beyond.
+    const int percent = Control().ProgressPercent();
+    if (percent == 0 || percent == m_shownPercent)
+        return;
+    m_shownPercent = percent;
     int lower = 0;
     int upper = 100;
     ProgressBar().GetRange(lower, upper);
-    const int position = lower + (upper - lower) * Control().ProgressPercent() / 100;
+    const int position = lower + (upper - lower) * percent / 100;
     if (position > ProgressBar().GetPos())
         ProgressBar().SetPos(position);
 }

@@ -108,6 +108,8 @@ private:
     PortionJob m_activation;
     PortionJob m_cancel;
     UINT_PTR m_portionTimer = 0;
+    // The finished share (percent) the progress bar was last moved to.
+    int m_shownPercent = 0;
 };
 
 BOOL OpenReleaseLoadDlg(CRoutingTblIterator* db, BOOL scriptMode, BOOL scriptActivates,

@@ -324,6 +324,12 @@ void CSystemLoadDlg::AutoSizeColumns()
         m_guList.SetColumnWidth(0, (m_guList.GetColumnWidth(0) + 1) / 2);
 }
 
+bool CSystemLoadDlg::IsListRow(int row) const
+{
+    // The rows the list was last given are known without asking the list.
+    return row >= 0 && (static_cast<std::size_t>(row) < m_shownStatus.size() || row < m_guList.GetItemCount());
+}
+
 void CSystemLoadDlg::ShowRow(int row)
 {
     const SystemLoadRow& entry = m_control.Rows()[row];
@@ -573,7 +579,7 @@ BOOL CSystemLoadDlg::SetGUSucceeded(std::uint16_t guIdNet, const char* what)
 {
     m_control.SetGUSucceeded(guIdNet, what);
     const int row = m_control.FindRow(guIdNet);
-    if (row >= 0 && row < m_guList.GetItemCount())
+    if (IsListRow(row))
         ShowRow(row);
     ScheduleStatusText();
     return TRUE;
@@ -583,7 +589,7 @@ void CSystemLoadDlg::SetGUFailed(std::uint16_t guIdNet, const char* reason)
 {
     m_control.SetGUFailed(guIdNet, reason);
     const int row = m_control.FindRow(guIdNet);
-    if (row >= 0 && row < m_guList.GetItemCount())
+    if (IsListRow(row))
         ShowRow(row);
 }
 
@@ -591,7 +597,7 @@ void CSystemLoadDlg::SetGUFailedWithError(std::uint16_t guIdNet, char code)
 {
     m_control.SetGUFailedWithError(guIdNet, code);
     const int row = m_control.FindRow(guIdNet);
-    if (row >= 0 && row < m_guList.GetItemCount())
+    if (IsListRow(row))
         ShowRow(row);
     ScheduleStatusText();
 }
@@ -602,7 +608,7 @@ void CSystemLoadDlg::SetGUStatusText(std::uint16_t guIdNet, const char* text)
     if (row < 0)
         return;
     m_control.Rows()[row].statusText = text != nullptr ? text : "";
-    if (row < m_guList.GetItemCount())
+    if (IsListRow(row))
         ShowRow(row);
 }
 
