@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -443,7 +444,8 @@ void CReleaseLoadDlg::HandleLoadAnswer(int id, const BYTE* message, int length)
             OnReleaseList(message, length);
         return;
     }
-    const LoadAnswer answer = ParseLoadAnswer(message, length);
+    LoadAnswer answer = TakeSpareAnswer();
+    ParseLoadAnswer(message, length, answer);
     switch (id) {
     case GU_REL_DOWNLOAD:
     case GU_REL_DOWNLOAD_LAST:
@@ -470,6 +472,13 @@ void CReleaseLoadDlg::HandleLoadAnswer(int id, const BYTE* message, int length)
     default:
         break;
     }
+    m_spareAnswer = std::move(answer);
+}
+
+LoadAnswer CReleaseLoadDlg::TakeSpareAnswer()
+{
+    // An answer handled while another is (from a nested message loop) finds no spare and makes its own.
+    return std::exchange(m_spareAnswer, LoadAnswer{});
 }
 
 namespace {
@@ -486,9 +495,16 @@ const char* CReleaseLoadDlg::DownloadWhat() const
     return Control().m_bAuxFiles ? "updated Auxiliary files" : "downloaded release";
 }
 
-std::string CReleaseLoadDlg::DownloadSuccessText(const std::string& releaseName) const
+const std::string& CReleaseLoadDlg::DownloadSuccessText(const std::string& releaseName)
 {
-    return Control().m_bAuxFiles ? std::string("to update Auxiliary Files") : "to download SW release " + releaseName;
+    // Every unit of a download reports the same release: the text is made again only for another one.
+    if (Control().m_bAuxFiles)
+        m_successText = "to update Auxiliary Files";
+    else if (m_successText.empty() || m_successRelease != releaseName) {
+        m_successRelease = releaseName;
+        m_successText = "to download SW release " + releaseName;
+    }
+    return m_successText;
 }
 
 void CReleaseLoadDlg::UpdateLoadProgress()

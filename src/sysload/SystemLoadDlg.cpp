@@ -338,13 +338,16 @@ void CSystemLoadDlg::ShowRow(int row)
     if (at < m_shownStatus.size() && m_shownStatus[at].image == entry.statusImage &&
         m_shownStatus[at].text == entry.statusText)
         return;
+    // The unit list is a plain list (it keeps no records of its own per cell): the two cells are written through
+    // the standard list, whose view repaints them when it next paints, rather than each redrawing its row at once.
+    CListCtrl& list = m_guList;
     LVITEM image;
     image.mask = LVIF_IMAGE;
     image.iItem = row;
     image.iSubItem = SL_COL_STATUS_IMAGE;
     image.iImage = entry.statusImage;
-    m_guList.SetItem(&image);
-    m_guList.SetItemText(row, SL_COL_STATUS, entry.statusText.c_str());
+    list.SetItem(&image);
+    list.SetItemText(row, SL_COL_STATUS, entry.statusText.c_str());
     if (at < m_shownStatus.size())
         m_shownStatus[at] = {entry.statusImage, entry.statusText};
 }
@@ -449,9 +452,12 @@ void CSystemLoadDlg::ShowGURows()
         for (int i = 0; i < count; ++i)
             ShowRowCells(i);
     } else {
+        // Rows move in the list only when the operator sorts it by a column header; until then the list holds them
+        // where they were written, and only a list that was sorted is asked which unit each row shows.
+        const bool sortedByOperator = m_guList.SortedColumn() >= 0;
         for (int i = 0; i < count; ++i) {
             if (m_shownIds[static_cast<std::size_t>(i)] == rows[static_cast<std::size_t>(i)].guIdNet &&
-                m_guList.GetItemData(i) == rows[static_cast<std::size_t>(i)].guIdNet)
+                (!sortedByOperator || m_guList.GetItemData(i) == rows[static_cast<std::size_t>(i)].guIdNet))
                 continue;
             ShowRowCells(i);
             m_shownStatus[static_cast<std::size_t>(i)] = ShownStatus{};
