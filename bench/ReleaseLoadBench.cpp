@@ -2,14 +2,16 @@
 //   BM_ReleaseLoadAnswers:  the acknowledges of a 2,000-unit download reach the window as the OMC link hands them
 //                           over (WM_USER+30 sent to the window): 100 OMC acknowledges of 20 units, then each unit's
 //                           own acknowledge and its completion, ending with the final report; the messages the
-//                           window queued for itself meanwhile are handled within the figure.
+//                           window queued for itself meanwhile are handled within the figure. The answers are made
+//                           before the clock starts.
 //   BM_BareRowUpdates:      the same kind of list (the program's report list, 2,000 rows of 8 columns) updated by a
 //                           bare loop that knows each unit's row: its status image and "Completed"; then the
 //                           queued messages are handled, as above.
 //   BM_ReleaseLoadRequest:  the 2,000-unit download request built and handed on in portions of 20 (in two blocks of
 //                           at most 1,500); the run stops with an error when a unit is missing or sent twice.
 //   BM_BareIdCopy:          the same 2,000 ids copied into portions of 20 by a bare loop.
-// The figures are the milliseconds of one run.
+// The figures are the milliseconds of one run: for the answers and the row updates, which run on this thread alone
+// and never wait, the thread's processor time, so that other work on a loaded machine does not count.
 #include "BenchFigures.h"
 #include "BenchWindows.h"
 
@@ -114,7 +116,8 @@ void BM_ReleaseLoadAnswers(benchmark::State& state)
     for (auto _ : state) {
         RecordingReleaseLoad* dialog = StartDownload();
         std::vector<std::vector<BYTE>> omcAcks;
-        std::vector<std::uint16_t> all;
+        std::vector<std::vector<BYTE>> unitAcks;
+        std::vector<std::vector<BYTE>> completions;
         for (const auto& portion : dialog->portions) {
             std::vector<std::uint16_t> ids;
             std::uint32_t count;
@@ -123,18 +126,19 @@ void BM_ReleaseLoadAnswers(benchmark::State& state)
                 std::uint16_t idNet;
                 std::memcpy(&idNet, portion.data() + 77 + 2 * k, 2);
                 ids.push_back(idNet);
-                all.push_back(idNet);
+                unitAcks.push_back(Answer(7, {idNet}));
+                completions.push_back(Answer(9, {idNet}));
             }
             omcAcks.push_back(Answer(8, ids));
         }
         QApplication::processEvents();  // what opening the window left queued is not measured
-        bench::Stopwatch clock;
+        bench::ThreadCpuStopwatch clock;
         for (const auto& ack : omcAcks)
             Deliver(*dialog, ack);
-        for (std::uint16_t idNet : all)
-            Deliver(*dialog, Answer(7, {idNet}));
-        for (std::uint16_t idNet : all)
-            Deliver(*dialog, Answer(9, {idNet}));
+        for (const auto& ack : unitAcks)
+            Deliver(*dialog, ack);
+        for (const auto& completion : completions)
+            Deliver(*dialog, completion);
         // What the window left queued for itself (the status line of the burst) is part of the figure.
         QApplication::processEvents();
         total += clock.Seconds();
@@ -162,7 +166,7 @@ void BM_BareRowUpdates(benchmark::State& state)
             list.SetItemText(row, 2, std::to_string(kFirstUnit + row).c_str());
         }
         QApplication::processEvents();
-        bench::Stopwatch clock;
+        bench::ThreadCpuStopwatch clock;
         for (int row = 0; row < kUnits; ++row) {
             LVITEM image{};
             image.mask = LVIF_IMAGE;
@@ -226,7 +230,8 @@ void BM_BareIdCopy(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ReleaseLoadAnswers)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_BareRowUpdates)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// The first runs pay what the toolkit sets up once: the figure and its baseline are the medians of three repetitions.
+BENCHMARK(BM_ReleaseLoadAnswers)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_BareRowUpdates)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
 BENCHMARK(BM_ReleaseLoadRequest)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BareIdCopy)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();

@@ -158,6 +158,12 @@ BOOL CListCtrlManager::DestroyWindow()
 
 void CListCtrlManager::OnDestroy()
 {
+    // The sort marks of the header are drawn from the sorter's image list, which goes with this object while the
+    // list's widgets may still be asked for their header: the header lets go of it first.
+    if (m_sortedColumn >= 0) {
+        if (CHeaderCtrl* header = GetHeaderCtrl())
+            header->SetImageList(nullptr);
+    }
     DestroyWindow();
     CListCtrl::OnDestroy();
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -235,6 +236,7 @@ BOOL CReleaseLoadDlg::OnDownload()
 {
     if (!HasVersionAndUnits("Please Specify a Name of the Release for downloading!"))
         return FALSE;
+    m_shownPercent = 0;
     std::vector<BYTE> head(DOWNLOAD_REQ_SIZE, 0);
     BuildLoadRequestHead(head.data(), m_strSelectedVersion, m_bForced != FALSE);
     if (Control().m_bViaOMC) {
@@ -442,7 +444,8 @@ void CReleaseLoadDlg::HandleLoadAnswer(int id, const BYTE* message, int length)
             OnReleaseList(message, length);
         return;
     }
-    const LoadAnswer answer = ParseLoadAnswer(message, length);
+    LoadAnswer answer = TakeSpareAnswer();
+    ParseLoadAnswer(message, length, answer);
     switch (id) {
     case GU_REL_DOWNLOAD:
     case GU_REL_DOWNLOAD_LAST:
@@ -469,6 +472,13 @@ void CReleaseLoadDlg::HandleLoadAnswer(int id, const BYTE* message, int length)
     default:
         break;
     }
+    m_spareAnswer = std::move(answer);
+}
+
+LoadAnswer CReleaseLoadDlg::TakeSpareAnswer()
+{
+    // An answer handled while another is (from a nested message loop) finds no spare and makes its own.
+    return std::exchange(m_spareAnswer, LoadAnswer{});
 }
 
 namespace {
@@ -485,17 +495,30 @@ const char* CReleaseLoadDlg::DownloadWhat() const
     return Control().m_bAuxFiles ? "updated Auxiliary files" : "downloaded release";
 }
 
-std::string CReleaseLoadDlg::DownloadSuccessText(const std::string& releaseName) const
+const std::string& CReleaseLoadDlg::DownloadSuccessText(const std::string& releaseName)
 {
-    return Control().m_bAuxFiles ? std::string("to update Auxiliary Files") : "to download SW release " + releaseName;
+    // Every unit of a download reports the same release: the text is made again only for another one.
+    if (Control().m_bAuxFiles)
+        m_successText = "to update Auxiliary Files";
+    else if (m_successText.empty() || m_successRelease != releaseName) {
+        m_successRelease = releaseName;
+        m_successText = "to download SW release " + releaseName;
+    }
+    return m_successText;
 }
 
 void CReleaseLoadDlg::UpdateLoadProgress()
 {
+    // The bar is moved on when the finished share grows (not on every answer); until a unit has finished its
+    // place is the bar's start, where the bar always is or beyond.
+    const int percent = Control().ProgressPercent();
+    if (percent == 0 || percent == m_shownPercent)
+        return;
+    m_shownPercent = percent;
     int lower = 0;
     int upper = 100;
     ProgressBar().GetRange(lower, upper);
-    const int position = lower + (upper - lower) * Control().ProgressPercent() / 100;
+    const int position = lower + (upper - lower) * percent / 100;
     if (position > ProgressBar().GetPos())
         ProgressBar().SetPos(position);
 }

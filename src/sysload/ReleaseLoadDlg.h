@@ -56,6 +56,10 @@ public:
 protected:
     // The window the OMC link hands group-14 answers to.
     virtual OmcDialog AnswerSlot() const;
+    // An answer to parse into, with the room of the entries of the answers before it; hand it back to
+    // m_spareAnswer when handled.
+    LoadAnswer TakeSpareAnswer();
+    LoadAnswer m_spareAnswer;
     void OnReleaseList(const BYTE* message, int length);
     void HandleGuRelDnldOmcAckMsg(const LoadAnswer& answer);
     void HandleGuRelDnldMsg(const LoadAnswer& answer);
@@ -102,12 +106,17 @@ private:
     // when the operator did not choose one.
     int AskActivationDelay(bool& chosen);
     const char* DownloadWhat() const;
-    std::string DownloadSuccessText(const std::string& releaseName) const;
+    const std::string& DownloadSuccessText(const std::string& releaseName);
 
     PortionJob m_download;
     PortionJob m_activation;
     PortionJob m_cancel;
     UINT_PTR m_portionTimer = 0;
+    // The finished share (percent) the progress bar was last moved to.
+    int m_shownPercent = 0;
+    // The text a unit's download success is logged with, and the release it names.
+    std::string m_successText;
+    std::string m_successRelease;
 };
 
 BOOL OpenReleaseLoadDlg(CRoutingTblIterator* db, BOOL scriptMode, BOOL scriptActivates,

@@ -53,9 +53,20 @@ bool StoreFtpLogin(BYTE* message, DWORD serverIpNet, const std::string& userName
 LoadAnswer ParseLoadAnswer(const BYTE* message, int length)
 {
     LoadAnswer answer;
+    ParseLoadAnswer(message, length, answer);
+    return answer;
+}
+
+void ParseLoadAnswer(const BYTE* message, int length, LoadAnswer& answer)
+{
+    answer.id = -1;
+    answer.releaseName.clear();
+    answer.status = 0;
+    answer.entries.clear();
+    answer.malformed = false;
     if (message == nullptr || length < 2) {
         answer.malformed = true;
-        return answer;
+        return;
     }
     answer.id = message[1];
     const bool cancel = answer.id == GU_REL_CANCEL;
@@ -70,7 +81,7 @@ LoadAnswer ParseLoadAnswer(const BYTE* message, int length)
     if (length < entriesAt) {
         answer.malformed = true;
         log_error("Release load answer %d of %d bytes is too short for its entries", answer.id, length);
-        return answer;
+        return;
     }
     const std::uint32_t claimed = ReadU32Net(message + countAt);
     const std::uint32_t fits = static_cast<std::uint32_t>((length - entriesAt) / LOAD_ANSWER_ENTRY_SIZE);
@@ -87,5 +98,4 @@ LoadAnswer ParseLoadAnswer(const BYTE* message, int length)
         item.result = static_cast<signed char>(entry[2]);
         answer.entries.push_back(item);
     }
-    return answer;
 }

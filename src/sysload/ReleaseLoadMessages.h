@@ -78,6 +78,8 @@ struct LoadAnswer {
 };
 
 LoadAnswer ParseLoadAnswer(const BYTE* message, int length);
+// The same into an answer given (its entries keep the room they had, for a caller that parses answer after answer).
+void ParseLoadAnswer(const BYTE* message, int length, LoadAnswer& answer);
 
 // The unit count kept in host order in a request being built.
 void StoreUnitCount(BYTE* message, int offset, int count);

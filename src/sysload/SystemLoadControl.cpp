@@ -252,19 +252,17 @@ bool Counted(int status)
 
 void CSystemLoadControl::SetGUStatus(std::uint16_t guIdNet, int status)
 {
-    auto [entry, added] = m_guStatus.try_emplace(guIdNet, status);
-    if (!added) {
-        if (Counted(entry->second))
-            --m_statusCounts[static_cast<std::size_t>(entry->second)];
-        entry->second = status;
-    }
+    int& held = m_guStatus[guIdNet];
+    if (Counted(held))
+        --m_statusCounts[static_cast<std::size_t>(held)];
+    held = status;
     if (Counted(status))
         ++m_statusCounts[static_cast<std::size_t>(status)];
 }
 
 void CSystemLoadControl::ClearGUStatus()
 {
-    m_guStatus.clear();
+    std::fill(m_guStatus.begin(), m_guStatus.end(), kNoStatus);
     m_statusCounts.fill(0);
 }
 
@@ -272,16 +270,19 @@ int CSystemLoadControl::CountGUsInStatus(int status) const
 {
     if (Counted(status))
         return m_statusCounts[static_cast<std::size_t>(status)];
-    return static_cast<int>(std::count_if(m_guStatus.begin(), m_guStatus.end(),
-                                          [status](const auto& entry) { return entry.second == status; }));
+    if (status == kNoStatus)
+        return 0;
+    return static_cast<int>(std::count(m_guStatus.begin(), m_guStatus.end(), status));
 }
 
 int CSystemLoadControl::FailGUsInStatus(int status, const char* reason)
 {
+    if (status == kNoStatus)
+        return 0;
     std::vector<std::uint16_t> waiting;
-    for (const auto& [id, value] : m_guStatus)
-        if (value == status)
-            waiting.push_back(id);
+    for (std::size_t id = 0; id < kUnitIds; ++id)
+        if (m_guStatus[id] == status)
+            waiting.push_back(static_cast<std::uint16_t>(id));
     for (std::uint16_t id : waiting)
         SetGUFailed(id, reason);
     return static_cast<int>(waiting.size());
@@ -289,21 +290,21 @@ int CSystemLoadControl::FailGUsInStatus(int status, const char* reason)
 
 int CSystemLoadControl::GetGUStatus(std::uint16_t guIdNet) const
 {
-    auto found = m_guStatus.find(guIdNet);
-    return found == m_guStatus.end() ? -1 : found->second;
+    const int status = m_guStatus[guIdNet];
+    return status == kNoStatus ? -1 : status;
 }
 
 int CSystemLoadControl::FindRow(std::uint16_t guIdNet) const
 {
-    auto found = m_rowIndex.find(guIdNet);
-    if (found != m_rowIndex.end() && found->second < static_cast<int>(m_rows.size()) &&
-        m_rows[static_cast<std::size_t>(found->second)].guIdNet == guIdNet)
-        return found->second;
-    m_rowIndex.clear();
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        m_rowIndex.emplace(m_rows[i].guIdNet, static_cast<int>(i));
-    found = m_rowIndex.find(guIdNet);
-    return found != m_rowIndex.end() ? found->second : -1;
+    const int known = m_rowIndex[guIdNet];
+    if (known >= 0 && known < static_cast<int>(m_rows.size()) &&
+        m_rows[static_cast<std::size_t>(known)].guIdNet == guIdNet)
+        return known;
+    std::fill(m_rowIndex.begin(), m_rowIndex.end(), -1);
+    // Where an id is in the list twice, its first row is the one found.
+    for (std::size_t i = m_rows.size(); i-- > 0;)
+        m_rowIndex[m_rows[i].guIdNet] = static_cast<int>(i);
+    return m_rowIndex[guIdNet];
 }
 
 namespace {

@@ -4,11 +4,10 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // Per-unit status of the running operation.
@@ -111,7 +110,7 @@ public:
     void SetGUStatus(std::uint16_t guIdNet, int status);
     int GetGUStatus(std::uint16_t guIdNet) const;
     void ClearGUStatus();
-    bool HasGUStatus(std::uint16_t guIdNet) const { return m_guStatus.count(guIdNet) != 0; }
+    bool HasGUStatus(std::uint16_t guIdNet) const { return m_guStatus[guIdNet] != kNoStatus; }
 
     // Rebuilds the rows from the unit index of the database: one row per unit in the filter and known to the unit
     // store; a unit that takes part in the operation, the preselected unit, or every unit with "Select all" comes
@@ -177,9 +176,14 @@ private:
     void SortByStatusImage();
 
     std::vector<SystemLoadRow> m_rows;
-    std::map<std::uint16_t, int> m_guStatus;
+    // Unit ids are 16 bits: the per-unit status and the row index are tables with a place for every id, so that
+    // the answers of a many-unit operation look their unit up without a search.
+    static constexpr std::size_t kUnitIds = 0x10000;
+    static constexpr int kNoStatus = INT_MIN;
+    // The status of each unit id (network order) taking part; kNoStatus for the others.
+    std::vector<int> m_guStatus = std::vector<int>(kUnitIds, kNoStatus);
     // How many units hold each status value (values outside the table are counted by a walk).
     std::array<int, 16> m_statusCounts{};
-    // Row of each unit id; checked on every look-up and rebuilt when it no longer matches the rows.
-    mutable std::unordered_map<std::uint16_t, int> m_rowIndex;
+    // Row of each unit id (-1: none); checked on every look-up and rebuilt when it no longer matches the rows.
+    mutable std::vector<int> m_rowIndex = std::vector<int>(kUnitIds, -1);
 };

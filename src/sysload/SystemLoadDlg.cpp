@@ -324,6 +324,12 @@ void CSystemLoadDlg::AutoSizeColumns()
         m_guList.SetColumnWidth(0, (m_guList.GetColumnWidth(0) + 1) / 2);
 }
 
+bool CSystemLoadDlg::IsListRow(int row) const
+{
+    // The rows the list was last given are known without asking the list.
+    return row >= 0 && (static_cast<std::size_t>(row) < m_shownStatus.size() || row < m_guList.GetItemCount());
+}
+
 void CSystemLoadDlg::ShowRow(int row)
 {
     const SystemLoadRow& entry = m_control.Rows()[row];
@@ -332,13 +338,16 @@ void CSystemLoadDlg::ShowRow(int row)
     if (at < m_shownStatus.size() && m_shownStatus[at].image == entry.statusImage &&
         m_shownStatus[at].text == entry.statusText)
         return;
+    // The unit list is a plain list (it keeps no records of its own per cell): the two cells are written through
+    // the standard list, whose view repaints them when it next paints, rather than each redrawing its row at once.
+    CListCtrl& list = m_guList;
     LVITEM image;
     image.mask = LVIF_IMAGE;
     image.iItem = row;
     image.iSubItem = SL_COL_STATUS_IMAGE;
     image.iImage = entry.statusImage;
-    m_guList.SetItem(&image);
-    m_guList.SetItemText(row, SL_COL_STATUS, entry.statusText.c_str());
+    list.SetItem(&image);
+    list.SetItemText(row, SL_COL_STATUS, entry.statusText.c_str());
     if (at < m_shownStatus.size())
         m_shownStatus[at] = {entry.statusImage, entry.statusText};
 }
@@ -443,9 +452,12 @@ void CSystemLoadDlg::ShowGURows()
         for (int i = 0; i < count; ++i)
             ShowRowCells(i);
     } else {
+        // Rows move in the list only when the operator sorts it by a column header; until then the list holds them
+        // where they were written, and only a list that was sorted is asked which unit each row shows.
+        const bool sortedByOperator = m_guList.SortedColumn() >= 0;
         for (int i = 0; i < count; ++i) {
             if (m_shownIds[static_cast<std::size_t>(i)] == rows[static_cast<std::size_t>(i)].guIdNet &&
-                m_guList.GetItemData(i) == rows[static_cast<std::size_t>(i)].guIdNet)
+                (!sortedByOperator || m_guList.GetItemData(i) == rows[static_cast<std::size_t>(i)].guIdNet))
                 continue;
             ShowRowCells(i);
             m_shownStatus[static_cast<std::size_t>(i)] = ShownStatus{};
@@ -573,7 +585,7 @@ BOOL CSystemLoadDlg::SetGUSucceeded(std::uint16_t guIdNet, const char* what)
 {
     m_control.SetGUSucceeded(guIdNet, what);
     const int row = m_control.FindRow(guIdNet);
-    if (row >= 0 && row < m_guList.GetItemCount())
+    if (IsListRow(row))
         ShowRow(row);
     ScheduleStatusText();
     return TRUE;
@@ -583,7 +595,7 @@ void CSystemLoadDlg::SetGUFailed(std::uint16_t guIdNet, const char* reason)
 {
     m_control.SetGUFailed(guIdNet, reason);
     const int row = m_control.FindRow(guIdNet);
-    if (row >= 0 && row < m_guList.GetItemCount())
+    if (IsListRow(row))
         ShowRow(row);
 }
 
@@ -591,7 +603,7 @@ void CSystemLoadDlg::SetGUFailedWithError(std::uint16_t guIdNet, char code)
 {
     m_control.SetGUFailedWithError(guIdNet, code);
     const int row = m_control.FindRow(guIdNet);
-    if (row >= 0 && row < m_guList.GetItemCount())
+    if (IsListRow(row))
         ShowRow(row);
     ScheduleStatusText();
 }
@@ -602,7 +614,7 @@ void CSystemLoadDlg::SetGUStatusText(std::uint16_t guIdNet, const char* text)
     if (row < 0)
         return;
     m_control.Rows()[row].statusText = text != nullptr ? text : "";
-    if (row < m_guList.GetItemCount())
+    if (IsListRow(row))
         ShowRow(row);
 }
 

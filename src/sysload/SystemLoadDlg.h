@@ -169,6 +169,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Whether the unit list has this row.
+    bool IsListRow(int row) const;
     void ShowRow(int row);
     // Writes the unit's own cells (id, address, device image, place) into a row.
     void ShowRowCells(int row);

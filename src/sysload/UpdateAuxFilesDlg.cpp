@@ -3,6 +3,8 @@
 #include "comm/OmcGroups.h"
 #include "comm/OmcMainWindow.h"
 
+#include <utility>
+
 namespace {
 
 CUpdateAuxFilesDlg* g_updateAuxFilesDlg = nullptr;
@@ -71,7 +73,8 @@ int CUpdateAuxFilesDlg::SendDownloadPortion(BYTE* portion, int length)
 
 void CUpdateAuxFilesDlg::HandleLoadAnswer(int id, const BYTE* message, int length)
 {
-    const LoadAnswer answer = ParseLoadAnswer(message, length);
+    LoadAnswer answer = TakeSpareAnswer();
+    ParseLoadAnswer(message, length, answer);
     switch (id) {
     case GU_AUX_FILES_UPDATE:
         HandleGuRelDnldMsg(answer);
@@ -85,6 +88,7 @@ void CUpdateAuxFilesDlg::HandleLoadAnswer(int id, const BYTE* message, int lengt
     default:
         break;
     }
+    m_spareAnswer = std::move(answer);
 }
 
 BOOL OpenUpdateAuxFilesDlg(CRoutingTblIterator* db, ResourceDBIter resource, BOOL preselect)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -199,6 +200,39 @@ TEST(SystemLoadControl, CompletedOperationSortsRowsByStatusImage)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(ntohs(control.Rows()[i].guIdNet), order[i]) << i;
     EXPECT_TRUE(control.m_fields.saveEnabled);
+}
+
+TEST(SystemLoadControl, UnitLookupsFollowTheRowsAndKeepTheStatusOfUnitsWithoutOne)
+{
+    CSystemLoadControl control = FourUnits();
+    // The lowest and the highest id, neither of them in the list; a status outside the counted ones.
+    control.SetGUStatus(0xFFFF, GU_STATUS_DOWNLOAD_SENT);
+    control.SetGUStatus(0, 42);
+    control.SetGUStatus(Id(2), GU_STATUS_DOWNLOAD_SENT);
+    EXPECT_TRUE(control.HasGUStatus(0xFFFF));
+    EXPECT_FALSE(control.HasGUStatus(Id(1)));
+    EXPECT_EQ(control.GetGUStatus(Id(1)), -1);
+    EXPECT_EQ(control.FindRow(0xFFFF), -1);
+    EXPECT_EQ(control.CountGUsInStatus(42), 1);
+    EXPECT_EQ(control.CountGUsInStatus(GU_STATUS_DOWNLOAD_SENT), 2);
+    EXPECT_EQ(control.FailGUsInStatus(GU_STATUS_DOWNLOAD_SENT, "gone"), 2);
+    EXPECT_EQ(control.GetGUStatus(0xFFFF), GU_STATUS_FAILED);
+    EXPECT_EQ(control.Rows()[1].statusText, "Failed: gone");
+    EXPECT_EQ(control.CountGUsInStatus(GU_STATUS_FAILED), 2);
+
+    // Rows moved or dropped from outside: the look-ups follow them.
+    EXPECT_EQ(control.FindRow(Id(3)), 2);
+    std::swap(control.Rows()[0], control.Rows()[2]);
+    EXPECT_EQ(control.FindRow(Id(3)), 0);
+    EXPECT_EQ(control.FindRow(Id(1)), 2);
+    control.Rows().pop_back();
+    EXPECT_EQ(control.FindRow(Id(4)), -1);
+
+    control.ClearGUStatus();
+    EXPECT_FALSE(control.HasGUStatus(0xFFFF));
+    EXPECT_EQ(control.GetGUStatus(0), -1);
+    EXPECT_EQ(control.CountGUsInStatus(42), 0);
+    EXPECT_EQ(control.CountGUsInStatus(GU_STATUS_FAILED), 0);
 }
 
 TEST(SystemLoadControl, FailedOperationMarksEveryCheckedRowFailed)

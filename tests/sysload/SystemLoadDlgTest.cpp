@@ -189,6 +189,36 @@ TEST_F(SystemLoadDlgTest, UnitResultsShowTheProgressLineAndAStateChangeShowsItsT
     PumpEvents(50);
 }
 
+TEST_F(SystemLoadDlgTest, AStateChangeShowsTheRowsInTheirOwnOrderAgainAfterTheOperatorSortedTheList)
+{
+    ASSERT_TRUE(dialog->OpenDialog(&db, ResourceDBIter{}, FALSE));
+    const auto& rows = dialog->Control().Rows();
+    const auto shownInOrder = [&] {
+        for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+            if (dialog->GUList().GetItemData(i) != rows[static_cast<std::size_t>(i)].guIdNet ||
+                dialog->GUList().GetItemText(i, SL_COL_UNIT_ID) != rows[static_cast<std::size_t>(i)].idText)
+                return false;
+        return true;
+    };
+    dialog->SetState(0, nullptr);
+    ASSERT_TRUE(shownInOrder());
+    dialog->SetGUStatusText(rows.back().guIdNet, "last");
+
+    // Two clicks on "Unit ID": the list runs the other way round.
+    NMLISTVIEW click{};
+    click.hdr = NMHDR{dialog->GUList().GetSafeHwnd(), IDC_SL_GU_LIST, LVN_COLUMNCLICK};
+    click.iSubItem = SL_COL_UNIT_ID;
+    for (int i = 0; i < 2; ++i)
+        dialog->SendMessage(WM_NOTIFY, IDC_SL_GU_LIST, reinterpret_cast<LPARAM>(&click));
+    ASSERT_FALSE(shownInOrder());
+    EXPECT_EQ(dialog->GUList().GetItemText(0, SL_COL_STATUS), "last");
+
+    dialog->SetState(0, nullptr);
+    EXPECT_TRUE(shownInOrder());
+    EXPECT_EQ(dialog->GUList().GetItemText(static_cast<int>(rows.size()) - 1, SL_COL_STATUS), "last");
+    EXPECT_EQ(dialog->GUList().GetItemText(0, SL_COL_STATUS), "");
+}
+
 TEST_F(SystemLoadDlgTest, StateTimeoutFiresThroughTheWindowTimer)
 {
     ASSERT_TRUE(dialog->OpenDialog(&db, ResourceDBIter{}, FALSE));
