@@ -246,6 +246,10 @@ public:
     ResourceDBIter GetResourceDBBegin();
     ResourceDBIter GetResourceDBEnd();
     std::size_t GetResourceDBSize();
+    // Appends the routing records of the resources with a unit address, in the store's key order (the resource id).
+    // They are read through the id table: every entry's position is known before it is read, so the reads overlap
+    // instead of following the store's tree from entry to entry.
+    void AppendRoutingRecordsInKeyOrder(std::vector<sRoutingTblBinRecord>& records);
     GUResourcesRange GetGUResources(WORD guIdNet);
     static int IsGUResourcesRangeEmpty(GUResourcesRange range);
     GUResourcesIter GetGUResourcesBegin();

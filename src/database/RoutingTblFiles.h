@@ -21,6 +21,9 @@ void AppendRoutingTblTextLine(std::string& text, const sRoutingTblBinRecord& rec
 // The binary routing file: each record followed by a 93-byte zero gap, except the last record, after which the
 // file ends.
 std::string EncodeRoutingTblBin(const std::vector<sRoutingTblBinRecord>& records);
+// The same file's bytes of the record at that index appended to bytes: the gap after the record before it, then the
+// record.
+void AppendRoutingTblBinRecord(std::string& bytes, std::size_t index, const sRoutingTblBinRecord& record);
 
 // What a reader finds in a binary routing file: the whole records at the file's stride, and whether the file ends
 // inside a record (a trailing piece shorter than a record).
