@@ -123,8 +123,9 @@ sProfileSnapshot CRoutingTblIterator::TakeProfileSnapshot(const sRoutingTblFiles
 
 bool WriteRoutingText(const char* path, const std::vector<sRoutingTblBinRecord>& records)
 {
-    return WriteDataFileInPieces(path, records.size(), [&records](std::size_t i, std::string& text) {
-        AppendRoutingTblTextLine(text, records[i]);
+    RoutingTextWriter lines;
+    return WriteDataFileInPieces(path, records.size(), [&records, &lines](std::size_t i, std::string& text) {
+        lines.AppendLine(text, records[i]);
     });
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 // One line of the routing text made in a buffer of its own and appended to the text in one piece (a line of the big
 // file costs a few copies into the buffer rather than a growth check of the text per field). Each field is written
-// left-justified in at least its width, padded with blanks, as printf's "%-*s", "%-*d" and "%-*f" print them.
+// left-justified in at least its width, padded with blanks, as printf's "%-*s" and "%-*d" print them.
 class RoutingTextLine {
 public:
     void Text(std::string_view field, std::size_t width)
@@ -22,10 +22,6 @@ public:
         Pad(m_size + size, width);
     }
     void Number(long long value, std::size_t width) { Pad(Written(std::to_chars(Next(), End(), value)), width); }
-    void Fixed(double value, std::size_t width)
-    {
-        Pad(Written(std::to_chars(Next(), End(), value, std::chars_format::fixed, 6)), width);
-    }
     // The unit address in dotted form, as inet_ntop writes an IPv4 address: "%u.%u.%u.%u" of its bytes in network
     // order.
     void Ip(DWORD ipNet, std::size_t width)
@@ -81,6 +77,25 @@ private:
 // then for a radio port "%-4u%-4d".
 void AppendRoutingTblTextLine(std::string& text, const sRoutingTblBinRecord& record)
 {
+    RoutingTextWriter().AppendLine(text, record);
+}
+
+std::string_view RoutingTextWriter::CoordinateText::Of(double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (!m_known || bits != m_bits) {
+        const std::to_chars_result end =
+            std::to_chars(m_chars, m_chars + sizeof m_chars, value, std::chars_format::fixed, 6);
+        m_size = end.ec == std::errc() ? static_cast<std::size_t>(end.ptr - m_chars) : 0;
+        m_bits = bits;
+        m_known = true;
+    }
+    return std::string_view(m_chars, m_size);
+}
+
+void RoutingTextWriter::AppendLine(std::string& text, const sRoutingTblBinRecord& record)
+{
     RoutingTextLine line;
     line.Number(record.guIdNet, 6);
     line.Char(' ');
@@ -88,9 +103,9 @@ void AppendRoutingTblTextLine(std::string& text, const sRoutingTblBinRecord& rec
     line.Char(' ');
     line.Text(std::string_view(record.resourceName, strnlen(record.resourceName, sizeof(record.resourceName))), 41);
     line.Char(' ');
-    line.Fixed(record.latitude, 16);
+    line.Text(m_latitude.Of(record.latitude), 16);
     line.Char(' ');
-    line.Fixed(record.longitude, 16);
+    line.Text(m_longitude.Of(record.longitude), 16);
     line.Char(' ');
     line.Ip(record.guIpNet, 16);
     line.Char(' ');

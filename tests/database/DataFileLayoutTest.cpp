@@ -204,6 +204,7 @@ TEST(RoutingTblFileLayout, TextLineFieldsPrintAsPrintfPrintsThem)
     };
     const Case cases[] = {
         {0.0, -0.0, 0, RESOURCE_TYPE_RADIO, 0, 0, "", 0},
+        {-0.0, 0.0, 1, RESOURCE_TYPE_WS, 0, 0, "Signed zeros", 0x7F000001},
         {32.7766642, -96.7969879, 0xFFFF, RESOURCE_TYPE_WS, 3, 0x80, "Dispatch 1", 0xFFFFFFFF},
         {-0.0000005, 0.0000005, 0x1234, RESOURCE_TYPE_RADIO, 255, 0xFF, "exactly twenty chars", 0x0A000001},
         {1e300, -1.7976931348623157e308, 7, RESOURCE_TYPE_RADIO, 12, 0x7F, "long name past forty-one columns",
@@ -211,6 +212,7 @@ TEST(RoutingTblFileLayout, TextLineFieldsPrintAsPrintfPrintsThem)
         {std::nan(""), INFINITY, 8, RESOURCE_TYPE_RADIO, 1, 2, "Radio", 0x01020304},
         {-INFINITY, 123456789.987654321, 9, 9, 1, 2, "Other type", 0x640A6309},
     };
+    std::vector<sRoutingTblBinRecord> records;
     for (const Case& c : cases) {
         sRoutingTblBinRecord r = {};
         r.guIdNet = Stored16(c.id);
@@ -229,7 +231,19 @@ TEST(RoutingTblFileLayout, TextLineFieldsPrintAsPrintfPrintsThem)
         r.radioSettings.radioType = c.radioType;
         r.radioSettings.controlProtocol = c.protocol;
         EXPECT_EQ(FormatRoutingTblTextLine(r), reference(r)) << c.name;
+        records.push_back(r);
     }
+    // One writer over all the lines, each twice so that values repeat, writes what the lines write one by one.
+    RoutingTextWriter writer;
+    std::string together;
+    std::string apart;
+    for (const sRoutingTblBinRecord& r : records) {
+        for (int twice = 0; twice < 2; ++twice) {
+            writer.AppendLine(together, r);
+            apart += FormatRoutingTblTextLine(r);
+        }
+    }
+    EXPECT_EQ(together, apart);
 }
 
 // ---- Group.txt
