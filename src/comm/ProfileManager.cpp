@@ -465,16 +465,37 @@ int CProfileManager::SaveProfile(CWnd* /*owner*/)
 {
     OperationLock lock(*this);
     WaitForProfileSaves();
-    std::shared_ptr<const ProfileSave> save = PrepareProfileSave();
-    return save ? WriteProfile(*save) : -1;
+    std::shared_ptr<ProfileSave> save = PrepareProfileSave();
+    if (!save)
+        return -1;
+    int result = WriteProfile(*save);
+    KeepResourceRoom(std::move(save->tables.resources));
+    return result;
 }
 
 void CProfileManager::SaveProfileInBackground(CWnd* /*owner*/)
 {
     OperationLock lock(*this);
-    std::shared_ptr<const ProfileSave> save = PrepareProfileSave();
+    std::shared_ptr<ProfileSave> save = PrepareProfileSave();
     if (save)
-        m_saves.Post([save] { WriteProfile(*save); });
+        m_saves.Post([this, save] {
+            WriteProfile(*save);
+            KeepResourceRoom(std::move(save->tables.resources));
+        });
+}
+
+void CProfileManager::KeepResourceRoom(std::vector<sRoutingTblBinRecord> records)
+{
+    std::lock_guard<std::mutex> lock(m_resourceRoomLock);
+    m_resourceRoom = std::move(records);
+}
+
+std::vector<sRoutingTblBinRecord> CProfileManager::TakeResourceRoom()
+{
+    std::vector<sRoutingTblBinRecord> room;
+    std::lock_guard<std::mutex> lock(m_resourceRoomLock);
+    room.swap(m_resourceRoom);
+    return room;
 }
 
 void CProfileManager::WaitForProfileSaves()
@@ -482,7 +503,7 @@ void CProfileManager::WaitForProfileSaves()
     m_saves.WaitUntilIdle();
 }
 
-std::shared_ptr<const CProfileManager::ProfileSave> CProfileManager::PrepareProfileSave()
+std::shared_ptr<CProfileManager::ProfileSave> CProfileManager::PrepareProfileSave()
 {
     std::string root = GetProfilePathFromReg();
     if (root.empty()) {
@@ -498,7 +519,7 @@ std::shared_ptr<const CProfileManager::ProfileSave> CProfileManager::PrepareProf
     save->root = root;
     save->userFolder = UserFolder(root);
     save->signature = m_signature;
-    save->tables = db->TakeProfileSnapshot(db->GetActiveFilesTable());
+    save->tables = db->TakeProfileSnapshot(db->GetActiveFilesTable(), TakeResourceRoom());
     return save;
 }
 

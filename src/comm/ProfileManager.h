@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CWnd;
 
@@ -121,13 +122,16 @@ private:
         sProfileSnapshot tables;
     };
     // The steps of a save up to the snapshot (with their box and log lines); null when there is nothing to save.
-    std::shared_ptr<const ProfileSave> PrepareProfileSave();
+    std::shared_ptr<ProfileSave> PrepareProfileSave();
     // The steps after it: Date.dat, the routing and group files, LastDownloadDate.dat, the territory files and the
     // unit-profile files, each in place after what it dates. Touches no member, so it runs on the save thread.
     static int WriteProfile(const ProfileSave& save);
     static int WriteProfileDataFiles(const std::string& root, const sProfileSnapshot& tables,
                                      const DownloadDateSignature& signature);
     static int WriteUnitProfileFiles(const sProfileSnapshot& tables);
+    // The resource records of a save that was written, kept for the next snapshot to fill (any thread).
+    void KeepResourceRoom(std::vector<sRoutingTblBinRecord> records);
+    std::vector<sRoutingTblBinRecord> TakeResourceRoom();
 
     // The folder of the current user below a root: root/U.
     std::string UserFolder(const std::string& root) const;
@@ -141,6 +145,10 @@ private:
     DownloadDateSignature m_signature;
     std::atomic<BOOL> m_technicianProfileLoaded{FALSE};
     char m_userName[16] = {};
+    // The last written save's resource records: the next snapshot copies into their memory rather than into fresh
+    // pages, whose first touch costs more than the copy on a big database.
+    std::mutex m_resourceRoomLock;
+    std::vector<sRoutingTblBinRecord> m_resourceRoom;
     CProfileSaveQueue m_saves;  // last: it goes first, writing what is left before the rest of the manager goes
 };
 

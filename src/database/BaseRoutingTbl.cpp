@@ -158,6 +158,17 @@ std::size_t CBaseRoutingTbl::GetResourceDBSize()
     return m_resourceDB.size();
 }
 
+void CBaseRoutingTbl::AppendRoutingRecordsInKeyOrder(std::vector<sRoutingTblBinRecord>& records)
+{
+    CriticalSectionLock lock(m_dbLock);
+    records.reserve(records.size() + m_resourceDB.size());
+    // m_resourceById is indexed by the id the store is ordered by.
+    for (ResourceDBIter resource : m_resourceById) {
+        if (resource != m_resourceDB.end() && resource->second.routing.guIpNet != 0)
+            records.push_back(resource->second.routing);
+    }
+}
+
 GUResourcesRange CBaseRoutingTbl::GetGUResources(WORD guIdNet)
 {
     CriticalSectionLock lock(m_dbLock);
@@ -230,8 +241,9 @@ void CBaseRoutingTbl::AddPendingToUnitIndex(std::vector<std::pair<WORD, Resource
 {
     // In unit order, a unit's resources in the order they came: each entry then goes in at the end of the index
     // without a walk of it (the usual case, an empty index) or behind its unit's entries, as emplace puts it.
-    std::stable_sort(pending.begin(), pending.end(),
-                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    const auto byUnit = [](const auto& left, const auto& right) { return left.first < right.first; };
+    if (!std::is_sorted(pending.begin(), pending.end(), byUnit))  // often so: a unit's resources come together
+        std::stable_sort(pending.begin(), pending.end(), byUnit);
     for (const auto& [guIdNet, resource] : pending) {
         if (m_guResourcesIndex.empty() || !(guIdNet < std::prev(m_guResourcesIndex.end())->first))
             m_guResourcesIndex.emplace_hint(m_guResourcesIndex.end(), guIdNet, resource);

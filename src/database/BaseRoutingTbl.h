@@ -246,6 +246,10 @@ public:
     ResourceDBIter GetResourceDBBegin();
     ResourceDBIter GetResourceDBEnd();
     std::size_t GetResourceDBSize();
+    // Appends the routing records of the resources with a unit address, in the store's key order (the resource id).
+    // They are read through the id table: every entry's position is known before it is read, so the reads overlap
+    // instead of following the store's tree from entry to entry.
+    void AppendRoutingRecordsInKeyOrder(std::vector<sRoutingTblBinRecord>& records);
     GUResourcesRange GetGUResources(WORD guIdNet);
     static int IsGUResourcesRangeEmpty(GUResourcesRange range);
     GUResourcesIter GetGUResourcesBegin();
@@ -443,8 +447,9 @@ protected:
     // put into the index in one sorted pass when the file is in (nothing reads the index during the load). Null
     // outside such a load.
     std::vector<std::pair<WORD, ResourceDBIter>>* m_pendingUnitIndex = nullptr;
-    // While a file load holds the database lock: by PSAP id, the PSAP's position in m_psapDB once looked up (end()
-    // until then), so that the file's resources find their PSAPs without a walk of the map. Null outside such a load.
+    // While a file load holds the database lock: by PSAP id, the PSAP's position in m_psapDB (the PSAPs there when the
+    // load began, then any other id once looked up, end() when missing), so that the file's resources find their
+    // PSAPs without a walk of the map. Null outside such a load.
     std::unordered_map<WORD, PsapDBIter>* m_loadPsaps = nullptr;
     // While a file load holds the database lock: the resources that joined PSAPs, in the order they came, put into
     // the PSAPs' member sets in one sorted pass when the file is in (nothing reads those sets during the load). Null

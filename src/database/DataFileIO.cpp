@@ -99,7 +99,11 @@ bool ReadDataFileInPieces(const char* path, const std::function<void(const char*
     return CloseReadDataFile(file, path);
 }
 
-bool WriteDataFile(const char* path, const std::string& content, mode_t mode)
+namespace {
+
+// Writes the file through a temporary file: write puts the content into it. The checks and log lines of
+// WriteDataFile.
+bool WriteThroughAtomicFile(const char* path, mode_t mode, const std::function<bool(CAtomicFile&)>& write)
 {
     if (path == nullptr || path[0] == '\0') {
         log_message(4, "{%s} empty file name", path != nullptr ? path : "");
@@ -110,9 +114,33 @@ bool WriteDataFile(const char* path, const std::string& content, mode_t mode)
         log_message(4, "{%s} is not a valid file name", path);
         return false;
     }
-    if (!file.Write(content) || !file.Commit()) {
+    if (!write(file) || !file.Commit()) {
         log_error("{%s} was not written, error %d", path, file.Error());
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool WriteDataFile(const char* path, const std::string& content, mode_t mode)
+{
+    return WriteThroughAtomicFile(path, mode, [&content](CAtomicFile& file) { return file.Write(content); });
+}
+
+bool WriteDataFileInPieces(const char* path, std::size_t count, const DataFileItemWriter& append, mode_t mode)
+{
+    return WriteThroughAtomicFile(path, mode, [count, &append](CAtomicFile& file) {
+        std::string piece;
+        piece.reserve(DATA_FILE_PIECE_SIZE + DATA_FILE_PIECE_SIZE / 4);  // beside the next item, below mmap's size
+        for (std::size_t i = 0; i < count; ++i) {
+            append(i, piece);
+            if (piece.size() >= DATA_FILE_PIECE_SIZE) {
+                if (!file.Write(piece))
+                    return false;
+                piece.clear();
+            }
+        }
+        return file.Write(piece);
+    });
 }

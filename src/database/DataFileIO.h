@@ -22,3 +22,9 @@ constexpr std::size_t DATA_FILE_PIECE_SIZE = 64 * 1024;
 bool ReadDataFileInPieces(const char* path, const std::function<void(const char*, std::size_t)>& take);
 // False when the path is empty or the file cannot be created or written.
 bool WriteDataFile(const char* path, const std::string& content, mode_t mode = DATA_FILE_MODE);
+// The same writing of a file whose content is made item by item: append(i, text) appends the i-th of count items to
+// text, and text goes to the file whenever it holds DATA_FILE_PIECE_SIZE bytes, so that a big file is never held
+// whole. The file gets the bytes the items' texts make together.
+using DataFileItemWriter = std::function<void(std::size_t index, std::string& text)>;
+bool WriteDataFileInPieces(const char* path, std::size_t count, const DataFileItemWriter& append,
+                           mode_t mode = DATA_FILE_MODE);

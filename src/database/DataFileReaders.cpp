@@ -114,7 +114,11 @@ int CBaseRoutingTbl::ReadRoutingTblBinFile()
     m_pendingUnitIndex = &unitIndex;
     m_resourceNameIndex.Reserve(m_resourceNameIndex.Size() + expected);
     m_liveResources.Reserve(m_resourceDB.size() + expected);
+    // The PSAPs known before the file, entered here in one run, so that the look-ups meet entries close together.
     std::unordered_map<WORD, PsapDBIter> psaps;
+    psaps.reserve(m_psapDB.size());
+    for (PsapDBIter psap = m_psapDB.begin(); psap != m_psapDB.end(); ++psap)
+        psaps.emplace(psap->first, psap);
     m_loadPsaps = &psaps;
     std::vector<PendingPsapMember> psapMembers;
     psapMembers.reserve(expected);

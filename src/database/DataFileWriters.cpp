@@ -109,12 +109,12 @@ int CRoutingTblIterator::CreateTempMiniRoutingTblFile()
 
     std::vector<sRoutingTblBinRecord> records = ResourcesByUnit(*this);
     std::string binPath = GetProfileFilesTable().slot[TEMP_ROUTING_SLOT].path;
-    if (!WriteDataFile(binPath.c_str(), EncodeRoutingTblBin(records))) {
+    if (!WriteRoutingBin(binPath.c_str(), records)) {
         log_message(3, "Failed to Create Temp Mini Routing TBL File");
         return -1;
     }
     std::string textPath = JoinPath(JoinPath(technicianCdrom, "technician"), "TempRoutingTBL.txt");
-    if (!WriteDataFile(textPath.c_str(), RoutingText(records))) {
+    if (!WriteRoutingText(textPath.c_str(), records)) {
         log_message(3, "Failed to Create Temp Mini Routing TBL TEXT File");
         return -1;
     }

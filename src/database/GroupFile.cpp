@@ -3,6 +3,7 @@
 #include "database/DataFileText.h"
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -61,9 +62,18 @@ private:
     std::size_t m_position = 0;
 };
 
-// TokenToLong of the token, read from a copy on the stack when it is short (as member ids are).
+// TokenToLong of the token. A token of at most nine digits (every id the file writes) is read here, digit by digit,
+// to the value strtol gives it; any other through a copy on the stack when it is short.
 long MemberTokenValue(std::string_view token)
 {
+    constexpr std::size_t kPlainDigits = 9;  // below LONG_MAX whatever they are
+    if (!token.empty() && token.size() <= kPlainDigits &&
+        std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        long value = 0;
+        for (char c : token)
+            value = value * 10 + (c - '0');
+        return value;
+    }
     char text[32];
     if (token.size() >= sizeof text)
         return TokenToLong(std::string(token));

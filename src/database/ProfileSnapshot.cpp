@@ -43,15 +43,11 @@ template <typename Iter> std::vector<sTerritoryHead> HeadsOf(CRoutingTblIterator
 
 }  // namespace
 
-std::vector<sRoutingTblBinRecord> ResourcesInKeyOrder(CRoutingTblIterator& db)
+std::vector<sRoutingTblBinRecord> ResourcesInKeyOrder(CRoutingTblIterator& db, std::vector<sRoutingTblBinRecord> room)
 {
-    std::vector<sRoutingTblBinRecord> records;
-    RoutingTblLock lock(db);
-    records.reserve(db.GetResourceDBSize());
-    for (ResourceDBIter resource = db.GetResourceDBBegin(); resource != db.GetResourceDBEnd(); ++resource) {
-        if (resource->second.routing.guIpNet != 0)
-            records.push_back(resource->second.routing);
-    }
+    std::vector<sRoutingTblBinRecord> records = std::move(room);
+    records.clear();
+    db.AppendRoutingRecordsInKeyOrder(records);
     return records;
 }
 
@@ -106,14 +102,15 @@ sStateFileData CurrentStateFileData()
     return state;
 }
 
-sProfileSnapshot CRoutingTblIterator::TakeProfileSnapshot(const sRoutingTblFiles& files)
+sProfileSnapshot CRoutingTblIterator::TakeProfileSnapshot(const sRoutingTblFiles& files,
+                                                          std::vector<sRoutingTblBinRecord> resourceRoom)
 {
     sProfileSnapshot snapshot;
     snapshot.state = CurrentStateFileData();
     RoutingTblLock lock(*this);
     snapshot.files = files;
     snapshot.profileFiles = GetProfileFilesTable();
-    snapshot.resources = ResourcesInKeyOrder(*this);
+    snapshot.resources = ResourcesInKeyOrder(*this, std::move(resourceRoom));
     snapshot.groups = GroupFileEntries(*this);
     snapshot.psaps = PsapHeads(*this);
     snapshot.counties = CountyHeads(*this);
@@ -124,20 +121,25 @@ sProfileSnapshot CRoutingTblIterator::TakeProfileSnapshot(const sRoutingTblFiles
     return snapshot;
 }
 
-std::string RoutingText(const std::vector<sRoutingTblBinRecord>& records)
+bool WriteRoutingText(const char* path, const std::vector<sRoutingTblBinRecord>& records)
 {
-    constexpr std::size_t kTypicalLineSize = 240;
-    std::string text;
-    text.reserve(records.size() * kTypicalLineSize);
-    for (const sRoutingTblBinRecord& record : records)
-        AppendRoutingTblTextLine(text, record);
-    return text;
+    RoutingTextWriter lines;
+    return WriteDataFileInPieces(path, records.size(), [&records, &lines](std::size_t i, std::string& text) {
+        lines.AppendLine(text, records[i]);
+    });
+}
+
+bool WriteRoutingBin(const char* path, const std::vector<sRoutingTblBinRecord>& records)
+{
+    return WriteDataFileInPieces(path, records.size(), [&records](std::size_t i, std::string& bytes) {
+        AppendRoutingTblBinRecord(bytes, i, records[i]);
+    });
 }
 
 int WriteRoutingTblFiles(const sRoutingTblFiles& set, const std::vector<sRoutingTblBinRecord>& records)
 {
-    if (!WriteDataFile(set.slot[ROUTING_TXT_SLOT].path, RoutingText(records)) ||
-        !WriteDataFile(set.slot[ROUTING_BIN_SLOT].path, EncodeRoutingTblBin(records))) {
+    if (!WriteRoutingText(set.slot[ROUTING_TXT_SLOT].path, records) ||
+        !WriteRoutingBin(set.slot[ROUTING_BIN_SLOT].path, records)) {
         log_error("Fail Create Routing TBL File");
         return -1;
     }
@@ -146,10 +148,10 @@ int WriteRoutingTblFiles(const sRoutingTblFiles& set, const std::vector<sRouting
 
 int WriteGroupTblFile(const sRoutingTblFiles& set, const std::vector<sGroupFileEntry>& groups)
 {
-    std::string text;
-    for (const sGroupFileEntry& group : groups)
-        text += FormatGroupLine(group.head, group.memberIdsNet);
-    if (!WriteDataFile(set.slot[GROUP_SLOT].path, text)) {
+    const auto line = [&groups](std::size_t i, std::string& text) {
+        text += FormatGroupLine(groups[i].head, groups[i].memberIdsNet);
+    };
+    if (!WriteDataFileInPieces(set.slot[GROUP_SLOT].path, groups.size(), line)) {
         log_error("Fail Create Group TBL File");
         return -1;
     }

@@ -44,11 +44,15 @@ struct sProfileSnapshot {
 };
 
 // CRoutingTblIterator::TakeProfileSnapshot fills one: the tables and the paths of the given set and of the technician
-// set under one hold of the database lock. The state name comes from the settings reader, the state id and map area
+// set under one hold of the database lock, the resources in the memory of the room it is given (as
+// ResourcesInKeyOrder). The state name comes from the settings reader, the state id and map area
 // from the program's current values.
 
 // The copies the snapshot is made of, each under the database lock (a lock already held is fine).
-std::vector<sRoutingTblBinRecord> ResourcesInKeyOrder(CRoutingTblIterator& db);
+// The resources' records go into room's memory (its records are dropped): a caller that saves again and again hands
+// back the last snapshot's records, whose pages are mapped already.
+std::vector<sRoutingTblBinRecord> ResourcesInKeyOrder(CRoutingTblIterator& db,
+                                                      std::vector<sRoutingTblBinRecord> room = {});
 std::vector<sGroupFileEntry> GroupFileEntries(CRoutingTblIterator& db);
 std::vector<sTerritoryHead> PsapHeads(CRoutingTblIterator& db);
 std::vector<sTerritoryHead> CountyHeads(CRoutingTblIterator& db);
@@ -56,8 +60,10 @@ std::vector<sTerritoryHead> RegionHeads(CRoutingTblIterator& db);
 std::vector<sTerritoryHead> AgencyHeads(CRoutingTblIterator& db);
 sStateFileData CurrentStateFileData();
 
-// The routing text (one line per record) as RoutingTBL.txt holds it.
-std::string RoutingText(const std::vector<sRoutingTblBinRecord>& records);
+// The routing text (one line per record) as RoutingTBL.txt holds it, and the binary routing file, each written to
+// the path as WriteDataFile writes a file (false when not written), made in pieces.
+bool WriteRoutingText(const char* path, const std::vector<sRoutingTblBinRecord>& records);
+bool WriteRoutingBin(const char* path, const std::vector<sRoutingTblBinRecord>& records);
 
 // The writers. Each returns 1 when written and -1 (with the database writers' log line) when not; the unit-profile
 // writers return 0 / -1. Every file is replaced whole (temporary file, sync, rename).

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr std::size_t ROUTING_BIN_RECORD_SIZE = sizeof(sRoutingTblBinRecord);   // 93
@@ -18,9 +20,34 @@ std::string FormatRoutingTblTextLine(const sRoutingTblBinRecord& record);
 // The same line appended to a text.
 void AppendRoutingTblTextLine(std::string& text, const sRoutingTblBinRecord& record);
 
+// The lines of a routing text one after another, each as AppendRoutingTblTextLine writes it. A unit's resources share
+// its coordinates, so a coordinate is formatted once for a run of equal values and its text reused.
+class RoutingTextWriter {
+public:
+    void AppendLine(std::string& text, const sRoutingTblBinRecord& record);
+
+private:
+    // The "%f" text of the last value given (equal bit for bit).
+    class CoordinateText {
+    public:
+        std::string_view Of(double value);
+
+    private:
+        std::uint64_t m_bits = 0;
+        bool m_known = false;
+        std::size_t m_size = 0;
+        char m_chars[320] = {};  // the largest double in fixed notation takes 316 characters
+    };
+    CoordinateText m_latitude;
+    CoordinateText m_longitude;
+};
+
 // The binary routing file: each record followed by a 93-byte zero gap, except the last record, after which the
 // file ends.
 std::string EncodeRoutingTblBin(const std::vector<sRoutingTblBinRecord>& records);
+// The same file's bytes of the record at that index appended to bytes: the gap after the record before it, then the
+// record.
+void AppendRoutingTblBinRecord(std::string& bytes, std::size_t index, const sRoutingTblBinRecord& record);
 
 // What a reader finds in a binary routing file: the whole records at the file's stride, and whether the file ends
 // inside a record (a trailing piece shorter than a record).

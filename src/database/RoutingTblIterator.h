@@ -201,7 +201,8 @@ public:
     int CreateMiniAudioKeyFile(sRoutingTblFiles& files, int flag);
     int CreateTempMiniRoutingTblFile();
     // The tables of the profile files and the paths of `files`, under one hold of the lock (ProfileSnapshot.h).
-    sProfileSnapshot TakeProfileSnapshot(const sRoutingTblFiles& files);
+    sProfileSnapshot TakeProfileSnapshot(const sRoutingTblFiles& files,
+                                         std::vector<sRoutingTblBinRecord> resourceRoom = {});
     int ReadTempMiniRoutingTblBinFile();
     int SaveUserTypePermsDataToFile(const BYTE* permissions);
     int ReadUserTypePermsDataToStruct(BYTE* permissions);

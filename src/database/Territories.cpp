@@ -276,11 +276,14 @@ std::pair<PsapDBIter, bool> CBaseRoutingTbl::AddResourceToPsap(ResourceDBIter re
         m_pendingPsapMembers->push_back({WORD{territory.psapIdNet}, resource->first, resource});
     else
         EmplaceInKeyOrder(psap->second.resources, resource->first, resource);
-    // The name as the field holds it, without a copy (it may fill the field without a terminator).
-    const char* name = resource->second.routing.resourceName;
-    log_message(4, "New Resource %.*s added to PSAP %d DB",
-                static_cast<int>(strnlen(name, sizeof resource->second.routing.resourceName)), name,
-                HostId(territory.psapIdNet));
+    // The name as the field holds it, without a copy (it may fill the field without a terminator); measured only for
+    // a line that goes somewhere.
+    if (log_level_wanted(4)) {
+        const char* name = resource->second.routing.resourceName;
+        log_message(4, "New Resource %.*s added to PSAP %d DB",
+                    static_cast<int>(strnlen(name, sizeof resource->second.routing.resourceName)), name,
+                    HostId(territory.psapIdNet));
+    }
     return {psap, true};
 }
 

@@ -10,6 +10,7 @@
 #include "database/TerritoryFiles.h"
 #include "platform/Format.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -199,15 +200,19 @@ TEST(RoutingTblFileLayout, TextLineFieldsPrintAsPrintfPrintsThem)
         WORD id;
         BYTE type, radioType, protocol;
         const char* name;
+        DWORD ipHost;
     };
     const Case cases[] = {
-        {0.0, -0.0, 0, RESOURCE_TYPE_RADIO, 0, 0, ""},
-        {32.7766642, -96.7969879, 0xFFFF, RESOURCE_TYPE_WS, 3, 0x80, "Dispatch 1"},
-        {-0.0000005, 0.0000005, 0x1234, RESOURCE_TYPE_RADIO, 255, 0xFF, "exactly twenty chars"},
-        {1e300, -1.7976931348623157e308, 7, RESOURCE_TYPE_RADIO, 12, 0x7F, "long name past forty-one columns"},
-        {std::nan(""), INFINITY, 8, RESOURCE_TYPE_RADIO, 1, 2, "Radio"},
-        {-INFINITY, 123456789.987654321, 9, 9, 1, 2, "Other type"},
+        {0.0, -0.0, 0, RESOURCE_TYPE_RADIO, 0, 0, "", 0},
+        {-0.0, 0.0, 1, RESOURCE_TYPE_WS, 0, 0, "Signed zeros", 0x7F000001},
+        {32.7766642, -96.7969879, 0xFFFF, RESOURCE_TYPE_WS, 3, 0x80, "Dispatch 1", 0xFFFFFFFF},
+        {-0.0000005, 0.0000005, 0x1234, RESOURCE_TYPE_RADIO, 255, 0xFF, "exactly twenty chars", 0x0A000001},
+        {1e300, -1.7976931348623157e308, 7, RESOURCE_TYPE_RADIO, 12, 0x7F, "long name past forty-one columns",
+         0xC0A80A08},
+        {std::nan(""), INFINITY, 8, RESOURCE_TYPE_RADIO, 1, 2, "Radio", 0x01020304},
+        {-INFINITY, 123456789.987654321, 9, 9, 1, 2, "Other type", 0x640A6309},
     };
+    std::vector<sRoutingTblBinRecord> records;
     for (const Case& c : cases) {
         sRoutingTblBinRecord r = {};
         r.guIdNet = Stored16(c.id);
@@ -216,7 +221,7 @@ TEST(RoutingTblFileLayout, TextLineFieldsPrintAsPrintfPrintsThem)
         std::memcpy(r.proxyName, "proxy-proxy-proxy-proxy-1", sizeof r.proxyName);  // no terminator
         r.latitude = c.latitude;
         r.longitude = c.longitude;
-        r.guIpNet = HostToNet32(0xC0A80A01u + c.id);
+        r.guIpNet = HostToNet32(c.ipHost);
         r.resourceType = c.type;
         r.privilege = static_cast<BYTE>(c.id);
         r.priority = static_cast<BYTE>(c.id >> 8);
@@ -226,7 +231,19 @@ TEST(RoutingTblFileLayout, TextLineFieldsPrintAsPrintfPrintsThem)
         r.radioSettings.radioType = c.radioType;
         r.radioSettings.controlProtocol = c.protocol;
         EXPECT_EQ(FormatRoutingTblTextLine(r), reference(r)) << c.name;
+        records.push_back(r);
     }
+    // One writer over all the lines, each twice so that values repeat, writes what the lines write one by one.
+    RoutingTextWriter writer;
+    std::string together;
+    std::string apart;
+    for (const sRoutingTblBinRecord& r : records) {
+        for (int twice = 0; twice < 2; ++twice) {
+            writer.AppendLine(together, r);
+            apart += FormatRoutingTblTextLine(r);
+        }
+    }
+    EXPECT_EQ(together, apart);
 }
 
 // ---- Group.txt
@@ -271,6 +288,29 @@ TEST(GroupFileLayout, IncompleteLinesNameTheirMissingField)
     GroupFileLine read;
     ASSERT_EQ(ParseGroupLine("12 name 3 1280\r", read), 0);
     EXPECT_EQ(read.memberIdsNet, std::vector<WORD>{1280});
+}
+
+// Member ids are read digit by digit where they are plain digits; every token must read as strtol reads it.
+TEST(GroupFileLayout, MemberIdsReadAsStrtolReadsThem)
+{
+    const char* const tokens[] = {"0",
+                                  "7",
+                                  "65535",
+                                  "65536",
+                                  "000000012",
+                                  "123456789",
+                                  "1234567890",
+                                  "-5",
+                                  "+7",
+                                  "12abc",
+                                  "99999999999999999999",
+                                  "0x1F"};
+    for (const char* token : tokens) {
+        GroupFileLine read;
+        ASSERT_EQ(ParseGroupLine(std::string("12 name 3 ") + token, read), 0) << token;
+        ASSERT_EQ(read.memberIdsNet.size(), 1u) << token;
+        EXPECT_EQ(read.memberIdsNet[0], static_cast<WORD>(std::strtol(token, nullptr, 10))) << token;
+    }
 }
 
 TEST(GroupFileLayout, NamesThatTheFormatCannotCarry)

@@ -294,6 +294,41 @@ TEST_F(DataFiles, BigRoutingTblBinFillsPsapsAndUnitIndexInKeyOrder)
     EXPECT_EQ(static_cast<std::size_t>(std::distance(unit.first, unit.second)), expected);
 }
 
+// The routing files are made in pieces from the records taken through the id table: across many pieces they hold
+// the bytes of the whole-file encoders over the store's records in key order (ids whose network order is not their
+// host order, and a resource without a unit address, which is left out).
+TEST_F(DataFiles, BigRoutingFilesWrittenInPiecesHoldTheStoreInKeyOrder)
+{
+    LoadGoldenSystem();
+    const sRoutingTblBinRecord model = db->GetResourceDBBegin()->second.routing;
+    db->ClearResourceDB();
+    for (int id = 1; id <= 1500; ++id) {
+        sRoutingTblBinRecord record = model;
+        record.resourceIdNet = HostToNet16(static_cast<WORD>(id * 37 % 4001 + 100));
+        std::snprintf(record.resourceName, sizeof record.resourceName, "Piece-%d", id);
+        record.latitude = model.latitude + id / 1000.0;
+        ASSERT_EQ(db->AddResourceFromBinRecord(record), 0) << id;
+    }
+    ResourceDBIter addressless = db->GetResourceDBBegin();
+    std::advance(addressless, 700);
+    addressless->second.routing.guIpNet = 0;
+
+    std::vector<sRoutingTblBinRecord> inKeyOrder;
+    std::string text;
+    for (ResourceDBIter r = db->GetResourceDBBegin(); r != db->GetResourceDBEnd(); ++r) {
+        if (r->second.routing.guIpNet != 0) {
+            inKeyOrder.push_back(r->second.routing);
+            text += FormatRoutingTblTextLine(r->second.routing);
+        }
+    }
+    ASSERT_EQ(inKeyOrder.size(), 1499u);
+    ASSERT_GT(text.size(), 3 * DATA_FILE_PIECE_SIZE);
+
+    ASSERT_EQ(db->CreateRoutingTblFile(files, 1), 1);
+    EXPECT_TRUE(ReadFile(routing / "RoutingTBL.bin") == EncodeRoutingTblBin(inKeyOrder));
+    EXPECT_TRUE(ReadFile(routing / "RoutingTBL.txt") == text);
+}
+
 TEST_F(DataFiles, TemporaryRoutingTableIsCheckedBeforeAnythingIsRemoved)
 {
     LoadGoldenSystem();
