@@ -2,7 +2,7 @@
 // selected resource in channel A, the unit's audio settings reach the channel's sliders, Start sends the scope test
 // to a simulated unit, whose result makes the channel fetch the recording from a real FTP server at the unit's
 // address and draw it.
-#include "MainWindowFixture.h"
+#include "UnitFtpFixture.h"
 
 #include "../audio/WavBytes.h"
 #include "app/ViewGUProperties.h"
@@ -60,28 +60,15 @@ std::string AudioSettings(const std::string& request)
     return reply;
 }
 
-class AudioMonitoringRoadTest : public MainWindowFixture {
+class AudioMonitoringRoadTest : public UnitFtpFixture {
 protected:
     void SetUp() override
     {
-        MainWindowFixture::SetUp();
-        unitNet = peers::LoopbackAddressFor("AudioMonitoringRoad");
-        unit = std::make_unique<SimulatedUnit>(unitNet);
-        ASSERT_TRUE(unit->Listening());
-        password = peers::MakeTestPassword();
-        ftp = std::make_unique<peers::FtpServerLauncher>(unitNet, root / "unit-ftp", "ktrn", password);
-        ASSERT_TRUE(ftp->Running()) << ftp->Failure();
-        service = std::make_unique<ScopedService<IFtpService>>(peers::MakeFtpServiceFor(*ftp));
-        fs::create_directories(ftp->Root() / "ata0" / "Log");
-        std::ofstream(ftp->Root() / "ata0" / "Log" / kRecording, std::ios::binary) << ToneWav();
-    }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        SetFtpSiteCredentials(0, "", "", FTP_SITE_GU);
-        service.reset();
-        ftp.reset();
-        unit.reset();
+        UnitFtpFixture::SetUp();
+        StartUnitWithFtp("AudioMonitoringRoad");
+        if (HasFatalFailure())
+            return;
+        std::ofstream(LogFolder() / kRecording, std::ios::binary) << ToneWav();
     }
 
     // A unit with one radio port, the port selected in the unit view.
@@ -89,7 +76,7 @@ protected:
     {
         MakeWindow();
         OpenWindow();
-        SetFtpSiteCredentials(unitNet, "ktrn", password.c_str(), FTP_SITE_GU);
+        GiveUnitFtpSite();
         AddUnit(7, unitNet);
         sRoutingTblBinRecord record{};
         record.resourceIdNet = HostToNet16(kResourceId);
@@ -106,12 +93,7 @@ protected:
         SetUnitTreeCalls(calls);
     }
 
-    std::uint32_t unitNet = 0;
-    std::string password;
     WORD selected = kResourceId;
-    std::unique_ptr<SimulatedUnit> unit;
-    std::unique_ptr<peers::FtpServerLauncher> ftp;
-    std::unique_ptr<ScopedService<IFtpService>> service;
 };
 
 TEST_F(AudioMonitoringRoadTest, AScopeTestDrawsTheUnitsRecordingInChannelA)

@@ -3,7 +3,7 @@
 // changes goes back to the unit, Play asks the unit for recordings, each recording the unit reports saved is fetched
 // from a real FTP server at the unit's address and drawn, and closing the dialog moves the fetched files into a
 // time-stamped folder.
-#include "MainWindowFixture.h"
+#include "UnitFtpFixture.h"
 
 #include "../audio/WavBytes.h"
 #include "UnitViewTestSupport.h"
@@ -62,33 +62,20 @@ std::vector<fs::path> WavFilesIn(const fs::path& folder)
     return files;
 }
 
-class WSAudioMonitoringRoadTest : public MainWindowFixture {
+class WSAudioMonitoringRoadTest : public UnitFtpFixture {
 protected:
     void SetUp() override
     {
-        MainWindowFixture::SetUp();
-        unitNet = peers::LoopbackAddressFor("WSAudioMonitoringRoad");
-        unit = std::make_unique<SimulatedUnit>(unitNet);
-        ASSERT_TRUE(unit->Listening());
-        password = peers::MakeTestPassword();
-        ftp = std::make_unique<peers::FtpServerLauncher>(unitNet, root / "unit-ftp", "ktrn", password);
-        ASSERT_TRUE(ftp->Running()) << ftp->Failure();
-        service = std::make_unique<ScopedService<IFtpService>>(peers::MakeFtpServiceFor(*ftp));
-        fs::create_directories(ftp->Root() / "ata0" / "Log");
+        UnitFtpFixture::SetUp();
+        StartUnitWithFtp("WSAudioMonitoringRoad");
+        if (HasFatalFailure())
+            return;
         PutRecording(ToneWav());
-    }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        SetFtpSiteCredentials(0, "", "", FTP_SITE_GU);
-        service.reset();
-        ftp.reset();
-        unit.reset();
     }
 
     void PutRecording(const std::string& bytes)
     {
-        std::ofstream(ftp->Root() / "ata0" / "Log" / "audio.wav", std::ios::binary | std::ios::trunc) << bytes;
+        std::ofstream(LogFolder() / "audio.wav", std::ios::binary | std::ios::trunc) << bytes;
     }
 
     // A workstation unit in PSAP "Harbour", its workstation selected in the unit view. The unit answers settings
@@ -97,7 +84,7 @@ protected:
     {
         MakeWindow();
         OpenWindow();
-        SetFtpSiteCredentials(unitNet, "ktrn", password.c_str(), FTP_SITE_GU);
+        GiveUnitFtpSite();
         ASSERT_EQ(Db().AddRegion(apptest::Head(1, "North Region", 0)), 0);
         ASSERT_EQ(Db().AddCounty(apptest::Head(11, "Lake County", 1)), 0);
         ASSERT_EQ(Db().AddPsap(apptest::Head(101, "Harbour", 11)), 0);
@@ -134,12 +121,6 @@ protected:
     }
 
     fs::path AudioFolder() { return GetProfileManager()->ProfileForAudioFile(); }
-
-    std::uint32_t unitNet = 0;
-    std::string password;
-    std::unique_ptr<SimulatedUnit> unit;
-    std::unique_ptr<peers::FtpServerLauncher> ftp;
-    std::unique_ptr<ScopedService<IFtpService>> service;
 };
 
 TEST_F(WSAudioMonitoringRoadTest, RecordingsRepeatUntilStopAndClosingSavesThemIntoATimeStampedFolder)
