@@ -142,11 +142,14 @@ void QuickUnitLinksFixture::SetUp()
     CManageCardConfig::SetReconnectInterval(300);
 }
 
-void QuickUnitLinksFixture::AddHarbourTerritory()
+void QuickUnitLinksFixture::AddHarbourTerritory(double latitude, double longitude)
 {
     ASSERT_EQ(Db().AddRegion(apptest::Head(1, "North Region", 0)), 0);
     ASSERT_EQ(Db().AddCounty(apptest::Head(11, "Lake County", 1)), 0);
-    ASSERT_EQ(Db().AddPsap(apptest::Head(101, "Harbour", 11)), 0);
+    sTerritoryHead harbour = apptest::Head(101, "Harbour", 11);
+    harbour.latitude = latitude;
+    harbour.longitude = longitude;
+    ASSERT_EQ(Db().AddPsap(harbour), 0);
 }
 
 void QuickUnitLinksFixture::AddByAddress(DWORD ipNet)

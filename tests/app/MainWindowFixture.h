@@ -101,8 +101,8 @@ public:
 protected:
     virtual void ReleasePeers() {}
     // The territory the units of these tests stand in: region 1 "North Region", county 11 "Lake County", PSAP 101
-    // "Harbour".
-    void AddHarbourTerritory();
+    // "Harbour" at the place given.
+    void AddHarbourTerritory(double latitude = 0, double longitude = 0);
     // Add Gateway Unit with the address typed into the add-unit dialog.
     void AddByAddress(DWORD ipNet);
 };

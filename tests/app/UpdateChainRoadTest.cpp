@@ -206,6 +206,13 @@ protected:
     SimulatedUnit& ConnectUnit(DWORD ipNet, std::set<int> acknowledged, const UnitRecord& r)
     {
         SimulatedUnit& unit = StartUnit(ipNet, std::move(acknowledged), r);
+        AddAndConnect(unit, ipNet);
+        return unit;
+    }
+
+    // The started unit added with the add-unit dialog, connected, and made the current unit.
+    void AddAndConnect(const SimulatedUnit& unit, DWORD ipNet)
+    {
         AddByAddress(ipNet);
         // Connected: the unit was asked for its information and the main window handled the answer.
         EXPECT_TRUE(PumpUntil(
@@ -215,7 +222,6 @@ protected:
             },
             10000));
         SetCurrentGUIp(ipNet);
-        return unit;
     }
 
     // Modify GU Configuration on the current unit: the retrieval runs and the sheet opens; it is closed with Cancel.
@@ -457,12 +463,7 @@ TEST_F(UpdateChainRoadTest, APortRenamedOnTheSheetAndAppliedReachesTheUnitByteFo
     // The PSAP's place inside the map, as the general page shows it.
     const double latitude = std::floor((get_map_left_upper_latitude() + get_map_right_lower_latitude()) / 2);
     const double longitude = std::floor((get_map_left_upper_longitude() + get_map_right_lower_longitude()) / 2);
-    ASSERT_EQ(Db().AddRegion(apptest::Head(1, "North Region", 0)), 0);
-    ASSERT_EQ(Db().AddCounty(apptest::Head(11, "Lake County", 1)), 0);
-    sTerritoryHead harbour = apptest::Head(101, "Harbour", 11);
-    harbour.latitude = latitude;
-    harbour.longitude = longitude;
-    ASSERT_EQ(Db().AddPsap(harbour), 0);
+    AddHarbourTerritory(latitude, longitude);
     retrieved.record.psapLatitude = latitude;
     retrieved.record.psapLongitude = longitude;
     // The unit's tone records agree with its ports: on/off and port 0's radio type.
@@ -472,13 +473,7 @@ TEST_F(UpdateChainRoadTest, APortRenamedOnTheSheetAndAppliedReachesTheUnitByteFo
     trc.trcTones[0].radioType = retrieved.record.radioPorts[0].radioType;
     SimulatedUnit& unit = StartUnit(ipNet, {25, 31, 4}, retrieved);
     unitAnswers[ipNet]->trc = trc;
-    AddByAddress(ipNet);
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            return MenuState(cmd::AddGU) == 0 && AskedForInformation(unit) && Db().GetAddUpdateResourceFlag(ipNet) == 0;
-        },
-        10000));
-    SetCurrentGUIp(ipNet);
+    AddAndConnect(unit, ipNet);
     unit.ClearRecords();
     auto applied = std::make_shared<bool>(false);
     CConfigDevice probe;
