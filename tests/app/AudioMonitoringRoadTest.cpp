@@ -88,12 +88,8 @@ protected:
         record.resourceIdNet = HostToNet16(kOtherResourceId);
         std::snprintf(record.resourceName, sizeof record.resourceName, "%s", "pier-radio");
         ASSERT_TRUE(Db().AddResourceRecord(record).second);
-        UnitTreeCalls calls = GetUnitTreeCalls();
-        calls.selectedResource = [this] { return static_cast<int>(HostToNet16(selected)); };
-        SetUnitTreeCalls(calls);
+        ASSERT_TRUE(ClickTreeResource("harbour-radio"));
     }
-
-    WORD selected = kResourceId;
 };
 
 TEST_F(AudioMonitoringRoadTest, AScopeTestDrawsTheUnitsRecordingInChannelA)
@@ -195,7 +191,7 @@ TEST_F(AudioMonitoringRoadTest, ARequestWhileTheSheetIsOpenMovesChannelAToTheNew
         TypeText(page, IDC_ST_TRIGGER_LEVEL, "555");
         // The first request's settings have come (the main window refuses a second request while it waits).
         EXPECT_TRUE(PumpUntil([&] { return channelA.ModulatorSlider().GetPos() == 31; }, 10000));
-        selected = kOtherResourceId;
+        EXPECT_TRUE(ClickTreeResource("pier-radio"));
         window->PostMessage(WM_OPEN_RADIO_AUDIO_MONITORING, 0, 0);
         followed = PumpUntil([&] { return channelA.ResourceId() == HostToNet16(kOtherResourceId); }, 10000);
         EXPECT_EQ(channelA.ResourceName(), "pier-radio");

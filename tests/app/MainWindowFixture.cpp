@@ -3,6 +3,7 @@
 
 #include "app/AddNewResDlg.h"
 #include "app/ConnectToDlg.h"
+#include "app/TreeMultiColumnDlg.h"
 #include "comm/DeviceTCPClient.h"
 #include "comm/LoginData.h"
 #include "comm/OmcConnection.h"
@@ -140,6 +141,30 @@ void QuickUnitLinksFixture::SetUp()
     MainWindowFixture::SetUp();
     SetReplyWaitDivisor(10);
     CManageCardConfig::SetReconnectInterval(300);
+}
+
+bool MainWindowFixture::ClickTreeResource(const std::string& name)
+{
+    CTreeMultiColumnDlg& tree = *window->GetUnitTreeDlg();
+    auto rowOf = [&tree, &name] {
+        CTreeMultiColumnCtrl& list = tree.Tree();
+        for (int row = 0; row < list.GetVisibleItemCount(); ++row) {
+            const std::string text = list.GetItemText(row, 0);
+            if (text.size() > name.size() && text.compare(text.size() - name.size(), name.size(), name) == 0 &&
+                text[text.size() - name.size() - 1] == ':')
+                return row;
+        }
+        return -1;
+    };
+    int row = rowOf();
+    if (row < 0) {
+        tree.FillTree();
+        row = rowOf();
+    }
+    if (row < 0)
+        return false;
+    tree.OnTreeItemClicked(row);
+    return true;
 }
 
 void QuickUnitLinksFixture::AddHarbourTerritory(double latitude, double longitude)

@@ -71,6 +71,9 @@ public:
     // Runs the shutdown routine (answering its questions with Yes) and destroys the window.
     void CloseWindow();
     CRoutingTblIterator& Db() { return *GetRoutingTblIterator(); }
+    // Clicks the row of the named resource in the real unit tree, as the operator selects it; the tree is filled from
+    // the database first when it does not show the row yet. False when it shows no such row.
+    bool ClickTreeResource(const std::string& name);
     // Adds a unit with the id (host order) and address (network order) to the unit table.
     void AddUnit(WORD id, DWORD ipNet);
     // Logs in as alice through the Login command, the connect dialog answered with the OMC's address; waits until

@@ -5,13 +5,13 @@
 // radio activity statistics asked of a simulated unit over UDP, its answer written into the port's row.
 #include "MainWindowFixture.h"
 
+#include "AppTestSupport.h"
 #include "comm/ReplyWaits.h"
 #include "comm/TerritoryRequests.h"
 #include "config/SystemTreeDlg.h"
 #include "database/TerritoryFixture.h"
 #include "peers/SimulatedOmc.h"
 #include "peers/SimulatedUnit.h"
-#include "AppTestSupport.h"
 #include "platform/FileDialog.h"
 #include "support/DialogDriver.h"
 #include "support/RunPython.h"

@@ -98,9 +98,7 @@ protected:
         record.guIpNet = unitNet;
         std::snprintf(record.resourceName, sizeof record.resourceName, "%s", "harbour-radio");
         ASSERT_TRUE(Db().AddResourceRecord(record).second);
-        UnitTreeCalls calls = GetUnitTreeCalls();
-        calls.selectedResource = [] { return static_cast<int>(HostToNet16(kResourceId)); };
-        SetUnitTreeCalls(calls);
+        ASSERT_TRUE(ClickTreeResource("harbour-radio"));
     }
 
     // The unit confirms each REDIRECT_AUDIO_STREAM request, answers settings requests, and answers each capture start

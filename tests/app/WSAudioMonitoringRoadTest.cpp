@@ -98,9 +98,7 @@ protected:
         std::snprintf(record.resourceName, sizeof record.resourceName, "%s", "ws-east");
         std::snprintf(record.proxyName, sizeof record.proxyName, "%s", "proxy-east");
         ASSERT_TRUE(Db().AddResourceRecord(record).second);
-        UnitTreeCalls calls = GetUnitTreeCalls();
-        calls.selectedResource = [] { return static_cast<int>(HostToNet16(kWorkstationId)); };
-        SetUnitTreeCalls(calls);
+        ASSERT_TRUE(ClickTreeResource("ws-east"));
         unit->SetDatagramScript([](const peers::ReceivedDatagram& datagram) {
             std::vector<std::string> replies;
             if (datagram.Group() == 6 && datagram.Id() == 1)
