@@ -1,7 +1,9 @@
-// The start-up of the main window: from constructing it to its window shown, with a technician profile of 10,000
-// resources against the same start-up with an empty profile. The splash window ends at once and message boxes are
-// answered at once; the window is shut down outside the measured time. Times are wall-clock (the start-up opens
-// files and runs the toolkit).
+// The start-up of the main window: from constructing it to its window shown (created, shown and drawn once), with a
+// technician profile of 10,000 resources against the same start-up with an empty profile. The splash window ends at
+// once and message boxes are answered at once; the window is shut down outside the measured time, and the log core
+// is reset there, so each start-up begins as the program's (no log file open yet). The unit links start after the
+// window's first drawing, outside the measured time. Times are wall-clock (the start-up opens files and runs the
+// toolkit).
 //   BM_MainWindowStart/10000: the start-up with 10,000 resources (100 units) in the technician profile.
 //   BM_MainWindowStart/0:     the same with an empty profile.
 #include "BenchFigures.h"
@@ -143,6 +145,7 @@ void BM_MainWindowStart(benchmark::State& state)
                 window->DestroyWindow();
                 window.reset();
                 ResetOmcMainWindowLink();
+                ResetLogCore();  // the next start-up begins as the program's does: no log file open yet
                 state.ResumeTiming();
             }
             if (loaded < static_cast<std::size_t>(resources))

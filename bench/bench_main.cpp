@@ -1,6 +1,7 @@
 // Runs every benchmark, then prints one line per figure: the figure, its bare baseline measured in the same run,
 // and their ratio with the goal.
 #include "BenchFigures.h"
+#include "baselib/memory_reuse.h"
 
 #include <benchmark/benchmark.h>
 
@@ -176,6 +177,8 @@ void PrintFigures(const FigureCollector& collector)
 
 int main(int argc, char** argv)
 {
+    // The benchmarks run in a process set up as the program's own.
+    KeepFreedMemoryForReuse();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

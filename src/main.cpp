@@ -1,5 +1,6 @@
 // korla-ct start-up: the application object runs the main window (CAdminpnlApp::InitInstance).
 #include "app/AdminpnlApp.h"
+#include "baselib/memory_reuse.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
                              "serves the window over VNC on this machine only.\n");
         return 1;
     }
+    KeepFreedMemoryForReuse();
     CAdminpnlApp application;
     return AfxWinMain(argc, argv);
 }

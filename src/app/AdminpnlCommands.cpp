@@ -208,16 +208,17 @@ void CAdminpnlDlg::UpdateResourcesNumberPane()
     if (IsConnectedToOMC()) {
         count = static_cast<long long>(m_routingTbl->GetResourceDBSize());
     } else {
-        // Without an OMC the resources that count are those of a unit in the unit table (each unit looked up once).
+        // Without an OMC the resources that count are those of a unit in the unit table (each unit looked up once;
+        // the records are read as the walk reaches them, under the lock it holds).
+        enum : signed char { UNSEEN, KNOWN, UNKNOWN };
         RoutingTblLock lock(*m_routingTbl);
-        std::unordered_map<WORD, bool> unitKnown;
-        for (auto resource = m_routingTbl->GetResourceDBBegin(); resource != m_routingTbl->GetResourceDBEnd();
-             ++resource) {
-            const WORD unitIdNet = m_routingTbl->GetResourceGUId(resource);
-            auto [known, added] = unitKnown.try_emplace(unitIdNet, false);
-            if (added)
-                known->second = m_routingTbl->FindGUById(unitIdNet).second;
-            if (known->second)
+        std::vector<signed char> unitState(0x10000, UNSEEN);
+        const auto end = m_routingTbl->GetResourceDBEnd();
+        for (auto resource = m_routingTbl->GetResourceDBBegin(); resource != end; ++resource) {
+            signed char& state = unitState[resource->second.routing.guIdNet];
+            if (state == UNSEEN)
+                state = m_routingTbl->FindGUById(resource->second.routing.guIdNet).second ? KNOWN : UNKNOWN;
+            if (state == KNOWN)
                 ++count;
         }
     }
@@ -301,6 +302,11 @@ void CAdminpnlDlg::StartConnectPollTimer()
 
 void CAdminpnlDlg::OnTimer(UINT_PTR id)
 {
+    if (id == TIMER_START_UNIT_LINKS) {
+        KillTimer(TIMER_START_UNIT_LINKS);
+        PostStartUnitLinks();
+        return;
+    }
     if (id == TIMER_CONNECT_POLL) {
         KillTimer(TIMER_CONNECT_POLL);
         m_timer100 = 0;

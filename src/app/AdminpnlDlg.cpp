@@ -366,10 +366,11 @@ BOOL CAdminpnlDlg::OnInitDialog()
     PostMessage(WM_START_SPLASH_TIMER, 0, 0);
     // Timer 105 ends the splash window.
     m_splash.DoModal();
-    // The links to the units open once the window shows (OnShowWindow): the window does not wait for them.
+    // The links to the units open once the window is on the screen (its first drawing, OnPaint): the window does
+    // not wait for them.
     m_unitLinksPending = true;
     if (IsWindowVisible())
-        PostMessage(WM_APP_START_UNIT_LINKS, 0, 0);
+        SetTimer(TIMER_START_UNIT_LINKS, START_UNIT_LINKS_FALLBACK_MS);
     ReportSeamsOnDefault();
     return TRUE;
 }
@@ -377,9 +378,24 @@ BOOL CAdminpnlDlg::OnInitDialog()
 void CAdminpnlDlg::OnShowWindow(BOOL show, UINT status)
 {
     CDialog::OnShowWindow(show, status);
-    // Posted, so that the window is on the screen before the links start.
-    if (show && m_unitLinksPending)
-        PostMessage(WM_APP_START_UNIT_LINKS, 0, 0);
+    // A window shown but never drawn still starts its links, a little later.
+    if (show && m_unitLinksPending && !m_unitLinksPosted)
+        SetTimer(TIMER_START_UNIT_LINKS, START_UNIT_LINKS_FALLBACK_MS);
+}
+
+void CAdminpnlDlg::OnPaint()
+{
+    CDialog::OnPaint();
+    // Posted from the first drawing of the shown window, so that the window is on the screen before the links start.
+    if (IsWindowVisible())
+        PostStartUnitLinks();
+}
+
+void CAdminpnlDlg::PostStartUnitLinks()
+{
+    if (!m_unitLinksPending || m_unitLinksPosted)
+        return;
+    m_unitLinksPosted = PostMessage(WM_APP_START_UNIT_LINKS, 0, 0) != FALSE;
 }
 
 LRESULT CAdminpnlDlg::OnStartUnitLinks(WPARAM, LPARAM)
@@ -387,6 +403,7 @@ LRESULT CAdminpnlDlg::OnStartUnitLinks(WPARAM, LPARAM)
     if (!m_unitLinksPending || m_shutDown || !m_manageCardConfig)
         return 0;
     m_unitLinksPending = false;
+    KillTimer(TIMER_START_UNIT_LINKS);
     m_manageCardConfig->InitGUTcpConnections();
     return 1;
 }
@@ -724,7 +741,7 @@ BOOL CAdminpnlDlg::ShutDown()
         KillTimer(TIMER_101);
         m_timer101 = 0;
     }
-    for (UINT_PTR timer : {TIMER_CONNECT_POLL, TIMER_RELOAD, TIMER_OMC_RECONNECT, TIMER_SPLASH})
+    for (UINT_PTR timer : {TIMER_CONNECT_POLL, TIMER_RELOAD, TIMER_OMC_RECONNECT, TIMER_SPLASH, TIMER_START_UNIT_LINKS})
         KillTimer(timer);
     m_conferenceList->ClearConferences();
     SetLoggerWindowRelay(nullptr, nullptr);
@@ -818,6 +835,7 @@ BEGIN_MESSAGE_MAP(CAdminpnlDlg, CDialog)
 ON_WM_TIMER()
 ON_WM_SIZE()
 ON_WM_SHOWWINDOW()
+ON_WM_PAINT()
 ON_WM_LBUTTONDBLCLK()
 ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
 ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)

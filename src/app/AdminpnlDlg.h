@@ -138,6 +138,9 @@ constexpr UINT_PTR TIMER_101 = 101;
 constexpr UINT_PTR TIMER_RELOAD = 103;
 constexpr UINT_PTR TIMER_OMC_RECONNECT = 104;
 constexpr UINT_PTR TIMER_SPLASH = 105;
+// Starts the unit links of a window that was shown but never drawn (shown minimised, say).
+constexpr UINT_PTR TIMER_START_UNIT_LINKS = 106;
+constexpr UINT START_UNIT_LINKS_FALLBACK_MS = 2000;
 constexpr UINT CONNECT_POLL_MS = 5000;
 constexpr UINT RELOAD_PERIOD_MS = 120000;
 constexpr UINT OMC_RECONNECT_MS = 5000;
@@ -315,6 +318,8 @@ protected:
     LRESULT OnStateData(WPARAM wParam, LPARAM lParam);
     LRESULT OnStartSplashTimer(WPARAM wParam, LPARAM lParam);
     void OnShowWindow(BOOL show, UINT status);
+    void OnPaint();
+    void PostStartUnitLinks();
     LRESULT OnStartUnitLinks(WPARAM wParam, LPARAM lParam);
     LRESULT OnAudioMonitoringRadio(WPARAM wParam, LPARAM lParam);
     LRESULT OnAudioMonitoringWS(WPARAM wParam, LPARAM lParam);
@@ -485,6 +490,7 @@ private:
     bool m_toolBarCreated = false;
     // Set by the start-up, cleared when the links to the units are opened (once, after the window shows).
     bool m_unitLinksPending = false;
+    bool m_unitLinksPosted = false;
     std::string m_titleSuffix;
     std::vector<HANDLE> m_soundThreads;
     HANDLE m_systemParamsWaiter;  // the wait for the system parameters asked for after a login

@@ -914,18 +914,38 @@ void CTreeMultiColumnDlg::SetRowAreaColourByFlag(BYTE localAreaFlag, int key)
 
 void CTreeMultiColumnDlg::RefreshAllRowsColour()
 {
-    // Each unit's local-area flag is read once: every row of a unit shows the same colour.
+    // Each unit's local-area flag is read once: every row of a unit shows the same colour. The rows of one parent
+    // follow each other, and so mostly do those of one unit: a row's level is its parent's and one more, and a unit
+    // address text like the row above's is not read again.
     CRoutingTblIterator* db = GetRoutingTbl();
     std::unordered_map<DWORD, BYTE> flags;
+    int parent = -1;
+    int parentLevel = -1;
+    std::string ipText;
+    bool ipRead = false;
+    DWORD ipNet = 0;
     const int lastRow = LastRow();  // colours change no rows
     for (int row = 0; row <= lastRow; ++row) {
-        if (GetRowLevel(row) != TREE_LEVEL_RESOURCE)
+        const int key = RowKey(row);
+        const int rowParent = m_tree.GetParentItem(key);
+        if (rowParent < 0)
+            continue;  // the top row
+        if (rowParent != parent) {
+            parent = rowParent;
+            parentLevel = m_tree.GetItemLevel(parent);
+        }
+        if (parentLevel + 1 != TREE_LEVEL_RESOURCE)
             continue;
-        const DWORD ipNet = RowUnitIp(row);
+        std::string text = m_tree.GetItemText(row, 3);
+        if (!ipRead || text != ipText) {
+            ipText = std::move(text);
+            ipNet = UnitIpFromText(ipText.c_str());
+            ipRead = true;
+        }
         auto [flag, added] = flags.try_emplace(ipNet, 0);
         if (added && db != nullptr)
             flag->second = db->GetGULocalAreaFlagByIp(ipNet);
-        SetRowAreaColourByFlag(flag->second, RowKey(row));
+        SetRowAreaColourByFlag(flag->second, key);
     }
     Redraw();
 }

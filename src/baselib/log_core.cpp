@@ -78,6 +78,8 @@ struct PendingBox {
 std::vector<PendingBox> g_pendingBoxes;
 // Whether g_pendingBoxes holds any: read without the lock after every line.
 std::atomic<bool> g_boxesPending{false};
+// Whether a log file is open to take lines: read without the file lock by log_level_wanted.
+std::atomic<bool> g_logFileOpen{false};
 
 class FileLock {
 public:
@@ -219,6 +221,7 @@ void OpenNewLogFile()
     else
         g_logMap.Open(fileno(g_logFile.file),
                       static_cast<std::size_t>(std::max(0, g_maxFileSize.load())) + kLastLineRoom);
+    g_logFileOpen = g_logFile.file != nullptr;
     g_fileCount -= FindLogFilesAndDelete(surplus + 1);
 }
 
@@ -228,7 +231,7 @@ void RetireLogFile()
     if (g_logFile.file == nullptr)
         return;
     g_retiredFiles.push_back({g_logMap.Detach(), g_logFile.file, g_logFile.path});
-    g_logFile.file = nullptr;
+    g_logFile.file = nullptr;  // the next file opens under the same lock: lines stay wanted meanwhile
     g_filesRetired = true;
 }
 
@@ -312,6 +315,12 @@ void WriteLogLine(const char* line)
     }
     CloseRetiredFiles();
     ShowPendingBoxes();
+}
+
+bool LoggerWindowTakesLines()
+{
+    IsLoggerWindowVisibleFn isVisible = g_isLoggerWindowVisible.load();
+    return isVisible != nullptr && g_postLogText.load() != nullptr && isVisible();
 }
 
 void RelayToLoggerWindow(const char* line)
@@ -427,9 +436,12 @@ void log_error(const char* format, ...)
     DispatchLine(kErrorLevel, line);
 }
 
+// A line is wanted when something takes it: the logger window, an open log file, or a message box that waits for
+// the next line to be shown (before the log file opens at start-up, a line of the file's level goes nowhere).
 bool log_level_wanted(int level)
 {
-    return level <= g_windowLevel.load() || level <= g_fileLevel.load();
+    return (level <= g_windowLevel.load() && LoggerWindowTakesLines()) ||
+           (level <= g_fileLevel.load() && g_logFileOpen.load()) || g_boxesPending.load();
 }
 
 // A box belongs to its owner window, or to the application's main window when the owner has none.
@@ -581,6 +593,7 @@ int CloseLogFileSlot()
         result = g_logMap.Close();
         result = std::fclose(g_logFile.file) != 0 ? EOF : result;
         g_logFile.file = nullptr;
+        g_logFileOpen = false;
         if (result != 0)
             log_message(4, "file %s was not closed", g_logFile.path);
     }
@@ -669,6 +682,7 @@ void ResetLogCore()
         g_retiredFiles.clear();
         g_filesRetired = false;
         g_logFile = sFileSlot{};
+        g_logFileOpen = false;
         g_logDir[0] = '\0';
         g_fileCount = 0;
         g_bytesWritten = 0;

@@ -22,8 +22,8 @@ using PrintoutLevel = int;
 
 void log_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void log_message(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Whether a line of this level reaches the logger window or the file at the current thresholds; callers may skip
-// building the arguments of a line that goes nowhere.
+// Whether a line of this level reaches the logger window (shown) or an open log file at the current thresholds;
+// callers may skip building the arguments of a line that goes nowhere.
 bool log_level_wanted(int level);
 int show_message_box(CWnd* owner, const char* caption, UINT type, const char* format, ...)
     __attribute__((format(printf, 4, 5)));

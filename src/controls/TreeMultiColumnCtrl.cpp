@@ -139,7 +139,7 @@ int CTreeMultiColumnCtrl::AppendItems(std::vector<TreeItemRow> rows)
         shownKeys.clear();
     };
     m_shadowRows.reserve(m_shadowRows.size() + rows.size());
-    m_parents.reserve(m_parents.size() + rows.size());
+    m_parents.reserve(static_cast<size_t>(first) + rows.size());
     for (TreeItemRow& row : rows) {
         const int key = KeyCount();
         ShadowRow shadow;
@@ -158,7 +158,7 @@ int CTreeMultiColumnCtrl::AppendItems(std::vector<TreeItemRow> rows)
             SetItemParent(key, row.parentKey);
         } else {
             // Hidden below a closed parent: its row would be shown at the end and taken away again.
-            m_parents[key] = row.parentKey;
+            SetParentKey(key, row.parentKey);
             AddChild(row.parentKey, key);
             if (parentWindow != nullptr)
                 parentWindow->SendMessage(WM_TREE_ITEM_PARENT_SET, static_cast<WPARAM>(key), row.parentKey);
@@ -289,7 +289,7 @@ BOOL CTreeMultiColumnCtrl::SetItemParent(int childKey, int parentKey)
         InsertVisibleRow(parentRow >= 0 ? parentRow + 1 : CListCtrl::GetItemCount(), childKey);
     }
     RemoveChild(GetParentItem(childKey), childKey);
-    m_parents[childKey] = parentKey;
+    SetParentKey(childKey, parentKey);
     AddChild(parentKey, childKey);
     if (CWnd* parent = GetParent())
         parent->SendMessage(WM_TREE_ITEM_PARENT_SET, static_cast<WPARAM>(childKey), parentKey);
@@ -297,10 +297,16 @@ BOOL CTreeMultiColumnCtrl::SetItemParent(int childKey, int parentKey)
     return TRUE;
 }
 
+void CTreeMultiColumnCtrl::SetParentKey(int key, int parentKey)
+{
+    if (m_parents.size() <= static_cast<size_t>(key))
+        m_parents.resize(static_cast<size_t>(key) + 1, -1);
+    m_parents[static_cast<size_t>(key)] = parentKey;
+}
+
 int CTreeMultiColumnCtrl::GetParentItem(int key) const
 {
-    auto found = m_parents.find(key);
-    return found == m_parents.end() ? -1 : found->second;
+    return key >= 0 && static_cast<size_t>(key) < m_parents.size() ? m_parents[static_cast<size_t>(key)] : -1;
 }
 
 int CTreeMultiColumnCtrl::GetItemPath(int key, std::vector<int>& path) const

@@ -98,9 +98,9 @@ public:
     virtual int SetTreeColumn(int column);
     int GetTreeColumn() const { return m_nTreeColumn; }
     void AutoSizeColumns();
-    // AutoSizeColumns, but when at least kTextsMeasuredInBackground texts of the tree were never measured (a big
-    // tree's first fill), they are measured on a worker first and the columns are sized when that is done: the
-    // GUI runs on meanwhile and the columns keep their widths until then.
+    // AutoSizeColumns, but a tree of at least kTextsMeasuredInBackground cells has the widths its columns need
+    // worked out on a worker (its texts looked up, or measured when never measured before) and is sized when that is
+    // done: the GUI runs on meanwhile and the columns keep their widths until then.
     void AutoSizeColumnsWhenMeasured();
     static constexpr size_t kTextsMeasuredInBackground = 4096;
     virtual BOOL IsOnExpandBox(CPoint point);
@@ -134,13 +134,14 @@ private:
     const std::vector<int>* ChildrenOf(int parentKey) const;
     void AddChild(int parentKey, int childKey);
     void RemoveChild(int parentKey, int childKey);
+    void SetParentKey(int key, int parentKey);
 
     int m_nCursorParent = -1;
     int m_nCursor = -1;
     int m_nTreeColumn = 0;
     std::vector<ShadowRow> m_shadowRows;
     size_t m_columnCount = 0;
-    std::unordered_map<int, int> m_parents;
+    std::vector<int> m_parents;  // by key: its parent's key, -1 for none (keys past its end have none)
     std::unordered_map<int, int> m_expanded;
     std::unordered_map<int, int> m_deleted;
     // parent key (-1: top level) -> its child keys in key order, deleted ones included

@@ -59,7 +59,21 @@ struct ListRow {
 // The list's items and columns, kept as the system's code sees them (UTF-8 texts, image indexes).
 class ListModel : public QAbstractTableModel {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit ListModel(QObject* parent) : QAbstractTableModel(parent)
+    {
+        // Counts the changes of the items, so that work done on a copy of them knows whether it still holds.
+        auto changed = [this] { ++version; };
+        connect(this, &QAbstractItemModel::dataChanged, this, changed);
+        connect(this, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(this, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(this, &QAbstractItemModel::rowsMoved, this, changed);
+        connect(this, &QAbstractItemModel::columnsInserted, this, changed);
+        connect(this, &QAbstractItemModel::columnsRemoved, this, changed);
+        connect(this, &QAbstractItemModel::modelReset, this, changed);
+        connect(this, &QAbstractItemModel::layoutChanged, this, changed);
+    }
+
+    unsigned version = 0;
 
     std::vector<ListColumn> columns;
     std::vector<ListRow> rows;
@@ -334,6 +348,8 @@ public:
     // The width the widest cell of the column needs as the cells are drawn: check box, image, text and margins.
     int ContentWidth(int column) const
     {
+        if (static_cast<size_t>(column) < m_measuredWidths.size())
+            return m_measuredWidths[static_cast<size_t>(column)];
         QFontMetricsF metrics(font());
         std::lock_guard<std::mutex> lock(TextWidthsLock());
         TextWidths& widths = TextWidthsOf(font().key());
@@ -347,21 +363,26 @@ public:
                 previousWidth = TextWidth(metrics, widths, text);
                 previousText = &text;
             }
-            int width = ImageWidth(row, column) + 2 * kTextMargin + previousWidth;
-            if (column == 0 && Checkboxes())
-                width += kCheckBoxWidth;
-            widest = std::max(widest, width);
+            widest = std::max(widest, BesideText(row, column) + previousWidth);
         }
         return widest;
     }
-    // Measures on a worker the texts of the list that have no width kept yet, when there are at least `least` of
-    // them, and then runs done on the GUI thread as a posted call of the list's window (not when the window went
-    // first, nor when a later call took its place). False, starting nothing, when there are fewer: the caller measures
-    // at once.
+    // The pixels a cell takes beside its text: margins, image and, in the first column, the check box.
+    int BesideText(int row, int column) const
+    {
+        int width = ImageWidth(row, column) + 2 * kTextMargin;
+        if (column == 0 && Checkboxes())
+            width += kCheckBoxWidth;
+        return width;
+    }
+    // Works out on a worker the width each column's cells need (the widest cell, as ContentWidth gives it), measuring
+    // there the texts that have no width kept yet, when the list has at least `least` cells; then runs done on the GUI
+    // thread as a posted call of the list's window (not when the window went first, nor when a later call took its
+    // place). While done runs, ContentWidth answers with those widths unless the items, the font or the images
+    // changed meanwhile. False, starting nothing, for a smaller list: the caller sizes at once.
     bool MeasureTextsInBackground(size_t least, std::function<void()> done)
     {
-        std::vector<std::string> texts = UnmeasuredTexts();
-        if (texts.size() < least)
+        if (m_model->rows.size() * m_model->columns.size() < least)
             return false;
         StopMeasuring();
         const unsigned request = ++m_measureRequest;
@@ -371,19 +392,61 @@ public:
         QFont workerFont;
         workerFont.fromString(font().toString());
         const HWND handle = HandleOfWidget(this);
-        m_measurer = std::thread([this, handle, request, workerFont = std::move(workerFont), fontKey = font().key(),
-                                  texts = std::move(texts), done = std::move(done)] {
-            if (!MeasureTexts(workerFont, fontKey, texts, m_stopMeasuring))
+        const CellSizing sizing = CurrentSizing();
+        m_measurer = std::thread([this, handle, request, sizing, workerFont = std::move(workerFont),
+                                  fontKey = font().key(), columns = CopyColumnCells(), done = std::move(done)] {
+            std::vector<int> widths;
+            if (!MeasureColumns(workerFont, fontKey, columns, m_stopMeasuring, widths))
                 return;
-            PostWindowCall(handle, [request, done](CWnd& window) {
+            PostWindowCall(handle, [request, sizing, widths = std::move(widths), done](CWnd& window) {
                 ListView* list = AsList(window.GetWidget());
                 if (list == nullptr || request != list->m_measureRequest)
                     return;
                 list->StopMeasuring();
+                if (list->CurrentSizing() == sizing)
+                    list->m_measuredWidths = widths;
                 done();
+                list->m_measuredWidths.clear();
             });
         });
         return true;
+    }
+    // What the worker's widths hold for: the items' version, the font and how images and check boxes take room.
+    struct CellSizing {
+        unsigned version = 0;
+        QString fontKey;
+        CImageList* images = nullptr;
+        DWORD exStyle = 0;
+        int imageWidth = 0;
+        bool operator==(const CellSizing&) const = default;
+    };
+    CellSizing CurrentSizing() const
+    {
+        int cx = 0;
+        int cy = 0;
+        if (smallImages == nullptr || !smallImages->GetIconSize(&cx, &cy))
+            cx = 0;
+        return CellSizing{m_model->version, font().key(), smallImages, exStyle, cx};
+    }
+    // A column's cells as the worker sizes them: each text and the pixels beside it.
+    struct ColumnCells {
+        std::vector<std::string> texts;
+        std::vector<int> beside;
+    };
+    std::vector<ColumnCells> CopyColumnCells() const
+    {
+        const int rows = static_cast<int>(m_model->rows.size());
+        std::vector<ColumnCells> columns(m_model->columns.size());
+        for (size_t column = 0; column < columns.size(); ++column) {
+            ColumnCells& cells = columns[column];
+            cells.texts.reserve(static_cast<size_t>(rows));
+            cells.beside.reserve(static_cast<size_t>(rows));
+            for (int row = 0; row < rows; ++row) {
+                cells.texts.push_back(m_model->Text(row, static_cast<int>(column)));
+                cells.beside.push_back(BesideText(row, static_cast<int>(column)));
+            }
+        }
+        return columns;
     }
     ~ListView() override { StopMeasuring(); }
     // The width of a text in the list's font, kept by font and text for every list: lists that are filled again,
@@ -422,45 +485,60 @@ public:
         KeepWidth(widths, text, width);
         return width;
     }
-    // The texts of the cells that have no kept width; a text repeated down a column is taken once.
-    std::vector<std::string> UnmeasuredTexts() const
-    {
-        std::lock_guard<std::mutex> lock(TextWidthsLock());
-        const TextWidths& widths = TextWidthsOf(font().key());
-        std::vector<const std::string*> above;
-        std::vector<std::string> texts;
-        for (const ListRow& row : m_model->rows) {
-            above.resize(std::max(above.size(), row.texts.size()), nullptr);
-            for (size_t column = 0; column < row.texts.size(); ++column) {
-                const std::string& text = row.texts[column];
-                const std::string* previous = above[column];
-                above[column] = &text;
-                if (text.empty() || (previous != nullptr && *previous == text) || widths.count(text) != 0)
-                    continue;
-                texts.push_back(text);
-            }
-        }
-        return texts;
-    }
-    // Measures the texts in the font on the calling thread and keeps their widths under fontKey, a batch at a time;
-    // false when stopped first.
-    static bool MeasureTexts(const QFont& font, const QString& fontKey, const std::vector<std::string>& texts,
-                             const std::atomic<bool>& stop)
+    // The widest cell of each column (ContentWidth's figure) in the font, on the calling thread: a text repeated down
+    // a column is taken once; known texts are looked up and new ones measured and kept under fontKey, a batch at a
+    // time. False when stopped first.
+    static bool MeasureColumns(const QFont& font, const QString& fontKey, const std::vector<ColumnCells>& columns,
+                               const std::atomic<bool>& stop, std::vector<int>& widths)
     {
         QFontMetricsF metrics(font);
         constexpr size_t kBatch = 512;
-        std::vector<int> measured;
-        for (size_t first = 0; first < texts.size(); first += kBatch) {
-            if (stop)
-                return false;
-            const size_t end = std::min(texts.size(), first + kBatch);
-            measured.clear();
-            for (size_t i = first; i < end; ++i)
-                measured.push_back(MeasuredWidth(metrics, texts[i]));
-            std::lock_guard<std::mutex> lock(TextWidthsLock());
-            TextWidths& widths = TextWidthsOf(fontKey);
-            for (size_t i = first; i < end; ++i)
-                KeepWidth(widths, texts[i], measured[i - first]);
+        std::vector<int> textWidths;
+        std::vector<size_t> unknown;
+        widths.assign(columns.size(), 0);
+        for (size_t column = 0; column < columns.size(); ++column) {
+            const ColumnCells& cells = columns[column];
+            const size_t count = cells.texts.size();
+            textWidths.assign(count, 0);
+            for (size_t first = 0; first < count; first += kBatch) {
+                if (stop)
+                    return false;
+                const size_t end = std::min(count, first + kBatch);
+                unknown.clear();
+                {
+                    std::lock_guard<std::mutex> lock(TextWidthsLock());
+                    const TextWidths& kept = TextWidthsOf(fontKey);
+                    for (size_t i = first; i < end; ++i) {
+                        const std::string& text = cells.texts[i];
+                        if (text.empty())
+                            continue;
+                        if (i > 0 && cells.texts[i - 1] == text) {
+                            textWidths[i] = -1;  // as the cell above
+                            continue;
+                        }
+                        auto known = kept.find(text);
+                        if (known != kept.end())
+                            textWidths[i] = known->second;
+                        else
+                            unknown.push_back(i);
+                    }
+                }
+                for (size_t i : unknown)
+                    textWidths[i] = MeasuredWidth(metrics, cells.texts[i]);
+                if (!unknown.empty()) {
+                    std::lock_guard<std::mutex> lock(TextWidthsLock());
+                    TextWidths& kept = TextWidthsOf(fontKey);
+                    for (size_t i : unknown)
+                        KeepWidth(kept, cells.texts[i], textWidths[i]);
+                }
+            }
+            int widest = 0;
+            for (size_t i = 0; i < count; ++i) {
+                if (textWidths[i] < 0)
+                    textWidths[i] = textWidths[i - 1];
+                widest = std::max(widest, cells.beside[i] + textWidths[i]);
+            }
+            widths[column] = widest;
         }
         return true;
     }
@@ -729,6 +807,7 @@ private:
     std::thread m_measurer;
     std::atomic<bool> m_stopMeasuring{false};
     unsigned m_measureRequest = 0;
+    std::vector<int> m_measuredWidths;  // the worker's widths, while its done call runs
     DWORD m_style;
     mutable int m_ownerRowHeight = 0;
     ListModel* m_model;

@@ -6,6 +6,7 @@
 #include "app/AddNewResDlg.h"
 #include "app/ConnectToDlg.h"
 #include "app/LoggerDlg.h"
+#include "app/TreeMultiColumnDlg.h"
 #include "baselib/log_core.h"
 #include "baselib/omc_errors.h"
 #include "comm/ChangeableSettings.h"
@@ -30,7 +31,9 @@
 #include "support/LogCapture.h"
 #include "support/Screenshot.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QWidget>
 #include <arpa/inet.h>
 #include <fstream>
 
@@ -83,6 +86,57 @@ TEST_F(MainWindowTest, StartUpShowsCaptionPanesMenuAndToolbar)
     EXPECT_TRUE(Db().DefaultEntitiesExist());
     // Timer 105 (the splash window's) runs for 2 seconds.
     EXPECT_TRUE(PumpUntil([&] { return GetWindowTimerElapse(Hwnd(), TIMER_SPLASH) == SPLASH_MS; }));
+}
+
+// The unit links start once the window is on the screen: after its first drawing (the connect-all wait shows
+// then), or, for a window shown but never drawn, when the fallback timer runs out.
+TEST_F(MainWindowTest, TheUnitLinksStartAfterTheWindowIsFirstDrawn)
+{
+    // Watches the main window's drawing, and may keep it from being drawn at all.
+    class PaintWatch : public QObject {
+    public:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() != QEvent::Paint)
+                return false;
+            if (!painted) {
+                painted = true;
+                CTreeMultiColumnDlg* tree = GetUnitTree();
+                waitAtFirstPaint = tree != nullptr ? tree->GetWaitTimer() : 0xFFFFu;
+            }
+            return swallow;
+        }
+        bool painted = false;
+        bool swallow = false;
+        UINT waitAtFirstPaint = 0xFFFFu;
+    };
+    for (bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "drawn" : "never drawn");
+        MakeWindow();
+        ScriptNextModal(IDD_OPEN_APP, [](CDialog& splash) { splash.EndDialog(IDOK); });
+        ASSERT_TRUE(window->Create(IDD_ADMINPNL_DIALOG));
+        AddUnit(7, Ip("127.77.0.9"));  // nothing listens there: the link keeps trying
+        PaintWatch watch;
+        watch.swallow = !drawn;
+        window->GetWidget()->installEventFilter(&watch);
+        window->ShowWindow(SW_SHOW);
+        CTreeMultiColumnDlg* tree = GetUnitTree();
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->GetWaitTimer(), 0u);
+        EXPECT_EQ(GetWindowTimerElapse(Hwnd(), TIMER_START_UNIT_LINKS), START_UNIT_LINKS_FALLBACK_MS);
+        if (drawn) {
+            ASSERT_TRUE(PumpUntil([&] { return tree->GetWaitTimer() == WAIT_CONNECT_ALL; }, 1000));
+            EXPECT_TRUE(watch.painted);
+            EXPECT_EQ(watch.waitAtFirstPaint, 0u);
+        } else {
+            PumpEvents(START_UNIT_LINKS_FALLBACK_MS / 2);
+            EXPECT_EQ(tree->GetWaitTimer(), 0u);
+            ASSERT_TRUE(PumpUntil([&] { return tree->GetWaitTimer() == WAIT_CONNECT_ALL; }, 5000));
+        }
+        EXPECT_EQ(GetWindowTimerElapse(Hwnd(), TIMER_START_UNIT_LINKS), 0u);
+        window->GetWidget()->removeEventFilter(&watch);
+        CloseWindow();
+    }
 }
 
 // Each connection state's menu items (greyed or not) and Login/Logout buttons (hidden, enabled).

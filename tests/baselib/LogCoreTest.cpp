@@ -163,6 +163,43 @@ TEST_F(LogCoreTest, ThresholdsDecideWhereALineGoes)
     }
 }
 
+// A line is formatted only when something takes it: the shown logger window or an open log file (none is open
+// before the program opens its first). Lines logged while files switch are all kept (the test of many threads).
+TEST_F(LogCoreTest, ALineIsWantedOnlyWhenSomethingTakesIt)
+{
+    enum class Window { None, Hidden, Shown };
+    struct Case {
+        const char* what;
+        Window window;
+        bool fileOpen;
+        int level;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {"no logger window, no file", Window::None, false, 1, false},
+        {"a hidden logger window", Window::Hidden, false, 1, false},
+        {"the shown window takes its levels", Window::Shown, false, 3, true},
+        {"but not those past them", Window::Shown, false, 4, false},
+        {"an open file takes level 4", Window::None, true, 4, true},
+        {"nothing takes a level past both", Window::Shown, true, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetLogCore();
+        if (c.window == Window::None)
+            SetLoggerWindowRelay(nullptr, nullptr);
+        else if (c.window == Window::Hidden)
+            SetLoggerWindowRelay([] { return false; }, [](const char*, int) {});
+        else
+            RelayCapture::Install();
+        TempDir dir;
+        if (c.fileOpen)
+            StartLogging(dir.Path());
+        EXPECT_EQ(log_level_wanted(c.level), c.wanted);
+        ResetLogCore();
+    }
+}
+
 TEST_F(LogCoreTest, OverlongTextsAreShortenedAndErrorLinesKeepTheirEnd)
 {
     TempDir dir;

@@ -645,10 +645,18 @@ TEST(TreeMultiColumnCtrl, ColumnsOfManyNewTextsAreSizedWhenMeasured)
     EXPECT_EQ(ColumnWidths(tree), measured);
     EXPECT_GT(measured[0], before[0]);
 
-    // Texts measured before are not measured again: the tree is sized at once.
+    // Texts measured before are looked up on the worker: the same widths again once the GUI runs.
     tree.SetColumnWidth(0, 10);
     tree.AutoSizeColumnsWhenMeasured();
-    EXPECT_EQ(ColumnWidths(tree), measured);
+    ASSERT_TRUE(PumpUntil([&] { return ColumnWidths(tree) == measured; }, 30000));
+
+    // A text changed while the worker ran is not missed: the columns are sized from the items as they are then.
+    tree.AutoSizeColumnsWhenMeasured();
+    tree.SetItemText(0, 0, std::string(200, 'W').c_str());
+    ASSERT_TRUE(PumpUntil([&] { return ColumnWidths(tree)[0] > measured[0]; }, 30000));
+    const std::vector<int> widened = ColumnWidths(tree);
+    tree.AutoSizeColumns();
+    EXPECT_EQ(ColumnWidths(tree), widened);
 }
 
 // A tree that goes while its texts are being measured is not sized afterwards.
