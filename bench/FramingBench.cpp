@@ -4,7 +4,9 @@
 //   BM_PlainReceive/n:  rcv_tcp_message_bsd per frame, as one-shot readers take theirs (two recv calls a frame).
 //   BM_BareReceive/n:   the bare C loop for the same frames: recv the two length bytes, then recv the body.
 //   BM_BulkReceive/n:   recv of the whole stream in 64 KiB pieces, ignoring the frames: the bare baseline.
-// n is the body length in bytes; 0 gives a mix of lengths from 8 to 5000. Every side hands what it delivers (the
+// n is the body length in bytes; 0 gives a mix of lengths from 8 to 5000. The receiving and the sending thread run
+// each on a processor of its own (the first two the process may use) while a connection lasts: left to the
+// scheduler, the two shared one processor for parts of some runs, which halved those runs' figures at random. Every side hands what it delivers (the
 // bodies, or the pieces of the bulk recv) to the same consumer, which reads each delivered byte once, as a user of
 // the bytes would.
 #include "BenchFigures.h"
@@ -24,6 +26,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <thread>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -48,6 +52,27 @@ std::vector<char> BuildStream(int bodyLength)
     return stream;
 }
 
+// The first two processors the calling thread may run on; fewer when it may run on fewer.
+std::vector<int> FirstTwoProcessors()
+{
+    std::vector<int> processors;
+    cpu_set_t allowed;
+    if (pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0)
+        return processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE && processors.size() < 2; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            processors.push_back(cpu);
+    return processors;
+}
+
+void RunOn(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
 // A loopback connection with a sender thread that writes the stream until the receiving end goes away.
 class FrameSource {
 public:
@@ -65,7 +90,18 @@ public:
         ::connect(m_receiver, reinterpret_cast<sockaddr*>(&address), sizeof address);
         m_sender = ::accept(listener, nullptr, nullptr);
         ::close(listener);
-        m_thread = std::thread([this] { Send(); });
+        // The receiving (calling) thread on the first processor, the sender on the second, until the source goes.
+        const std::vector<int> processors = FirstTwoProcessors();
+        const bool placed = processors.size() == 2 && pthread_getaffinity_np(pthread_self(), sizeof m_callerProcessors,
+                                                                             &m_callerProcessors) == 0;
+        if (placed)
+            RunOn(processors[0]);
+        m_placed = placed;
+        m_thread = std::thread([this, placed, sender = placed ? processors[1] : 0] {
+            if (placed)
+                RunOn(sender);
+            Send();
+        });
     }
 
     ~FrameSource()
@@ -74,6 +110,8 @@ public:
         ::close(m_receiver);
         m_thread.join();
         ::close(m_sender);
+        if (m_placed)
+            pthread_setaffinity_np(pthread_self(), sizeof m_callerProcessors, &m_callerProcessors);
     }
 
     FrameSource(const FrameSource&) = delete;
@@ -99,6 +137,8 @@ private:
     }
 
     std::vector<char> m_stream;
+    cpu_set_t m_callerProcessors{};
+    bool m_placed = false;
     int m_receiver = -1;
     int m_sender = -1;
     std::thread m_thread;
@@ -132,9 +172,11 @@ bool RecvAll(int s, char* buffer, std::size_t size)
     return true;
 }
 
-void SetMegabytesPerSecond(benchmark::State& state, double bytes, double seconds)
+// Each side counts its bytes in an integer: a floating-point sum kept across the loop's compiler barrier costs a
+// store and a reload per frame, which the framed sides pay per frame and the bulk side per 64 KiB.
+void SetMegabytesPerSecond(benchmark::State& state, std::uint64_t bytes, double seconds)
 {
-    state.counters[bench::FIGURE_COUNTER] = seconds > 0 ? bytes / seconds / 1e6 : 0;
+    state.counters[bench::FIGURE_COUNTER] = seconds > 0 ? static_cast<double>(bytes) / seconds / 1e6 : 0;
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 
@@ -149,7 +191,7 @@ template <class MakeReceive> void ReceiveFrames(benchmark::State& state, MakeRec
     }
     auto receive = makeReceive(source.Receiver());
     char buffer[TCP_MSG_BUFFER_SIZE];
-    double bytes = 0;
+    std::uint64_t bytes = 0;
     std::uint64_t fold = 0;
     bench::Stopwatch clock;
     for (auto _ : state) {
@@ -161,7 +203,7 @@ template <class MakeReceive> void ReceiveFrames(benchmark::State& state, MakeRec
         }
         benchmark::DoNotOptimize(body);
         fold ^= Consume(body, static_cast<std::size_t>(length));
-        bytes += length + 2;
+        bytes += static_cast<std::uint64_t>(length) + 2;
     }
     benchmark::DoNotOptimize(fold);
     SetMegabytesPerSecond(state, bytes, clock.Seconds());
@@ -194,7 +236,7 @@ void BM_BareReceive(benchmark::State& state)
         return;
     }
     char buffer[TCP_MSG_BUFFER_SIZE];
-    double bytes = 0;
+    std::uint64_t bytes = 0;
     std::uint64_t fold = 0;
     bench::Stopwatch clock;
     for (auto _ : state) {
@@ -210,7 +252,7 @@ void BM_BareReceive(benchmark::State& state)
         }
         benchmark::DoNotOptimize(buffer);
         fold ^= Consume(buffer, length);
-        bytes += static_cast<double>(length) + 2;
+        bytes += length + 2;
     }
     benchmark::DoNotOptimize(fold);
     SetMegabytesPerSecond(state, bytes, clock.Seconds());
@@ -224,7 +266,7 @@ void BM_BulkReceive(benchmark::State& state)
         return;
     }
     std::vector<char> buffer(64 * 1024);
-    double bytes = 0;
+    std::uint64_t bytes = 0;
     std::uint64_t fold = 0;
     bench::Stopwatch clock;
     for (auto _ : state) {
@@ -234,7 +276,7 @@ void BM_BulkReceive(benchmark::State& state)
             break;
         }
         fold ^= Consume(buffer.data(), static_cast<std::size_t>(count));
-        bytes += static_cast<double>(count);
+        bytes += static_cast<std::uint64_t>(count);
     }
     benchmark::DoNotOptimize(fold);
     SetMegabytesPerSecond(state, bytes, clock.Seconds());
