@@ -6,9 +6,9 @@
 //   BM_BulkReceive/n:   recv of the whole stream in 64 KiB pieces, ignoring the frames: the bare baseline.
 // n is the body length in bytes; 0 gives a mix of lengths from 8 to 5000. The receiving and the sending thread run
 // each on a processor of its own (the first two the process may use) while a connection lasts: left to the
-// scheduler, the two shared one processor for parts of some runs, which halved those runs' figures at random. Every side hands what it delivers (the
-// bodies, or the pieces of the bulk recv) to the same consumer, which reads each delivered byte once, as a user of
-// the bytes would.
+// scheduler, the two shared one processor for parts of some runs, which halved those runs' figures at random. Every
+// side hands what it delivers (the bodies, or the pieces of the bulk recv) to the same consumer, which reads each
+// delivered byte once, as a user of the bytes would.
 #include "BenchFigures.h"
 
 #include "baselib/log_core.h"
@@ -24,10 +24,10 @@
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <thread>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -52,15 +52,12 @@ std::vector<char> BuildStream(int bodyLength)
     return stream;
 }
 
-// The first two processors the calling thread may run on; fewer when it may run on fewer.
-std::vector<int> FirstTwoProcessors()
+// The first two processors of a set; fewer when it holds fewer.
+std::vector<int> FirstTwoProcessors(const cpu_set_t& set)
 {
     std::vector<int> processors;
-    cpu_set_t allowed;
-    if (pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0)
-        return processors;
     for (int cpu = 0; cpu < CPU_SETSIZE && processors.size() < 2; ++cpu)
-        if (CPU_ISSET(cpu, &allowed))
+        if (CPU_ISSET(cpu, &set))
             processors.push_back(cpu);
     return processors;
 }
@@ -91,9 +88,10 @@ public:
         m_sender = ::accept(listener, nullptr, nullptr);
         ::close(listener);
         // The receiving (calling) thread on the first processor, the sender on the second, until the source goes.
-        const std::vector<int> processors = FirstTwoProcessors();
-        const bool placed = processors.size() == 2 && pthread_getaffinity_np(pthread_self(), sizeof m_callerProcessors,
-                                                                             &m_callerProcessors) == 0;
+        std::vector<int> processors;
+        if (pthread_getaffinity_np(pthread_self(), sizeof m_callerProcessors, &m_callerProcessors) == 0)
+            processors = FirstTwoProcessors(m_callerProcessors);
+        const bool placed = processors.size() == 2;
         if (placed)
             RunOn(processors[0]);
         m_placed = placed;

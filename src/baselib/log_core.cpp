@@ -325,9 +325,8 @@ bool LoggerWindowTakesLines()
 
 void RelayToLoggerWindow(const char* line)
 {
-    IsLoggerWindowVisibleFn isVisible = g_isLoggerWindowVisible.load();
     PostLogTextToMainWindowFn post = g_postLogText.load();
-    if (isVisible != nullptr && post != nullptr && isVisible())
+    if (post != nullptr && LoggerWindowTakesLines())
         post(line, static_cast<int>(std::strlen(line)) + 1);
 }
 

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-constexpr std::size_t HEAP_BLOCK_LIMIT = 32u << 20;    // larger blocks are mapped on their own and unmapped on free
+constexpr std::size_t HEAP_BLOCK_LIMIT = 32u << 20;     // larger blocks are mapped on their own and unmapped on free
 constexpr std::size_t HEAP_KEPT_FREE_TOP = 256u << 20;  // free heap top kept for the next use
 
 // Called once at the program's start, before any window or database exists. True when the library took the settings.

@@ -100,11 +100,3 @@ void AppendLeftJustifiedNumber(std::string& text, long long value, std::size_t w
     std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
     AppendLeftJustified(text, std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)), width);
 }
-
-void AppendLeftJustifiedFixed(std::string& text, double value, std::size_t width)
-{
-    // to_chars with a precision prints as printf does in the C locale; the largest double takes 316 characters.
-    char digits[512];
-    std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
-    AppendLeftJustified(text, std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)), width);
-}

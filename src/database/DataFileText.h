@@ -31,8 +31,7 @@ std::string ReplaceSeparators(const std::string& name, const char* separators, c
 // The first `maxChars` characters of a text.
 std::string CutText(const std::string& text, std::size_t maxChars);
 
-// Appends a field left-justified in at least `width` characters, padded with blanks, as printf's "%-*s", "%-*lld"
-// and "%-*f" (six decimals) print it; the big text files are written with these rather than with printf.
+// Appends a field left-justified in at least `width` characters, padded with blanks, as printf's "%-*s" and "%-*lld"
+// print it; the big text files are written with these rather than with printf.
 void AppendLeftJustified(std::string& text, std::string_view field, std::size_t width);
 void AppendLeftJustifiedNumber(std::string& text, long long value, std::size_t width);
-void AppendLeftJustifiedFixed(std::string& text, double value, std::size_t width);
