@@ -7,10 +7,19 @@ if(NOT EXISTS "${EXE}")
   return()
 endif()
 if(NOT EXISTS "${LIST}" OR "${EXE}" IS_NEWER_THAN "${LIST}")
-  execute_process(COMMAND "${EXE}" --gtest_list_tests
-    OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc TIMEOUT 60)
+  # A busy machine can make the first listing of a big executable slow: it is asked twice before giving up.
+  foreach(_try RANGE 1)
+    execute_process(COMMAND "${EXE}" --gtest_list_tests
+      OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc TIMEOUT 120)
+    if(_rc EQUAL 0)
+      break()
+    endif()
+  endforeach()
   if(NOT _rc EQUAL 0)
-    add_test("${PREFIX}_LIST_FAILED" "${EXE}" --gtest_list_tests)
+    # A listing that failed must fail the run: otherwise none of the executable's tests would run, unnoticed.
+    string(REPLACE "\n" " " _why "${_rc} ${_err}")
+    string(REPLACE "'" "" _why "${_why}")
+    add_test("${PREFIX}_LIST_FAILED" sh -c "echo 'listing the tests of ${EXE} failed: ${_why}'; exit 1")
     return()
   endif()
   string(REPLACE "\n" ";" _lines "${_out}")
