@@ -39,7 +39,7 @@ constexpr DWORD ERROR_FTP_TRANSFER = 12030;   // the connection broke during a t
 constexpr DWORD ERROR_FTP_CANCELLED = 12017;  // the cancel flag stopped the call
 constexpr DWORD ERROR_FTP_BAD_ARGUMENT = 87;  // a name with a line end or NUL, or an empty name
 constexpr DWORD ERROR_FTP_LOCAL_FILE = 2;     // the local file cannot be read or written
-constexpr DWORD ERROR_FTP_TIMEOUT = 12002;    // the call's time limit ran out (or the server could not be reached in it)
+constexpr DWORD ERROR_FTP_TIMEOUT = 12002;  // the call's time limit ran out (or the server could not be reached in it)
 constexpr DWORD ERROR_FTP_LISTING_TOO_LARGE = 8;  // the listing held more than kFtpListingLimitBytes
 
 // The most a listing may hold. A unit's folder lists a few dozen entries and the OMC's configuration and version
@@ -51,8 +51,8 @@ constexpr std::size_t kFtpListingLimitBytes = 8u * 1024u * 1024u;
 // takes a second or two; a minute leaves room for a slow link. A file transfer may move megabytes over a slow
 // link; an hour leaves room for that, while the stall guard (30 s without a byte) ends a transfer that stopped.
 struct FtpTimeLimits {
-    long commandMs = 60 * 1000;      // login, directory commands and listings
-    long fileMs = 60 * 60 * 1000;    // GetFile and PutFile
+    long commandMs = 60 * 1000;    // login, directory commands and listings
+    long fileMs = 60 * 60 * 1000;  // GetFile and PutFile
 };
 // The limits of the calls that start from now on; SetFtpTimeLimits returns the ones it replaces. Any thread.
 FtpTimeLimits GetFtpTimeLimits();

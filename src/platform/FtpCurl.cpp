@@ -59,9 +59,9 @@ struct Request {
 };
 
 struct Response {
-    std::string replies;     // every server reply line
-    std::string body;        // the listing
-    bool tooLarge = false;   // the listing went past kFtpListingLimitBytes and was refused
+    std::string replies;    // every server reply line
+    std::string body;       // the listing
+    bool tooLarge = false;  // the listing went past kFtpListingLimitBytes and was refused
 };
 
 size_t OnReply(char* data, size_t size, size_t count, void* user)
@@ -413,7 +413,8 @@ private:
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
         bool fileTransfer = !request.fileName.empty();
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, fileTransfer ? g_fileTimeLimitMs.load() : g_commandTimeLimitMs.load());
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                         fileTransfer ? g_fileTimeLimitMs.load() : g_commandTimeLimitMs.load());
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnReply);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);

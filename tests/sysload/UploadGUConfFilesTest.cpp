@@ -281,7 +281,8 @@ TEST_F(UploadDialog, AnEndlessListingIsRefusedAtItsCapAndADownloadOfItReplacesNo
     WriteAll(local / "old.cfg", "the earlier profile");
     WriteAll(base / "server" / "configurations" / "u1.cfg", "a configuration");
     const auto earlier = FolderContents(local);
-    const char* refused = "the listing of ./configurations/*.cfg was refused: The listing holds more than 8388608 bytes.";
+    const char* refused =
+        "the listing of ./configurations/*.cfg was refused: The listing holds more than 8388608 bytes.";
 
     server->SetListingMode(Mode::Endless);
     CUploadGUConfFiles opened;
