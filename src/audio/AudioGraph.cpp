@@ -329,7 +329,9 @@ void CAudioGraph::DrawGraph(const ScopeResultWrapper& wrapper)
     m_title.assign(wrapper.title, strnlen(wrapper.title, sizeof wrapper.title));
     m_triggerSeries = wrapper.triggerSeries;
     ScopeTestResult result = DecodeScopeTestResult(m_record);
-    std::string prefix = Format("%s@%s", m_resourceName.c_str(), result.channel == 0 ? "Channel_A" : "Channel_B");
+    // The resource name comes from the OMC or the unit: it is cleaned as the recording windows clean it.
+    std::string prefix = Format("%s@%s", CleanProfileFolderName(m_resourceName).c_str(),
+                                result.channel == 0 ? "Channel_A" : "Channel_B");
     // The recording is fetched only from the unit the request went to, and only by a plain file name.
     if (result.unitIpNet != wrapper.expectedUnitIpNet || !IsSafeRecordingName(result.fileName)) {
         log_error("In DrawGraph: result for %s refused: recording \"%.19s\" at %s", prefix.c_str(),

@@ -1,6 +1,7 @@
 #include "audio/GenAudioMange.h"
 
 #include "baselib/log_core.h"
+#include "baselib/profile_folders.h"
 #include "comm/OmcGroups.h"
 #include "platform/Ftp.h"
 
@@ -24,7 +25,8 @@ std::string AudioLocalPath(const std::string& folder, const std::string& prefix,
     localtime_r(&now, &local);
     char stamp[64];
     std::strftime(stamp, sizeof stamp, "%d_%b_%Y_%H-%M-%S", &local);
-    std::string base = folder + "/" + prefix + "_" + stamp;
+    // The prefix holds names from the OMC or the unit: cleaned, it stays one file name inside the folder.
+    std::string base = folder + "/" + CleanProfileFolderName(prefix) + "_" + stamp;
     std::string path = base + ".wav";
     std::error_code error;
     for (int n = 2; std::filesystem::exists(path, error) && n < 10000; ++n)

@@ -29,5 +29,6 @@ public:
 };
 
 // <folder>/<prefix>_<time>.wav with the local time as "%d_%b_%Y_%H-%M-%S"; when that file exists already (two
-// recordings in one second), "_2", "_3", ... is added before ".wav".
+// recordings in one second), "_2", "_3", ... is added before ".wav". The prefix is cleaned as a profile folder name
+// is (no separators, no "..", no control characters), so the file is always inside the folder.
 std::string AudioLocalPath(const std::string& folder, const std::string& prefix, std::time_t now);

@@ -10,6 +10,10 @@
 //
 // Credentials never appear in a URL, a log line or an error text. An argument holding a line end or a NUL is refused
 // before anything is sent, so no text becomes a second command.
+//
+// No server can hold a call for ever or fill the memory: every call ends by its time limit (FtpTimeLimits), a listing
+// is refused once it holds more than kFtpListingLimitBytes, and a call given a cancel flag stops within a fraction of
+// a second of the flag being set, whatever phase it is in (waiting for a reply, a data connection or data).
 #pragma once
 
 #include "platform/FtpListing.h"
@@ -17,6 +21,7 @@
 #include "platform/WinTypes.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +39,24 @@ constexpr DWORD ERROR_FTP_TRANSFER = 12030;   // the connection broke during a t
 constexpr DWORD ERROR_FTP_CANCELLED = 12017;  // the cancel flag stopped the call
 constexpr DWORD ERROR_FTP_BAD_ARGUMENT = 87;  // a name with a line end or NUL, or an empty name
 constexpr DWORD ERROR_FTP_LOCAL_FILE = 2;     // the local file cannot be read or written
+constexpr DWORD ERROR_FTP_TIMEOUT = 12002;  // the call's time limit ran out (or the server could not be reached in it)
+constexpr DWORD ERROR_FTP_LISTING_TOO_LARGE = 8;  // the listing held more than kFtpListingLimitBytes
+
+// The most a listing may hold. A unit's folder lists a few dozen entries and the OMC's configuration and version
+// folders one entry per unit or release (some thousand at most), each line well under 100 bytes: 8 MiB is about
+// 100,000 lines, far above any real folder, and bounds what a server that lists without end can make us hold.
+constexpr std::size_t kFtpListingLimitBytes = 8u * 1024u * 1024u;
+
+// How long one call may take in all, from connecting to the last reply. A command or a listing of a real folder
+// takes a second or two; a minute leaves room for a slow link. A file transfer may move megabytes over a slow
+// link; an hour leaves room for that, while the stall guard (30 s without a byte) ends a transfer that stopped.
+struct FtpTimeLimits {
+    long commandMs = 60 * 1000;    // login, directory commands and listings
+    long fileMs = 60 * 60 * 1000;  // GetFile and PutFile
+};
+// The limits of the calls that start from now on; SetFtpTimeLimits returns the ones it replaces. Any thread.
+FtpTimeLimits GetFtpTimeLimits();
+FtpTimeLimits SetFtpTimeLimits(const FtpTimeLimits& limits);
 
 struct FtpLogin {
     std::string host;  // dotted IPv4 text
@@ -63,7 +86,13 @@ public:
     virtual BOOL Remove(const std::string& file) = 0;                // DELE
     // The entries a pattern names: "dir/pattern", "pattern" (in the current directory) or "dir/" (all of dir).
     // A pattern without '*' or '?' names one entry; "*.*" matches every name. "." and ".." are left out.
-    virtual BOOL FindFiles(const std::string& pattern, std::vector<FtpFileInfo>& entries) = 0;
+    // control.cancel, when given, stops the listing (ERROR_FTP_CANCELLED); onProgress is not used.
+    virtual BOOL FindFiles(const std::string& pattern, std::vector<FtpFileInfo>& entries,
+                           const FtpTransferControl& control) = 0;
+    BOOL FindFiles(const std::string& pattern, std::vector<FtpFileInfo>& entries)
+    {
+        return FindFiles(pattern, entries, FtpTransferControl{});
+    }
     // STOR of a local file under remoteName (binary).
     virtual BOOL PutFile(const std::string& localPath, const std::string& remoteName,
                          const FtpTransferControl& control) = 0;

@@ -2,6 +2,9 @@
 // its own (login, then the session's CWD commands replayed exactly as they were first sent, then the call's own
 // command), so the server's current directory is always the one the caller's CWD commands made, and libcurl never
 // walks directories itself (file names go out as given, with the no-CWD method).
+//
+// A request runs in libcurl's multi interface, polled in short steps, so that a cancel flag stops it in any phase
+// (waiting for a reply, for the data connection or for data), not only while data flows.
 #include "platform/Ftp.h"
 
 #include <curl/curl.h>
@@ -14,6 +17,12 @@
 #include <unistd.h>
 
 namespace {
+
+// How often a running request looks at its cancel flag.
+constexpr long kCancelPollMs = 100;
+
+std::atomic<long> g_commandTimeLimitMs{FtpTimeLimits{}.commandMs};
+std::atomic<long> g_fileTimeLimitMs{FtpTimeLimits{}.fileMs};
 
 void InitCurlOnce()
 {
@@ -50,8 +59,9 @@ struct Request {
 };
 
 struct Response {
-    std::string replies;  // every server reply line
-    std::string body;     // the listing
+    std::string replies;    // every server reply line
+    std::string body;       // the listing
+    bool tooLarge = false;  // the listing went past kFtpListingLimitBytes and was refused
 };
 
 size_t OnReply(char* data, size_t size, size_t count, void* user)
@@ -62,7 +72,12 @@ size_t OnReply(char* data, size_t size, size_t count, void* user)
 
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<Response*>(user)->body.append(data, size * count);
+    auto* response = static_cast<Response*>(user);
+    if (response->body.size() + size * count > kFtpListingLimitBytes) {
+        response->tooLarge = true;
+        return 0;  // libcurl stops the transfer
+    }
+    response->body.append(data, size * count);
     return size * count;
 }
 
@@ -84,10 +99,49 @@ size_t OnReadFile(char* data, size_t size, size_t count, void* user)
     return read;
 }
 
+bool IsCancelled(const Request& request)
+{
+    return request.control != nullptr && request.control->cancel && request.control->cancel->load();
+}
+
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    auto* request = static_cast<Request*>(user);
-    return request->control != nullptr && request->control->cancel && request->control->cancel->load() ? 1 : 0;
+    return IsCancelled(*static_cast<Request*>(user)) ? 1 : 0;
+}
+
+// Runs the request to its end, looking at its cancel flag every kCancelPollMs.
+CURLcode PerformPolled(CURL* curl, const Request& request)
+{
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr)
+        return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_GOT_NOTHING;
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+        curl_multi_cleanup(multi);
+        return CURLE_OUT_OF_MEMORY;
+    }
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left))
+                if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+                    result = message->data.result;
+            break;
+        }
+        if (IsCancelled(request)) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, kCancelPollMs, nullptr);
+    }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return result;
 }
 
 // The last reply line of the server, without its line end.
@@ -199,7 +253,9 @@ public:
     BOOL RemoveDirectory(const std::string& directory) override { return SimpleCommand("RMD ", directory); }
     BOOL Remove(const std::string& file) override { return SimpleCommand("DELE ", file); }
 
-    BOOL FindFiles(const std::string& pattern, std::vector<FtpFileInfo>& entries) override
+    using IFtpConnection::FindFiles;
+    BOOL FindFiles(const std::string& pattern, std::vector<FtpFileInfo>& entries,
+                   const FtpTransferControl& control) override
     {
         entries.clear();
         std::string directory;
@@ -216,6 +272,7 @@ public:
         Response response;
         Request request;
         request.listCommand = directory.empty() ? "LIST" : "LIST " + directory;
+        request.control = &control;
         if (!Perform(request, response))
             return FALSE;
         for (FtpFileInfo& entry : ParseFtpListing(response.body, static_cast<std::int64_t>(std::time(nullptr))))
@@ -355,6 +412,9 @@ private:
         curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, 15000L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
+        bool fileTransfer = !request.fileName.empty();
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                         fileTransfer ? g_fileTimeLimitMs.load() : g_commandTimeLimitMs.load());
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnReply);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
@@ -378,7 +438,7 @@ private:
         } else {
             curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
         }
-        CURLcode code = curl_easy_perform(curl);
+        CURLcode code = PerformPolled(curl, request);
         long replyCode = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &replyCode);
         curl_easy_cleanup(curl);
@@ -387,6 +447,11 @@ private:
             m_lastErrorText.clear();
             return TRUE;
         }
+        if (response.tooLarge)
+            return Fail(ERROR_FTP_LISTING_TOO_LARGE,
+                        "The listing holds more than " + std::to_string(kFtpListingLimitBytes) + " bytes.");
+        if (code == CURLE_ABORTED_BY_CALLBACK)
+            return Fail(ERROR_FTP_CANCELLED, "The transfer was cancelled.");
         return Fail(ErrorCodeOf(code), ErrorTextOf(code, errorBuffer, response));
     }
 
@@ -395,9 +460,10 @@ private:
         switch (code) {
         case CURLE_COULDNT_CONNECT:
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_OPERATION_TIMEDOUT:
         case CURLE_WEIRD_SERVER_REPLY:
             return ERROR_FTP_CONNECT;
+        case CURLE_OPERATION_TIMEDOUT:
+            return ERROR_FTP_TIMEOUT;
         case CURLE_LOGIN_DENIED:
             return ERROR_FTP_LOGIN;
         case CURLE_ABORTED_BY_CALLBACK:
@@ -434,6 +500,19 @@ private:
 };
 
 }  // namespace
+
+FtpTimeLimits GetFtpTimeLimits()
+{
+    return FtpTimeLimits{g_commandTimeLimitMs.load(), g_fileTimeLimitMs.load()};
+}
+
+FtpTimeLimits SetFtpTimeLimits(const FtpTimeLimits& limits)
+{
+    FtpTimeLimits earlier = GetFtpTimeLimits();
+    g_commandTimeLimitMs.store(limits.commandMs);
+    g_fileTimeLimitMs.store(limits.fileMs);
+    return earlier;
+}
 
 std::unique_ptr<IFtpConnection> ConnectWithCurl(const FtpLogin& login, std::string& errorText)
 {

@@ -328,7 +328,7 @@ BOOL CFTPTransfer::IsFtpDirExists(IFtpConnection* connection, const std::string&
     if (connection == nullptr)
         return FALSE;
     std::vector<FtpFileInfo> entries;
-    if (!connection->FindFiles(name, entries))
+    if (!ListServer(*connection, name, entries, false, "IsFtpDirExists"))
         return FALSE;
     for (const FtpFileInfo& entry : entries)
         if (entry.isDirectory && entry.name == name)
@@ -356,7 +356,7 @@ BOOL CFTPTransfer::FtpRemoveRelease(IFtpConnection* connection)
     if (m_strRemoteReleaseDir.empty())
         return FALSE;
     std::vector<FtpFileInfo> entries;
-    connection->FindFiles(m_strRemoteReleaseDir + "/*", entries);
+    ListServer(*connection, m_strRemoteReleaseDir + "/*", entries, false, "FtpRemoveRelease");
     for (const FtpFileInfo& entry : entries) {
         if (!IsSafeServerEntryName(entry.name)) {
             log_error("FtpRemoveRelease: entry with an unusable name in %s left alone", m_strRemoteReleaseDir.c_str());
@@ -389,4 +389,32 @@ FtpTransferControl CFTPTransfer::ProgressControl(std::uint64_t bytesBefore, bool
     if (cancellable)
         control.cancel = m_cancel;
     return control;
+}
+
+BOOL CFTPTransfer::ListServer(IFtpConnection& connection, const std::string& pattern, std::vector<FtpFileInfo>& entries,
+                              bool cancellable, const char* who)
+{
+    FtpTransferControl control;
+    if (cancellable)
+        control.cancel = m_cancel;
+    if (connection.FindFiles(pattern, entries, control))
+        return TRUE;
+    entries.clear();
+    DWORD error = connection.GetLastError();
+    std::string text = connection.GetLastErrorText();
+    switch (error) {
+    case ERROR_FTP_REFUSED:
+        log_message(4, "%s: the server has no %s (%s)", who, pattern.c_str(), text.c_str());
+        return TRUE;
+    case ERROR_FTP_CANCELLED:
+        log_message(3, "%s: the listing of %s was cancelled", who, pattern.c_str());
+        return FALSE;
+    case ERROR_FTP_LISTING_TOO_LARGE:
+        log_error("%s: the listing of %s was refused: %s", who, pattern.c_str(), text.c_str());
+        return FALSE;
+    default:
+        log_error("%s: the listing of %s failed, error %d: %s", who, pattern.c_str(), static_cast<int>(error),
+                  text.c_str());
+        return FALSE;
+    }
 }

@@ -94,6 +94,11 @@ protected:
     void ShowProgress(std::uint64_t doneBytes);
     // What a transfer reports while it runs: the bar follows the bytes of the files done and of the current file.
     FtpTransferControl ProgressControl(std::uint64_t bytesBefore, bool cancellable);
+    // Lists pattern on the server. A refusal by the server (no such file or directory) lists nothing and is no
+    // failure; a listing that was cancelled (cancellable: closing the progress window stops it), ran out of time,
+    // held more than a listing may or broke gives FALSE and is logged with who listed.
+    BOOL ListServer(IFtpConnection& connection, const std::string& pattern, std::vector<FtpFileInfo>& entries,
+                    bool cancellable, const char* who);
     // Set when the operator closed the progress window; a running download stops at its next block.
     std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
 

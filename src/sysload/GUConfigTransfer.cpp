@@ -115,8 +115,17 @@ BOOL CGUConfigTransfer::FillRemoteDirContentList(CListCtrl& list, const std::str
         CloseConnection();
         return FALSE;
     }
+    // The listing runs with the progress window shown, so the operator can stop a listing that does not end.
+    bool ownWindow = !HasProgressWindow();
+    bool earlierCancel = m_cancel->load();
+    if (ownWindow)
+        ShowTransferWindow("Listing " + directory + " directory of OMC Server . . .");
     std::vector<FtpFileInfo> entries;
-    m_connection->FindFiles(directory + pattern, entries);
+    ListServer(*m_connection, directory + pattern, entries, true, "FillRemoteDirContentList");
+    if (ownWindow) {
+        EndTransferWindow();
+        m_cancel->store(earlierCancel);
+    }
     for (const FtpFileInfo& entry : entries) {
         if (Step() == 0 ? entry.isDirectory : !entry.isDirectory)
             continue;
@@ -190,7 +199,14 @@ BOOL CGUConfigTransfer::PutDirFiles()
         if (!HasProgressWindow())
             break;
         std::vector<FtpFileInfo> found;
-        m_connection->FindFiles(name, found);
+        if (!ListServer(*m_connection, name, found, true, "PutDirFiles")) {
+            if (!HasProgressWindow())
+                break;
+            data.status = -1;
+            show_message_box(nullptr, m_strDlgCaption.c_str(), MB_ICONERROR, "Failed to transfer file %s.",
+                             name.c_str());
+            return FALSE;
+        }
         if (!found.empty()) {
             std::string serverTime = found[0].hasTime ? LocaleTimeText(found[0].lastWrite) : "unknown";
             data.status = 1;
@@ -277,23 +293,32 @@ BOOL CGUConfigTransfer::GetFiles()
     m_connection->SetCurrentDirectory(Step() == 0 ? "../" : "../../");
     if (!m_connection->GetCurrentDirectory(m_strRemoteReleaseDir))
         m_strRemoteReleaseDir.clear();
-    ComputeRemoteTotal();
+    if (!ComputeRemoteTotal()) {
+        EndTransferWindow();
+        return FALSE;
+    }
     return GetDirFiles();
 }
 
-void CGUConfigTransfer::ComputeRemoteTotal()
+BOOL CGUConfigTransfer::ComputeRemoteTotal()
 {
     m_dwTotalSize = 1;
     std::vector<FtpFileInfo> entries;
-    m_connection->FindFiles(m_strReleaseFolder + m_strPattern, entries);
+    if (!ListServer(*m_connection, m_strReleaseFolder + m_strPattern, entries, true, "ComputeRemoteTotal"))
+        return FALSE;
     for (const FtpFileInfo& entry : entries)
         m_dwTotalSize += entry.size;
+    return TRUE;
 }
 
 BOOL CGUConfigTransfer::GetDirFiles()
 {
     std::vector<FtpFileInfo> entries;
-    m_connection->FindFiles(m_strReleaseFolder + m_strPattern, entries);
+    // A folder whose listing did not come whole is not downloaded: an empty download would count as complete.
+    if (!ListServer(*m_connection, m_strReleaseFolder + m_strPattern, entries, true, "GetDirFiles")) {
+        EndTransferWindow();
+        return FALSE;
+    }
     std::uint64_t done = 0;
     for (const FtpFileInfo& entry : entries) {
         if (!HasProgressWindow())

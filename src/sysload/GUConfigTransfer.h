@@ -33,7 +33,7 @@ public:
                       const char* localBase, const std::string& pattern, CListCtrl& list);
     BOOL GetDir();
     BOOL GetFiles();
-    void ComputeRemoteTotal();
+    BOOL ComputeRemoteTotal();
     BOOL GetDirFiles();
 
     void CancelTransfer();

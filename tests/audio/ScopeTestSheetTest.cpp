@@ -481,6 +481,26 @@ TEST_F(ScopeTestRecordings, AQuietRecordingIsDeletedUndrawnAndAShortOneDrawsWhat
     EXPECT_EQ(A().Graph().YAxis().max, 2500);  // the modulator shows millivolts
 }
 
+// The recording is named after the resource as the OMC or the unit sent it: a name with a path in it still leaves
+// the recording in the test's folder.
+TEST_F(ScopeTestRecordings, AResourceNameWithAPathInItNamesAFileInsideTheTestsFolder)
+{
+    PutRecording("loud.wav", std::vector<short>(4000, 12000));
+    TypeText(Page(), IDC_ST_TRIGGER_LEVEL, "0");
+    for (const char* name : {"../../../tmp/x", "/abs", "a/b", "..", "a\\..\\b", "ctl\x01name"}) {
+        SCOPED_TRACE(name);
+        ChooseResource(A(), kRadioA, name);
+        ClickButton(Page(), IDOK);
+        PostResult(Result(Page().Sequence(), 0, 0, "loud.wav"));
+        ASSERT_TRUE(PumpUntil([&] { return !Page().IsRunning(); }, 10000));
+        fs::path local = A().LocalPath();
+        EXPECT_EQ(local.parent_path().filename(), "Scope Test");
+        EXPECT_EQ(local.parent_path().parent_path().filename(), "AudioTest");
+        EXPECT_TRUE(fs::exists(local));
+        EXPECT_NE(local.filename().string().find("@Channel_A_"), std::string::npos);
+    }
+}
+
 TEST(ScopeTestRecords, RecordingNamesWithPathsOrControlCharactersAreRefused)
 {
     struct Case {

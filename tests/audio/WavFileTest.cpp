@@ -221,6 +221,29 @@ TEST_F(AudioFetch, CopiesTheRecordingFromTheUnitsLogFolder)
     EXPECT_TRUE(log.Has("FtpConnection was closed"));
 }
 
+// The local name is made from names the OMC or the unit sent (resource names): whatever they hold, the recording
+// lands in the folder it was fetched to.
+TEST_F(AudioFetch, HostileNamesStayOneFileInsideTheFolder)
+{
+    std::string recording = Wav(Samples({1, -2, 3}));
+    WriteAll(base / "server" / "ata0" / "Log" / "chA.wav", recording);
+    std::string ip = peers::AddressText(server->Address());
+    fs::path folder = base / "local" / "recordings";
+    fs::create_directories(folder);
+    for (const std::string& name : {std::string("../../../tmp/x"), std::string("/abs"), std::string("a/b"),
+                                    std::string(".."), std::string(""), std::string("."), std::string("..\\..\\x"),
+                                    std::string("a\\b"), std::string("ctl\x01\x1f\x7f"), std::string("../")}) {
+        SCOPED_TRACE(name);
+        GenAudioMange fetch;
+        std::string localPath;
+        ASSERT_TRUE(fetch.FTPGetAudioFile("chA.wav", localPath, folder.string(), name + "@Channel_A", ip));
+        EXPECT_EQ(fs::path(localPath).parent_path(), folder);
+        EXPECT_EQ(ReadAll(localPath), recording);
+    }
+    for (const auto& [path, bytes] : ftptest::FolderContents(base))
+        EXPECT_TRUE(path.starts_with("server/") || path.starts_with("local/recordings/")) << path;
+}
+
 TEST_F(AudioFetch, LogsEachFailureAndReportsFalse)
 {
     GenAudioMange fetch;

@@ -159,6 +159,18 @@ void SimulatedFtp::ReleaseTransfer()
     m_changed.notify_all();
 }
 
+void SimulatedFtp::SetListingMode(ListingMode mode)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_listingMode = mode;
+}
+
+bool SimulatedFtp::WaitForListing(int timeoutMs)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return m_listingsStarted > 0; });
+}
+
 void SimulatedFtp::AddListingLine(const std::string& line)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -175,6 +187,7 @@ void SimulatedFtp::ClearCommands()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_commands.clear();
+    m_listingsStarted = 0;
 }
 
 bool SimulatedFtp::WaitForTransferStart(const std::string& fileName, int timeoutMs)
@@ -382,6 +395,15 @@ bool SimulatedFtp::Handle(Session& session, const std::string& line)
         std::string listing = Listing(path, only);
         if (!session.hasPort)
             return Reply(fd, 425, "Use PORT first.");
+        ListingMode mode;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            mode = m_listingMode;
+            ++m_listingsStarted;
+            m_changed.notify_all();
+        }
+        if (mode != ListingMode::Normal)
+            return SendHostileListing(session, mode);
         Reply(fd, 150, "Opening data connection for the listing.");
         if (!SendData(session, listing, ""))
             return false;
@@ -439,6 +461,39 @@ bool SimulatedFtp::SendData(Session& session, const std::string& bytes, const st
     if (!EndTransfer(session, data, drop))
         return false;
     return sent || Reply(session.fd, 426, "Connection closed; transfer aborted.");
+}
+
+bool SimulatedFtp::SendHostileListing(Session& session, ListingMode mode)
+{
+    if (mode == ListingMode::Silent) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait(guard, [&] { return m_stopping; });
+        return false;
+    }
+    Reply(session.fd, 150, "Opening data connection for the listing.");
+    int data = OpenDataConnection(session);
+    if (data < 0)
+        return false;
+    std::string lines;
+    for (int i = 0; i < 1000; ++i)
+        lines += "-rw-r--r-- 1 ftp ftp 1024 Jan  5 12:00 unit" + std::to_string(i) + ".cfg\r\n";
+    for (std::size_t at = 0;; ++at) {
+        bool sent = mode == ListingMode::Endless ? SendAll(data, lines.data(), lines.size())
+                                                 : SendAll(data, &lines[at % lines.size()], 1);
+        if (!sent)
+            break;
+        if (mode == ListingMode::Trickle) {
+            std::unique_lock<std::mutex> guard(m_lock);
+            if (m_changed.wait_for(guard, std::chrono::seconds(1), [&] { return m_stopping; }))
+                break;
+        } else {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_stopping)
+                break;
+        }
+    }
+    EndTransfer(session, data, false);
+    return false;
 }
 
 bool SimulatedFtp::ReceiveFile(Session& session, const fs::path& target, const std::string& fileName)

@@ -4,7 +4,7 @@
 // or the DOS form, RETR, STOR and QUIT. Paths never leave the folder ("..", absolute forms are taken from its top); a
 // path that begins with a device name ("NV_RAM_DEV:Backup/...") starts at the top too, as on a unit.
 // It records every command line it receives, and can refuse a command, drop the connection part-way through a
-// transfer, or add raw lines to its listings (hostile names).
+// transfer, add raw lines to its listings (hostile names), or answer LIST as a hostile server would.
 #pragma once
 
 #include "platform/Ftp.h"
@@ -43,6 +43,13 @@ public:
     // Lines added to every LIST reply as they are.
     void AddListingLine(const std::string& line);
     void SetDosListing(bool dos) { m_dosListing = dos; }
+    // How LIST is answered: with the folder's listing, or as a hostile server: listing lines without end as fast as
+    // the client takes them, a listing trickled at one byte a second without end, or no reply at all (the
+    // connection kept open). A hostile listing goes on until the client gives up or the server stops.
+    enum class ListingMode { Normal, Endless, Trickle, Silent };
+    void SetListingMode(ListingMode mode);
+    // Waits until a LIST has reached the server (under any mode) since it started or since ClearCommands.
+    bool WaitForListing(int timeoutMs);
 
     // Every command line received, in order (without the line end).
     std::vector<std::string> Commands() const;
@@ -58,6 +65,8 @@ private:
     void Serve(int fd);
     bool Handle(Session& session, const std::string& line);
     bool SendData(Session& session, const std::string& bytes, const std::string& fileName);
+    // Answers a LIST under a hostile mode; false: the session ends.
+    bool SendHostileListing(Session& session, ListingMode mode);
     bool ReceiveFile(Session& session, const std::filesystem::path& target, const std::string& fileName);
     int OpenDataConnection(Session& session);
     // A named transfer is marked as started and waits while it is held; true when it is to break at limit.
@@ -75,6 +84,8 @@ private:
     std::string m_user;
     std::string m_password;
     bool m_dosListing = false;
+    ListingMode m_listingMode = ListingMode::Normal;
+    int m_listingsStarted = 0;
     int m_listener = -1;
     std::thread m_acceptThread;
     std::vector<std::thread> m_sessionThreads;

@@ -1,5 +1,6 @@
 // The FTP session against the simulated server: commands as written, active mode, byte-exact transfers, failures
-// with their texts, cancel and a broken download that leave the earlier local file in place; the listing parser.
+// with their texts, cancel and a broken download that leave the earlier local file in place, hostile listings and
+// stalled transfers that end by the listing cap, the time limits or a cancel; the listing parser.
 #include "platform/Ftp.h"
 #include "peers/FtpTestFiles.h"
 #include "peers/SimulatedFtp.h"
@@ -7,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -152,6 +155,89 @@ TEST_F(FtpSessionTest, BrokenOrCancelledDownloadKeepsTheEarlierLocalFile)
     EXPECT_FALSE(ftp->GetFile("big.cfg", (m_base / "local" / "big.cfg").string(), FtpTransferControl{{}, cancel}));
     canceller.join();
     EXPECT_EQ(ftp->GetLastError(), ERROR_FTP_CANCELLED);
+    EXPECT_EQ(ReadAll(m_base / "local" / "big.cfg"), "the good earlier copy");
+    EXPECT_FALSE(fs::exists(m_base / "local" / "big.cfg.part"));
+}
+
+// The time limits of the calls made while it lives.
+class ScopedFtpTimeLimits {
+public:
+    explicit ScopedFtpTimeLimits(const FtpTimeLimits& limits) : m_earlier(SetFtpTimeLimits(limits)) {}
+    ~ScopedFtpTimeLimits() { SetFtpTimeLimits(m_earlier); }
+
+private:
+    FtpTimeLimits m_earlier;
+};
+
+// A hostile server cannot hold a listing or a download for ever, nor make the listing fill the memory: a listing is
+// refused at its cap, every call ends by its time limit, and a cancel stops a listing in any phase.
+TEST_F(FtpSessionTest, HostileListingsEndAtTheCapTheTimeLimitOrTheOperatorsCancel)
+{
+    using Mode = peers::SimulatedFtp::ListingMode;
+    constexpr long kShortLimitMs = 1500;
+    const struct {
+        const char* what;
+        Mode mode;
+        bool shortLimit;
+        bool cancel;
+        DWORD error;
+    } cases[] = {
+        {"endless", Mode::Endless, false, false, ERROR_FTP_LISTING_TOO_LARGE},
+        {"trickled", Mode::Trickle, true, false, ERROR_FTP_TIMEOUT},
+        {"never answered", Mode::Silent, true, false, ERROR_FTP_TIMEOUT},
+        {"trickled, cancelled", Mode::Trickle, false, true, ERROR_FTP_CANCELLED},
+        {"never answered, cancelled", Mode::Silent, false, true, ERROR_FTP_CANCELLED},
+    };
+    auto ftp = Connect();
+    ASSERT_NE(ftp, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_server->SetListingMode(c.mode);
+        m_server->ClearCommands();
+        FtpTimeLimits limits;
+        if (c.shortLimit)
+            limits.commandMs = kShortLimitMs;
+        ScopedFtpTimeLimits scoped(limits);
+        FtpTransferControl control;
+        control.cancel = std::make_shared<std::atomic<bool>>(false);
+        std::chrono::steady_clock::time_point cancelledAt;
+        std::thread operatorThread;
+        if (c.cancel)
+            operatorThread = std::thread([&] {
+                m_server->WaitForListing(10000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                cancelledAt = std::chrono::steady_clock::now();
+                control.cancel->store(true);
+            });
+        std::vector<FtpFileInfo> entries;
+        EXPECT_FALSE(ftp->FindFiles("*.*", entries, control));
+        auto endedAt = std::chrono::steady_clock::now();
+        if (operatorThread.joinable())
+            operatorThread.join();
+        EXPECT_EQ(ftp->GetLastError(), c.error) << ftp->GetLastErrorText();
+        EXPECT_TRUE(entries.empty());
+        if (c.cancel) {
+            EXPECT_LT(endedAt - cancelledAt, std::chrono::seconds(2));
+        }
+    }
+    m_server->SetListingMode(Mode::Normal);
+    std::vector<FtpFileInfo> entries;
+    EXPECT_TRUE(ftp->FindFiles("*.*", entries)) << ftp->GetLastErrorText();
+}
+
+TEST_F(FtpSessionTest, ADownloadThatStallsEndsByItsTimeLimitAndKeepsTheEarlierLocalFile)
+{
+    WriteAll(m_base / "server" / "big.cfg", RandomBytes(100000, 4));
+    WriteAll(m_base / "local" / "big.cfg", "the good earlier copy");
+    auto ftp = Connect();
+    ASSERT_NE(ftp, nullptr);
+    FtpTimeLimits limits;
+    limits.fileMs = 1500;
+    ScopedFtpTimeLimits scoped(limits);
+    m_server->HoldTransfer("big.cfg");
+    EXPECT_FALSE(ftp->GetFile("big.cfg", (m_base / "local" / "big.cfg").string(), FtpTransferControl{}));
+    m_server->ReleaseTransfer();
+    EXPECT_EQ(ftp->GetLastError(), ERROR_FTP_TIMEOUT) << ftp->GetLastErrorText();
     EXPECT_EQ(ReadAll(m_base / "local" / "big.cfg"), "the good earlier copy");
     EXPECT_FALSE(fs::exists(m_base / "local" / "big.cfg.part"));
 }

@@ -231,6 +231,91 @@ TEST_F(UploadDialog, ClosingTheDialogDuringATransferStopsItFirstAndKeepsTheEarli
     EXPECT_FALSE(fs::exists(local.string() + ".download"));
 }
 
+// A server whose listing does not end shows the progress window while the dialog opens; closing it stops the
+// listing at once and the dialog opens with an empty server list.
+TEST_F(UploadDialog, ClosingTheProgressWindowStopsAListingThatNeverEnds)
+{
+    using Mode = peers::SimulatedFtp::ListingMode;
+    WriteAll(base / "server" / "configurations" / "u1.cfg", "a configuration");
+    for (Mode mode : {Mode::Silent, Mode::Trickle}) {
+        SCOPED_TRACE(mode == Mode::Silent ? "never answered" : "trickled");
+        log.Clear();
+        server->ClearCommands();
+        server->SetListingMode(mode);
+        CUploadGUConfFiles opened;
+        opened.SetTransferMode(1, 0);
+        opened.m_strLocalDir = (base / "local" / "Configurations").string();
+        std::chrono::steady_clock::time_point closedAt;
+        std::thread operatorThread([&] {
+            server->WaitForListing(10000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            RunOnGuiThread([&] {
+                closedAt = std::chrono::steady_clock::now();
+                if (opened.m_transfer.HasProgressWindow())
+                    opened.m_transfer.SendMessage(WM_CLOSE, 0, 0);
+            });
+        });
+        std::chrono::steady_clock::time_point listedAt;
+        RunModal(
+            opened,
+            [&] {
+                listedAt = std::chrono::steady_clock::now();
+                EXPECT_EQ(opened.m_remoteList.GetItemCount(), 0);
+                EXPECT_FALSE(opened.m_transfer.HasProgressWindow());
+                EXPECT_FALSE(opened.GetDlgItem(IDOK)->IsWindowEnabled());
+                ClickButton(opened, IDCANCEL);
+            },
+            20000);
+        operatorThread.join();
+        EXPECT_LT(listedAt - closedAt, std::chrono::seconds(2));
+        EXPECT_TRUE(log.Has("FillRemoteDirContentList: the listing of ./configurations/*.cfg was cancelled"));
+    }
+}
+
+// A listing past the cap is refused with a log line and the dialog shows nothing of it; a download whose listing is
+// refused fails and leaves the earlier folder as it was (an unread listing is no empty folder).
+TEST_F(UploadDialog, AnEndlessListingIsRefusedAtItsCapAndADownloadOfItReplacesNothing)
+{
+    using Mode = peers::SimulatedFtp::ListingMode;
+    fs::path local = base / "local" / "Configurations";
+    WriteAll(local / "old.cfg", "the earlier profile");
+    WriteAll(base / "server" / "configurations" / "u1.cfg", "a configuration");
+    const auto earlier = FolderContents(local);
+    const char* refused =
+        "the listing of ./configurations/*.cfg was refused: The listing holds more than 8388608 bytes.";
+
+    server->SetListingMode(Mode::Endless);
+    CUploadGUConfFiles opened;
+    opened.SetTransferMode(1, 0);
+    opened.m_strLocalDir = local.string();
+    RunModal(
+        opened,
+        [&] {
+            EXPECT_EQ(opened.m_remoteList.GetItemCount(), 0);
+            ClickButton(opened, IDCANCEL);
+        },
+        20000);
+    EXPECT_TRUE(log.Has(std::string("FillRemoteDirContentList: ") + refused));
+
+    server->SetListingMode(Mode::Normal);
+    Open(1, 0, local);
+    RunModal(
+        dialog,
+        [&] {
+            EXPECT_EQ(dialog.m_remoteList.GetItemCount(), 1);
+            server->SetListingMode(Mode::Endless);
+            boxes->Answer(IDYES);
+            ClickButton(dialog, IDOK);
+            EXPECT_TRUE(HasBox("Error encountered during configuration files transfer."));
+            server->SetListingMode(Mode::Normal);
+            ClickButton(dialog, IDCANCEL);
+        },
+        20000);
+    EXPECT_TRUE(log.Has(std::string("ComputeRemoteTotal: ") + refused));
+    EXPECT_TRUE(SameFiles(FolderContents(local), earlier));
+    EXPECT_FALSE(fs::exists(local.string() + ".download"));
+}
+
 TEST_F(UploadDialog, UnreachableServerIsReportedAndTheDialogCloses)
 {
     server->Stop();
