@@ -315,6 +315,8 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     if (!BuildWindow(child ? m_pParentWnd : SafeOwner(m_pParentWnd, this)))
         return FALSE;
     HWND self = m_hWnd;
+    if (!child)
+        CenterWindow();  // where its initialisation finds it, for placements relative to it
     const QPoint placedAt = GetWidget()->pos();
     BOOL focusDefault = static_cast<BOOL>(SendMessage(WM_INITDIALOG, 0, 0));
     if (!IsWindow(self))

@@ -63,8 +63,10 @@ bool IsFrame(const QWidget* widget)
     if (qobject_cast<const QGroupBox*>(widget) != nullptr)
         return true;
     if (qobject_cast<const QLabel*>(widget) != nullptr) {
-        DWORD type = WidgetStyle(widget) & SS_TYPEMASK;
-        return (type >= SS_BLACKRECT && type <= SS_WHITEFRAME) || type == SS_ETCHEDFRAME;
+        DWORD style = WidgetStyle(widget);
+        DWORD type = style & SS_TYPEMASK;
+        bool sunkenPanel = (style & SS_SUNKEN) && qobject_cast<const QLabel*>(widget)->text().isEmpty();
+        return (type >= SS_BLACKRECT && type <= SS_WHITEFRAME) || type == SS_ETCHEDFRAME || sunkenPanel;
     }
     return HandleOfWidget(widget) == NULL_HWND && qobject_cast<const QFrame*>(widget) != nullptr &&
            qobject_cast<const QLabel*>(widget) == nullptr;
@@ -83,6 +85,10 @@ std::vector<QWidget*> LaidOutChildren(const QWidget* container)
         auto* widget = qobject_cast<QWidget*>(object);
         if (widget == nullptr || widget->isWindow() || widget->isHidden() || IsFrameBar(widget))
             continue;
+        auto* label = qobject_cast<QLabel*>(widget);
+        DWORD type = WidgetStyle(widget) & SS_TYPEMASK;
+        if (label != nullptr && (type == SS_ICON || type == SS_BITMAP) && label->pixmap().isNull())
+            continue;  // a picture static without its picture draws nothing
         bool window = HandleOfWidget(widget) != NULL_HWND;
         bool sheetPart = qobject_cast<QTabBar*>(widget) != nullptr || qobject_cast<QFrame*>(widget) != nullptr;
         if (window || sheetPart)
