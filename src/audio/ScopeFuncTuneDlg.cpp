@@ -68,7 +68,7 @@ const DialogTemplateRegistration pageTemplate{{
         dlg::PushButton("PTT ON", IDC_TX_PTT, 320, 24, 98, 14),
         dlg::EditText(IDC_TX_FILE_PATH, 6, 42, 200, 12, ES_READONLY | ES_AUTOHSCROLL),
         dlg::PushButton("...", IDC_TX_BROWSE, 210, 41, 16, 14),
-        dlg::LText("Source Channel:", IDC_STATIC, 234, 44, 58, 8),
+        dlg::LText("Source Channel:", IDC_STATIC, 234, 44, 57, 8),
         dlg::ComboBox(IDC_TX_SOURCE_CHANNEL, 292, 42, 26, 60),
         dlg::LText("Sample Duration:", IDC_STATIC, 328, 44, 62, 8),
         dlg::ComboBox(IDC_TX_DURATION, 392, 42, 26, 100),

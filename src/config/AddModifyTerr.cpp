@@ -17,6 +17,10 @@
 
 namespace {
 
+// The labels of the location fields, hidden with them.
+constexpr int IDC_TERR_LATITUDE_LABEL = 2162;
+constexpr int IDC_TERR_LONGITUDE_LABEL = 2163;
+
 const DialogTemplateRegistration addModifyTerrTemplate{{
     IDD_ADD_MODIFY_TERR,
     "",
@@ -31,9 +35,9 @@ const DialogTemplateRegistration addModifyTerrTemplate{{
         dlg::LText("Bandwidth", IDC_STATIC, 10, 56, 60, 8),
         dlg::EditText(IDC_TERR_BANDWIDTH, 75, 54, 80, 14),
         dlg::GroupBox("Geographical Location", IDC_TERR_LOCATION_GROUP, 170, 4, 120, 76),
-        dlg::LText("Latitude", IDC_STATIC, 176, 20, 40, 8),
+        dlg::LText("Latitude", IDC_TERR_LATITUDE_LABEL, 176, 20, 40, 8),
         dlg::EditText(IDC_TERR_LATITUDE, 220, 18, 60, 14),
-        dlg::LText("Longitude", IDC_STATIC, 176, 40, 40, 8),
+        dlg::LText("Longitude", IDC_TERR_LONGITUDE_LABEL, 176, 40, 40, 8),
         dlg::EditText(IDC_TERR_LONGITUDE, 220, 38, 60, 14),
         dlg::PushButton("Select Map\n  Location", IDC_TERR_MAP_LOCATION, 200, 58, 60, 18),
         dlg::DefPushButton("OK", IDOK, 20, 86, 50, 14),
@@ -51,6 +55,36 @@ bool ReadDouble(const std::string& text, double& value)
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
     return end != text.c_str() && *end == '\0';
+}
+
+RECT ClientRectOf(CDialog& dialog, int id)
+{
+    RECT rect{};
+    if (CWnd* control = dialog.GetDlgItem(id)) {
+        control->GetWindowRect(&rect);
+        dialog.ScreenToClient(&rect);
+    }
+    return rect;
+}
+
+// Shown, the location group ends where the map button begins and the window reaches 25 pixels past the group;
+// otherwise the window is cut off at the group's left edge.
+void PlaceLocationGroup(CDialog& dialog, BOOL shown)
+{
+    const RECT group = ClientRectOf(dialog, IDC_TERR_LOCATION_GROUP);
+    const RECT map = ClientRectOf(dialog, IDC_TERR_MAP_LOCATION);
+    RECT client{};
+    dialog.GetClientRect(&client);
+    RECT window{};
+    dialog.GetWindowRect(&window);
+    const int frameWidth = (window.right - window.left) - (client.right - client.left);
+    int clientWidth = group.left;
+    if (shown) {
+        dialog.GetDlgItem(IDC_TERR_LOCATION_GROUP)
+            ->MoveWindow(group.left, group.top, group.right - group.left, map.top - group.top);
+        clientWidth = group.right + 25;
+    }
+    dialog.MoveWindow(window.left, window.top, clientWidth + frameWidth, window.bottom - window.top);
 }
 
 }  // namespace
@@ -181,9 +215,11 @@ void CAddModifyTerr::Layout()
     SetWindowText(m_title);
     // Only a new PSAP shows its location and bandwidth.
     BOOL location = m_action == TERR_ACTION_ADD && m_level == TERR_LEVEL_PSAP;
-    for (int id : {IDC_TERR_LOCATION_GROUP, IDC_TERR_LATITUDE, IDC_TERR_LONGITUDE})
+    for (int id : {IDC_TERR_LOCATION_GROUP, IDC_TERR_LATITUDE, IDC_TERR_LONGITUDE, IDC_TERR_LATITUDE_LABEL,
+                   IDC_TERR_LONGITUDE_LABEL})
         ShowRow(id, location);
     ShowRow(IDC_TERR_MAP_LOCATION, FALSE);
+    PlaceLocationGroup(*this, location);
 }
 
 BOOL CAddModifyTerr::IsInRange(const std::string& text, double max, double min) const

@@ -18,7 +18,7 @@ const DialogTemplateRegistration sessionParamsTemplate{{
     160,
     WS_CHILD | WS_CAPTION | DS_CONTROL,
     {
-        dlg::LText("Talkpath Type", IDC_STATIC, 10, 10, 90, 8),
+        dlg::LText("Talkpath Type", IDC_STATIC, 10, 10, 88, 8),
         dlg::LText("Encoding Type", IDC_STATIC, 100, 10, 80, 8),
         dlg::LText("Frame Duration (ms)", IDC_STATIC, 185, 10, 72, 8),
         dlg::LText("Dispatcher to Dispatcher:", IDC_STATIC, 10, 27, 88, 8),

@@ -315,16 +315,20 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     if (!BuildWindow(child ? m_pParentWnd : SafeOwner(m_pParentWnd, this)))
         return FALSE;
     HWND self = m_hWnd;
+    if (!child)
+        CenterWindow();  // where its initialisation finds it, for placements relative to it
+    const QPoint placedAt = GetWidget()->pos();
     BOOL focusDefault = static_cast<BOOL>(SendMessage(WM_INITDIALOG, 0, 0));
     if (!IsWindow(self))
         return FALSE;
     if (focusDefault)
         FocusFirstTabStop();
-    if (style & WS_VISIBLE) {
-        if (!child)
-            CenterWindow();
+    // A window of its own opens centred on its owner (also when it is shown later), unless its initialisation
+    // moved it.
+    if (!child && GetWidget()->pos() == placedAt)
+        CenterWindow();
+    if (style & WS_VISIBLE)
         GetWidget()->show();
-    }
     return TRUE;
 }
 

@@ -34,6 +34,15 @@ const DialogTemplate* FindDialogTemplate(UINT id)
     return it == Templates().end() ? nullptr : it->second.get();
 }
 
+std::vector<UINT> RegisteredDialogTemplateIds()
+{
+    std::lock_guard<std::mutex> guard(g_templatesLock);
+    std::vector<UINT> ids;
+    for (const auto& entry : Templates())
+        ids.push_back(entry.first);
+    return ids;
+}
+
 DialogBaseUnits DialogBaseUnitsOf(const QFont& font)
 {
     QFontMetrics metrics(font);

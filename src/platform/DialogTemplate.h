@@ -45,6 +45,8 @@ struct DialogTemplate {
 // Registers a template under its id (a later registration of the same id replaces it).
 void RegisterDialogTemplate(DialogTemplate dialogTemplate);
 const DialogTemplate* FindDialogTemplate(UINT id);
+// The ids of every registered template, in increasing order.
+std::vector<UINT> RegisteredDialogTemplateIds();
 
 // Registers a template while static objects are built: one per dialog, beside its class.
 class DialogTemplateRegistration {

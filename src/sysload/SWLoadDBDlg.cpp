@@ -9,6 +9,7 @@
 #include "config/ManageCardConfig.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Prompts.h"
+#include "sysload/SystemLoadLayout.h"
 
 #include <arpa/inet.h>
 
@@ -103,9 +104,18 @@ BOOL CSWLoadDBDlg::OnInitDialog()
 }
 
 // Without the unit list the window ends where the Download button begins; the progress bar stops 10 pixels before
-// that edge and Close ends there.
+// that edge and Close ends there. The install and remove buttons, which stand beyond that edge in the wide window,
+// move under the version list.
 void CSWLoadDBDlg::NarrowToVersionList()
 {
+    const RECT versions = ControlRect(*this, IDC_SL_VERSION_LIST);
+    const RECT install = ControlRect(*this, IDC_SL_INSTALL);
+    RECT gap{0, 0, 4, 4};
+    MapDialogRect(&gap);
+    MoveControlToPoint(*this, IDC_SL_INSTALL, versions.left, versions.bottom + gap.bottom);
+    MoveControlToPoint(*this, IDC_SL_REMOVE, versions.left + (install.right - install.left) + gap.right,
+                       versions.bottom + gap.bottom);
+
     RECT download;
     GetDlgItem(IDC_SL_DOWNLOAD)->GetWindowRect(&download);
     RECT window;
@@ -135,6 +145,9 @@ void CSWLoadDBDlg::SetState(int state, const char* text)
     } else {
         CSystemLoadDlg::SetState(state, text);
     }
+    // The unit-list operations lie beyond the narrowed window's edge: they stay hidden whatever the state.
+    for (int id : {IDC_SL_DOWNLOAD, IDC_SL_CANCEL_OPERATION, IDC_SL_RESET_FAILED})
+        GetDlgItem(id)->ShowWindow(SW_HIDE);
     GetDlgItem(IDC_SL_PROPERTIES)->EnableWindow(FALSE);
 }
 

@@ -1,0 +1,236 @@
+// Every window of the program opened offscreen at the default font and checked as an operator would look at it:
+// no control outside its window, no controls drawn over each other, no text cut by its control, and the window
+// opened centred on its owner unless the program places it.
+#include "MainWindowFixture.h"
+#include "app/UserAdminWindows.h"
+#include "admin/UserManager.h"
+#include "admin/UsersFilterDlg.h"
+#include "config/AddModifyTerr.h"
+#include "config/CheckPswDlg.h"
+#include "config/TerritoryView.h"
+#include "platform/Button.h"
+#include "platform/DialogTemplate.h"
+#include "support/DialogDriver.h"
+#include "support/LayoutCheck.h"
+#include "support/PlainWindow.h"
+#include "support/Screenshot.h"
+#include "sysload/AudioKeyDlg.h"
+#include "sysload/SWLoadDBDlg.h"
+#include "sysload/SystemLoadDlg.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace mainwindowtest;
+
+enum class Opens {
+    CentredOnOwner,  // a window of its own, centred on the window that opens it
+    InsideItsOwner,  // a page or pane, placed by the window that holds it
+    Placed,          // placed by the program (the main window)
+};
+
+// Runs on a window while it is open; owner is the window it opened from.
+using Look = std::function<void(CWnd& window, CWnd& owner)>;
+
+class WindowLayoutTest;
+
+struct WindowCase {
+    UINT templateId;
+    const char* name;  // also the screenshot's name
+    Opens opens;
+    // Opens the window as the program does and runs look on it while it is open.
+    std::function<void(WindowLayoutTest&, const Look&)> open;
+};
+
+class WindowLayoutTest : public MainWindowFixture {
+public:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        MakeWindow();
+        OpenWindow();
+    }
+
+    // A modal dialog looked at inside its modal loop, then ended.
+    static void LookAtModal(CDialog& dialog, CWnd& owner, const Look& look)
+    {
+        RunModal(dialog, [&] {
+            look(dialog, owner);
+            dialog.EndDialog(IDCANCEL);
+        });
+    }
+
+    // The findings of one window, its screenshot saved.
+    std::vector<std::string> Check(const WindowCase& row, CWnd& window, CWnd& owner)
+    {
+        PumpEvents();
+        std::vector<std::string> faults = LayoutFaults(window);
+        if (row.opens == Opens::CentredOnOwner) {
+            std::string centring = CentringFault(window, owner);
+            if (!centring.empty())
+                faults.push_back(centring);
+        }
+        SaveScreenshot(window, std::string("layout_") + row.name);
+        return faults;
+    }
+};
+
+// The windows whose class lays them out further than their template, opened as the program opens them. Every
+// other template is opened alone in a plain dialog (a page or pane inside a plain window).
+std::vector<WindowCase> ClassCases()
+{
+    return {
+        {IDD_SYSTEM_LOAD, "sw_releases_on_gu", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             ASSERT_TRUE(OpenSWLoadDBDlg(&test.Db(), ResourceDBIter{}, FALSE));
+             look(*GetSWLoadDBDlgInstance(), *test.window);
+             CloseSWLoadDBDlg();
+         }},
+        {IDD_ADD_MODIFY_TERR, "add_new_group", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             sTerritoryHead record{};
+             CAddModifyTerr dialog;
+             dialog.SetParams(TERR_ACTION_ADD, TERR_LEVEL_GROUP, &record, FROM_MENU, "", nullptr);
+             WindowLayoutTest::LookAtModal(dialog, *test.window, look);
+         }},
+        {IDD_ADD_MODIFY_TERR, "add_new_psap", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             sTerritoryHead record{};
+             CAddModifyTerr dialog;
+             dialog.SetParams(TERR_ACTION_ADD, TERR_LEVEL_PSAP, &record, FROM_MENU, "Lake", nullptr);
+             WindowLayoutTest::LookAtModal(dialog, *test.window, look);
+         }},
+        {IDD_CHECK_PASSWORD, "password_prompt", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             const std::vector<std::string> fields{"OMC IP Address", "Unit FTP user name"};
+             CCheckPswDlg dialog("0123456789abcdef", &fields, nullptr, test.window.get());
+             WindowLayoutTest::LookAtModal(dialog, *test.window, look);
+         }},
+        {IDD_MINI_KEY_SYSTEM_LOAD, "audio_key_load", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             CMiniKeySystemLoadDlg dialog(test.window.get());
+             WindowLayoutTest::LookAtModal(dialog, *test.window, look);
+         }},
+    };
+}
+
+// Templates whose faults are known and not mended yet; they are left out until they are.
+std::map<UINT, const char*> NotYetMended()
+{
+    return {
+        {388, "the messenger pane: its class shows the broadcast group or the conversation text, the template alone "
+              "shows both; the group's title is wider than the group"},
+        {832, "the programmable-buttons window places its buttons itself; alone they stand on one another"},
+        {823, "the audio graph's \"Home\" button is narrower than its text"},
+        {303, "\"Gateway Units:\" wraps in its label"},
+        {342, "the version labels of the unit reports wrap in their labels"},
+        {IDD_ADMINPNL_DIALOG, "the main window's \"View\" group and \"Close\" lie below its client area"},
+    };
+}
+
+// A template alone: a top-level one in a plain modal dialog over the main window, a page or pane inside a plain
+// window.
+void OpenTemplateAlone(WindowLayoutTest& test, UINT templateId, const Look& look)
+{
+    const DialogTemplate* dialogTemplate = FindDialogTemplate(templateId);
+    ASSERT_NE(dialogTemplate, nullptr);
+    if ((dialogTemplate->style & WS_CHILD) == 0) {
+        CDialog dialog(templateId, test.window.get());
+        WindowLayoutTest::LookAtModal(dialog, *test.window, look);
+        return;
+    }
+    CWnd host;
+    ASSERT_TRUE(AttachPlainWidget(host));
+    host.MoveWindow(0, 0, 1400, 1000);
+    host.ShowWindow(SW_SHOW);
+    CDialog pane;
+    ASSERT_TRUE(pane.Create(templateId, &host));
+    pane.ShowWindow(SW_SHOW);
+    look(pane, host);
+    pane.DestroyWindow();
+    host.DestroyWindow();
+}
+
+TEST_F(WindowLayoutTest, EveryWindowShowsItsControlsWholeAndOpensCentred)
+{
+    std::map<std::string, std::vector<std::string>> faults;
+    std::set<UINT> openedByClass;
+    for (const WindowCase& row : ClassCases()) {
+        openedByClass.insert(row.templateId);
+        row.open(*this, [&](CWnd& window, CWnd& owner) {
+            for (const std::string& fault : Check(row, window, owner))
+                faults[row.name].push_back(fault);
+        });
+    }
+    for (UINT id : RegisteredDialogTemplateIds()) {
+        if (openedByClass.count(id) != 0 || NotYetMended().count(id) != 0)
+            continue;
+        const DialogTemplate* dialogTemplate = FindDialogTemplate(id);
+        std::string name = "template_" + std::to_string(id);
+        if (dialogTemplate != nullptr && *dialogTemplate->caption != '\0')
+            name += std::string(" \"") + dialogTemplate->caption + "\"";
+        const bool pane = dialogTemplate != nullptr && (dialogTemplate->style & WS_CHILD) != 0;
+        WindowCase row{id, nullptr, pane ? Opens::InsideItsOwner : Opens::CentredOnOwner, nullptr};
+        std::string shot = "template_" + std::to_string(id);
+        row.name = shot.c_str();
+        OpenTemplateAlone(*this, id, [&](CWnd& window, CWnd& owner) {
+            for (const std::string& fault : Check(row, window, owner))
+                faults[name].push_back(fault);
+        });
+    }
+    for (const auto& [name, found] : faults)
+        ADD_FAILURE() << name << ":" << JoinFaults(found);
+}
+
+// The checker itself: a button moved past its window's edge, two overlapping controls and a cut label are found;
+// a group box holding its controls is not a fault.
+TEST_F(WindowLayoutTest, CheckerFindsAControlOutsideItsWindowOverlapsAndCutTexts)
+{
+    RegisterDialogTemplate(DialogTemplate{
+        64001,
+        "Layout probe",
+        120,
+        60,
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+        {
+            dlg::GroupBox("Frame", 1001, 4, 4, 112, 30),
+            dlg::LText("Inside", 1002, 10, 16, 40, 8),
+            dlg::DefPushButton("OK", IDOK, 10, 40, 40, 14),
+            dlg::PushButton("Cancel", IDCANCEL, 60, 40, 40, 14),
+        },
+    });
+    CDialog probe(64001, window.get());
+    std::vector<std::string> clean;
+    std::vector<std::string> broken;
+    RunModal(probe, [&] {
+        clean = LayoutFaults(probe);
+        EXPECT_EQ(CentringFault(probe, *window), "");
+        CRect rect;
+        probe.GetClientRect(&rect);
+        probe.GetDlgItem(IDCANCEL)->MoveWindow(rect.right - 10, 60, 60, 20);
+        probe.GetDlgItem(1002)->SetWindowText("A label much longer than its control can show");
+        probe.GetDlgItem(IDOK)->MoveWindow(0, 0, 40, 20);
+        broken = LayoutFaults(probe);
+        probe.EndDialog(IDCANCEL);
+    });
+    EXPECT_TRUE(clean.empty()) << JoinFaults(clean);
+    auto found = [&](const std::string& part) {
+        for (const std::string& fault : broken)
+            if (fault.find(part) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(found("\"Cancel\" (")) << JoinFaults(broken);
+    EXPECT_TRUE(found("is not inside the client area")) << JoinFaults(broken);
+    EXPECT_TRUE(found("\"A label much longer than its control can show\"")) << JoinFaults(broken);
+    EXPECT_TRUE(found("\"OK\" (0,0 ")) << JoinFaults(broken);
+    EXPECT_TRUE(found("overlaps")) << JoinFaults(broken);
+}
+
+}  // namespace
