@@ -57,8 +57,8 @@ char g_logDir[kLogDirSize] = {};
 sFileSlot g_logFile;
 // The open log file's lines go through its map; through the stream only when the file could not be mapped.
 LogFileMap g_logMap;
-// Files left by a switch, closed by the switching thread once it has released the lock: cutting a file to its
-// last line may wait for the disk, and no other logging thread waits for that.
+// Files left by a switch, closed by the switching thread once it has released the lock: writing a file's last lines
+// and deleting its twin may wait for the disk, and no other logging thread waits for that.
 struct RetiredLogFile {
     LogFileMap::Detached map;
     FILE* file;
@@ -214,12 +214,11 @@ void OpenNewLogFile()
     bool named = ChooseNewLogFilePath(&path) && path.size() < sizeof g_logFile.path;
     CopyText(g_logFile.path, sizeof g_logFile.path, named ? path.c_str() : "");
     ++g_fileCount;
-    // "x": created new, never truncating a file that appeared since the name was chosen; "+": readable too, as the
-    // map of its lines needs.
+    // "x": created new, never truncating a file that appeared since the name was chosen.
     if (!named || !OpenFileSlot(g_logFile, "w+bx"))
         AddPendingBox({"Log file problems", "Failed to open Log File"});
     else
-        g_logMap.Open(fileno(g_logFile.file),
+        g_logMap.Open(fileno(g_logFile.file), g_logFile.path,
                       static_cast<std::size_t>(std::max(0, g_maxFileSize.load())) + kLastLineRoom);
     g_logFileOpen = g_logFile.file != nullptr;
     g_fileCount -= FindLogFilesAndDelete(surplus + 1);
@@ -562,6 +561,8 @@ void InitLogFiles()
 {
     {
         FileLock lock;
+        // Lines that a killed program had only in its files' twins go into their files first.
+        LogFileMap::RecoverTwins(g_logDir);
         FolderListing listing = ListLogFolder(g_logDir, [](const std::string&, const LogFileTime&) { ++g_fileCount; });
         if (listing.listError)
             AddPendingBox(
@@ -588,7 +589,7 @@ int CloseLogFileSlot()
         FileLock lock;
         if (g_logFile.file == nullptr)
             return 0;
-        // The file ends at its last line, not at the room the map gave it.
+        // The lines the file still lacks are written, and its twin goes.
         result = g_logMap.Close();
         result = std::fclose(g_logFile.file) != 0 ? EOF : result;
         g_logFile.file = nullptr;

@@ -1,12 +1,13 @@
 // Log core: log files, the relay to the logger window and the common message box.
 //
-// A line written to the log file is in it once log_message or log_error returns, whatever happens to the program
-// after: it is copied into a shared memory map of the file (log_file_map.h), which is the file's own page cache, so
-// no write call per line and no buffer of the program stands between the line and the file. While the program runs
-// the file ends in zero bytes up to the room it was given (its size limit and one more long line); a closed or
-// switched file ends at its last line. The map's pages are made ready (their disk space reserved, their mapping
-// made) by a thread of its own ahead of the lines, so that a logging thread mostly just copies. Where a file cannot
-// be mapped, or the disk has no room for the next pages, its lines go through a write per line.
+// The log file is a text file at every moment: it holds whole lines only, and its size is what was written. A line
+// written to it is kept once log_message or log_error returns, whatever happens to the program after: it is copied
+// into the file's hidden twin, a shared memory map (log_file_map.h), and from there written into the file, at once
+// while lines come at a human pace, a moment later in a burst of lines (so that a burst costs about what buffered
+// writes cost). The lines of a program's last moment before it was killed stay in the twin, and the next start puts
+// them into their file (InitLogFiles). The twin's pages are made ready (their disk space reserved, their mapping
+// made) by a thread of its own ahead of the lines, so that a logging thread mostly just copies. Where a twin cannot
+// be made, or the disk has no room for its next pages, the file's lines go through a write per line.
 #pragma once
 
 #include "baselib/file_slot.h"

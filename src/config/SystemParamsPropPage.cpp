@@ -158,7 +158,8 @@ BOOL CSystemParamsPropPage::CheckIpNotEmptyBox(CIPAddressCtrl& control, const ch
 BOOL CSystemParamsPropPage::CheckTextLengthBox(const std::string& text, const char* section, const char* field,
                                                int controlId, int maxChars)
 {
-    if (!text.empty() && static_cast<long>(text.size()) <= maxChars)
+    // Empty is accepted, as the box says (0 characters): an FTP password may be left unset.
+    if (static_cast<long>(text.size()) <= maxChars)
         return TRUE;
     ActivateInSheet();
     if (CWnd* control = GetDlgItem(controlId))

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cctype>
 #include <cstring>
@@ -461,6 +462,7 @@ TEST_F(LogCoreTest, ManyThreadsLoggingWhileFilesSwitchTearNoLine)
     }
     for (std::thread& thread : threads)
         thread.join();
+    EXPECT_EQ(CloseLogFileSlot(), 0);
 
     EXPECT_GT(FilesIn(dir.Path()).size(), 5u);
     std::regex message("^" + kStamp + "    thread (\\d+) line (\\d+) payload-abcdefghijklmnopqrstuvwxyz$");
@@ -559,28 +561,43 @@ TEST_F(LogCoreTest, BoxOfAFailedSwitchIsShownWithoutHoldingTheLogLock)
     SetMessageBoxService(m_boxes);
 }
 
-// Every line that log_message returned from is in the file when the program is killed or aborts right after it,
-// and the file holds nothing but those lines, then zero bytes.
+// Every line that log_message returned from is kept when the program is killed or aborts right after it: the file
+// holds whole lines only, and the lines of the last moment that only the file's twin had are put into the file by
+// the next start. The child logs a sustained burst, so that the last lines are left to the writer thread.
 TEST_F(LogCoreTest, LoggedLinesSurviveTheProgramBeingKilled)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The child's writer thread is a thread started after a fork of a process with threads, which ThreadSanitizer
+    // does not allow; the other builds run this test.
+    GTEST_SKIP() << "starts a thread in a forked child";
+#endif
     TempDir dir;
     SetLoggerWindowRelay(nullptr, nullptr);
-    constexpr int kLines = 3000;  // past several pages of the file
     for (int signal : {SIGKILL, SIGABRT}) {
         const fs::path folder = dir.Path() / std::to_string(signal);
         fs::create_directories(folder);
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
+            set_max_log_file_size(256 << 20);
             StartLogging(folder);
-            for (int n = 0; n < kLines; ++n)
-                log_message(2, "line %04d of the child", n);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            int n = 0;
+            while (std::chrono::steady_clock::now() < end)
+                log_message(2, "line %07d of the child", n++);
+            ::write(pipeFds[1], &n, sizeof n);
             if (signal == SIGABRT)
                 std::abort();
             ::kill(::getpid(), SIGKILL);
         }
+        ::close(pipeFds[1]);
+        int logged = 0;
+        ASSERT_EQ(::read(pipeFds[0], &logged, sizeof logged), static_cast<ssize_t>(sizeof logged));
+        ::close(pipeFds[0]);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status));
@@ -588,82 +605,130 @@ TEST_F(LogCoreTest, LoggedLinesSurviveTheProgramBeingKilled)
 
         const std::vector<fs::path> files = FilesIn(folder);
         ASSERT_EQ(files.size(), 1u) << signal;
-        const std::string whole = ReadWholeFile(files[0]);
-        const std::string text = ReadLogText(files[0]);
-        EXPECT_EQ(whole.find_first_not_of('\0', text.size()), std::string::npos) << signal;
+        // A kill in the middle of a write may leave the last line cut; the file is text all the same.
+        const std::string left = ReadWholeFile(files[0]);
+        EXPECT_EQ(left.find('\0'), std::string::npos) << signal;
+
+        ResetLogCore();
+        StartLogging(folder);
+        ASSERT_EQ(CloseLogFileSlot(), 0);
+        EXPECT_FALSE(fs::exists(LogFileMap::TwinPath(files[0].string()))) << signal;
+        const std::string text = ReadWholeFile(files[0]);
+        EXPECT_EQ(text.compare(0, left.size(), left), 0) << signal;
         const std::vector<std::string> lines = SplitCrLf(text);
-        ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines)) << signal;
-        for (int n = 0; n < kLines; n += 499)
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(logged)) << signal;
+        for (int n = 0; n < logged; n += logged / 7 + 1)
             EXPECT_TRUE(std::regex_match(lines[static_cast<std::size_t>(n)],
-                                         std::regex("^" + kStamp + Format("    line %04d of the child", n) + "$")))
+                                         std::regex("^" + kStamp + Format("    line %07d of the child", n) + "$")))
                 << lines[static_cast<std::size_t>(n)];
-        EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+        EXPECT_TRUE(std::regex_match(lines.back(),
+                                     std::regex("^" + kStamp + Format("    line %07d of the child", logged - 1) + "$")));
     }
 }
 
-// While the program writes, a reader of the log file gets every line written so far, then zero bytes; closed or
-// switched, the file ends at its last line.
-TEST_F(LogCoreTest, ReaderOfTheOpenFileGetsTheLinesAndAClosedFileEndsAtTheLastLine)
+// While the program writes, the log file is a text file: it holds every line written so far and nothing else; the
+// log folder holds log files only.
+TEST_F(LogCoreTest, TheOpenLogFileHoldsExactlyTheLinesWrittenSoFar)
 {
     TempDir dir;
     set_max_log_file_size(51200);
     const fs::path first = StartLogging(dir.Path());
     log_message(2, "first line");
     const std::string open = ReadWholeFile(first);
-    EXPECT_GE(open.size(), 51200u);
-    const std::string lines = ReadLogText(first);
-    EXPECT_TRUE(std::regex_match(lines, std::regex("^" + kStamp + "    first line\r\n$"))) << lines;
-    EXPECT_EQ(open.find_first_not_of('\0', lines.size()), std::string::npos);
+    EXPECT_TRUE(std::regex_match(open, std::regex("^" + kStamp + "    first line\r\n$"))) << open;
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<fs::path>{first});
 
     // A line longer than the room left behind the limit still goes in whole.
     set_max_log_file_size(1 << 20);
     const std::string longText(59000, 'x');
     for (int n = 0; n < 3; ++n)
         log_message(2, "%s", longText.c_str());
-    EXPECT_EQ(SplitCrLf(ReadLogText(first)).size(), 4u);
+    const std::string grown = ReadWholeFile(first);
+    EXPECT_EQ(SplitCrLf(grown).size(), 4u);
+    EXPECT_EQ(grown.find('\0'), std::string::npos);
 
     set_max_log_file_size(1);
     log_message(2, "switches");
     ASSERT_NE(get_log_file_name(), first.string());
     const std::string closed = ReadWholeFile(first);
-    EXPECT_EQ(closed, ReadLogText(first));
-    EXPECT_EQ(closed.substr(closed.size() - 2), "\r\n");
+    EXPECT_EQ(closed, grown);
+    EXPECT_FALSE(fs::exists(LogFileMap::TwinPath(first.string())));
     const fs::path second = get_log_file_name();
+    EXPECT_TRUE(std::regex_match(ReadWholeFile(second), std::regex("^" + kStamp + "    switches\r\n$")));
     EXPECT_EQ(CloseFileSlot(get_log_file_slot()), 0);
     EXPECT_TRUE(std::regex_match(ReadWholeFile(second), std::regex("^" + kStamp + "    switches\r\n$")));
 }
 
 namespace {
 
-// A mapped log file through many pieces and growth far past its first room, while its pages are made ready ahead on
-// another thread: a reader of the file finds every line copied so far, then zero bytes, and the closed file holds
-// exactly the lines.
-TEST(LogFileMapTest, EveryCopiedLineIsInTheFileThroughGrowthAndTheClosedFileEndsAtTheLast)
+// A log file through many pieces and growth of its twin far past its first room, while the twin's pages are made
+// ready ahead on another thread and a sustained burst is left to the writer thread: a reader of the file finds whole
+// lines only, in order, and the closed file holds exactly the lines, its twin gone.
+TEST(LogFileMapTest, TheFileHoldsWholeLinesThroughGrowthAndBurstsAndTheClosedFileAllOfThem)
 {
     TempDir dir;
     const fs::path path = dir.Path() / "mapped.txt";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0);
     LogFileMap map;
-    ASSERT_TRUE(map.Open(fd, 10000));
+    ASSERT_TRUE(map.Open(fd, path.string(), 10000));
+    ASSERT_TRUE(fs::exists(LogFileMap::TwinPath(path.string())));
     std::string expected;
-    for (int n = 0; n < 20000; ++n) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    for (int n = 0; n < 20000 || std::chrono::steady_clock::now() < end; ++n) {
         const std::string line =
-            Format("line %05d %s\r\n", n, std::string(static_cast<std::size_t>(n % 97), 'x').c_str());
+            Format("line %06d %s\r\n", n, std::string(static_cast<std::size_t>(n % 97), 'x').c_str());
         const char* pieces[] = {line.data()};
         const std::size_t lengths[] = {line.size()};
         ASSERT_TRUE(map.Append(pieces, lengths, 1)) << n;
         expected += line;
         if (n % 2500 == 0) {
             const std::string whole = ReadWholeFile(path);
-            ASSERT_GE(whole.size(), expected.size()) << n;
-            EXPECT_EQ(whole.compare(0, expected.size(), expected), 0) << n;
-            EXPECT_EQ(whole.find_first_not_of('\0', expected.size()), std::string::npos) << n;
+            ASSERT_LE(whole.size(), expected.size()) << n;
+            EXPECT_EQ(expected.compare(0, whole.size(), whole), 0) << n;
+            if (!whole.empty()) {
+                EXPECT_EQ(whole.substr(whole.size() - 2), "\r\n") << n;
+            }
         }
     }
     EXPECT_EQ(map.Close(), 0);
     EXPECT_EQ(ReadWholeFile(path), expected);
+    EXPECT_FALSE(fs::exists(LogFileMap::TwinPath(path.string())));
     ::close(fd);
+}
+
+// The next start puts into a log file the whole lines that its twin holds beyond it, and deletes the twin; a twin that
+// a running program holds is left alone.
+TEST(LogFileMapTest, RecoveryTakesTheLinesOfALeftTwinAndLeavesAHeldOne)
+{
+    TempDir dir;
+    const fs::path held = dir.Path() / "held.txt";
+    const int fd = ::open(held.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    LogFileMap map;
+    ASSERT_TRUE(map.Open(fd, held.string(), 4096));
+    const std::string heldLine = "held line\r\n";
+    const char* pieces[] = {heldLine.data()};
+    const std::size_t lengths[] = {heldLine.size()};
+    ASSERT_TRUE(map.Append(pieces, lengths, 1));
+
+    const fs::path left = dir.Path() / "left.txt";
+    WriteWholeFile(left, "one\r\n");
+    WriteWholeFile(LogFileMap::TwinPath(left.string()), std::string("one\r\ntwo\r\nthr") + std::string(300, '\0'));
+    const fs::path lost = dir.Path() / "lost.txt";
+    WriteWholeFile(LogFileMap::TwinPath(lost.string()), std::string("only in the twin\r\n") + std::string(10, '\0'));
+
+    EXPECT_EQ(LogFileMap::RecoverTwins(dir.Path().string()), 2);
+    EXPECT_EQ(ReadWholeFile(left), "one\r\ntwo\r\n");
+    EXPECT_EQ(ReadWholeFile(lost), "only in the twin\r\n");
+    EXPECT_FALSE(fs::exists(LogFileMap::TwinPath(left.string())));
+    EXPECT_FALSE(fs::exists(LogFileMap::TwinPath(lost.string())));
+    EXPECT_TRUE(fs::exists(LogFileMap::TwinPath(held.string())));
+    EXPECT_EQ(ReadWholeFile(held), heldLine);
+
+    EXPECT_EQ(map.Close(), 0);
+    ::close(fd);
+    EXPECT_EQ(ReadWholeFile(held), heldLine);
 }
 
 }  // namespace

@@ -49,8 +49,7 @@ inline std::string ReadWholeFile(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The lines of a log file as a reader sees them while the file is open: up to its first zero byte (an open log
-// file ends in zero bytes up to the room it was given; a line never holds one).
+// The lines of a log file, up to a first zero byte if it had one (a line never holds one).
 inline std::string ReadLogText(const std::filesystem::path& path)
 {
     std::string text = ReadWholeFile(path);

@@ -453,23 +453,43 @@ TEST_F(InifileDlgTest, SetPasswordAndDefaultChangeTheFtpFields)
                           {"vxworks", "ktrn", "ktrn", "unitpass9", "omcpass1", "Newpass-15chars"}));
 }
 
-TEST_F(InifileDlgTest, FtpUserNamesAreLowerCaseOfAtMost15CharactersAndNeverEmpty)
+TEST_F(InifileDlgTest, FtpUserNamesAreLowerCaseOfAtMost15Characters)
 {
     RunSheet([&](CInifileDlg& sheet) {
         OpenAdvanced(sheet, kAdvancedPassword);
         CInifilePrimaryOMC& omc = sheet.OmcPage();
         TypeText(omc, IDC_INIFILE_SECONDARY_USER, "Backup-OMC-Login-Name");
         EXPECT_EQ(Text(omc, IDC_INIFILE_SECONDARY_USER), "backup-omc-logi");
-
-        TypeText(omc, IDC_INIFILE_PRIMARY_USER, "");
-        sheet.SetActivePage(&sheet.TimeoutsPage());
-        ClickButton(sheet, IDOK);
-        EXPECT_TRUE(sheet.IsWindowVisible());
-        EXPECT_EQ(sheet.GetActivePage(), &omc);
-        ASSERT_EQ(m_boxes.Count(), 1u);
-        EXPECT_EQ(m_boxes.Last().request.text,
-                  "Primary OMC Parameters \nIllegal value for User Name - please enter 0-15 characters");
         ClickButton(sheet, IDCANCEL);
     });
     EXPECT_TRUE(m_mainWindow.records.empty());
+}
+
+// Setting only the primary OMC's FTP password, with the secondary's never set, is saved: an empty field is 0
+// characters, which the fields take.
+TEST_F(InifileDlgTest, APasswordIsSavedWhileAnotherFtpFieldIsLeftEmpty)
+{
+    ASSERT_TRUE(m_parser.ApplyChangeableSettings([&] {
+        ChangeableSettings record = m_parser.MakeChangeableSettings();
+        record.secondaryOmcFtpPassword[0] = '\0';
+        return record;
+    }()));
+    std::vector<std::string> listed;
+    RunSheet([&](CInifileDlg& sheet) {
+        OpenAdvanced(sheet, kAdvancedPassword);
+        ScriptNextModal(IDD_CHANGE_PASSWORD, [](CDialog& dialog) {
+            TypeText(dialog, IDC_NEW_PASSWORD, "first-omc-pw");
+            TypeText(dialog, IDC_CONFIRM_PASSWORD, "first-omc-pw");
+            ClickButton(dialog, IDOK);
+        });
+        ClickButton(sheet.OmcPage(), IDC_INIFILE_SET_PRIMARY_PASSWORD);
+        AnswerConfirmation(IDOK, &listed);
+        ClickButton(sheet, IDOK);
+        EXPECT_EQ(m_boxes.Count(), 0u);
+    });
+    EXPECT_EQ(listed, std::vector<std::string>{"OMC Settings, Primary OMC FTP Parameters, Password"});
+    ASSERT_EQ(m_mainWindow.records.size(), 1u);
+    EXPECT_EQ(Bytes(m_mainWindow.records[0]),
+              RecordBytes({3, 4, 20, 7, 3600, 1048576, 5},
+                          {"vxworks", "ktrn", "ktrn", "unitpass9", "first-omc-pw", ""}));
 }

@@ -231,11 +231,11 @@ TEST_F(PropPageInSheet, BoxValidatorsShowTheirTextAtOnceOnTheirOwnPageInEveryMod
                                          kFtpTextMaxChars);
          },
          FALSE, "GU FTP Parameters \nIllegal value for User Name - please enter 0-15 characters", IDC_TEST_NAME},
-        {"empty text",
+        {"empty text (0 characters, as the box says)",
          [](CTestPage& p) {
              return p.CheckTextLengthBox("", "Primary OMC Parameters", "Password", IDC_TEST_NAME, kFtpTextMaxChars);
          },
-         FALSE, "Primary OMC Parameters \nIllegal value for Password - please enter 0-15 characters", IDC_TEST_NAME},
+         TRUE, nullptr, 0},
         {"value in range", [](CTestPage& p) { return p.CheckIntRangeBox(5, 5, 3600, "GU Timeouts", "Load Activate"); },
          TRUE, nullptr, 0},
         {"value out of range",
