@@ -82,7 +82,8 @@ protected:
     }
     void Feed(const std::vector<BYTE>& report)
     {
-        dialog->SendMessage(WM_MOVE_COUNTY_REPORT, 0, reinterpret_cast<LPARAM>(report.data()));
+        const sReceivedMsg received{reinterpret_cast<const char*>(report.data()), static_cast<int>(report.size())};
+        dialog->SendMessage(WM_MOVE_COUNTY_REPORT, 0, reinterpret_cast<LPARAM>(&received));
     }
     void Post(const std::vector<BYTE>& result)
     {
