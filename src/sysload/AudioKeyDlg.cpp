@@ -431,8 +431,7 @@ BOOL CAudioKeyDlg::SendSystemParamsDirect()
 
 void CAudioKeyDlg::HandleAudioKeyOmcAck(const BYTE* message, int length)
 {
-    if (HandleUnitsOmcAck(*this, message, length, kAudioKeyLayout, "HandleAudioKeyOmcAck") ==
-        OmcAckOutcome::AllDone)
+    if (HandleUnitsOmcAck(*this, message, length, kAudioKeyLayout, "HandleAudioKeyOmcAck") == OmcAckOutcome::AllDone)
         ReportFinalResult(kActivated, -1);
 }
 

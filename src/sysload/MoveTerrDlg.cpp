@@ -281,9 +281,8 @@ void CMoveTerrDlg::FinishMoveCounty(int state, const char* text)
 LRESULT CMoveTerrDlg::HandleConfigMoveCountyMsg(WPARAM wParam, LPARAM)
 {
     const auto* result = reinterpret_cast<const BYTE*>(wParam);
-    if (result == nullptr ||
-        !ReplyHolds("CMoveTerrDlg::HandleConfigMoveCountyMsg", static_cast<int>(PostedDataSize(wParam)),
-                    kResultOffset + 1))
+    if (result == nullptr || !ReplyHolds("CMoveTerrDlg::HandleConfigMoveCountyMsg",
+                                         static_cast<int>(PostedDataSize(wParam)), kResultOffset + 1))
         return 0;
     const DWORD awaited = GetMoveCountySeqNum();
     const DWORD received = ReadHost32(result + kSeqNumOffset);

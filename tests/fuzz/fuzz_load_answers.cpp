@@ -22,9 +22,9 @@
 
 #include <arpa/inet.h>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -74,10 +74,9 @@ Windows& OpenWindows()
     OpenSystemParamsLoadDlg(&windows->db, FALSE, TRUE, nullptr, none, FALSE);
     OpenSystemParamsDBDlg(&windows->db, none, FALSE);
     OpenMoveTerrDlg(&windows->db, none, FALSE);
-    for (CSystemLoadDlg* dialog :
-         std::initializer_list<CSystemLoadDlg*>{GetAudioKeyDlgInstance(), GetSystemRebootDlgInstance(),
-                                                GetWSTerminalServiceDlgInstance(), GetSystemParamsLoadDlgInstance(),
-                                                GetSystemParamsDBDlgInstance()})
+    for (CSystemLoadDlg* dialog : std::initializer_list<CSystemLoadDlg*>{
+             GetAudioKeyDlgInstance(), GetSystemRebootDlgInstance(), GetWSTerminalServiceDlgInstance(),
+             GetSystemParamsLoadDlgInstance(), GetSystemParamsDBDlgInstance()})
         if (dialog != nullptr)
             windows->open.push_back(dialog);
     windows->moveTerr = GetMoveTerrDlgInstance();

@@ -701,8 +701,8 @@ void RadioActivityStatSeeds()
 // body from its id on.
 void LoadAnswerSeed(const char* name, BYTE groupPick, BYTE statePick, const std::string& body)
 {
-    Seed("load_answers", name, std::string(1, static_cast<char>(groupPick)) + static_cast<char>(statePick) +
-                                   body.substr(1));
+    Seed("load_answers", name,
+         std::string(1, static_cast<char>(groupPick)) + static_cast<char>(statePick) + body.substr(1));
 }
 
 // An acknowledgement or answer with units 1 and 2: count at countOffset (network order), 3-byte entries after it.
