@@ -1095,6 +1095,8 @@ LRESULT CAdminpnlDlg::OnLFSystemMode(WPARAM wParam, LPARAM lParam)
 
 LRESULT CAdminpnlDlg::OnLowTierNotification(WPARAM wParam, LPARAM lParam)
 {
+    if (!LongEnough(CarriedSize(wParam, 0, kLowTierSize), kLowTierSize, "HandleLowTierNotification"))
+        return 1;
     HWND tree = m_manageCardConfig ? m_manageCardConfig->GetUnitTreeWindow() : NULL_HWND;
     if (tree == NULL_HWND) {
         log_message(2, "Unit tree is not available: low tier notification dropped");
@@ -1393,8 +1395,10 @@ LRESULT CAdminpnlDlg::OnAudioMonitoringWS(WPARAM, LPARAM)
     return 1;
 }
 
+// The OMC's report with its received length goes on to the move-county window, which reads it within that length.
 LRESULT CAdminpnlDlg::OnMoveCountyAck(WPARAM wParam, LPARAM)
 {
-    SendToWindow(GetMoveTerrDlg(), WM_MOVE_COUNTY_REPORT, 0, static_cast<LPARAM>(wParam));
+    if (wParam != 0)
+        SendToWindow(GetMoveTerrDlg(), WM_MOVE_COUNTY_REPORT, 0, static_cast<LPARAM>(wParam));
     return 0;
 }

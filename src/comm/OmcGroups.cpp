@@ -61,9 +61,10 @@ WPARAM AsWParam(const char* message)
     return reinterpret_cast<WPARAM>(message);
 }
 
-LPARAM AsLParam(const char* message)
+// A sent message's buffer with its received length, valid for the duration of the send.
+LPARAM AsLParam(const sReceivedMsg& received)
 {
-    return reinterpret_cast<LPARAM>(message);
+    return reinterpret_cast<LPARAM>(&received);
 }
 
 std::string ResourceName(WORD resIdNet)
@@ -277,14 +278,16 @@ bool TakePendingSeqNum(DWORD value)
 // The acknowledgement of the pending move-county request ends the territory wait; a county whose units take more
 // than one report is acknowledged once per report, so the later reports of the move still open (the number the
 // move-county window awaits) reach the main window too.
-void HandleMoveCountyAck(const char* message)
+void HandleMoveCountyAck(const char* message, int length)
 {
     const DWORD value = LoadRaw32(message + 24);
     const bool pending = TakePendingSeqNum(value);
     if (pending)
         SetEvent(g_hTerritoryConfigReplyEvent);
-    if (pending || (value != 0 && value == GetMoveCountySeqNum()))
-        SendToMainWindow(WM_MOVE_COUNTY_ACK, AsWParam(message), 4);
+    if (!pending && (value == 0 || value != GetMoveCountySeqNum()))
+        return;
+    const sReceivedMsg received{message, length};
+    SendToMainWindow(WM_MOVE_COUNTY_ACK, reinterpret_cast<WPARAM>(&received), 4);
 }
 
 void HandleTerritoryReply(const char* message, int length, int id)
@@ -670,8 +673,9 @@ int HandleGUSystemCallsOmcGrpMsg(const char* message, int length)
     }
     if (id >= 5)
         LogReceived(kNames[id - 5]);
-    SendToWindow(GetSystemRebootDlg(), WM_SYSTEM_REBOOT_REPLY, static_cast<WPARAM>(id), AsLParam(message));
-    SendToWindow(GetWSTerminalServiceDlg(), WM_TERMINAL_SERVICE_REPLY, static_cast<WPARAM>(id), AsLParam(message));
+    const sReceivedMsg received{message, length};
+    SendToWindow(GetSystemRebootDlg(), WM_SYSTEM_REBOOT_REPLY, static_cast<WPARAM>(id), AsLParam(received));
+    SendToWindow(GetWSTerminalServiceDlg(), WM_TERMINAL_SERVICE_REPLY, static_cast<WPARAM>(id), AsLParam(received));
     return 0;
 }
 
@@ -754,7 +758,7 @@ int HandleOMCUserConfigGrpMsg(const char* message, int length)
 
 int HandleGuLoadReleaseGrpMsg(const char* message, int length)
 {
-    sReceivedMsg received{message, length};
+    const sReceivedMsg received{message, length};
     int id = IdOf(message);
     const char* name = ReleaseMessageName(id);
     if (name == nullptr) {
@@ -764,14 +768,14 @@ int HandleGuLoadReleaseGrpMsg(const char* message, int length)
     WPARAM wParam = static_cast<WPARAM>(id);
     if (id == 16 || id == 17 || id == 19) {
         LogReceived(name);
-        SendToWindow(GetAudioKeyDlg(), WM_AUDIO_KEY_REPLY, wParam, AsLParam(message));
+        SendToWindow(GetAudioKeyDlg(), WM_AUDIO_KEY_REPLY, wParam, AsLParam(received));
     } else if (id >= 21) {
         log_message(4, "received %s", name);
-        SendToWindow(GetUpdateAuxFilesDlg(), WM_RELEASE_LOAD_REPLY, wParam, reinterpret_cast<LPARAM>(&received));
+        SendToWindow(GetUpdateAuxFilesDlg(), WM_RELEASE_LOAD_REPLY, wParam, AsLParam(received));
     } else {
         LogReceived(name);
-        SendToWindow(GetReleaseLoadDlg(), WM_RELEASE_LOAD_REPLY, wParam, reinterpret_cast<LPARAM>(&received));
-        SendToWindow(GetSWLoadDBDlg(), WM_RELEASE_LOAD_REPLY, wParam, reinterpret_cast<LPARAM>(&received));
+        SendToWindow(GetReleaseLoadDlg(), WM_RELEASE_LOAD_REPLY, wParam, AsLParam(received));
+        SendToWindow(GetSWLoadDBDlg(), WM_RELEASE_LOAD_REPLY, wParam, AsLParam(received));
         SetEvent(GetUnitReplyEvent());
     }
     return 0;
@@ -816,7 +820,7 @@ int HandleConfigKTRNSysGrpMsg(const char* message, int length)
         break;
     case 23:
         if (HasLength(handler, message, length, MOVE_COUNTY_ACK_MIN_SIZE))
-            HandleMoveCountyAck(message);
+            HandleMoveCountyAck(message, length);
         break;
     default:
         break;
@@ -824,7 +828,7 @@ int HandleConfigKTRNSysGrpMsg(const char* message, int length)
     return 0;
 }
 
-int HandleGuLoadSystemParamsGrpMsg(const char* message, int /*length*/)
+int HandleGuLoadSystemParamsGrpMsg(const char* message, int length)
 {
     int id = IdOf(message);
     const char* name = SystemParamsLoadName(id);
@@ -834,9 +838,10 @@ int HandleGuLoadSystemParamsGrpMsg(const char* message, int /*length*/)
     }
     LogReceived(name);
     WPARAM wParam = static_cast<WPARAM>(id);
-    SendToWindow(GetSystemParamsLoadDlg(), WM_SYSTEM_PARAMS_LOAD_REPLY, wParam, AsLParam(message));
-    SendToWindow(GetSystemParamsDBDlg(), WM_SYSTEM_PARAMS_LOAD_REPLY, wParam, AsLParam(message));
-    SendToWindow(GetAudioKeyDlg(), WM_SYSTEM_PARAMS_LOAD_REPLY, wParam, AsLParam(message));
+    const sReceivedMsg received{message, length};
+    SendToWindow(GetSystemParamsLoadDlg(), WM_SYSTEM_PARAMS_LOAD_REPLY, wParam, AsLParam(received));
+    SendToWindow(GetSystemParamsDBDlg(), WM_SYSTEM_PARAMS_LOAD_REPLY, wParam, AsLParam(received));
+    SendToWindow(GetAudioKeyDlg(), WM_SYSTEM_PARAMS_LOAD_REPLY, wParam, AsLParam(received));
     return 0;
 }
 

@@ -29,7 +29,7 @@ constexpr UINT WM_TERRITORY_CONFIG_REPLY = WM_USER + 23;
 constexpr UINT WM_GET_SYSTEM_PARAMETERS = WM_USER + 24;
 constexpr UINT WM_SET_SYSTEM_PARAMETERS = WM_USER + 25;
 constexpr UINT WM_RELEASE_LOAD_REPLY = WM_USER + 30;  // lParam: const sReceivedMsg*
-// The lParam of a reply whose handler needs its received length.
+// A sent reply with its received length (valid during the send): the receiver reads no byte past `length`.
 struct sReceivedMsg {
     const char* data;
     int length;
@@ -37,8 +37,8 @@ struct sReceivedMsg {
 constexpr UINT WM_GROUP_TABLE_CONFIG = WM_USER + 48;
 constexpr UINT WM_SYSTEM_ALARM = WM_USER + 52;
 constexpr UINT WM_RESOURCES_ALARMS_LIST = WM_USER + 53;
-constexpr UINT WM_SYSTEM_PARAMS_LOAD_REPLY = WM_USER + 55;
-constexpr UINT WM_AUDIO_KEY_REPLY = WM_USER + 58;
+constexpr UINT WM_SYSTEM_PARAMS_LOAD_REPLY = WM_USER + 55;  // wParam: the id; lParam: const sReceivedMsg*
+constexpr UINT WM_AUDIO_KEY_REPLY = WM_USER + 58;           // wParam: the id; lParam: const sReceivedMsg*
 constexpr UINT WM_CHANGE_OMC_MODE_ACK = WM_USER + 60;
 constexpr UINT WM_GET_OMC_SERVER_MODE = WM_USER + 63;
 constexpr UINT WM_OMC_SERVER_PERFORMANCE = WM_USER + 66;
@@ -46,8 +46,8 @@ constexpr UINT WM_OMC_MODE_INFO = WM_USER + 67;
 constexpr UINT WM_OMC_CONNECTION_REPORT = WM_USER + 69;
 constexpr UINT WM_OMC_DISCONNECTION_REPORT = WM_USER + 70;
 constexpr UINT WM_OMC_MODE_ID3 = WM_USER + 71;
-constexpr UINT WM_SYSTEM_REBOOT_REPLY = WM_USER + 82;
-constexpr UINT WM_TERMINAL_SERVICE_REPLY = WM_USER + 83;
+constexpr UINT WM_SYSTEM_REBOOT_REPLY = WM_USER + 82;     // wParam: the id; lParam: const sReceivedMsg*
+constexpr UINT WM_TERMINAL_SERVICE_REPLY = WM_USER + 83;  // wParam: the id; lParam: const sReceivedMsg*
 constexpr UINT WM_CONFERENCE_LIST = WM_USER + 87;
 constexpr UINT WM_CONFERENCE_MESSAGE = WM_USER + 88;
 constexpr UINT WM_ACTIVE_SYS_INFO = WM_USER + 90;
@@ -59,7 +59,7 @@ constexpr UINT WM_SHORT_GU_VERSIONS = WM_USER + 91;
 constexpr UINT WM_STATE_DATA = WM_USER + 126;
 constexpr UINT WM_DRAWER_PLAN = WM_USER + 133;
 constexpr UINT WM_MOVE_COUNTY = WM_USER + 135;
-constexpr UINT WM_MOVE_COUNTY_ACK = WM_USER + 136;
+constexpr UINT WM_MOVE_COUNTY_ACK = WM_USER + 136;  // wParam: const sReceivedMsg*; lParam: 4
 constexpr UINT WM_PSTN_CON_STAT_REPORT = WM_USER + 152;
 
 // Window changes the reply watchdog asks of the main window, which carries them out on the GUI thread

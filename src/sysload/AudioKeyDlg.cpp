@@ -394,7 +394,7 @@ BOOL CAudioKeyDlg::SendActivation(std::vector<BYTE>& message, BOOL audioKey)
             return FALSE;
         SetState(9, nullptr);
     }
-    HandleAudioKeyOmcAck(message.data());
+    HandleAudioKeyOmcAck(message.data(), static_cast<int>(message.size()));
     return TRUE;
 }
 
@@ -429,43 +429,49 @@ BOOL CAudioKeyDlg::SendSystemParamsDirect()
     return TRUE;
 }
 
-void CAudioKeyDlg::HandleAudioKeyOmcAck(const BYTE* message)
+void CAudioKeyDlg::HandleAudioKeyOmcAck(const BYTE* message, int length)
 {
-    if (HandleUnitsOmcAck(*this, message, kAudioKeyLayout) == OmcAckOutcome::AllDone)
+    if (HandleUnitsOmcAck(*this, message, length, kAudioKeyLayout, "HandleAudioKeyOmcAck") == OmcAckOutcome::AllDone)
         ReportFinalResult(kActivated, -1);
 }
 
-void CAudioKeyDlg::HandleAudioKeyAckMsg(const BYTE* message)
+void CAudioKeyDlg::HandleAudioKeyAckMsg(const BYTE* message, int length)
 {
-    if (HandleUnitAnswer(*this, message, AUDIO_KEY_ENTRIES_OFFSET, "HandleAudioKeyAckMsg", "to activate audio key") ==
-        UnitAnswerOutcome::AllDone)
+    if (HandleUnitAnswer(*this, message, length, AUDIO_KEY_ENTRIES_OFFSET, "HandleAudioKeyAckMsg",
+                         "to activate audio key") == UnitAnswerOutcome::AllDone)
         ReportFinalResult(kActivated, -1);
 }
 
 LRESULT CAudioKeyDlg::OnEncryptionKeyMsg(WPARAM wParam, LPARAM lParam)
 {
-    const auto* message = reinterpret_cast<const BYTE*>(lParam);
-    if (message == nullptr)
+    const sReceivedMsg* received = ReceivedReply(lParam);
+    if (received == nullptr)
         return 0;
+    const auto* message = reinterpret_cast<const BYTE*>(received->data);
     if (wParam == LOAD_GU_ENCRYPTION_KEY)
-        HandleAudioKeyAckMsg(message);
+        HandleAudioKeyAckMsg(message, received->length);
     else if (wParam == LOAD_GU_ENCRYPTION_KEY_OMC_ACK)
-        HandleAudioKeyOmcAck(message);
+        HandleAudioKeyOmcAck(message, received->length);
     return 1;
 }
 
 LRESULT CAudioKeyDlg::OnSystemParamsLoadMsg(WPARAM wParam, LPARAM lParam)
 {
-    const auto* message = reinterpret_cast<const BYTE*>(lParam);
-    if (wParam != ACTIVATE_GU_SYSTEM_PARAMS || message == nullptr) {
+    const sReceivedMsg* received = ReceivedReply(lParam);
+    if (wParam != ACTIVATE_GU_SYSTEM_PARAMS || received == nullptr) {
         if (InSendMessage())
             ReplyMessage(1);
         return 1;
     }
+    // A unit's system-parameters answer: its first entry (unit id, status) at 19.
+    constexpr int kEntryOffset = 19;
+    if (!ReplyHolds("CAudioKeyDlg::OnSystemParamsLoadMsg", received->length, kEntryOffset + 3))
+        return 1;
+    const auto* message = reinterpret_cast<const BYTE*>(received->data);
     BYTE answer[AUDIO_KEY_ENTRIES_OFFSET + 3] = {};
-    std::memcpy(answer + AUDIO_KEY_ENTRIES_OFFSET, message + 19, 2);
-    answer[AUDIO_KEY_ENTRIES_OFFSET + 2] = message[21];
-    HandleAudioKeyAckMsg(answer);
+    std::memcpy(answer + AUDIO_KEY_ENTRIES_OFFSET, message + kEntryOffset, 2);
+    answer[AUDIO_KEY_ENTRIES_OFFSET + 2] = message[kEntryOffset + 2];
+    HandleAudioKeyAckMsg(answer, static_cast<int>(sizeof answer));
     return 1;
 }
 

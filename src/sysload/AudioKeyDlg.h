@@ -73,8 +73,8 @@ public:
     void MakeNewSystemParamsVersion();
     BOOL SendActivation(std::vector<BYTE>& message, BOOL audioKey);
     BOOL SendSystemParamsDirect();
-    void HandleAudioKeyOmcAck(const BYTE* message);
-    void HandleAudioKeyAckMsg(const BYTE* message);
+    void HandleAudioKeyOmcAck(const BYTE* message, int length);
+    void HandleAudioKeyAckMsg(const BYTE* message, int length);
     LRESULT OnEncryptionKeyMsg(WPARAM wParam, LPARAM lParam);
     LRESULT OnSystemParamsLoadMsg(WPARAM wParam, LPARAM lParam);
     void OnButtonSetSystemParams() { OnSetSystemParams(); }

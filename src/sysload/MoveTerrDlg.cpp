@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -109,16 +110,23 @@ void CMoveTerrDlg::PrepareForMove()
 
 LRESULT CMoveTerrDlg::OnGotMoveCountyConfigReportMsg(WPARAM, LPARAM lParam)
 {
-    const auto* report = reinterpret_cast<const BYTE*>(lParam);
-    if (report == nullptr)
+    const sReceivedMsg* received = ReceivedReply(lParam);
+    if (received == nullptr)
+        return 0;
+    const auto* report = reinterpret_cast<const BYTE*>(received->data);
+    // The head up to the totals, then the entries read from this report.
+    if (!ReplyHolds("CMoveTerrDlg::OnGotMoveCountyConfigReportMsg", received->length, MOVE_COUNTY_REPORT_HEAD) ||
+        !ReplyHolds("CMoveTerrDlg::OnGotMoveCountyConfigReportMsg", received->length,
+                    MOVE_COUNTY_REPORT_HEAD +
+                        MOVE_COUNTY_ENTRY_SIZE * std::min<int>(ReadNet16(report + 76), MOVE_COUNTY_MAX_ENTRIES)))
         return 0;
     const DWORD awaited = GetMoveCountySeqNum();
-    const DWORD received = ReadHost32(report + kSeqNumOffset);
+    const DWORD sequence = ReadHost32(report + kSeqNumOffset);
     if (awaited == 0) {
         log_message(3,
                     "CMoveTerrDlg::OnGotMoveCountyConfigReportMsg: not waiting for Move County GU reports, got reports "
                     "message with seqNum %d",
-                    static_cast<int>(received));
+                    static_cast<int>(sequence));
         KillTimer(MOVE_COUNTY_REPORT_TIMER);
         EnableClose(TRUE);
         return 0;
@@ -132,11 +140,11 @@ LRESULT CMoveTerrDlg::OnGotMoveCountyConfigReportMsg(WPARAM, LPARAM lParam)
         EnableClose(TRUE);
         return 0;
     }
-    if (received != awaited) {
+    if (sequence != awaited) {
         log_message(3,
                     "CMoveTerrDlg::OnGotMoveCountyConfigReportMsg. Waiting for message with seqNum %d, got with "
                     "seqNum %d, not turned %d",
-                    static_cast<int>(awaited), static_cast<int>(ntohl(received)), static_cast<int>(received));
+                    static_cast<int>(awaited), static_cast<int>(ntohl(sequence)), static_cast<int>(sequence));
         return 0;
     }
     EnableClose(FALSE);
@@ -273,7 +281,8 @@ void CMoveTerrDlg::FinishMoveCounty(int state, const char* text)
 LRESULT CMoveTerrDlg::HandleConfigMoveCountyMsg(WPARAM wParam, LPARAM)
 {
     const auto* result = reinterpret_cast<const BYTE*>(wParam);
-    if (result == nullptr || PostedDataSize(wParam) < static_cast<std::size_t>(kResultOffset + 1))
+    if (result == nullptr || !ReplyHolds("CMoveTerrDlg::HandleConfigMoveCountyMsg",
+                                         static_cast<int>(PostedDataSize(wParam)), kResultOffset + 1))
         return 0;
     const DWORD awaited = GetMoveCountySeqNum();
     const DWORD received = ReadHost32(result + kSeqNumOffset);

@@ -6,7 +6,7 @@
 #include "comm/TerritoryRequests.h"
 #include "sysload/SystemLoadDlg.h"
 
-constexpr UINT WM_MOVE_COUNTY_REPORT = WM_USER + 134;    // lParam: the report, valid during the call
+constexpr UINT WM_MOVE_COUNTY_REPORT = WM_USER + 134;    // lParam: const sReceivedMsg*, valid during the call
 constexpr UINT WM_MOVE_COUNTY_FINISHED = WM_USER + 164;  // to the main window
 constexpr UINT WM_MOVE_COUNTY_RELOAD = WM_APP + 103;     // to the main window: reload the data
 constexpr int MOVE_COUNTY_STATE = 16;

@@ -9,7 +9,9 @@
 #include "sysload/SystemLoadLayout.h"
 #include "sysload/UnitRequests.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -127,18 +129,20 @@ void CSystemParamsDBDlg::OnTimer(UINT_PTR id)
 
 LRESULT CSystemParamsDBDlg::OnGuLoadSystemParamsMsg(WPARAM wParam, LPARAM lParam)
 {
-    const auto* message = reinterpret_cast<const BYTE*>(lParam);
-    if (message == nullptr) {
+    const sReceivedMsg* received = ReceivedReply(lParam);
+    if (received == nullptr) {
         ReleaseSender();
         return 0;
     }
+    const auto* message = reinterpret_cast<const BYTE*>(received->data);
+    const int length = received->length;
     switch (wParam) {
     case INSTALL_OMC_SYSTEM_PARAMS:
-        m_versions.OnInstallAnswer(message);
+        m_versions.OnInstallAnswer(message, length);
         ReleaseSender();
         break;
     case GET_OMC_SYSTEM_PARAMS_LIST: {
-        const int row = m_versions.OnListAnswer(message, m_versions.m_lastInstalledId);
+        const int row = m_versions.OnListAnswer(message, length, m_versions.m_lastInstalledId);
         m_versions.m_lastInstalledId = 0;
         if (row >= 0)
             VersionList().SetFocus();
@@ -147,10 +151,10 @@ LRESULT CSystemParamsDBDlg::OnGuLoadSystemParamsMsg(WPARAM wParam, LPARAM lParam
         break;
     }
     case GET_OMC_SYSTEM_PARAMS_DETAILS:
-        OnDetails(message);
+        OnDetails(message, length);
         break;
     case SET_ACTIVE_OMC_SYSTEM_PARAMS:
-        OnSetActiveAnswer(message);
+        OnSetActiveAnswer(message, length);
         ReleaseSender();
         break;
     default:
@@ -160,11 +164,13 @@ LRESULT CSystemParamsDBDlg::OnGuLoadSystemParamsMsg(WPARAM wParam, LPARAM lParam
     return 1;
 }
 
-void CSystemParamsDBDlg::OnDetails(const BYTE* message)
+void CSystemParamsDBDlg::OnDetails(const BYTE* message, int length)
 {
-    std::vector<BYTE> copy(message, message + SYSTEM_PARAMS_DETAILS_SIZE);
+    // The copy holds what came, at most the whole answer; the reader checks it against that length.
+    const int held = std::min(length, SYSTEM_PARAMS_DETAILS_SIZE);
+    std::vector<BYTE> copy(message, message + std::max(held, 0));
     ReleaseSender();
-    if (!m_versions.OnDetailsAnswer(copy.data()))
+    if (!m_versions.OnDetailsAnswer(copy.data(), static_cast<int>(copy.size())))
         return;
     // "Properties" shows the version; "Install a New Version on OMC" edits it and sends the edit as a new one.
     if (m_bPropertiesMode) {
@@ -175,11 +181,16 @@ void CSystemParamsDBDlg::OnDetails(const BYTE* message)
         InstallSystemParamsVersion();
 }
 
-void CSystemParamsDBDlg::OnSetActiveAnswer(const BYTE* message)
+void CSystemParamsDBDlg::OnSetActiveAnswer(const BYTE* message, int length)
 {
-    if (Control().m_nState != 14)
+    // The status at 8; with success the version id at 9.
+    if (!ReplyHolds("CSystemParamsDBDlg::OnSetActiveAnswer", length, 9))
         return;
     const auto status = static_cast<signed char>(message[8]);
+    if (status >= 0 && !ReplyHolds("CSystemParamsDBDlg::OnSetActiveAnswer", length, 11))
+        return;
+    if (Control().m_nState != 14)
+        return;
     if (status < 0) {
         SetState(12, GetOMCErrorString(status).c_str());
         return;

@@ -38,8 +38,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void OnDetails(const BYTE* message);
-    void OnSetActiveAnswer(const BYTE* message);
+    void OnDetails(const BYTE* message, int length);
+    void OnSetActiveAnswer(const BYTE* message, int length);
 
     CSystemParamsVersions m_versions;
 };

@@ -124,24 +124,26 @@ void CSystemParamsLoadDlg::OnTimer(UINT_PTR id)
 
 LRESULT CSystemParamsLoadDlg::OnGuLoadSystemParamsMsg(WPARAM wParam, LPARAM lParam)
 {
-    const auto* message = reinterpret_cast<const BYTE*>(lParam);
-    if (message == nullptr) {
+    const sReceivedMsg* received = ReceivedReply(lParam);
+    if (received == nullptr) {
         ReleaseSender();
         return 0;
     }
+    const auto* message = reinterpret_cast<const BYTE*>(received->data);
+    const int length = received->length;
     switch (wParam) {
     case INSTALL_OMC_SYSTEM_PARAMS:
-        m_versions.OnInstallAnswer(message);
+        m_versions.OnInstallAnswer(message, length);
         break;
     case GET_OMC_SYSTEM_PARAMS_LIST:
-        m_versions.OnListAnswer(message, 0);
+        m_versions.OnListAnswer(message, length, 0);
         VersionList().SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_GRIDLINES);
         ReleaseSender();
-        if (Control().m_bScriptMode && static_cast<signed char>(message[8]) >= 0)
+        if (Control().m_bScriptMode && length > 8 && static_cast<signed char>(message[8]) >= 0)
             RunScriptCommand();
         break;
     case GET_OMC_SYSTEM_PARAMS_DETAILS: {
-        const BOOL arrived = m_versions.OnDetailsAnswer(message);
+        const BOOL arrived = m_versions.OnDetailsAnswer(message, length);
         ReleaseSender();
         if (arrived)
             m_versions.ShowRecord(TRUE);
@@ -149,10 +151,10 @@ LRESULT CSystemParamsLoadDlg::OnGuLoadSystemParamsMsg(WPARAM wParam, LPARAM lPar
     }
     case ACTIVATE_GU_SYSTEM_PARAMS_MSG:
         ReleaseSender();
-        HandleSystemParamsActivateMsg(message);
+        HandleSystemParamsActivateMsg(message, length);
         break;
     case ACTIVATE_GU_SYSTEM_PARAMS_OMC_ACK:
-        HandleSystemParamsOmcAck(message);
+        HandleSystemParamsOmcAck(message, length);
         ReleaseSender();
         break;
     default:
@@ -162,18 +164,21 @@ LRESULT CSystemParamsLoadDlg::OnGuLoadSystemParamsMsg(WPARAM wParam, LPARAM lPar
     return 1;
 }
 
-void CSystemParamsLoadDlg::HandleSystemParamsOmcAck(const BYTE* message)
+void CSystemParamsLoadDlg::HandleSystemParamsOmcAck(const BYTE* message, int length)
 {
-    if (HandleUnitsOmcAck(*this, message, kAckLayout) == OmcAckOutcome::AllDone)
+    if (HandleUnitsOmcAck(*this, message, length, kAckLayout, "HandleSystemParamsOmcAck") == OmcAckOutcome::AllDone)
         ReportFinalResult(kActivated, -1);
 }
 
-void CSystemParamsLoadDlg::HandleSystemParamsActivateMsg(const BYTE* message)
+void CSystemParamsLoadDlg::HandleSystemParamsActivateMsg(const BYTE* message, int length)
 {
     // One unit's result: the version at 8, the entries (unit id, result) from 19.
+    if (!ReplyHolds("HandleSystemParamsActivateMsg", length, 19 + 3))
+        return;
     char what[80];
     std::snprintf(what, sizeof what, "%s %d", "to activate System Parameters version ", ReadNet16(message + 8));
-    if (HandleUnitAnswer(*this, message, 19, "HandleSystemParamsActivateMsg", what) == UnitAnswerOutcome::AllDone)
+    if (HandleUnitAnswer(*this, message, length, 19, "HandleSystemParamsActivateMsg", what) ==
+        UnitAnswerOutcome::AllDone)
         ReportFinalResult(kActivated, -1);
 }
 

@@ -32,8 +32,8 @@ public:
     virtual BOOL InstallSystemParamsVersion() { return m_versions.InstallSystemParamsVersion(); }
 
     LRESULT OnGuLoadSystemParamsMsg(WPARAM wParam, LPARAM lParam);
-    void HandleSystemParamsActivateMsg(const BYTE* message);
-    void HandleSystemParamsOmcAck(const BYTE* message);
+    void HandleSystemParamsActivateMsg(const BYTE* message, int length);
+    void HandleSystemParamsOmcAck(const BYTE* message, int length);
     void OnTimer(UINT_PTR id);
 
     CSystemParamsVersions& Versions() { return m_versions; }

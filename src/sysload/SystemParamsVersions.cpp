@@ -62,8 +62,13 @@ void CSystemParamsVersions::OfferTempFileSave()
     m_holder.OfferTempFileSave(m_sentRecord);
 }
 
-int CSystemParamsVersions::OnListAnswer(const BYTE* message, std::uint16_t selectId)
+int CSystemParamsVersions::OnListAnswer(const BYTE* message, int length, std::uint16_t selectId)
 {
+    constexpr int kEntriesOffset = 10;
+    if (!ReplyHolds("CSystemParamsVersions::OnListAnswer", length, kEntriesOffset) ||
+        !ReplyHolds("CSystemParamsVersions::OnListAnswer", length,
+                    kEntriesOffset + message[9] * SYSTEM_PARAMS_LIST_ENTRY_SIZE))
+        return -1;
     CSystemLoadControl& control = m_dialog.Control();
     if (control.m_nState != 3)
         return -1;
@@ -79,7 +84,7 @@ int CSystemParamsVersions::OnListAnswer(const BYTE* message, std::uint16_t selec
     const int count = message[9];
     int selected = 0;
     for (int i = 0; i < count; ++i) {
-        const BYTE* entry = message + 10 + i * SYSTEM_PARAMS_LIST_ENTRY_SIZE;
+        const BYTE* entry = message + kEntriesOffset + i * SYSTEM_PARAMS_LIST_ENTRY_SIZE;
         const std::uint16_t id = ReadNet16(entry);
         m_dialog.AddVersionRow(i, std::to_string(id).c_str(), static_cast<char>(entry[6]));
         list.SetItemData(i, id);
@@ -103,12 +108,17 @@ int CSystemParamsVersions::OnListAnswer(const BYTE* message, std::uint16_t selec
     return count > 0 ? selected : -1;
 }
 
-void CSystemParamsVersions::OnInstallAnswer(const BYTE* message)
+void CSystemParamsVersions::OnInstallAnswer(const BYTE* message, int length)
 {
+    // The status at 8; with success the new id at 10 and its creation time at 12.
+    if (!ReplyHolds("CSystemParamsVersions::OnInstallAnswer", length, 9))
+        return;
+    const auto status = static_cast<signed char>(message[8]);
+    if (status >= 0 && !ReplyHolds("CSystemParamsVersions::OnInstallAnswer", length, 16))
+        return;
     CSystemLoadControl& control = m_dialog.Control();
     if (control.m_nState != 2)
         return;
-    const auto status = static_cast<signed char>(message[8]);
     if (status < 0) {
         m_dialog.SetState(12, GetOMCErrorString(status).c_str());
         return;
@@ -123,11 +133,16 @@ void CSystemParamsVersions::OnInstallAnswer(const BYTE* message)
     m_dialog.RefreshVersionList();
 }
 
-BOOL CSystemParamsVersions::OnDetailsAnswer(const BYTE* message)
+BOOL CSystemParamsVersions::OnDetailsAnswer(const BYTE* message, int length)
 {
-    if (m_dialog.Control().m_nState != 4)
+    // The status at 8; with success the whole record at 10.
+    if (!ReplyHolds("CSystemParamsVersions::OnDetailsAnswer", length, 9))
         return FALSE;
     const auto status = static_cast<signed char>(message[8]);
+    if (status >= 0 && !ReplyHolds("CSystemParamsVersions::OnDetailsAnswer", length, SYSTEM_PARAMS_DETAILS_SIZE))
+        return FALSE;
+    if (m_dialog.Control().m_nState != 4)
+        return FALSE;
     if (status < 0) {
         m_dialog.SetState(12, GetOMCErrorString(status).c_str());
         return FALSE;

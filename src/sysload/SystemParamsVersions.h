@@ -27,12 +27,13 @@ public:
     // Sends the held record (host order) as a new version.
     BOOL InstallSystemParamsVersion();
 
-    // The answers. The list returns the row to select (-1 when the list was not taken); `selectId` (0 = none)
-    // names a version whose row is preferred.
-    int OnListAnswer(const BYTE* message, std::uint16_t selectId);
-    void OnInstallAnswer(const BYTE* message);
+    // The answers, each read within its received length: an answer too short for what it says is logged and
+    // dropped. The list returns the row to select (-1 when the list was not taken); `selectId` (0 = none) names a
+    // version whose row is preferred.
+    int OnListAnswer(const BYTE* message, int length, std::uint16_t selectId);
+    void OnInstallAnswer(const BYTE* message, int length);
     // TRUE when the details arrived and the held record (host order) holds them.
-    BOOL OnDetailsAnswer(const BYTE* message);
+    BOOL OnDetailsAnswer(const BYTE* message, int length);
     // Shows the held record in the "System Parameters" sheet; IDOK when the operator left it with OK.
     INT_PTR ShowRecord(BOOL viewOnly);
     // After a missing install answer: the offer to keep the record in the temporary file.

@@ -114,13 +114,14 @@ void CSystemRebootDlg::OnTimer(UINT_PTR id)
 
 LRESULT CSystemRebootDlg::OnSystemCallsMsg(WPARAM wParam, LPARAM lParam)
 {
-    const auto* message = reinterpret_cast<const BYTE*>(lParam);
-    if (message == nullptr)
+    const sReceivedMsg* received = ReceivedReply(lParam);
+    if (received == nullptr)
         return 0;
+    const auto* message = reinterpret_cast<const BYTE*>(received->data);
     if (wParam == SYSTEM_REBOOT)
-        HandleSystemRebootActivateMsg(message);
+        HandleSystemRebootActivateMsg(message, received->length);
     else if (wParam == SYSTEM_REBOOT_OMC_ACK)
-        HandleSystemRebootOmcAck(message);
+        HandleSystemRebootOmcAck(message, received->length);
     return 1;
 }
 
@@ -131,17 +132,17 @@ void CSystemRebootDlg::FinishWithDirectResetOffer()
     ReportFinalResult(kResetDone, -1);
 }
 
-void CSystemRebootDlg::HandleSystemRebootOmcAck(const BYTE* message)
+void CSystemRebootDlg::HandleSystemRebootOmcAck(const BYTE* message, int length)
 {
-    if (HandleUnitsOmcAck(*this, message, kRebootLayout) == OmcAckOutcome::AllDone)
+    if (HandleUnitsOmcAck(*this, message, length, kRebootLayout, "HandleSystemRebootOmcAck") == OmcAckOutcome::AllDone)
         FinishWithDirectResetOffer();
 }
 
-void CSystemRebootDlg::HandleSystemRebootActivateMsg(const BYTE* message)
+void CSystemRebootDlg::HandleSystemRebootActivateMsg(const BYTE* message, int length)
 {
     bool succeeded = false;
     const UnitAnswerOutcome outcome =
-        HandleUnitAnswer(*this, message, kRebootLayout.EntriesOffset(), "HandleSystemRebootActivateMsg",
+        HandleUnitAnswer(*this, message, length, kRebootLayout.EntriesOffset(), "HandleSystemRebootActivateMsg",
                          "to activate Reset GUs command", &succeeded);
     if (succeeded) {
         Control().m_bSelectAll = false;

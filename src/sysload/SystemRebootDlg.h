@@ -31,8 +31,8 @@ public:
 
     void OfferDirectReset(BOOL offer);
     LRESULT OnSystemCallsMsg(WPARAM wParam, LPARAM lParam);
-    void HandleSystemRebootOmcAck(const BYTE* message);
-    void HandleSystemRebootActivateMsg(const BYTE* message);
+    void HandleSystemRebootOmcAck(const BYTE* message, int length);
+    void HandleSystemRebootActivateMsg(const BYTE* message, int length);
     void OnTimer(UINT_PTR id);
 
     const CUnitRequestPortions& Portions() const { return m_portions; }

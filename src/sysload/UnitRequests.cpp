@@ -177,18 +177,39 @@ int CountGUsWaited(CSystemLoadDlg& dialog)
            dialog.CountGUsInStatus(GU_STATUS_ACTIVATION_ACKED_BY_OMC);
 }
 
-OmcAckOutcome HandleUnitsOmcAck(CSystemLoadDlg& dialog, const BYTE* message, const UnitRequestLayout& layout)
+const sReceivedMsg* ReceivedReply(LPARAM lParam)
 {
+    const auto* received = reinterpret_cast<const sReceivedMsg*>(lParam);
+    return received != nullptr && received->data != nullptr ? received : nullptr;
+}
+
+bool ReplyHolds(const char* handler, int length, int need)
+{
+    if (length >= need)
+        return true;
+    log_error("%s: message of %d bytes is shorter than %d bytes, dropped", handler, length, need);
+    return false;
+}
+
+OmcAckOutcome HandleUnitsOmcAck(CSystemLoadDlg& dialog, const BYTE* message, int length,
+                                const UnitRequestLayout& layout, const char* handler)
+{
+    if (!ReplyHolds(handler, length, std::max(layout.resultOffset + 1, layout.EntriesOffset())))
+        return OmcAckOutcome::Ignored;
+    const std::uint32_t entries = ReadNet32(message + layout.countOffset);
+    const int count = static_cast<int>(std::min<std::uint32_t>(entries, SL_MAX_REQUEST_ENTRIES));
+    const auto result = static_cast<signed char>(message[layout.resultOffset]);
+    if (result >= 0 && length < layout.SizeFor(count)) {
+        log_error("%s: %u entries do not fit a message of %d bytes, dropped", handler, entries, length);
+        return OmcAckOutcome::Ignored;
+    }
     const int state = dialog.Control().m_nState;
     if (state != 9 && state != 10)
         return OmcAckOutcome::Ignored;
-    const auto result = static_cast<signed char>(message[layout.resultOffset]);
     if (result < 0) {
         dialog.SetState(12, GetOMCErrorString(result).c_str());
         return OmcAckOutcome::Failed;
     }
-    const int count =
-        static_cast<int>(std::min<std::uint32_t>(ReadNet32(message + layout.countOffset), SL_MAX_REQUEST_ENTRIES));
     for (int i = 0; i < count; ++i) {
         const BYTE* entry = message + layout.EntriesOffset() + i * layout.entrySize;
         std::uint16_t guIdNet;
@@ -208,9 +229,11 @@ OmcAckOutcome HandleUnitsOmcAck(CSystemLoadDlg& dialog, const BYTE* message, con
     return OmcAckOutcome::Waiting;
 }
 
-UnitAnswerOutcome HandleUnitAnswer(CSystemLoadDlg& dialog, const BYTE* message, int entriesOffset, const char* handler,
-                                   const char* what, bool* succeeded)
+UnitAnswerOutcome HandleUnitAnswer(CSystemLoadDlg& dialog, const BYTE* message, int length, int entriesOffset,
+                                   const char* handler, const char* what, bool* succeeded)
 {
+    if (!ReplyHolds(handler, length, entriesOffset + 3))
+        return UnitAnswerOutcome::Mismatch;
     if (dialog.Control().m_nState != 10) {
         log_error("%s: state mismatch %d", handler, dialog.Control().m_nState);
         return UnitAnswerOutcome::Mismatch;

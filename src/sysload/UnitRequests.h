@@ -4,6 +4,7 @@
 #pragma once
 
 #include "baselib/config_helpers.h"
+#include "comm/OmcMessages.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -72,20 +73,30 @@ private:
 // the operation with "Communication Error.".
 void OnPortionTimer(CSystemLoadDlg& dialog, CUnitRequestPortions& portions);
 
+// The reply a group handler sent with its received length (lParam of the answer messages); null when none came.
+const sReceivedMsg* ReceivedReply(LPARAM lParam);
+
+// True when the reply holds at least `need` bytes; otherwise "<handler>: message of n bytes is shorter than
+// need bytes, dropped" is logged.
+bool ReplyHolds(const char* handler, int length, int need);
+
 // The OMC's acknowledgement of a portion, laid out as the request: the OMC's result (byte 8 unless the layout
 // says otherwise) and the entries it accepted. Units in status 9 fail with a negative entry status or move to 10.
 // AllDone when no unit is left in 9 or 10 (the caller then reports the final result); otherwise a dialog in state 9
 // has gone to state 10. Nothing happens outside states 9 and 10; a negative result ends the operation in state 12
-// with the OMC's text.
+// with the OMC's text. An acknowledgement shorter than its fixed part, or whose entries pass its length, is logged
+// under `handler` and dropped (Ignored).
 enum class OmcAckOutcome { Ignored, Failed, Waiting, AllDone };
-OmcAckOutcome HandleUnitsOmcAck(CSystemLoadDlg& dialog, const BYTE* message, const UnitRequestLayout& layout);
+OmcAckOutcome HandleUnitsOmcAck(CSystemLoadDlg& dialog, const BYTE* message, int length,
+                                const UnitRequestLayout& layout, const char* handler);
 
 // A unit's answer relayed by the OMC: the first entry names the unit. In state 10 a unit in status 10 fails with
 // a negative status or succeeds with `what` (then `succeeded`, when given, is set). AllDone when no unit is left
-// in 9 or 10. Outside state 10 the answer is logged as a state mismatch under `handler` and changes nothing.
+// in 9 or 10. Outside state 10 the answer is logged as a state mismatch under `handler` and changes nothing; an
+// answer without its first entry is logged under `handler` and dropped (Mismatch).
 enum class UnitAnswerOutcome { Mismatch, Waiting, AllDone };
-UnitAnswerOutcome HandleUnitAnswer(CSystemLoadDlg& dialog, const BYTE* message, int entriesOffset, const char* handler,
-                                   const char* what, bool* succeeded = nullptr);
+UnitAnswerOutcome HandleUnitAnswer(CSystemLoadDlg& dialog, const BYTE* message, int length, int entriesOffset,
+                                   const char* handler, const char* what, bool* succeeded = nullptr);
 
 // Number of units still waited for: status 9 or 10.
 int CountGUsWaited(CSystemLoadDlg& dialog);

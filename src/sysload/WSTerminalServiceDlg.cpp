@@ -89,25 +89,26 @@ void CWSTerminalServiceDlg::OnTimer(UINT_PTR id)
 
 LRESULT CWSTerminalServiceDlg::OnSystemRoutingMsg(WPARAM wParam, LPARAM lParam)
 {
-    const auto* message = reinterpret_cast<const BYTE*>(lParam);
-    if (message == nullptr)
+    const sReceivedMsg* received = ReceivedReply(lParam);
+    if (received == nullptr)
         return 0;
+    const auto* message = reinterpret_cast<const BYTE*>(received->data);
     if (wParam == SYSTEM_ROUTING_MSG)
-        HandleSystemRoutingActivateMsg(message);
+        HandleSystemRoutingActivateMsg(message, received->length);
     else if (wParam == SYSTEM_ROUTING_MSG_OMC_ACK)
-        HandleSystemRoutingOmcAck(message);
+        HandleSystemRoutingOmcAck(message, received->length);
     return 1;
 }
 
-void CWSTerminalServiceDlg::HandleSystemRoutingOmcAck(const BYTE* message)
+void CWSTerminalServiceDlg::HandleSystemRoutingOmcAck(const BYTE* message, int length)
 {
-    if (HandleUnitsOmcAck(*this, message, kTunnelLayout) == OmcAckOutcome::AllDone)
+    if (HandleUnitsOmcAck(*this, message, length, kTunnelLayout, "HandleSystemRoutingOmcAck") == OmcAckOutcome::AllDone)
         ReportFinalResult(kTunnelDone, -1);
 }
 
-void CWSTerminalServiceDlg::HandleSystemRoutingActivateMsg(const BYTE* message)
+void CWSTerminalServiceDlg::HandleSystemRoutingActivateMsg(const BYTE* message, int length)
 {
-    if (HandleUnitAnswer(*this, message, kTunnelLayout.EntriesOffset(), "HandleSystemRoutingActivateMsg",
+    if (HandleUnitAnswer(*this, message, length, kTunnelLayout.EntriesOffset(), "HandleSystemRoutingActivateMsg",
                          "to open/close tunnel ") == UnitAnswerOutcome::AllDone)
         ReportFinalResult(kTunnelDone, -1);
 }

@@ -31,8 +31,8 @@ public:
     virtual BOOL ExtraOperation() { return TRUE; }
 
     LRESULT OnSystemRoutingMsg(WPARAM wParam, LPARAM lParam);
-    void HandleSystemRoutingOmcAck(const BYTE* message);
-    void HandleSystemRoutingActivateMsg(const BYTE* message);
+    void HandleSystemRoutingOmcAck(const BYTE* message, int length);
+    void HandleSystemRoutingActivateMsg(const BYTE* message, int length);
     void OnTimer(UINT_PTR id);
 
 protected:

@@ -696,6 +696,54 @@ void RadioActivityStatSeeds()
     Seed("radio_activity_stat", "eight_ports", StatisticsReply(RADIO_ACTIVITY_MAX_PORTS));
 }
 
+// fuzz_load_answers: the group picker (0 unit operations, 1 audio key, 2 system-parameters versions, 3 move-county
+// report), the state picker (index into 0, 2, 3, 9, 10, 14, 16; high bit: units await their own answers), then the
+// body from its id on.
+void LoadAnswerSeed(const char* name, BYTE groupPick, BYTE statePick, const std::string& body)
+{
+    Seed("load_answers", name,
+         std::string(1, static_cast<char>(groupPick)) + static_cast<char>(statePick) + body.substr(1));
+}
+
+// An acknowledgement or answer with units 1 and 2: count at countOffset (network order), 3-byte entries after it.
+std::string UnitList(BYTE group, BYTE id, std::size_t countOffset, int resultOffset)
+{
+    std::string body = Body(group, id, countOffset + 4 + 3 * 2);
+    Put(body, countOffset, HostToNet32(2));
+    Put(body, countOffset + 4, HostToNet16(1));
+    Put(body, countOffset + 7, HostToNet16(2));
+    body[static_cast<std::size_t>(resultOffset)] = 0;
+    return body;
+}
+
+void LoadAnswerSeeds()
+{
+    LoadAnswerSeed("reboot_ack", 0, 3, UnitList(10, 6, 13, 8));
+    LoadAnswerSeed("reboot_answer", 0, 0x84, UnitList(10, 5, 13, 8));
+    LoadAnswerSeed("tunnel_ack", 0, 3, UnitList(10, 8, 30, 8));
+    LoadAnswerSeed("audio_key_ack", 1, 3, UnitList(14, 17, 65, 56));
+    LoadAnswerSeed("audio_key_answer", 1, 0x84, UnitList(14, 16, 65, 56));
+    std::string list = Body(17, 2, 10 + 7 * 2);
+    list[9] = 2;
+    Put(list, 10, HostToNet16(7));
+    Put(list, 17, HostToNet16(8));
+    LoadAnswerSeed("params_list", 2, 2, list);
+    std::string installed = Body(17, 0, 16);
+    Put(installed, 10, HostToNet16(9));
+    LoadAnswerSeed("params_installed", 2, 1, installed);
+    LoadAnswerSeed("params_ack", 2, 3, UnitList(17, 5, 15, 10));
+    LoadAnswerSeed("params_answer", 2, 0x84, UnitList(17, 4, 15, 10));
+    std::string active = Body(17, 6, 11);
+    Put(active, 9, HostToNet16(7));
+    LoadAnswerSeed("params_set_active", 2, 5, active);
+    std::string report = Body(15, 23, 80 + 16 * 2);
+    Put(report, 76, HostToNet16(2));
+    Put(report, 78, HostToNet16(2));
+    Put(report, 80, HostToNet16(1));
+    Put(report, 96, HostToNet16(2));
+    LoadAnswerSeed("move_county_report", 3, 0, report);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -716,5 +764,6 @@ int main(int argc, char** argv)
     UnitDatagramSeeds();
     WorkbookSeeds();
     RadioActivityStatSeeds();
+    LoadAnswerSeeds();
     return 0;
 }

@@ -153,14 +153,17 @@ TEST_F(AudioKeyDlgTest, UnitAnswersFailOrSucceedTheirUnitAndEndTheLoad)
     BYTE answer[AUDIO_KEY_ENTRIES_OFFSET + 3] = {};
     WriteNet16(answer + AUDIO_KEY_ENTRIES_OFFSET, 12);
     answer[AUDIO_KEY_ENTRIES_OFFSET + 2] = 0xFD;
-    dialog->SendMessage(WM_AUDIO_KEY_REPLY, LOAD_GU_ENCRYPTION_KEY, reinterpret_cast<LPARAM>(answer));
+    const sReceivedMsg received{reinterpret_cast<const char*>(answer), static_cast<int>(sizeof answer)};
+    dialog->SendMessage(WM_AUDIO_KEY_REPLY, LOAD_GU_ENCRYPTION_KEY, reinterpret_cast<LPARAM>(&received));
     EXPECT_EQ(dialog->Control().GetGUStatus(Id(12)), GU_STATUS_FAILED);
     EXPECT_EQ(dialog->GUList().GetItemText(dialog->Control().FindRow(Id(12)), SL_COL_STATUS),
               "Failed: " + GetOMCErrorString(-3));
     // Unit 11 answers through the system-parameters path: its id at 19, its status at 21.
     BYTE relayed[22] = {};
     WriteNet16(relayed + 19, 11);
-    dialog->SendMessage(WM_SYSTEM_PARAMS_LOAD_REPLY, ACTIVATE_GU_SYSTEM_PARAMS, reinterpret_cast<LPARAM>(relayed));
+    const sReceivedMsg relayedReceived{reinterpret_cast<const char*>(relayed), static_cast<int>(sizeof relayed)};
+    dialog->SendMessage(WM_SYSTEM_PARAMS_LOAD_REPLY, ACTIVATE_GU_SYSTEM_PARAMS,
+                        reinterpret_cast<LPARAM>(&relayedReceived));
     EXPECT_EQ(dialog->Control().m_nState, 11);
     EXPECT_EQ(Status(), "1 out of 2 units have successfully received activation command\nOperation Completed.");
     SaveScreenshot(*dialog, "AudioKeyDlg");

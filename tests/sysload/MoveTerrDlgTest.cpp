@@ -9,6 +9,7 @@
 #include "database/RoutingTblIterator.h"
 #include "platform/Messages.h"
 #include "support/DialogDriver.h"
+#include "support/LogCapture.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "sysload/MoveTerrDlg.h"
 #include "sysload/UnitRequests.h"
@@ -82,7 +83,8 @@ protected:
     }
     void Feed(const std::vector<BYTE>& report)
     {
-        dialog->SendMessage(WM_MOVE_COUNTY_REPORT, 0, reinterpret_cast<LPARAM>(report.data()));
+        const sReceivedMsg received{reinterpret_cast<const char*>(report.data()), static_cast<int>(report.size())};
+        dialog->SendMessage(WM_MOVE_COUNTY_REPORT, 0, reinterpret_cast<LPARAM>(&received));
     }
     void Post(const std::vector<BYTE>& result)
     {
@@ -192,6 +194,24 @@ TEST_F(MoveTerrDlgTest, AnOmcErrorOrAStaleReportAddsNoRow)
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().request.caption, "Move County GU's Status Error");
     EXPECT_TRUE(dialog->GetDlgItem(IDCANCEL)->IsWindowEnabled());
+}
+
+TEST_F(MoveTerrDlgTest, AReportCutShortOfItsHeadOrItsEntriesIsDroppedWithALogLine)
+{
+    std::vector<BYTE> cutHead = Report(sequence, 0, {}, 1);
+    cutHead.resize(60);
+    std::vector<BYTE> cutEntry = Report(sequence, 0, {{21, "127.0.42.1"}, {22, "127.0.42.2"}}, 2);
+    cutEntry.resize(cutEntry.size() - 1);
+    LogCapture log;
+    Feed(cutHead);
+    Feed(cutEntry);
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{
+                                "CMoveTerrDlg::OnGotMoveCountyConfigReportMsg: message of 60 bytes is shorter than 80 "
+                                "bytes, dropped",
+                                "CMoveTerrDlg::OnGotMoveCountyConfigReportMsg: message of 111 bytes is shorter than "
+                                "112 bytes, dropped"}));
+    EXPECT_EQ(dialog->GUList().GetItemCount(), 0);
+    EXPECT_FALSE(dialog->IsWindowVisible());
 }
 
 }  // namespace

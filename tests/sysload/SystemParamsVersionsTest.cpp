@@ -36,7 +36,8 @@ std::vector<BYTE> VersionList(const std::vector<std::pair<WORD, BYTE>>& versions
 
 template <class Dialog> LRESULT Answer(Dialog* dialog, BYTE id, const std::vector<BYTE>& message)
 {
-    return dialog->SendMessage(WM_SYSTEM_PARAMS_LOAD_REPLY, id, reinterpret_cast<LPARAM>(message.data()));
+    const sReceivedMsg received{reinterpret_cast<const char*>(message.data()), static_cast<int>(message.size())};
+    return dialog->SendMessage(WM_SYSTEM_PARAMS_LOAD_REPLY, id, reinterpret_cast<LPARAM>(&received));
 }
 
 std::string Status(CSystemLoadDlg* dialog)

@@ -141,6 +141,12 @@ protected:
         }
         return message;
     }
+    // Sends a reply to the dialog as the group handler does: the message with its length.
+    static void SendReply(CSystemLoadDlg* dialog, UINT message, WPARAM id, const std::vector<BYTE>& reply)
+    {
+        const sReceivedMsg received{reinterpret_cast<const char*>(reply.data()), static_cast<int>(reply.size())};
+        dialog->SendMessage(message, id, reinterpret_cast<LPARAM>(&received));
+    }
     // Starts the reset without the OMC link's sending, so that the acknowledgements can be fed by hand.
     static void StartWithoutSending(CSystemLoadDlg* dialog)
     {
@@ -185,18 +191,18 @@ TEST_F(UnitOperationsTest, RebootAcknowledgedAndAnsweredOfferingTheDirectResetFo
 
     // A unit's answer before the acknowledgement changes nothing.
     const auto early = Reply(13, 0, {{11, 0}});
-    dialog->SendMessage(WM_SYSTEM_REBOOT_REPLY, SYSTEM_REBOOT, reinterpret_cast<LPARAM>(early.data()));
+    SendReply(dialog, WM_SYSTEM_REBOOT_REPLY, SYSTEM_REBOOT, early);
     EXPECT_EQ(dialog->Control().GetGUStatus(Id(11)), GU_STATUS_ACTIVATION_SENT);
 
     const auto ack = Reply(13, 0, {{11, 0}, {12, 0}, {13, -3}});
-    dialog->SendMessage(WM_SYSTEM_REBOOT_REPLY, SYSTEM_REBOOT_OMC_ACK, reinterpret_cast<LPARAM>(ack.data()));
+    SendReply(dialog, WM_SYSTEM_REBOOT_REPLY, SYSTEM_REBOOT_OMC_ACK, ack);
     EXPECT_EQ(dialog->Control().m_nState, 10);
     EXPECT_EQ(dialog->Control().GetGUStatus(Id(13)), GU_STATUS_FAILED);
     EXPECT_EQ(Cell(dialog, 13), "Failed: " + GetOMCErrorString(-3));
 
     for (auto [unit, result] : {std::pair<WORD, signed char>{11, 0}, {12, -2}}) {
         const auto answer = Reply(13, 0, {{unit, result}});
-        dialog->SendMessage(WM_SYSTEM_REBOOT_REPLY, SYSTEM_REBOOT, reinterpret_cast<LPARAM>(answer.data()));
+        SendReply(dialog, WM_SYSTEM_REBOOT_REPLY, SYSTEM_REBOOT, answer);
     }
     EXPECT_EQ(dialog->Control().m_nState, 11);
     EXPECT_EQ(Status(dialog), "1 out of 3 units have successfully activated Reset GUs command\nOperation Completed.");
@@ -217,7 +223,7 @@ TEST_F(UnitOperationsTest, RebootAcknowledgementWithANegativeResultFailsTheWhole
     Check(dialog, {11});
     StartWithoutSending(dialog);
     const auto ack = Reply(13, -3, {});
-    dialog->SendMessage(WM_SYSTEM_REBOOT_REPLY, SYSTEM_REBOOT_OMC_ACK, reinterpret_cast<LPARAM>(ack.data()));
+    SendReply(dialog, WM_SYSTEM_REBOOT_REPLY, SYSTEM_REBOOT_OMC_ACK, ack);
     EXPECT_EQ(dialog->Control().m_nState, 12);
     EXPECT_EQ(Status(dialog), GetOMCErrorString(-3) + "\nOperation Failed.");
 }
@@ -250,10 +256,10 @@ TEST_F(UnitOperationsTest, TunnelListsWorkstationUnitsOnlyAndFailsAUnitWithTheOm
     dialog->Control().m_bViaOMC = true;
     ASSERT_EQ(dialog->Control().m_nState, 9);
     const auto ack = Reply(30, 0, {{14, 0}});
-    dialog->SendMessage(WM_TERMINAL_SERVICE_REPLY, SYSTEM_ROUTING_MSG_OMC_ACK, reinterpret_cast<LPARAM>(ack.data()));
+    SendReply(dialog, WM_TERMINAL_SERVICE_REPLY, SYSTEM_ROUTING_MSG_OMC_ACK, ack);
     ASSERT_EQ(dialog->Control().m_nState, 10);
     const auto answer = Reply(30, 0, {{14, -3}});
-    dialog->SendMessage(WM_TERMINAL_SERVICE_REPLY, SYSTEM_ROUTING_MSG, reinterpret_cast<LPARAM>(answer.data()));
+    SendReply(dialog, WM_TERMINAL_SERVICE_REPLY, SYSTEM_ROUTING_MSG, answer);
     EXPECT_EQ(dialog->Control().m_nState, 12);
     EXPECT_EQ(Cell(dialog, 14), "Failed: " + GetOMCErrorString(-3));
     EXPECT_EQ(Status(dialog), "0 out of 1 units have successfully received the command\nOperation Failed.");
