@@ -140,6 +140,7 @@ void AddDefaultEntities(CRoutingTblIterator& db)
 const UINT g_setConnectedMessage = GetSetConnectedToOMCMessage();
 const UINT g_setConnectionUIMessage = GetSetOMCConnectionUIMessage();
 const UINT g_startConnectPollMessage = GetStartConnectPollTimerMessage();
+const UINT g_profileSaveFailedMessage = GetProfileSaveFailedMessage();
 
 }  // namespace
 
@@ -954,6 +955,7 @@ ON_MESSAGE(WM_RESET_TERRITORY_FILTER_PREFERENCE, OnResetTerritoryFilterPreferenc
 ON_REGISTERED_MESSAGE(g_setConnectedMessage, OnSetConnectedRequest)
 ON_REGISTERED_MESSAGE(g_setConnectionUIMessage, OnSetConnectionUIRequest)
 ON_REGISTERED_MESSAGE(g_startConnectPollMessage, OnStartConnectPollRequest)
+ON_REGISTERED_MESSAGE(g_profileSaveFailedMessage, OnProfileSaveFailed)
 // Commands of menu 390, toolbar 349 and context menu 103.
 ON_COMMAND(cmd::OpenLogger, OnOpenLogger)
 ON_COMMAND(cmd::OpenReports, OnOpenReports)

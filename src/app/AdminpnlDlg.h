@@ -315,6 +315,7 @@ protected:
     LRESULT OnScopeTestResult(WPARAM wParam, LPARAM lParam);
     LRESULT OnCloseUnitMessenger(WPARAM wParam, LPARAM lParam);
     LRESULT OnEndUpdateData(WPARAM wParam, LPARAM lParam);
+    LRESULT OnProfileSaveFailed(WPARAM wParam, LPARAM lParam);
     LRESULT OnStateData(WPARAM wParam, LPARAM lParam);
     LRESULT OnStartSplashTimer(WPARAM wParam, LPARAM lParam);
     void OnShowWindow(BOOL show, UINT status);

@@ -351,6 +351,11 @@ LRESULT CAdminpnlDlg::OnConfigurationStepReply(WPARAM wParam, LPARAM lParam)
 
 LRESULT CAdminpnlDlg::OnTcpTaskExit(WPARAM wParam, LPARAM)
 {
+    // A connection that ends before its login's download or a reload reached the end of update data leaves part of
+    // the OMC's data in the database: no save may put it in place of the saved profile.
+    const int stateBefore = GetOMCConnectionState();
+    if (stateBefore != OMC_STATE_CONNECTED && stateBefore != OMC_STATE_RECONNECTING)
+        m_profileManager->MarkDownloadIncomplete();
     KillTimer(TIMER_CONNECT_POLL);
     m_timer100 = 0;
     SetEvent(GetOMCFailedEvent());
@@ -591,7 +596,21 @@ LRESULT CAdminpnlDlg::OnEndUpdateData(WPARAM, LPARAM)
     m_routingTbl->ReadTempMiniRoutingTblBinFile();
     if (m_manageCardConfig)
         m_manageCardConfig->RefreshConnectedGUs();
+    m_profileManager->MarkDownloadComplete();
     m_profileManager->SaveProfileInBackground(this);
+    return 1;
+}
+
+// A profile save failed (on the save thread or here): the operator hears which file and why.
+LRESULT CAdminpnlDlg::OnProfileSaveFailed(WPARAM, LPARAM)
+{
+    std::optional<ProfileSaveFailure> failure = m_profileManager->TakeSaveFailure();
+    if (!failure)
+        return 1;
+    MessageBox(Format("The profile could not be saved.\nCan't write %s:\n%s", failure->path.c_str(),
+                      std::strerror(failure->error))
+                   .c_str(),
+               "Profile Save Error", MB_ICONEXCLAMATION);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "baselib/install_folders.h"
 #include "baselib/log_core.h"
 #include "baselib/profile_folders.h"
+#include "comm/OmcMainWindow.h"
 #include "database/ConferenceList.h"
 #include "database/DataFileNotices.h"
 #include "database/MapPreferenceFile.h"
@@ -14,6 +15,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Format.h"
 #include "platform/GuiWait.h"
+#include "platform/Messages.h"
 #include "platform/Prompts.h"
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <glob.h>
 #include <iterator>
+#include <set>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -113,6 +116,7 @@ bool EnsureAllUserProfileFolder(const std::string& root)
     int error = FindOrCreateFolder(folder);
     if (error != 0) {
         log_error("Can't find/create directory %s, Error: %d", folder.c_str(), error);
+        CAtomicFileBatch::NoteFailure(folder, error);
         return false;
     }
     return true;
@@ -143,6 +147,11 @@ void SetProfileManager(CProfileManager* manager)
 CProfileManager* GetProfileManager()
 {
     return g_profileManager;
+}
+
+UINT GetProfileSaveFailedMessage()
+{
+    return RegisterWindowMessage("KorlaCT.ProfileSaveFailed");
 }
 
 CProfileManager::CProfileManager()
@@ -468,7 +477,10 @@ int CProfileManager::SaveProfile(CWnd* /*owner*/)
     std::shared_ptr<ProfileSave> save = PrepareProfileSave();
     if (!save)
         return -1;
-    int result = WriteProfile(*save);
+    ProfileSaveFailure failure;
+    int result = WriteProfile(*save, failure);
+    if (result != 0)
+        TellSaveFailure(failure);
     KeepResourceRoom(std::move(save->tables.resources));
     return result;
 }
@@ -479,9 +491,43 @@ void CProfileManager::SaveProfileInBackground(CWnd* /*owner*/)
     std::shared_ptr<ProfileSave> save = PrepareProfileSave();
     if (save)
         m_saves.Post([this, save] {
-            WriteProfile(*save);
+            ProfileSaveFailure failure;
+            if (WriteProfile(*save, failure) != 0)
+                TellSaveFailure(failure);
             KeepResourceRoom(std::move(save->tables.resources));
         });
+}
+
+void CProfileManager::TellSaveFailure(const ProfileSaveFailure& failure)
+{
+    log_error("SaveProfile: %s was not saved: %s", failure.path.c_str(), std::strerror(failure.error));
+    {
+        std::lock_guard<std::mutex> lock(m_failureLock);
+        if (m_untoldFailure)
+            return;  // the operator is about to hear of the first one
+        m_untoldFailure = failure;
+    }
+    PostToMainWindow(GetProfileSaveFailedMessage(), 0, 0);
+}
+
+std::optional<ProfileSaveFailure> CProfileManager::TakeSaveFailure()
+{
+    std::lock_guard<std::mutex> lock(m_failureLock);
+    std::optional<ProfileSaveFailure> failure;
+    failure.swap(m_untoldFailure);
+    return failure;
+}
+
+void CProfileManager::MarkDownloadIncomplete()
+{
+    if (!m_downloadIncomplete.exchange(true))
+        log_message(2, "The connection to the OMC ended before the end of its data: the saved profile is kept "
+                       "until a download is complete");
+}
+
+void CProfileManager::MarkDownloadComplete()
+{
+    m_downloadIncomplete = false;
 }
 
 void CProfileManager::KeepResourceRoom(std::vector<sRoutingTblBinRecord> records)
@@ -505,6 +551,11 @@ void CProfileManager::WaitForProfileSaves()
 
 std::shared_ptr<CProfileManager::ProfileSave> CProfileManager::PrepareProfileSave()
 {
+    if (m_downloadIncomplete) {
+        log_message(2, "SaveProfile: no download from the OMC was complete since a connection ended before the end "
+                       "of its data, the saved profile is kept");
+        return nullptr;
+    }
     std::string root = GetProfilePathFromReg();
     if (root.empty()) {
         ShowExclamation("Profile Error", "SaveProfile:\nCan't read profile path from registry");
@@ -523,12 +574,29 @@ std::shared_ptr<CProfileManager::ProfileSave> CProfileManager::PrepareProfileSav
     return save;
 }
 
-int CProfileManager::WriteProfile(const ProfileSave& save)
+int CProfileManager::WriteProfile(const ProfileSave& save, ProfileSaveFailure& failure)
+{
+    RemoveStaleTemporaries(save);
+    // The files are synced together and renamed in the order of their commits when the batch finishes; the batch
+    // also names the first file that failed.
+    CAtomicFileBatch batch;
+    int result = WriteProfileInBatch(save);
+    if (!batch.Finish()) {
+        log_error("SaveProfile: can't write %s, error %d", batch.FailedPath().c_str(), batch.Error());
+        if (result == 0)
+            result = 1;
+    }
+    if (result != 0) {
+        failure.path = batch.Error() != 0 ? batch.FailedPath() : save.userFolder;
+        failure.error = batch.Error() != 0 ? batch.Error() : EIO;
+    }
+    return result;
+}
+
+int CProfileManager::WriteProfileInBatch(const ProfileSave& save)
 {
     // Date.dat goes in place only after the routing and group files it dates were saved: a failed save must not
-    // leave a signature that claims data the files do not hold. The files are synced together and renamed in the
-    // order of their commits when the batch finishes (or ends on an early return).
-    CAtomicFileBatch batch;
+    // leave a signature that claims data the files do not hold.
     FindOrCreateFolder(save.userFolder);
     CAtomicFile dateFile(JoinPath(save.userFolder, kDateFile));
     if (!dateFile.IsOpen()) {
@@ -549,11 +617,30 @@ int CProfileManager::WriteProfile(const ProfileSave& save)
         log_error("SaveProfile: the profile files were not all saved");
         return -1;
     }
-    if (!batch.Finish()) {
-        log_error("SaveProfile: can't write %s, error %d", batch.FailedPath().c_str(), batch.Error());
-        return 1;
-    }
     return 0;
+}
+
+void CProfileManager::RemoveStaleTemporaries(const ProfileSave& save)
+{
+    // The folders this save writes to: the signature files' and those of the file sets' files it writes.
+    std::set<std::string> folders = {fs::path(save.userFolder).string(),
+                                     fs::path(JoinPath(save.root, kAllUserProfile)).string()};
+    const sRoutingTblFiles& files = save.tables.files;
+    for (int slot :
+         {ROUTING_TXT_SLOT, ROUTING_BIN_SLOT, GROUP_SLOT, PSAP_SLOT, COUNTY_SLOT, REGION_SLOT, AGENCY_SLOT, STATE_SLOT})
+        if (files.slot[slot].path[0] != '\0')
+            folders.insert(fs::path(files.slot[slot].path).parent_path().string());
+    const sRoutingTblFiles& unitFiles = save.tables.profileFiles;
+    if (UnitProfileFilesKnown(unitFiles))
+        for (int slot : {MINI_SYSTEM_PARAMS_SLOT, MINI_AUDIO_KEY_SLOT})
+            if (unitFiles.slot[slot].path[0] != '\0')
+                folders.insert(fs::path(unitFiles.slot[slot].path).parent_path().string());
+    for (const std::string& folder : folders) {
+        int removed = RemoveStaleAtomicFileTemporaries(folder);
+        if (removed > 0)
+            log_message(3, "SaveProfile: removed %d temporary file(s) of interrupted saves from %s", removed,
+                        folder.c_str());
+    }
 }
 
 BOOL CProfileManager::EnsureAllUserProfileDir(const std::string& root)

@@ -23,10 +23,21 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 class CWnd;
+
+// A profile save that failed: the file (or folder) that could not be saved and the system's error number.
+struct ProfileSaveFailure {
+    std::string path;
+    int error = 0;
+};
+
+// The registered message that tells the main window a profile save failed (no parameters); the window takes the
+// failure from the profile manager (TakeSaveFailure).
+UINT GetProfileSaveFailedMessage();
 
 // Results of CreateTechnicianProfile.
 constexpr int TECH_PROFILE_OK = 0;
@@ -79,6 +90,18 @@ public:
     void SaveProfileInBackground(CWnd* owner);
     // Waits until every save handed to the save thread has been written (the GUI thread's messages keep running).
     void WaitForProfileSaves();
+    // The failed save not yet told to the operator, if any. A save that fails keeps its failure here (when none is
+    // waiting) and posts GetProfileSaveFailedMessage to the main window.
+    std::optional<ProfileSaveFailure> TakeSaveFailure();
+
+    // ---- The OMC's download ----
+    // A connection to the OMC that ended before the end of its data (in the middle of a login's download or of a
+    // reload) leaves the database with only part of the OMC's data, or with none of it. From MarkDownloadIncomplete
+    // until the next MarkDownloadComplete (a download that reached its end) no save replaces the profile's files: the
+    // saved profile and its dates stay as the last whole download left them.
+    void MarkDownloadIncomplete();
+    void MarkDownloadComplete();
+    bool IsDownloadIncomplete() const { return m_downloadIncomplete.load(); }
     int LoadTechnicianCDROMProfile(int withUnitList);
     int LoadTechnicianProfile(const std::string& folder, int withUnitList);
     int CreateTechnicianProfile(std::string& installDirOut, BOOL ask, BOOL keepExisting);
@@ -124,8 +147,14 @@ private:
     // The steps of a save up to the snapshot (with their box and log lines); null when there is nothing to save.
     std::shared_ptr<ProfileSave> PrepareProfileSave();
     // The steps after it: Date.dat, the routing and group files, LastDownloadDate.dat, the territory files and the
-    // unit-profile files, each in place after what it dates. Touches no member, so it runs on the save thread.
-    static int WriteProfile(const ProfileSave& save);
+    // unit-profile files, each in place after what it dates; first the stale temporary files of interrupted saves
+    // go from the folders the save writes to. A failure fills `failure`. Touches no member, so it runs on the save
+    // thread.
+    static int WriteProfile(const ProfileSave& save, ProfileSaveFailure& failure);
+    static int WriteProfileInBatch(const ProfileSave& save);
+    static void RemoveStaleTemporaries(const ProfileSave& save);
+    // Keeps a failure for the operator and tells the main window (any thread).
+    void TellSaveFailure(const ProfileSaveFailure& failure);
     static int WriteProfileDataFiles(const std::string& root, const sProfileSnapshot& tables,
                                      const DownloadDateSignature& signature);
     static int WriteUnitProfileFiles(const sProfileSnapshot& tables);
@@ -149,6 +178,9 @@ private:
     // pages, whose first touch costs more than the copy on a big database.
     std::mutex m_resourceRoomLock;
     std::vector<sRoutingTblBinRecord> m_resourceRoom;
+    std::atomic<bool> m_downloadIncomplete{false};
+    std::mutex m_failureLock;
+    std::optional<ProfileSaveFailure> m_untoldFailure;
     CProfileSaveQueue m_saves;  // last: it goes first, writing what is left before the rest of the manager goes
 };
 

@@ -32,11 +32,17 @@ public:
 
 private:
     void Discard();
+    // Records the first failure (and tells the batch of the thread, if any).
+    void Fail(int error);
+    // The temporary file is gone from its name (renamed, removed, or left as a crash leaves it).
+    void ForgetTemporary();
     // Commit inside a batch: the file waits in the batch for its sync and rename.
     bool CommitIntoBatch();
 
     std::string m_path;
     std::string m_tempPath;
+    dev_t m_tempDevice = 0;
+    ino_t m_tempInode = 0;
     mode_t m_mode;
     int m_fd = -1;
     int m_error = 0;
@@ -49,6 +55,9 @@ private:
 // once. Every file stays either the old or the new one: when a sync fails no file of the batch is renamed, and the
 // first rename that fails leaves its file and every file committed after it as they were. Batches nest; the
 // outermost one finishes the files, when Finish is called or when it ends.
+//
+// The batch also remembers the first failure of its save on its thread: a file that could not be created, written
+// or committed, or a failure noted with NoteFailure.
 class CAtomicFileBatch {
 public:
     CAtomicFileBatch();
@@ -57,15 +66,25 @@ public:
     CAtomicFileBatch& operator=(const CAtomicFileBatch&) = delete;
 
     // Syncs and renames the files committed so far (nothing in a nested batch). False when one of them did not go
-    // in place: FailedPath and Error say which one and why.
+    // in place. After it (in the outermost batch) FailedPath and Error say which file of the save failed first and
+    // why (errno), also when that file failed before it was committed; 0 when none did.
     bool Finish();
     const std::string& FailedPath() const { return m_failedPath; }
     int Error() const { return m_error; }
+
+    // Notes a failure of the save on the calling thread that is no file's own (a folder that could not be made), for
+    // the batch that lives there; nothing outside a batch.
+    static void NoteFailure(const std::string& path, int error);
 
 private:
     std::string m_failedPath;
     int m_error = 0;
 };
+
+// Removes from the folder the temporary files of replacements that never ended (".<name>.tmpXXXXXX", left by a
+// crash or a stop in the middle of a save), except those that a CAtomicFile of this process is writing now. Only
+// regular files of that pattern go; anything else stays. Returns how many were removed.
+int RemoveStaleAtomicFileTemporaries(const std::string& folder);
 
 // Writes a whole file in one piece through CAtomicFile.
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, mode_t mode = 0644);
