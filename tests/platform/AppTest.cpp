@@ -203,12 +203,13 @@ TEST(TerminationRequests, AWindowSeesWhatRunsAboveItsLoopAndEndsDialogsAndBoxes)
     // A modal dialog: seen, and its loop ends with IDABORT.
     CSampleDlg dialog(&mainWnd);
     BOOL ended = FALSE;
-    INT_PTR result = RunModal(dialog, [&] {
+    ScriptNextModal(IDD_SAMPLE, [&](CDialog&) {
         fromHandler([&] {
             innermost = IsInnermostLoopOf(main);
             ended = EndInnermostModalAbove(main);
         });
     });
+    INT_PTR result = dialog.DoModal();
     EXPECT_FALSE(innermost);
     EXPECT_TRUE(ended);
     EXPECT_EQ(result, IDABORT);
