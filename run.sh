@@ -40,13 +40,21 @@ fi
 
 # No display: a virtual X server (no TCP, only clients with its fresh cookie), a small window manager (title bars:
 # move, close) and a VNC server that listens on 127.0.0.1 only and asks for the password kept in the owner-only
-# configuration folder. Whatever ends run.sh (the window closed, Ctrl-C, SIGTERM, SIGHUP) stops the program and
-# the servers.
+# configuration folder. The servers and the window manager run in sessions of their own, so the terminal's Ctrl-C
+# and hang-up do not reach them: Ctrl-C, SIGTERM and SIGHUP to run.sh are passed on to the program, which closes
+# in order; when the program has ended (or the window was closed), run.sh stops the servers.
 config_dir="$(dirname "$registry")"
 vnc_password_file="$config_dir/vnc-password"
-if [ ! -s "$vnc_password_file" ]; then
-  # VNC passwords use at most 8 characters.
-  (umask 077; head -c 64 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c 8 >"$vnc_password_file")
+vnc_password_length=0
+if [ -f "$vnc_password_file" ]; then
+  vnc_password_length="$(wc -c <"$vnc_password_file")"
+fi
+if [ "$vnc_password_length" -lt 8 ]; then
+  # VNC passwords use at most 8 characters; one shorter than that (written by an earlier run.sh) is replaced.
+  if [ "$vnc_password_length" -gt 0 ]; then
+    echo "run.sh: the VNC password in $vnc_password_file was shorter than 8 characters; a new one is made." >&2
+  fi
+  (umask 077; tools/vnc-password.sh >"$vnc_password_file")
 fi
 chmod 0600 "$vnc_password_file"
 
@@ -59,10 +67,11 @@ is_running() {
   fi
   [ -n "$state" ] && [ "$state" != Z ]
 }
-# Asks a child to end and kills it after 3 s: the VNC server can hang in its own SIGTERM handler.
+# Asks a child to end and kills it after $2 tenths of a second (3 s by default): the VNC server can hang in its
+# own SIGTERM handler.
 stop_child() {
   kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 30); do
+  for _ in $(seq "${2:-30}"); do
     is_running "$1" || break
     sleep 0.1
   done
@@ -71,17 +80,31 @@ stop_child() {
 }
 cleanup() {
   local pid
-  for pid in "${app_pid:-}" "${vnc_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}"; do
+  # The program (only when run.sh ends before it: an error) is given time to close in order.
+  if [ -n "${app_pid:-}" ]; then
+    stop_child "$app_pid" 600
+  fi
+  for pid in "${vnc_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}"; do
     if [ -n "$pid" ]; then
       stop_child "$pid"
     fi
   done
   rm -rf "$work_dir"
 }
+# A signal while the program runs is passed on to it (it closes in order, and run.sh goes on waiting for it);
+# before it runs, the signal ends run.sh.
+on_signal() {
+  if [ -n "${app_pid:-}" ]; then
+    signalled=1
+    kill -TERM "$app_pid" 2>/dev/null || true
+  else
+    exit "$1"
+  fi
+}
 trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'on_signal 129' HUP
+trap 'on_signal 130' INT
+trap 'on_signal 143' TERM
 
 # A fresh cookie: the X server reads it at start (whatever display number an entry names) and the clients find
 # it under the display number the server picks.
@@ -90,7 +113,7 @@ cookie="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
 (umask 077; : >"$XAUTHORITY"; xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie")
 
 # The X server picks a free display number itself and writes it when it accepts connections.
-Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp 3>"$work_dir/display" \
+setsid Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp 3>"$work_dir/display" \
   >"$work_dir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_number=""
@@ -109,13 +132,13 @@ xauth -q -f "$XAUTHORITY" add ":$display_number" MIT-MAGIC-COOKIE-1 "$cookie"
 export DISPLAY=":$display_number"
 
 if command -v openbox >/dev/null 2>&1; then
-  openbox >"$work_dir/wm.log" 2>&1 &
+  setsid openbox >"$work_dir/wm.log" 2>&1 &
   wm_pid=$!
 else
   echo "run.sh: openbox is missing (tools/install-deps.sh installs it): windows have no title bars." >&2
 fi
 
-x11vnc -display "$DISPLAY" -auth "$XAUTHORITY" -localhost -autoport 5900 -passwdfile "$vnc_password_file" \
+setsid x11vnc -display "$DISPLAY" -auth "$XAUTHORITY" -localhost -autoport 5900 -passwdfile "$vnc_password_file" \
   -forever -shared -quiet >"$work_dir/vnc.log" 2>&1 &
 vnc_pid=$!
 port=""
@@ -134,10 +157,15 @@ echo "No display: korla-ct is served over VNC on this machine only. Connect a VN
 echo "(for example: vncviewer 127.0.0.1::$port; from another machine through an SSH tunnel to that port)."
 echo "The VNC password is in $vnc_password_file. Closing the main window or Ctrl-C here stops everything."
 
-# In the background so that a signal to run.sh is handled at once, not when the window closes.
+# In the background so that a signal to run.sh is handled at once, not when the window closes. A wait that a
+# signal cut short is waited again: the program is closing.
 build/release/src/korla-ct &
 app_pid=$!
-status=0
-wait "$app_pid" || status=$?
+while :; do
+  signalled=0
+  status=0
+  wait "$app_pid" || status=$?
+  [ "$signalled" = 1 ] || break
+done
 app_pid=""
 exit "$status"

@@ -7,6 +7,7 @@
 #include "baselib/install_folders.h"
 #include "baselib/log_core.h"
 #include "platform/FileDialog.h"
+#include "platform/Messages.h"
 #include "platform/Format.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/Prompts.h"
@@ -128,6 +129,16 @@ void CAdminpnlApp::OnHelp()
     ShowHelpFile();
 }
 
+void CAdminpnlApp::OnTerminationRequest()
+{
+    m_terminationRequested = true;
+    HWND main = AfxGetMainWndHandle();
+    if (main != NULL_HWND)
+        PostMessage(main, WM_APP_TERMINATION_REQUEST, 0, 0);
+    else
+        EndInnermostModalAbove(NULL_HWND);
+}
+
 BOOL CAdminpnlApp::InitInstance()
 {
     // Sockets, the control container and the 3-D look need no set-up here.
@@ -138,6 +149,8 @@ BOOL CAdminpnlApp::InitInstance()
     }
     std::unique_ptr<CStartProbe> probe = CStartProbe::FromEnvironment();
 
+    if (m_terminationRequested)
+        return FALSE;
     CAdminpnlDlg dialog;
     m_pMainWnd = &dialog;
     // Keep-alive is set per socket; the machine-wide setting is never written.

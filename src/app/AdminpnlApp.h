@@ -35,6 +35,9 @@ public:
 
     // Checks the installation, runs the main dialog modally and returns FALSE (the program then ends).
     BOOL InitInstance() override;
+    // A request from outside to end the program: the main window closes in order (it posts itself the request);
+    // before the main window has opened, the box shown ends and the main window does not open.
+    void OnTerminationRequest() override;
     // The application's commands (the help ids); TRUE when the id is one of them.
     BOOL OnCommand(UINT commandId);
     void OnHelp();
@@ -44,4 +47,5 @@ public:
 
 private:
     INT_PTR m_mainDialogResult = -1;
+    bool m_terminationRequested = false;
 };

@@ -46,6 +46,7 @@
 #include "database/RoutingTblIterator.h"
 #include "database/RoutingTblRecords.h"
 #include "database/UpwardServices.h"
+#include "platform/App.h"
 #include "platform/Cursor.h"
 #include "platform/DataExchange.h"
 #include "platform/GdiObjects.h"
@@ -53,6 +54,7 @@
 #include "platform/Messages.h"
 #include "platform/Notifications.h"
 #include "platform/Prompts.h"
+#include "platform/ThreadTimers.h"
 #include "sysload/SWLoadDBDlg.h"
 #include "sysload/UpdateAuxFilesDlg.h"
 #include "sysload/UploadGUConfFiles.h"
@@ -723,12 +725,74 @@ void CAdminpnlDlg::OnCancel()
 
 // ---- Shutdown ----
 
+namespace {
+
+// The window whose termination request is tried again by the retry timer (GUI thread).
+HWND g_terminationRetryWindow = NULL_HWND;
+UINT_PTR g_terminationRetryTimer = 0;
+
+void RetryTerminationRequest(HWND, UINT, UINT_PTR, DWORD)
+{
+    KillTimer(NULL_HWND, g_terminationRetryTimer);
+    g_terminationRetryTimer = 0;
+    ::PostMessage(g_terminationRetryWindow, WM_APP_TERMINATION_REQUEST, 0, 0);
+}
+
+// Leaves the OMC as the disconnection does once the operator has confirmed it: the logout goes out and the OMC
+// task ends (or the reconnecting main window is told that the task ended).
+void LeaveOMCWithoutAsking()
+{
+    if (!IsConnectedToOMC())
+        return;
+    SetACPLoop(0);
+    if (GetOMCConnectionState() == OMC_STATE_RECONNECTING) {
+        SendToMainWindow(WM_TCP_TASK_EXIT, 0, 0);
+    } else {
+        log_message(2, "Disconnecting from OMC Server . . .");
+        SendLogoutMsgToOMC();
+        TCP_ClientTaskExit(0);
+    }
+}
+
+}  // namespace
+
+LRESULT CAdminpnlDlg::OnTerminationRequest(WPARAM, LPARAM)
+{
+    if (m_shutDown || m_closingOnRequest)
+        return 0;
+    if (!m_terminationRequested) {
+        m_terminationRequested = true;
+        log_message(2, "A request to end the program arrived: the main window closes");
+    }
+    const HWND self = GetSafeHwnd();
+    if (!IsInnermostLoopOf(self)) {
+        // A dialog, a box or a wait runs above the window's own loop; closing under it would pull the objects from
+        // under its handler. The dialogs and boxes end (as by Escape), a wait (a save) finishes; then again.
+        EndInnermostModalAbove(self);
+        g_terminationRetryWindow = self;
+        if (g_terminationRetryTimer == 0)
+            g_terminationRetryTimer = ::SetTimer(NULL_HWND, 0, TERMINATION_RETRY_MS, &RetryTerminationRequest);
+        return 0;
+    }
+    if (g_terminationRetryTimer != 0) {
+        ::KillTimer(NULL_HWND, g_terminationRetryTimer);
+        g_terminationRetryTimer = 0;
+    }
+    m_closingOnRequest = true;
+    if (ShutDown())
+        CDialog::OnCancel();
+    m_closingOnRequest = false;
+    return 0;
+}
+
 BOOL CAdminpnlDlg::ShutDown()
 {
     if (m_shutDown)
         return TRUE;
     BOOL connected = IsConnectedToOMC() ? TRUE : FALSE;
-    if (!DisconnectFromOMC())
+    if (m_terminationRequested)
+        LeaveOMCWithoutAsking();
+    else if (!DisconnectFromOMC())
         return FALSE;
     // The OMC task ends before the technician profile is written: a login it handles reloads the profile and the
     // signature the profile's date file is written from.
@@ -920,6 +984,7 @@ ON_MESSAGE(WM_END_UPDATE_DATA, OnEndUpdateData)
 ON_MESSAGE(WM_FILES_STATE_DATA, OnStateData)
 ON_MESSAGE(WM_START_SPLASH_TIMER, OnStartSplashTimer)
 ON_MESSAGE(WM_APP_START_UNIT_LINKS, OnStartUnitLinks)
+ON_MESSAGE(WM_APP_TERMINATION_REQUEST, OnTerminationRequest)
 ON_MESSAGE(WM_AUDIO_MONITORING_RADIO, OnAudioMonitoringRadio)
 ON_MESSAGE(WM_AUDIO_MONITORING_WS, OnAudioMonitoringWS)
 ON_MESSAGE(WM_CHANGEABLE_SETTINGS, OnChangeableSettings)

@@ -170,6 +170,10 @@ constexpr UINT WM_ENABLE_REMOVE_RESET = WM_USER + 142;
 constexpr UINT WM_APP_RELOAD = WM_APP + 103;
 // Private: posted when the window first shows; its handler opens the links to the units.
 constexpr UINT WM_APP_START_UNIT_LINKS = WM_APP + 204;
+// Private: a request from outside to end the program (the application object posts it); the window closes in order.
+constexpr UINT WM_APP_TERMINATION_REQUEST = WM_APP + 205;
+// While a dialog, a box or a wait runs above the window's own loop, the request is tried again this often.
+constexpr UINT TERMINATION_RETRY_MS = 100;
 
 // Record sizes of the replies handled here.
 constexpr std::size_t MODIFY_REPLY_FIXED_SIZE = 407;
@@ -214,8 +218,11 @@ public:
     BOOL CloseOpenDialogs();
     void CreateDefaultProfile(BOOL createTechnicianProfile);
     // The shutdown routine: TRUE when everything was stopped and deleted, FALSE when the operator kept the
-    // window open.
+    // window open. After a termination request it does not ask: the request is the operator's (or the system's)
+    // answer, and nobody may be there to answer a box.
     BOOL ShutDown();
+    // Whether a request from outside to end the program has arrived.
+    bool IsTerminationRequested() const { return m_terminationRequested; }
 
     // The reconnect counters and the attempts since the last drop.
     int GetReconnectTrials() const { return m_reconnectTrials; }
@@ -267,6 +274,7 @@ protected:
 
     // Messages of threads and views.
     LRESULT OnLogText(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTerminationRequest(WPARAM wParam, LPARAM lParam);
     LRESULT OnReturnZero(WPARAM wParam, LPARAM lParam);
     LRESULT OnNothing(WPARAM wParam, LPARAM lParam);
     LRESULT OnRemoveUnitReply(WPARAM wParam, LPARAM lParam);
@@ -487,6 +495,8 @@ private:
     bool m_standbyNoticeOpen = false;
     std::unique_ptr<CCommonMessageBox> m_standbyNotice;  // made the first time a standby server is reported
     bool m_shutDown = false;
+    bool m_terminationRequested = false;
+    bool m_closingOnRequest = false;
     HWND m_omcMainWindow = NULL_HWND;  // the handle this window gave the OMC link
     bool m_toolBarCreated = false;
     // Set by the start-up, cleared when the links to the units are opened (once, after the window shows).

@@ -61,6 +61,15 @@ int CWinApp::ExitInstance()
     return g_exitCode;
 }
 
+void CWinApp::OnTerminationRequest()
+{
+    HWND main = AfxGetMainWndHandle();
+    if (main != NULL_HWND)
+        ::PostMessage(main, WM_CLOSE, 0, 0);
+    else
+        PostQuitMessage(0);
+}
+
 CMainWndPointer& CMainWndPointer::operator=(CWnd* wnd)
 {
     m_wnd = wnd;
@@ -127,7 +136,9 @@ int AfxWinMain(int argc, char** argv)
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
         return -1;
+    StartTerminationRequests();
     int exitCode = app->InitInstance() ? app->Run() : app->ExitInstance();
+    StopTerminationRequests();
     ShutdownApplication();
     return exitCode;
 }

@@ -31,6 +31,10 @@ public:
     // Runs the event loop until PostQuitMessage (sent when the main window is destroyed), then ExitInstance.
     virtual int Run();
     virtual int ExitInstance();
+    // A request from outside to end the program arrived (see AfxWinMain); GUI thread, in whichever loop runs then.
+    // The default closes the main window as its close box does (WM_CLOSE), or ends the event loop when there is
+    // no main window.
+    virtual void OnTerminationRequest();
 
     // Application-profile values, kept beside the registry.
     std::string GetProfileString(const char* section, const char* entry, const char* def = "");
@@ -61,8 +65,28 @@ const char* AfxGetAppName();
 void PostQuitMessage(int exitCode);
 
 // The program's entry: makes the Qt application, then InitInstance and Run of the application object, then
-// shuts down (ShutdownApplication) before the Qt application goes.
+// shuts down (ShutdownApplication) before the Qt application goes. While InitInstance and Run go, termination
+// requests are watched (StartTerminationRequests); those that come later are swallowed, so that the shutdown is
+// not cut short.
 int AfxWinMain(int argc, char** argv);
+
+// Termination requests: the terminal's interrupt (Ctrl-C), its hang-up and the system's request to terminate no
+// longer end the process at once. Each request reaches the application object's OnTerminationRequest on the GUI
+// thread, also inside modal loops and GUI-thread waits. The signal handler only writes a byte to a pipe that the
+// GUI thread watches. A signal that was ignored when the program started (nohup, a background job of a script)
+// stays ignored. GUI thread; Start again while started changes nothing.
+void StartTerminationRequests();
+// Stops handing requests to the application object. Requests that come afterwards are swallowed, unless
+// restoreSignals puts back what those signals did before Start (tests).
+void StopTerminationRequests(bool restoreSignals = false);
+
+// For a close that must run where the operator's close box would: called from a handler of `window` (a posted
+// message or a timer), TRUE when nothing runs above the window's own loop: no other handler is under way (a
+// GUI-thread wait or a modal loop that a handler started) and no other modal window or popup menu is open.
+BOOL IsInnermostLoopOf(HWND window);
+// Ends the innermost modal window or popup menu open above `window` (NULL_HWND: any): a dialog's modal loop ends
+// with IDABORT, a message box or chooser as by Escape, a popup menu closes. FALSE when there is none.
+BOOL EndInnermostModalAbove(HWND window);
 
 // The shutdown rule, run once the last message loop has ended: the GUI thread stops taking calls from workers
 // (their posts are refused, their sends and boxes released with 0), every worker thread is joined (waiting up to
