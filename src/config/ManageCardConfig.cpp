@@ -212,8 +212,8 @@ void CManageCardConfig::GURequestTimedOut(UINT_PTR timer)
     SetEvent(GetUnitReplyEvent());
     log_message(2, "add/modify Gateway Unit %s - no response from Gateway Unit", ipText.c_str());
     PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
-    show_message_box(nullptr, wait.kind == kAddRequest ? "Add Gateway Unit" : "Modify Gateway Unit",
-                     MB_ICONEXCLAMATION, "No response from Gateway Unit %s", ipText.c_str());
+    show_message_box(nullptr, wait.kind == kAddRequest ? "Add Gateway Unit" : "Modify Gateway Unit", MB_ICONEXCLAMATION,
+                     "No response from Gateway Unit %s", ipText.c_str());
 }
 
 void CManageCardConfig::InitGUTcpConnections()

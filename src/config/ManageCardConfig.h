@@ -221,8 +221,6 @@ public:
     // the next step goes out 100 ms later from a window-less timer, and the caller returns at once. A box that the
     // time-out shows meanwhile (a modal loop on the GUI thread) therefore never holds the chain.
     void ContinueUpdateChain(BYTE ackType);
-    // TRUE while a next step waits for its 100 ms.
-    BOOL IsChainStepPending() const { return m_chain.stepTimer != 0; }
     // The unit's last unsuccessful configuration from the failed-configurations folder, refused when ipNet is not
     // the unit record's IP.
     bool LoadUnsuccessfulConf(DWORD ipNet, int unitIdHost, DBConfigUpdate& record, RadioDBConfigData& trc,
@@ -237,7 +235,6 @@ public:
     BOOL SendGURequest();
     // A unit's record answering the request with this stamp arrived: its wait ends.
     void GURequestAnswered(DWORD stamp);
-    BOOL IsWaitingForGURequestReply() const { return m_requestWaits.empty() ? FALSE : TRUE; }
     void SetTRCConfigReceived();
     void ResetTRCConfigFlag();
     void SetProgButtonsReceived();

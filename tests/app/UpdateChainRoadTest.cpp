@@ -674,10 +674,12 @@ TEST_F(UpdateChainRoadTest, TheRecordReachesTheUnitWhileTheStepsWarningIsUnanswe
         std::string box;  // the warning, %s the unit's address
     };
     const Case cases[] = {
-        {"tone records never acknowledged", {31, 4},
+        {"tone records never acknowledged",
+         {31, 4},
          "TRC parameters on GU ip %s can not be updated.\nGU is offline or doesn't support TRC parameters "
          "modification."},
-        {"buttons never acknowledged", {25, 4},
+        {"buttons never acknowledged",
+         {25, 4},
          "Programable buttons parameters on GU ip %s can not be updated.\nGU is offline or doesn't support these "
          "parameters modification."},
     };
@@ -686,8 +688,8 @@ TEST_F(UpdateChainRoadTest, TheRecordReachesTheUnitWhileTheStepsWarningIsUnanswe
         SCOPED_TRACE(c.name);
         const DWORD ipNet = unittest::UnitAddress(index);
         const WORD base = static_cast<WORD>(300 + 10 * index);
-        SimulatedUnit& unit =
-            ConnectUnit(ipNet, c.acknowledged, Record(ipNet, ("Radio " + std::to_string(base)).c_str(), 20 + index, base));
+        SimulatedUnit& unit = ConnectUnit(ipNet, c.acknowledged,
+                                          Record(ipNet, ("Radio " + std::to_string(base)).c_str(), 20 + index, base));
         ++index;
         ASSERT_EQ(RetrieveAndCancel(), "Modify Gateway Unit Configuration");
         ASSERT_TRUE(PumpUntil([&] { return Db().GetAddUpdateResourceFlag(ipNet) == 0; }, 5000));
