@@ -339,11 +339,8 @@ LRESULT CAdminpnlDlg::OnConfigurationStepReply(WPARAM wParam, LPARAM lParam)
         EnableMenuItem(cmd::AddGU, MF_ENABLED);
         return 1;
     }
-    PauseWithMessages(100);
-    if (type == UPDATE_TRC_TONE_RADIO_CONFIG)
-        m_manageCardConfig->SendProgButtonsToGU();
-    else
-        m_manageCardConfig->SendDBConfigUpdateToGU();
+    // The next step follows on a timer: a box that a wait's time-out shows after this never holds the chain.
+    m_manageCardConfig->ContinueUpdateChain(type);
     return 1;
 }
 
@@ -920,7 +917,7 @@ LRESULT CAdminpnlDlg::OnConfigurationSequenceReply(WPARAM wParam, LPARAM lParam)
     if (request[kDeviceRequestIdOffset] != kPlainDataRequestId)
         m_manageCardConfig->ResetProgButtonsFlag();
     PauseWithMessages(100);
-    m_manageCardConfig->TcpClient().SendDeviceTCPDataRequest(request);
+    m_manageCardConfig->SendGURequest();
     return 1;
 }
 
@@ -962,7 +959,7 @@ LRESULT CAdminpnlDlg::OnSeq2Reply(WPARAM wParam, LPARAM lParam)
     if (kept && request[kDeviceRequestIdOffset] != kPlainDataRequestId)
         m_manageCardConfig->SetProgButtonsReceived();
     PauseWithMessages(100);
-    m_manageCardConfig->TcpClient().SendDeviceTCPDataRequest(request);
+    m_manageCardConfig->SendGURequest();
     return 1;
 }
 
@@ -974,7 +971,7 @@ LRESULT CAdminpnlDlg::OnSeq2NotReceived(WPARAM, LPARAM)
     KillDeviceTCPClientTask(0);
     m_manageCardConfig->ResetProgButtonsFlag();
     PauseWithMessages(100);
-    m_manageCardConfig->TcpClient().SendDeviceTCPDataRequest(m_manageCardConfig->GetGURequest());
+    m_manageCardConfig->SendGURequest();
     return 1;
 }
 
@@ -1305,6 +1302,7 @@ LRESULT CAdminpnlDlg::HandleConfigRecordReply(WPARAM wParam, LPARAM lParam, BOOL
     if (!LongEnough(size, kDBConfigUpdateOffset + kDBConfigUpdateSize, "HandleConfigRecordReply") ||
         !m_manageCardConfig)
         return 1;
+    m_manageCardConfig->GURequestAnswered(LoadRaw32(Bytes(wParam) + 8));
     m_manageCardConfig->SetGUConfigRecord(Bytes(wParam) + kDBConfigUpdateOffset, From(size, kDBConfigUpdateOffset));
     if (!addMode) {
         m_manageCardConfig->ConfigCard(1, 0, 0, 0);

@@ -3,18 +3,21 @@
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
 #include "baselib/tcp_framing.h"
+#include "comm/OmcConnection.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
 #include "config/ConfigDevice.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
+#include "platform/Cursor.h"
 #include "platform/Format.h"
 #include "platform/GuiWait.h"
 #include "platform/Messages.h"
 #include "platform/Prompts.h"
 #include "platform/ThreadTimers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <ctime>
@@ -94,6 +97,9 @@ CManageCardConfig::~CManageCardConfig()
 {
     // No link starts any more; reconnect timers of units still waiting are stopped; the links end with their client.
     StopLinkStarts();
+    StopChainStepTimer();
+    while (!m_requestWaits.empty())
+        EndGURequestWait(m_requestWaits.front().timer);
     if (CRoutingTblIterator* db = GetRoutingTbl()) {
         CriticalSectionLock lock(db->GetDBLock());
         for (auto unit = db->GetGUDBBegin(); unit != db->GetGUDBEnd(); ++unit) {
@@ -126,6 +132,88 @@ DWORD CManageCardConfig::InitGURequest(DWORD ipNet, int kind)
     std::memcpy(m_guRequest + sizeof(MsgHeader), &stamp, sizeof stamp);
     SetConfiguredUnit(ipNet, UnitIpText(ipNet));
     return stamp;
+}
+
+// ---- The configuration request and its wait ----
+
+BOOL CManageCardConfig::SendGURequest()
+{
+    constexpr BYTE kConfigurationGroup = 15;
+    DWORD stamp = 0;
+    std::memcpy(&stamp, m_guRequest + sizeof(MsgHeader), sizeof stamp);
+    const DWORD ipNet = GetConfiguredUnitIp();
+    UINT_PTR timer = 0;
+    if (m_guRequest[0] == kConfigurationGroup) {
+        // A request of the unit still awaited is replaced by this one.
+        const std::vector<GURequestWait> waits = m_requestWaits;
+        for (const GURequestWait& wait : waits)
+            if (wait.ipNet == ipNet)
+                EndGURequestWait(wait.timer);
+        const int timeout = GetGUConnectTimeout();
+        timer = SetTimer(NULL_HWND, 0, static_cast<UINT>(timeout > 0 ? timeout : 1), GURequestTimerProc);
+        if (timer != 0) {
+            if (m_requestWaits.empty())
+                SetCursor(LoadCursor(nullptr, IDC_WAIT));
+            m_requestWaits.push_back(GURequestWait{timer, ipNet, stamp, m_guRequest[1]});
+        } else {
+            log_error("CManageCardConfig::SendGURequest: no timer for the wait for %s", UnitIpText(ipNet).c_str());
+        }
+    }
+    if (m_tcpClient.SendDeviceTCPDataRequest(m_guRequest) != 0)
+        return TRUE;
+    // Not sent: the unit TCP client has ended the request already.
+    if (timer != 0)
+        EndGURequestWait(timer);
+    return FALSE;
+}
+
+void CManageCardConfig::GURequestAnswered(DWORD stamp)
+{
+    const std::vector<GURequestWait> waits = m_requestWaits;
+    for (const GURequestWait& wait : waits)
+        if (wait.stamp == stamp)
+            EndGURequestWait(wait.timer);
+}
+
+void CManageCardConfig::EndGURequestWait(UINT_PTR timer)
+{
+    const std::size_t before = m_requestWaits.size();
+    std::erase_if(m_requestWaits, [timer](const GURequestWait& wait) { return wait.timer == timer; });
+    if (m_requestWaits.size() == before)
+        return;
+    KillTimer(NULL_HWND, timer);
+    if (m_requestWaits.empty())
+        SetCursor(LoadCursor(nullptr, IDC_ARROW));
+}
+
+void CManageCardConfig::GURequestTimerProc(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(NULL_HWND, id);
+    if (CManageCardConfig* manager = GetManageCardConfig())
+        manager->GURequestTimedOut(id);
+}
+
+void CManageCardConfig::GURequestTimedOut(UINT_PTR timer)
+{
+    constexpr BYTE kAddRequest = 2;
+    auto found = std::find_if(m_requestWaits.begin(), m_requestWaits.end(),
+                              [timer](const GURequestWait& wait) { return wait.timer == timer; });
+    if (found == m_requestWaits.end())
+        return;
+    const GURequestWait wait = *found;
+    EndGURequestWait(timer);
+    const std::string ipText = UnitIpText(wait.ipNet);
+    // Only this request's stamp is cleared, never a newer request's.
+    if (CRoutingTblIterator* db = GetRoutingTbl())
+        db->ClearAddUpdateResourceFlag(wait.ipNet, wait.stamp);
+    if (GetPendingGUConfigRequestTime() == wait.stamp)
+        SetPendingGUConfigRequestTime(0);
+    // The reply watchdog that guards the request ends with it.
+    SetEvent(GetUnitReplyEvent());
+    log_message(2, "add/modify Gateway Unit %s - no response from Gateway Unit", ipText.c_str());
+    PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
+    show_message_box(nullptr, wait.kind == kAddRequest ? "Add Gateway Unit" : "Modify Gateway Unit", MB_ICONEXCLAMATION,
+                     "No response from Gateway Unit %s", ipText.c_str());
 }
 
 void CManageCardConfig::InitGUTcpConnections()

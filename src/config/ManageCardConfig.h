@@ -5,9 +5,9 @@
 // show it; validates a unit's reported configuration on a hidden sheet; relays the radio-button replies to the open
 // sheet's radio page or the unit view; runs Reset GU and Remove GU; keeps the unit links
 // (opening every link at start-up, restarting a lost link every 20 seconds with a window-less timer, Reconnect GU,
-// refreshing the connected units); prepares the unit request the configuration steps repeat; and runs the
-// radio-activity statistics of the current unit. The manager owns the unit TCP client. Everything here runs on
-// the GUI thread.
+// refreshing the connected units); prepares the unit request the configuration steps repeat, sends it and awaits
+// the unit's answer; and runs the radio-activity statistics of the current unit. The manager owns the unit TCP
+// client. Everything here runs on the GUI thread.
 //
 // Ownership of the unit tree and the statistics dialog: both are windows of the application library, above this
 // one, so the main window owns them (it creates them with the manager as the tree's controller and destroys them
@@ -217,12 +217,24 @@ public:
     // is logged and ignored. The record's acknowledge ends the chain.
     // stamp: the stamp of the acknowledged step, as the unit echoed it or as the step's wait took it.
     BOOL TakeChainAck(BYTE type, DWORD ipNet, DWORD stamp);
+    // After the tone records' (25) or the buttons' (31) acknowledge taken by TakeChainAck, or their wait's time-out:
+    // the next step goes out 100 ms later from a window-less timer, and the caller returns at once. A box that the
+    // time-out shows meanwhile (a modal loop on the GUI thread) therefore never holds the chain.
+    void ContinueUpdateChain(BYTE ackType);
     // The unit's last unsuccessful configuration from the failed-configurations folder, refused when ipNet is not
     // the unit record's IP.
     bool LoadUnsuccessfulConf(DWORD ipNet, int unitIdHost, DBConfigUpdate& record, RadioDBConfigData& trc,
                               sGuRadioBtnsDescr& buttons);
     // The current unit request (12 bytes), zero while none was made.
     BYTE* GetGURequest() { return m_guRequest; }
+    // Sends the current unit request to the unit being configured. A configuration request (group 15) is then
+    // awaited: the wait cursor shows until the unit's record comes (GURequestAnswered) or the GU connect time-out
+    // (the time-out of the reply watchdog that guards the request) passes. At the time-out the request ends: the
+    // unit's add/update flag is cleared (when it still holds the request's stamp), Add Gateway Unit is enabled
+    // again, and the operator is told which unit did not answer. FALSE when the request could not be sent.
+    BOOL SendGURequest();
+    // A unit's record answering the request with this stamp arrived: its wait ends.
+    void GURequestAnswered(DWORD stamp);
     void SetTRCConfigReceived();
     void ResetTRCConfigFlag();
     void SetProgButtonsReceived();
@@ -267,6 +279,12 @@ public:
 
 private:
     static void ReconnectTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
+    static void GURequestTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
+    static void ChainStepTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
+    void EndGURequestWait(UINT_PTR timer);
+    void GURequestTimedOut(UINT_PTR timer);
+    void RunNextChainStep();
+    void StopChainStepTimer();
     void ReportRefusedUnit(const DBConfigUpdate& record, DWORD ipNet);
 
     CDeviceTCPClient m_tcpClient;
@@ -306,6 +324,9 @@ private:
         DWORD ipNet = 0;
         BYTE expectedAck = 0;
         DWORD stamp = 0;
+        // The timer of the next step after the acknowledge of type ackedType (0: none pending).
+        UINT_PTR stepTimer = 0;
+        BYTE ackedType = 0;
         std::unique_ptr<DBConfigUpdate> record;
         std::unique_ptr<RadioDBConfigData> trc;
         std::unique_ptr<sGuRadioBtnsDescr> buttons;
@@ -315,6 +336,16 @@ private:
     void DestroyValidationSheet();
     void ShowConfigurationInUnitView();
     UpdateChain m_chain;
+
+    // The configuration requests awaited (one per unit at most, the unit's flag refuses a second): the time-out
+    // timer, unit, stamp and type of each. The wait cursor shows while one is awaited.
+    struct GURequestWait {
+        UINT_PTR timer = 0;
+        DWORD ipNet = 0;
+        DWORD stamp = 0;
+        BYTE kind = 0;
+    };
+    std::vector<GURequestWait> m_requestWaits;
 };
 
 // The manager created with the main window; null when none exists.

@@ -7,7 +7,9 @@
 // that arrives after a new retrieval or an open sheet turned the manager's record to host order can never send
 // that record. Each chain is tagged with the stamp of the step in flight (the unit's add/update flag); an
 // acknowledgement carries the stamp the unit echoed, a wait's time-out the stamp of the step it watched, so one of
-// another type, another unit or another stamp belongs to another chain and is ignored.
+// another type, another unit or another stamp belongs to another chain and is ignored. The step after an
+// acknowledge follows on a window-less timer, never inside the handler: a wait's warning box, shown on the GUI
+// thread right after its time-out moved the chain on, stands open while the chain goes on to the record.
 #include "comm/DeviceTCPClient.h"
 #include "comm/ProfileManager.h"
 #include "comm/ReplyWaits.h"
@@ -23,6 +25,7 @@
 #include "baselib/net_address.h"
 #include "platform/Messages.h"
 #include "platform/Prompts.h"
+#include "platform/ThreadTimers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -30,6 +33,8 @@
 namespace {
 
 constexpr std::size_t kEntryRefusedOffset = 143;
+// The pause between an acknowledge and the next step, which gives the unit time after its acknowledge.
+constexpr UINT kChainStepPauseMs = 100;
 constexpr DWORD kLocalAddressNet = 0x0100000A;  // 10.0.0.1 in network order
 
 std::string RecordIpText(const DBConfigUpdate& record)
@@ -49,6 +54,7 @@ void LogSendingRecord(const DBConfigUpdate& record)
 
 void CManageCardConfig::StartUpdateChain(DWORD ipNet)
 {
+    StopChainStepTimer();
     m_chain = UpdateChain{};
     m_chain.running = true;
     m_chain.ipNet = ipNet;
@@ -84,6 +90,42 @@ BOOL CManageCardConfig::TakeChainAck(BYTE type, DWORD ipNet, DWORD stamp)
     if (type == DB_UPDATE_MSG)
         m_chain.running = false;
     return TRUE;
+}
+
+void CManageCardConfig::ContinueUpdateChain(BYTE ackType)
+{
+    StopChainStepTimer();
+    m_chain.ackedType = ackType;
+    m_chain.stepTimer = SetTimer(NULL_HWND, 0, kChainStepPauseMs, ChainStepTimerProc);
+    if (m_chain.stepTimer == 0) {
+        log_error("CManageCardConfig: no timer for the next configuration step, sent at once");
+        RunNextChainStep();
+    }
+}
+
+void CManageCardConfig::ChainStepTimerProc(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(NULL_HWND, id);
+    CManageCardConfig* manager = GetManageCardConfig();
+    if (manager == nullptr || manager->m_chain.stepTimer != id)
+        return;
+    manager->m_chain.stepTimer = 0;
+    manager->RunNextChainStep();
+}
+
+void CManageCardConfig::RunNextChainStep()
+{
+    if (m_chain.ackedType == UPDATE_TRC_TONE_RADIO_CONFIG)
+        SendProgButtonsToGU();
+    else
+        SendDBConfigUpdateToGU();
+}
+
+void CManageCardConfig::StopChainStepTimer()
+{
+    if (m_chain.stepTimer != 0)
+        KillTimer(NULL_HWND, m_chain.stepTimer);
+    m_chain.stepTimer = 0;
 }
 
 void CManageCardConfig::SendProgButtonsToGU()

@@ -11,6 +11,7 @@
 #include "app/TreeMultiColumnDlg.h"
 #include "baselib/config_helpers.h"
 #include "baselib/tcp_framing.h"
+#include "comm/OmcConnection.h"
 #include "comm/OmcGroups.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/UnitMessages.h"
@@ -20,6 +21,7 @@
 #include "database/AddDeviceRecord.h"
 #include "peers/SimulatedOmc.h"
 #include "peers/SimulatedUnit.h"
+#include "platform/Cursor.h"
 #include "support/DialogDriver.h"
 #include "support/LogCapture.h"
 #include "support/Screenshot.h"
@@ -150,6 +152,7 @@ struct UnitAnswers {
     DBConfigUpdate record{};
     std::set<int> acknowledged;  // group-5 configuration messages the unit acknowledges
     bool answersTRC = true;
+    bool answersRequest = true;  // the configuration request (15/1) is answered with the record
     WORD buttonsSupport = 1;
     std::optional<RadioDBConfigData> trc;  // else the pattern with buttonsSupport
 };
@@ -187,7 +190,7 @@ protected:
                 const sGuRadioBtnsDescr buttons = PatternButtons();
                 std::memcpy(reply.data() + 116, &buttons, sizeof buttons);
                 replies.push_back(peers::Frame(reply));
-            } else if (frame.Group() == 15 && frame.Id() == 1) {
+            } else if (frame.Group() == 15 && frame.Id() == 1 && answers->answersRequest) {
                 std::string reply = SimulatedUnit::Reply(15, 1, GU_DEVICE_RECORD_COPY_SIZE, stamp);
                 std::memcpy(reply.data() + 12, &answers->record, sizeof answers->record);
                 replies.push_back(peers::Frame(reply));
@@ -656,6 +659,113 @@ TEST_F(UpdateChainRoadTest, ARecordSentBackIsCheckedAndHandedToTheUnitView)
                               TextOf(&sent.record, sizeof(DBConfigUpdate))),
               -1);
     EXPECT_EQ(GetPendingGUConfigRequestTime(), 0u);
+}
+
+// A unit that never acknowledges the tone records, or the buttons block: its wait gives up and tells the operator,
+// and the record still reaches the unit while that box stands unanswered.
+TEST_F(UpdateChainRoadTest, TheRecordReachesTheUnitWhileTheStepsWarningIsUnanswered)
+{
+    MakeWindow();
+    AddHarbourTerritory();
+    OpenWindow();
+    struct Case {
+        const char* name;
+        std::set<int> acknowledged;
+        std::string box;  // the warning, %s the unit's address
+    };
+    const Case cases[] = {
+        {"tone records never acknowledged",
+         {31, 4},
+         "TRC parameters on GU ip %s can not be updated.\nGU is offline or doesn't support TRC parameters "
+         "modification."},
+        {"buttons never acknowledged",
+         {25, 4},
+         "Programable buttons parameters on GU ip %s can not be updated.\nGU is offline or doesn't support these "
+         "parameters modification."},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DWORD ipNet = unittest::UnitAddress(index);
+        const WORD base = static_cast<WORD>(300 + 10 * index);
+        SimulatedUnit& unit = ConnectUnit(ipNet, c.acknowledged,
+                                          Record(ipNet, ("Radio " + std::to_string(base)).c_str(), 20 + index, base));
+        ++index;
+        ASSERT_EQ(RetrieveAndCancel(), "Modify Gateway Unit Configuration");
+        ASSERT_TRUE(PumpUntil([&] { return Db().GetAddUpdateResourceFlag(ipNet) == 0; }, 5000));
+        unit.ClearRecords();
+        const std::string ipText = peers::AddressText(ipNet);
+        std::string box = c.box;
+        box.replace(box.find("%s"), 2, ipText);
+        auto recordSent = [&unit] {
+            const std::vector<peers::ReceivedFrame> frames = ConfigurationFrames(unit);
+            return !frames.empty() && frames.back().Id() == 4;
+        };
+        boxes->HoldOpen(box, recordSent, 10000);
+
+        const std::string name = "Radio " + std::to_string(base) + "N";
+        ApplyRenamedPort(ipNet, name.c_str());
+        ASSERT_TRUE(PumpUntil([&] { return BoxShown(box) && recordSent(); }, 20000));
+        std::vector<int> ids;
+        for (const peers::ReceivedFrame& frame : ConfigurationFrames(unit))
+            ids.push_back(frame.Id());
+        EXPECT_EQ(ids, (std::vector<int>{25, 31, 4}));
+        for (const RecordedMessageBox& shown : boxes->Requests())
+            if (shown.request.text == box) {
+                EXPECT_TRUE(shown.heldOpen);
+                EXPECT_TRUE(shown.releasedWhileOpen) << "the record waited for the box to be answered";
+                EXPECT_EQ(shown.request.caption, "Add/Modify GU Configuration");
+            }
+        // The unit's acknowledge of the record ends the configuration as usual.
+        EXPECT_TRUE(PumpUntil([&] { return TreeShows(name); }, 10000));
+        EXPECT_TRUE(PumpUntil([&] { return Db().GetAddUpdateResourceFlag(ipNet) == 0; }, 10000));
+    }
+}
+
+// A unit that takes Modify GU Configuration's requests but never answers the last one, the configuration request:
+// the wait cursor shows while the program waits; at the GU connect time-out the request ends, the cursor goes, the
+// operator is told which unit did not answer, and the next Modify GU Configuration runs again.
+TEST_F(UpdateChainRoadTest, AConfigurationRequestNeverAnsweredEndsAtItsTimeOut)
+{
+    MakeWindow();
+    AddHarbourTerritory();
+    OpenWindow();
+    struct ConnectTimeout {
+        int saved = GetGUConnectTimeout();
+        ~ConnectTimeout() { SetGUConnectTimeout(saved); }
+    } restore;
+    SetGUConnectTimeout(4000);
+    const DWORD ipNet = unittest::UnitAddress(0);
+    const std::string ipText = peers::AddressText(ipNet);
+    SimulatedUnit& unit = ConnectUnit(ipNet, {}, Record(ipNet, "Radio 300"));
+    {
+        std::lock_guard<std::mutex> guard(unitAnswers[ipNet]->lock);
+        unitAnswers[ipNet]->answersRequest = false;
+    }
+    ASSERT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+    LogCapture log;
+    Command(cmd::ModifyGU);
+    ASSERT_TRUE(PumpUntil([&] { return Requests(unit) == std::vector<std::string>{"5/26", "5/9", "15/1"}; }, 15000));
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT)) << "the operator sees that the program waits";
+
+    const std::string told = "No response from Gateway Unit " + ipText;
+    ASSERT_TRUE(PumpUntil([&] { return BoxShown(told); }, 15000));
+    EXPECT_EQ(boxes->Last().request.caption, "Modify Gateway Unit");
+    EXPECT_EQ(boxes->Last().Icon(), static_cast<UINT>(MB_ICONEXCLAMATION));
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+    EXPECT_TRUE(log.Has("add/modify Gateway Unit " + ipText + " - no response from Gateway Unit"));
+    EXPECT_EQ(Db().GetAddUpdateResourceFlag(ipNet), 0u);
+
+    // The next Modify GU Configuration runs: the unit answers this time and the sheet opens.
+    {
+        std::lock_guard<std::mutex> guard(unitAnswers[ipNet]->lock);
+        unitAnswers[ipNet]->answersRequest = true;
+    }
+    boxes->Clear();
+    EXPECT_EQ(RetrieveAndCancel(), "Modify Gateway Unit Configuration");
+    EXPECT_FALSE(BoxShown("Waiting for GU properties from " + ipText + " - please try later"));
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+    EXPECT_EQ(boxes->Count(), 0u);
 }
 
 }  // namespace

@@ -2,17 +2,42 @@
 
 #include "platform/Messages.h"
 #include "platform/Sync.h"
+#include "support/DialogDriver.h"
 
 #include <deque>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 class ScriptedMessageBoxes::Service : public IMessageBoxService {
 public:
     int Show(const MessageBoxRequest& request) override
     {
+        HeldBox held;
+        std::size_t index = 0;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            index = recorded.size();
+            recorded.push_back(RecordedMessageBox{request, GetCurrentThreadId(), IsGuiThread()});
+            if (hold && request.text.find(hold->textPart) != std::string::npos) {
+                held = std::move(*hold);
+                hold.reset();
+                recorded[index].heldOpen = true;
+            }
+        }
+        if (held.released) {
+            // Not under the lock: boxes asked for meanwhile are shown inside this one's loop.
+            const bool released = PumpUntil(held.released, held.maxMs);
+            std::lock_guard<std::mutex> guard(lock);
+            recorded[index].releasedWhileOpen = released;
+        }
+        return Answer(request);
+    }
+
+    int Answer(const MessageBoxRequest& request)
+    {
         std::lock_guard<std::mutex> guard(lock);
-        recorded.push_back(RecordedMessageBox{request, GetCurrentThreadId(), IsGuiThread()});
         if (!answers.empty()) {
             int answer = answers.front();
             answers.pop_front();
@@ -36,7 +61,14 @@ public:
         }
     }
 
+    struct HeldBox {
+        std::string textPart;
+        std::function<bool()> released;
+        int maxMs = 0;
+    };
+
     mutable std::mutex lock;
+    std::optional<HeldBox> hold;
     std::deque<int> answers;
     int defaultAnswer = 0;
     std::vector<RecordedMessageBox> recorded;
@@ -63,6 +95,12 @@ void ScriptedMessageBoxes::SetDefaultAnswer(int id)
 {
     std::lock_guard<std::mutex> guard(m_service->lock);
     m_service->defaultAnswer = id;
+}
+
+void ScriptedMessageBoxes::HoldOpen(const std::string& textPart, std::function<bool()> released, int maxMs)
+{
+    std::lock_guard<std::mutex> guard(m_service->lock);
+    m_service->hold = Service::HeldBox{textPart, std::move(released), maxMs};
 }
 
 std::vector<RecordedMessageBox> ScriptedMessageBoxes::Requests() const
