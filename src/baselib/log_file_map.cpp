@@ -26,13 +26,12 @@ constexpr std::size_t kPreparePiece = 64 * 1024;
 // How far ahead of the lines the warmer thread makes pages ready.
 constexpr std::size_t kWarmAhead = 4 * kPreparePiece;
 // The pace of lines is looked at in windows of this time...
-constexpr std::chrono::milliseconds kPaceWindow{50};
+constexpr std::chrono::milliseconds kPaceWindow{10};
 // ...a window with more lines than this is busy (16 lines a millisecond)...
-constexpr int kBusyWindowLines = 800;
-// ...and after this many busy windows in a row (a fifth of a second of some 16,000 lines a second or more, far
-// beyond what an operator reads, and beyond the short bursts of a download step), lines are left to the writer
-// thread until the pace drops.
-constexpr int kBusyWindowsBeforeDeferring = 4;
+constexpr int kBusyWindowLines = 160;
+// ...and after this many busy windows in a row (a twentieth of a second of some 16,000 lines a second or more, far
+// beyond what an operator reads), lines are left to the writer thread until the pace drops.
+constexpr int kBusyWindowsBeforeDeferring = 5;
 // How long the writer thread lets a burst gather before it writes it.
 constexpr std::chrono::microseconds kBurstGathering{1000};
 
@@ -227,7 +226,7 @@ constexpr const char* kTwinSuffix = ".lines";
 }  // namespace
 
 // The thread that writes the lines of a burst into the log file, a moment after the burst began. It serves the map
-// that asked last; before the map is detached or its place moves, it lets go of it (Forget).
+// that asked last; before the map is detached, it lets go of it (Forget).
 class LineWriter {
 public:
     static LineWriter& Instance()
@@ -248,10 +247,14 @@ public:
         m_wake->notify_one();
     }
 
-    // The writer lets go of the map: a request for it is dropped, and work on it is waited for.
+    // The writer lets go of the map: a request for it is dropped, and work on it is hurried and waited for.
     void Forget(LogFileMap* map)
     {
         std::unique_lock<std::mutex> lock(m_lock);
+        if (m_work == map) {
+            m_hurry = true;
+            m_wake->notify_all();
+        }
         m_done->wait(lock, [&] { return m_work != map; });
         if (m_request == map)
             m_request = nullptr;
@@ -269,6 +272,7 @@ private:
                              writer.m_running = false;
                              writer.m_request = nullptr;
                              writer.m_work = nullptr;
+                             writer.m_hurry = false;
                              writer.m_wake = new std::condition_variable;
                              writer.m_done = new std::condition_variable;
                              writer.m_lock.unlock();
@@ -282,8 +286,9 @@ private:
             m_wake->wait(lock, [&] { return m_request != nullptr; });
             m_work = m_request;
             m_request = nullptr;
+            m_wake->wait_for(lock, kBurstGathering, [&] { return m_hurry; });
+            m_hurry = false;
             lock.unlock();
-            std::this_thread::sleep_for(kBurstGathering);
             // Cleared before the write: a line copied after this asks again, one copied before is written now.
             m_work->m_writeScheduled = false;
             m_work->WriteOut();
@@ -300,6 +305,7 @@ private:
     bool m_running = false;
     LogFileMap* m_request = nullptr;
     LogFileMap* m_work = nullptr;
+    bool m_hurry = false;  // the map being gathered for is let go of: write at once
 };
 
 LogFileMap::~LogFileMap()

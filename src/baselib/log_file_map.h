@@ -5,7 +5,7 @@
 //
 // A line is copied into the twin's map: it is in the twin's page cache at once, so a crash or kill of the program
 // loses none of it. Then it goes into the log file with a write: at once, so a reader of the file finds each line as
-// soon as log_* returned; only in a sustained burst (more than 16 lines a millisecond for a fifth of a second) a
+// soon as log_* returned; only in a sustained burst (more than 16 lines a millisecond for a twentieth of a second) a
 // writer thread takes the lines a millisecond later, many with one write, so that a burst costs about what buffered
 // writes cost. Close writes what is left and deletes the twin. A twin left by a program that was killed
 // holds the lines of its last moment; RecoverTwins puts them into their log file at the next start.
