@@ -2,11 +2,15 @@
 // no control outside its window, no controls drawn over each other, no text cut by its control, and the window
 // opened centred on its owner unless the program places it.
 #include "MainWindowFixture.h"
+#include "app/MesManager.h"
+#include "app/Messenger.h"
 #include "app/UserAdminWindows.h"
 #include "admin/UserManager.h"
+#include "admin/MessengerMessages.h"
 #include "admin/UsersFilterDlg.h"
 #include "config/AddModifyTerr.h"
 #include "config/CheckPswDlg.h"
+#include "config/KRDProgramBtnsDlg.h"
 #include "config/TerritoryView.h"
 #include "platform/Button.h"
 #include "platform/DialogTemplate.h"
@@ -18,6 +22,7 @@
 #include "sysload/SWLoadDBDlg.h"
 #include "sysload/SystemLoadDlg.h"
 
+#include <arpa/inet.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -117,6 +122,34 @@ std::vector<WindowCase> ClassCases()
              CMiniKeySystemLoadDlg dialog(test.window.get());
              WindowLayoutTest::LookAtModal(dialog, *test.window, look);
          }},
+        {IDD_MESSENGER_INPUT, "messenger_conversation", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             CMessenger messenger(test.window.get(),
+                                  MakeSenderData(APP_TYPE_ACP, 0, htonl(0x7F000032), "dan"));
+             ASSERT_TRUE(messenger.Create());
+             messenger.ShowWindow(SW_SHOW);
+             look(messenger, *test.window);
+             messenger.DestroyWindow();
+         }},
+        {IDD_MESSENGER_INPUT, "messenger_broadcast", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             CMesManager& manager = test.window->UserAdminWindows().Messenger();
+             manager.OpenBroadcastWindow();
+             ASSERT_NE(manager.BroadcastWindow(), nullptr);
+             // The manager has no window of its own: the window's owner is the main window.
+             look(*manager.BroadcastWindow(), *test.window);
+             manager.BroadcastWindow()->DestroyWindow();
+         }},
+        {IDD_KRD_PROGRAM_BTNS, "programmable_buttons", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             // Twelve active dynamic keys, the longest name among them.
+             BYTE report[krd::kReportSize] = {};
+             for (int code = KRD_FIRST_DYNAMIC_CODE; code < KRD_FIRST_DYNAMIC_CODE + KRD_FRAME_COUNT; ++code)
+                 report[krd::kReportEntries + krd::kKeyEntrySize * code + krd::kStatus] = 1;
+             CKRDProgramBtnsDlg dialog(test.window.get());
+             dialog.SetProgButtonsReport(report, static_cast<int>(htonl(0x7F000009)), 0, "KRD", false);
+             WindowLayoutTest::LookAtModal(dialog, *test.window, look);
+         }},
     };
 }
 
@@ -124,13 +157,7 @@ std::vector<WindowCase> ClassCases()
 std::map<UINT, const char*> NotYetMended()
 {
     return {
-        {388, "the messenger pane: its class shows the broadcast group or the conversation text, the template alone "
-              "shows both; the group's title is wider than the group"},
-        {832, "the programmable-buttons window places its buttons itself; alone they stand on one another"},
-        {823, "the audio graph's \"Home\" button is narrower than its text"},
-        {303, "\"Gateway Units:\" wraps in its label"},
-        {342, "the version labels of the unit reports wrap in their labels"},
-        {IDD_ADMINPNL_DIALOG, "the main window's \"View\" group and \"Close\" lie below its client area"},
+        //{IDD_ADMINPNL_DIALOG, "the main window's \"View\" group and \"Close\" lie below its client area"},
     };
 }
 
