@@ -91,6 +91,8 @@ public:
 std::vector<WindowCase> ClassCases()
 {
     return {
+        {IDD_ADMINPNL_DIALOG, "main_window", Opens::Placed,
+         [](WindowLayoutTest& test, const Look& look) { look(*test.window, *test.window); }},
         {IDD_SYSTEM_LOAD, "sw_releases_on_gu", Opens::CentredOnOwner,
          [](WindowLayoutTest& test, const Look& look) {
              ASSERT_TRUE(OpenSWLoadDBDlg(&test.Db(), ResourceDBIter{}, FALSE));
@@ -157,7 +159,6 @@ std::vector<WindowCase> ClassCases()
 std::map<UINT, const char*> NotYetMended()
 {
     return {
-        //{IDD_ADMINPNL_DIALOG, "the main window's \"View\" group and \"Close\" lie below its client area"},
     };
 }
 
