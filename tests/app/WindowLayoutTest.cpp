@@ -37,7 +37,7 @@ using namespace mainwindowtest;
 enum class Opens {
     CentredOnOwner,  // a window of its own, centred on the window that opens it
     InsideItsOwner,  // a page or pane, placed by the window that holds it
-    Placed,          // placed by the program (the main window)
+    Placed,          // placed by the program: the main window, or a window over its owner moved from the centre
 };
 
 // Runs on a window while it is open; owner is the window it opened from.
@@ -81,6 +81,11 @@ public:
             if (!centring.empty())
                 faults.push_back(centring);
         }
+        if (row.opens == Opens::Placed && &window != &owner) {
+            std::string over = OverOwnerFault(window, owner);
+            if (!over.empty())
+                faults.push_back(over);
+        }
         SaveScreenshot(window, std::string("layout_") + row.name);
         return faults;
     }
@@ -93,6 +98,16 @@ std::vector<WindowCase> ClassCases()
     return {
         {IDD_ADMINPNL_DIALOG, "main_window", Opens::Placed,
          [](WindowLayoutTest& test, const Look& look) { look(*test.window, *test.window); }},
+        {0, "user_directory", Opens::Placed,
+         [](WindowLayoutTest& test, const Look& look) {
+             // Opened from the User menu; it opens over the main window and moves left of its centre.
+             CUserManager& users = test.window->UserAdminWindows().UserManager();
+             users.ShowUserDirectory();
+             CUsersFilterDlg& directory = users.Directory();
+             ASSERT_NE(directory.GetSafeHwnd(), NULL_HWND);
+             look(directory, *test.window);
+             directory.ShowWindow(SW_HIDE);
+         }},
         {IDD_SYSTEM_LOAD, "sw_releases_on_gu", Opens::CentredOnOwner,
          [](WindowLayoutTest& test, const Look& look) {
              ASSERT_TRUE(OpenSWLoadDBDlg(&test.Db(), ResourceDBIter{}, FALSE));
