@@ -9,7 +9,13 @@
 #include "admin/MessengerMessages.h"
 #include "admin/UsersFilterDlg.h"
 #include "config/AddModifyTerr.h"
+#include "app/AdminWindows.h"
+#include "admin/AlarmsFilter.h"
+#include "audio/ScopeFunctionalDlg.h"
 #include "config/CheckPswDlg.h"
+#include "config/InifileDlg.h"
+#include "config/SystemParamsDlg.h"
+#include "database/SystemParamsRecord.h"
 #include "config/KRDProgramBtnsDlg.h"
 #include "config/TerritoryView.h"
 #include "platform/Button.h"
@@ -133,6 +139,45 @@ std::vector<WindowCase> ClassCases()
              const std::vector<std::string> fields{"OMC IP Address", "Unit FTP user name"};
              CCheckPswDlg dialog("0123456789abcdef", &fields, nullptr, test.window.get());
              WindowLayoutTest::LookAtModal(dialog, *test.window, look);
+         }},
+        {0, "settings_sheet", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             CInifileDlg sheet("ACP Settings", test.window.get());
+             WindowLayoutTest::LookAtModal(sheet, *test.window, look);
+         }},
+        {0, "password_prompt_advanced_settings", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             // The prompt with a message of its own, as "Advanced >>" of the settings sheet opens it.
+             CInifileDlg sheet("ACP Settings", test.window.get());
+             RunModal(sheet, [&] {
+                 ScriptNextModal(IDD_CHECK_PASSWORD, [&](CDialog& prompt) {
+                     look(prompt, sheet);
+                     prompt.EndDialog(IDCANCEL);
+                 });
+                 ClickButton(sheet, IDC_INIFILE_ADVANCED);
+                 sheet.EndDialog(IDCANCEL);
+             });
+         }},
+        {0, "system_parameters", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             sSystemParamsRecord record{};
+             SetDefaultSystemParams(record);
+             CSystemParamsDlg sheet("System Parameters", &record, FALSE, nullptr, FALSE, test.window.get(), 0);
+             WindowLayoutTest::LookAtModal(sheet, *test.window, look);
+         }},
+        {0, "radio_audio_tests", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             CScopeFunctionalDlg sheet;
+             WindowLayoutTest::LookAtModal(sheet, *test.window, look);
+         }},
+        {0, "alarm_history", Opens::Placed,
+         [](WindowLayoutTest& test, const Look& look) {
+             // The sheet grows and moves left of where it opened, over the main window.
+             ASSERT_NE(test.window->GetAdminWindows(), nullptr);
+             CAlarmsFilter* history = test.window->GetAdminWindows()->OpenAlarmsHistory();
+             ASSERT_NE(history, nullptr);
+             look(*history, *test.window);
+             history->DestroyWindow();
          }},
         {IDD_MINI_KEY_SYSTEM_LOAD, "audio_key_load", Opens::CentredOnOwner,
          [](WindowLayoutTest& test, const Look& look) {
