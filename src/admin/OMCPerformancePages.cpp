@@ -87,7 +87,7 @@ DialogTemplate UsageTemplate()
         dlg::GroupBox("Connected Resources", IDC_STATIC, 7, 7, 120, 46),
         dlg::LText("ACP Users:", IDC_STATIC, 13, 20, 50, 9),
         Edit(2131, 69, 18),
-        dlg::LText("Gateway Units:", IDC_STATIC, 13, 36, 50, 9),
+        dlg::LText("Gateway Units:", IDC_STATIC, 13, 36, 55, 9),
         Edit(2132, 69, 34),
         dlg::GroupBox("CPU Usage (%)", IDC_STATIC, 135, 7, 120, 46),
         dlg::LText("Total:", IDC_STATIC, 141, 20, 50, 9),

@@ -23,6 +23,8 @@ constexpr UINT_PTR kSearchTimer = 1;
 constexpr UINT kFirstPacketWaitMs = 20000;
 constexpr UINT kNextPacketWaitMs = 5000;
 constexpr int kColumnCount = 8;
+constexpr int kCaptionTop = 4;  // the "User Filter" static above the tabs
+constexpr int kCaptionHeight = 16;
 constexpr const char* kStatusText =
     "Select a user and perform a desired action using buttons according to your permissions";
 constexpr double kSequencedOmcVersion = 4.3;
@@ -102,6 +104,8 @@ BOOL CUsersFilterDlg::OnInitDialog()
     CPropertySheet::OnInitDialog();
     SetDlgItemText(IDOK, "Search now");
     SetDlgItemText(IDCANCEL, "Close");
+    // The sheet grows from where it opens, centred on its owner, and then moves left.
+    CenterWindow();
     CRect sheet;
     GetWindowRect(&sheet);
     m_pagesWidth = sheet.Width();
@@ -134,6 +138,8 @@ BOOL CUsersFilterDlg::OnInitDialog()
                                           m_removeButton.get(), m_modifyButton.get(), m_addButton.get()})
             control->SetFont(ok->GetFont());
     }
+    // "User Filter" stands above the tabs, which move down below it.
+    MovePagesDown(kCaptionTop + kCaptionHeight);
     LayOut();
     SetWindowPos(nullptr, std::max(0, static_cast<int>(sheet.left) - sheet.Width() / 4), sheet.top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER);
@@ -155,7 +161,7 @@ void CUsersFilterDlg::LayOut()
     const int gap = client.Width() * 3 / 100;
     const int left = m_pagesWidth + margin;
     const int bottom = client.bottom - m_buttonHeight - margin;
-    m_captionStatic->MoveWindow(margin, 2, 200, 16);
+    m_captionStatic->MoveWindow(margin, kCaptionTop, 200, kCaptionHeight);
     m_statusStatic->MoveWindow(left, margin, client.right - left - margin, 18);
     m_frame->MoveWindow(left - 2, margin + 20, client.right - left - margin + 4, bottom - margin - 24);
     m_resultList.MoveWindow(left, margin + 22, client.right - left - margin, bottom - margin - 28);

@@ -583,6 +583,12 @@ void CAdminpnlDlg::PlaceUnitTree()
         m_unitTree->MoveWindow(m_marginX, toolBar.bottom + 5, width, height);
         m_unitTree->ShowWindow(SW_SHOW);
         SetWindowPos(nullptr, 0, 0, width + 3 * m_marginX, height + m_marginY, SWP_NOMOVE | SWP_NOZORDER);
+        // The window now ends below the tree: the template's bottom controls lie past its edge, so they are hidden
+        // rather than left reachable by the keyboard where nobody sees them.
+        for (int id : {IDC_VIEW_GROUP, IDC_OBJECTS_LABEL, IDC_RESOLUTION_LABEL, IDC_OBJECTS_COMBO,
+                       IDC_RESOLUTION_COMBO, static_cast<int>(IDOK)})
+            if (CWnd* control = GetDlgItem(id))
+                control->ShowWindow(SW_HIDE);
         return;
     }
     // Without the tree the window keeps its template's size and the resize handler moves the bottom controls.

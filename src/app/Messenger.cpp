@@ -27,7 +27,7 @@ const DialogTemplateRegistration inputTemplate{{
     60,
     WS_CHILD | DS_CONTROL,
     {
-        dlg::GroupBox("Send broadcast message to:", IDC_MSG_BROADCAST_GROUP, 2, 0, 90, 44),
+        dlg::GroupBox("Send broadcast message to:", IDC_MSG_BROADCAST_GROUP, 2, 0, 108, 44),
         dlg::AutoCheckBox("ACP Application", IDC_MSG_ACP_APPLICATION, 8, 12, 80, 10),
         dlg::AutoCheckBox("DA Application", IDC_MSG_DA_APPLICATION, 8, 26, 80, 10),
         dlg::LText("Send Text Message:", IDC_MSG_TEXT_LABEL, 2, 2, 100, 8),
@@ -91,12 +91,14 @@ void CMessengerInputWnd::ShowBroadcastLayout()
     GetDlgItem(IDC_MSG_BROADCAST_GROUP)->GetWindowRect(&group);
     ScreenToClient(&group);
     const int left = group.right + 10;
+    // The label moves with its width; the edit keeps its right edge and narrows.
     for (int id : {IDC_MSG_TEXT_LABEL, IDC_MSG_TEXT}) {
         CWnd* control = GetDlgItem(id);
         CRect rect;
         control->GetWindowRect(&rect);
         ScreenToClient(&rect);
-        control->MoveWindow(left, rect.top, std::max(20, static_cast<int>(rect.right) - left), rect.Height());
+        const int width = id == IDC_MSG_TEXT ? std::max(20, static_cast<int>(rect.right) - left) : rect.Width();
+        control->MoveWindow(left, rect.top, width, rect.Height());
     }
 }
 
@@ -270,6 +272,7 @@ BEGIN_MESSAGE_MAP(CMessenger, CLoggerDlg)
 ON_WM_TIMER()
 KORLA_WINDOW_ENTRY(WM_SIZE, self->OnSizeMessenger(static_cast<UINT>(wParam), static_cast<int>(LOWORD(lParam)),
                                                   static_cast<int>(HIWORD(lParam))))
+KORLA_WINDOW_ENTRY(WM_SHOWWINDOW, self->OnShowMessenger(static_cast<BOOL>(wParam), static_cast<UINT>(lParam)))
 END_MESSAGE_MAP()
 
 CMessenger::CMessenger(CWnd* parent, const sMessengerSenderData& peer, BOOL broadcast)
@@ -330,6 +333,14 @@ void CMessenger::LayOutPane()
 void CMessenger::OnSizeMessenger(UINT, int, int)
 {
     if (IsWindowVisible())
+        LayOutPane();
+}
+
+// The logger's own layout fills the window with its text; the conversation keeps the pane below the text.
+void CMessenger::OnShowMessenger(BOOL show, UINT status)
+{
+    OnShowWindow(show, status);
+    if (show)
         LayOutPane();
 }
 

@@ -105,6 +105,7 @@ protected:
     void OnCancel() override;
     void OnTimer(UINT_PTR id);
     void OnSizeMessenger(UINT type, int cx, int cy);
+    void OnShowMessenger(BOOL show, UINT status);
 
     DECLARE_MESSAGE_MAP()
 

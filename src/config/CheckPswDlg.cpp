@@ -1,11 +1,14 @@
 #include "config/CheckPswDlg.h"
 
 #include "config/InstallationPasswords.h"
+#include "platform/DC.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
 #include "platform/GdiObjects.h"
 #include "platform/Geometry.h"
 #include "platform/MessageMap.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -94,7 +97,17 @@ void CCheckPswDlg::ShowMessageText()
     const CRect icon = ControlRect(IDC_PSW_ICON);
     const CRect textRect = ControlRect(IDC_PSW_TEXT);
     const int left = icon.right + 8;
-    text->MoveWindow(left, textRect.top, textRect.right - left, textRect.Height() + 55);
+    // 55 pixels taller, or as tall as the message's lines need where that is more.
+    int height = textRect.Height() + 55;
+    {
+        CClientDC dc(text);
+        CFont* previous = dc.SelectObject(text->GetFont());
+        CRect needed(0, 0, textRect.right - left, 0);
+        dc.DrawText(m_message, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        dc.SelectObject(previous);
+        height = std::max(height, needed.Height() + 4);
+    }
+    text->MoveWindow(left, textRect.top, textRect.right - left, height);
     text->SetWindowText(m_message);
 }
 

@@ -3,9 +3,12 @@
 #include "comm/OmcMainWindow.h"
 #include "config/CheckPswDlg.h"
 #include "config/InstallationPasswords.h"
+#include "platform/DC.h"
+#include "platform/GdiObjects.h"
 #include "platform/RuntimeClass.h"
 #include "platform/WindowMessages.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -100,7 +103,15 @@ void CInifileDlg::CreateAdvancedButton()
     ScreenToClient(&helpRect);
     const int height = helpRect.bottom - helpRect.top;
     const int top = helpRect.bottom + kAdvancedButtonGap;
-    RECT rect{helpRect.right - kAdvancedButtonWidth, top, helpRect.right, top + height};
+    // As wide as the Help button's place allows for its longer text, and never narrower than its usual width.
+    int width = kAdvancedButtonWidth;
+    {
+        CClientDC dc(help);
+        CFont* previous = dc.SelectObject(help->GetFont());
+        width = std::max(width, static_cast<int>(dc.GetTextExtent(kAdvancedHiddenText).cx) + 16);
+        dc.SelectObject(previous);
+    }
+    RECT rect{helpRect.right - width, top, helpRect.right, top + height};
 
     RECT sheet{};
     GetWindowRect(&sheet);

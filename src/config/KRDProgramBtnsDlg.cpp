@@ -46,13 +46,13 @@ const KeyRow kKeys[] = {
 
 constexpr int kFrameLeft = 200;
 constexpr int kFrameTop = 40;
-constexpr int kFrameWidth = 70;
+constexpr int kFrameWidth = 92;
 constexpr int kFrameHeight = 18;
 
 DialogTemplate ProgramButtonsTemplate()
 {
     DialogTemplate dialog{
-        IDD_KRD_PROGRAM_BTNS, "Programmable Buttons", 520, 260, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, {}};
+        IDD_KRD_PROGRAM_BTNS, "Programmable Buttons", 560, 260, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, {}};
     auto& items = dialog.items;
     items.push_back(dlg::LText("Radio Type", IDC_STATIC, 7, 7, 45, 8));
     items.push_back(dlg::LText("", IDC_KRD_RADIO_TYPE, 55, 7, 120, 8));
@@ -78,11 +78,11 @@ DialogTemplate ProgramButtonsTemplate()
     items.push_back(dlg::PushButton("Apply Command", IDC_KRD_APPLY, 134, 100, 60, 24));
     items.push_back(dlg::PushButton("Choose Dynamic Keys to Program", IDC_KRD_CHOOSE_KEYS, 7, 130, 187, 14));
     items.push_back(dlg::PushButton("Set Default Values", IDC_KRD_SET_DEFAULT, 7, 148, 187, 14));
-    items.push_back(dlg::LText("Radio Protocol Monitoring", IDC_STATIC, 355, 7, 100, 8));
-    items.push_back(dlg::Control(WC_LISTVIEW, IDC_KRD_MONITOR_LIST, "", 355, 17, 80, 110,
+    items.push_back(dlg::LText("Radio Protocol Monitoring", IDC_STATIC, 395, 7, 100, 8));
+    items.push_back(dlg::Control(WC_LISTVIEW, IDC_KRD_MONITOR_LIST, "", 395, 17, 80, 110,
                                  LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP));
-    items.push_back(dlg::LText("Radio Display", IDC_STATIC, 355, 132, 100, 8));
-    items.push_back(dlg::Control(WC_LISTVIEW, IDC_KRD_DISPLAY_LIST, "", 355, 142, 160, 90,
+    items.push_back(dlg::LText("Radio Display", IDC_STATIC, 395, 132, 100, 8));
+    items.push_back(dlg::Control(WC_LISTVIEW, IDC_KRD_DISPLAY_LIST, "", 395, 142, 160, 90,
                                  LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP));
     items.push_back(dlg::PushButton("Close", IDCANCEL, 7, 238, 50, 14));
     return dialog;

@@ -345,6 +345,8 @@ void CPropertySheet::BuildSheet()
     for (CPropertyPage* page : m_pages)
         tabs->addTab(ToQString(page->GetCaption()));
     int tabHeight = tabs->sizeHint().height();
+    // The page area is at least as wide as the row of tabs, so that every tab shows whole.
+    pageSize.setWidth(std::max(pageSize.width(), tabs->sizeHint().width() - 2));
 
     auto* frame = new QFrame(area);
     frame->setObjectName(QLatin1String(kPageFrameName));
@@ -427,6 +429,23 @@ void CPropertySheet::ShowPage(int index)
         old->GetWidget()->hide();
     if (QWidget* pageWidget = page->GetWidget())
         pageWidget->show();
+}
+
+void CPropertySheet::MovePagesDown(int dy)
+{
+    QWidget* widget = GetWidget();
+    if (widget == nullptr || dy == 0)
+        return;
+    QWidget* area = ClientAreaOf(widget);
+    if (QTabBar* tabs = TabsOf(*this))
+        tabs->move(tabs->x(), tabs->y() + dy);
+    if (auto* frame = area->findChild<QFrame*>(QLatin1String(kPageFrameName), Qt::FindDirectChildrenOnly))
+        frame->move(frame->x(), frame->y() + dy);
+    m_pageRect.top += dy;
+    m_pageRect.bottom += dy;
+    for (CPropertyPage* page : m_pages)
+        if (QWidget* pageWidget = page->GetWidget())
+            pageWidget->move(pageWidget->x(), m_pageRect.top);
 }
 
 void CPropertySheet::SelectTab(int index)

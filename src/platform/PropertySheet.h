@@ -68,6 +68,9 @@ protected:
     void ShowPageOfTab(int index);
     // Marks the tab of a page as the chosen one without changing the page.
     void SelectTab(int index);
+    // Moves the tabs, the frame of the pages and the pages down by dy pixels (the sheet's size and buttons stay),
+    // for a sheet that puts a control of its own above its tabs.
+    void MovePagesDown(int dy);
 
     DECLARE_MESSAGE_MAP()
 

@@ -2,11 +2,21 @@
 // no control outside its window, no controls drawn over each other, no text cut by its control, and the window
 // opened centred on its owner unless the program places it.
 #include "MainWindowFixture.h"
+#include "app/MesManager.h"
+#include "app/Messenger.h"
 #include "app/UserAdminWindows.h"
 #include "admin/UserManager.h"
+#include "admin/MessengerMessages.h"
 #include "admin/UsersFilterDlg.h"
 #include "config/AddModifyTerr.h"
+#include "app/AdminWindows.h"
+#include "admin/AlarmsFilter.h"
+#include "audio/ScopeFunctionalDlg.h"
 #include "config/CheckPswDlg.h"
+#include "config/InifileDlg.h"
+#include "config/SystemParamsDlg.h"
+#include "database/SystemParamsRecord.h"
+#include "config/KRDProgramBtnsDlg.h"
 #include "config/TerritoryView.h"
 #include "platform/Button.h"
 #include "platform/DialogTemplate.h"
@@ -18,6 +28,7 @@
 #include "sysload/SWLoadDBDlg.h"
 #include "sysload/SystemLoadDlg.h"
 
+#include <arpa/inet.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -32,7 +43,7 @@ using namespace mainwindowtest;
 enum class Opens {
     CentredOnOwner,  // a window of its own, centred on the window that opens it
     InsideItsOwner,  // a page or pane, placed by the window that holds it
-    Placed,          // placed by the program (the main window)
+    Placed,          // placed by the program: the main window, or a window over its owner moved from the centre
 };
 
 // Runs on a window while it is open; owner is the window it opened from.
@@ -76,6 +87,11 @@ public:
             if (!centring.empty())
                 faults.push_back(centring);
         }
+        if (row.opens == Opens::Placed && &window != &owner) {
+            std::string over = OverOwnerFault(window, owner);
+            if (!over.empty())
+                faults.push_back(over);
+        }
         SaveScreenshot(window, std::string("layout_") + row.name);
         return faults;
     }
@@ -86,6 +102,18 @@ public:
 std::vector<WindowCase> ClassCases()
 {
     return {
+        {IDD_ADMINPNL_DIALOG, "main_window", Opens::Placed,
+         [](WindowLayoutTest& test, const Look& look) { look(*test.window, *test.window); }},
+        {0, "user_directory", Opens::Placed,
+         [](WindowLayoutTest& test, const Look& look) {
+             // Opened from the User menu; it opens over the main window and moves left of its centre.
+             CUserManager& users = test.window->UserAdminWindows().UserManager();
+             users.ShowUserDirectory();
+             CUsersFilterDlg& directory = users.Directory();
+             ASSERT_NE(directory.GetSafeHwnd(), NULL_HWND);
+             look(directory, *test.window);
+             directory.ShowWindow(SW_HIDE);
+         }},
         {IDD_SYSTEM_LOAD, "sw_releases_on_gu", Opens::CentredOnOwner,
          [](WindowLayoutTest& test, const Look& look) {
              ASSERT_TRUE(OpenSWLoadDBDlg(&test.Db(), ResourceDBIter{}, FALSE));
@@ -112,9 +140,76 @@ std::vector<WindowCase> ClassCases()
              CCheckPswDlg dialog("0123456789abcdef", &fields, nullptr, test.window.get());
              WindowLayoutTest::LookAtModal(dialog, *test.window, look);
          }},
+        {0, "settings_sheet", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             CInifileDlg sheet("ACP Settings", test.window.get());
+             WindowLayoutTest::LookAtModal(sheet, *test.window, look);
+         }},
+        {0, "password_prompt_advanced_settings", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             // The prompt with a message of its own, as "Advanced >>" of the settings sheet opens it.
+             CInifileDlg sheet("ACP Settings", test.window.get());
+             RunModal(sheet, [&] {
+                 ScriptNextModal(IDD_CHECK_PASSWORD, [&](CDialog& prompt) {
+                     look(prompt, sheet);
+                     prompt.EndDialog(IDCANCEL);
+                 });
+                 ClickButton(sheet, IDC_INIFILE_ADVANCED);
+                 sheet.EndDialog(IDCANCEL);
+             });
+         }},
+        {0, "system_parameters", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             sSystemParamsRecord record{};
+             SetDefaultSystemParams(record);
+             CSystemParamsDlg sheet("System Parameters", &record, FALSE, nullptr, FALSE, test.window.get(), 0);
+             WindowLayoutTest::LookAtModal(sheet, *test.window, look);
+         }},
+        {0, "radio_audio_tests", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             CScopeFunctionalDlg sheet;
+             WindowLayoutTest::LookAtModal(sheet, *test.window, look);
+         }},
+        {0, "alarm_history", Opens::Placed,
+         [](WindowLayoutTest& test, const Look& look) {
+             // The sheet grows and moves left of where it opened, over the main window.
+             ASSERT_NE(test.window->GetAdminWindows(), nullptr);
+             CAlarmsFilter* history = test.window->GetAdminWindows()->OpenAlarmsHistory();
+             ASSERT_NE(history, nullptr);
+             look(*history, *test.window);
+             history->DestroyWindow();
+         }},
         {IDD_MINI_KEY_SYSTEM_LOAD, "audio_key_load", Opens::CentredOnOwner,
          [](WindowLayoutTest& test, const Look& look) {
              CMiniKeySystemLoadDlg dialog(test.window.get());
+             WindowLayoutTest::LookAtModal(dialog, *test.window, look);
+         }},
+        {IDD_MESSENGER_INPUT, "messenger_conversation", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             CMessenger messenger(test.window.get(),
+                                  MakeSenderData(APP_TYPE_ACP, 0, htonl(0x7F000032), "dan"));
+             ASSERT_TRUE(messenger.Create());
+             messenger.ShowWindow(SW_SHOW);
+             look(messenger, *test.window);
+             messenger.DestroyWindow();
+         }},
+        {IDD_MESSENGER_INPUT, "messenger_broadcast", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             CMesManager& manager = test.window->UserAdminWindows().Messenger();
+             manager.OpenBroadcastWindow();
+             ASSERT_NE(manager.BroadcastWindow(), nullptr);
+             // The manager has no window of its own: the window's owner is the main window.
+             look(*manager.BroadcastWindow(), *test.window);
+             manager.BroadcastWindow()->DestroyWindow();
+         }},
+        {IDD_KRD_PROGRAM_BTNS, "programmable_buttons", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             // Twelve active dynamic keys, the longest name among them.
+             BYTE report[krd::kReportSize] = {};
+             for (int code = KRD_FIRST_DYNAMIC_CODE; code < KRD_FIRST_DYNAMIC_CODE + KRD_FRAME_COUNT; ++code)
+                 report[krd::kReportEntries + krd::kKeyEntrySize * code + krd::kStatus] = 1;
+             CKRDProgramBtnsDlg dialog(test.window.get());
+             dialog.SetProgButtonsReport(report, static_cast<int>(htonl(0x7F000009)), 0, "KRD", false);
              WindowLayoutTest::LookAtModal(dialog, *test.window, look);
          }},
     };
@@ -124,13 +219,6 @@ std::vector<WindowCase> ClassCases()
 std::map<UINT, const char*> NotYetMended()
 {
     return {
-        {388, "the messenger pane: its class shows the broadcast group or the conversation text, the template alone "
-              "shows both; the group's title is wider than the group"},
-        {832, "the programmable-buttons window places its buttons itself; alone they stand on one another"},
-        {823, "the audio graph's \"Home\" button is narrower than its text"},
-        {303, "\"Gateway Units:\" wraps in its label"},
-        {342, "the version labels of the unit reports wrap in their labels"},
-        {IDD_ADMINPNL_DIALOG, "the main window's \"View\" group and \"Close\" lie below its client area"},
     };
 }
 

@@ -144,6 +144,13 @@ std::string TextFault(const QWidget* widget)
             out << "title needs " << needed << " in " << area.width();
         return out.str();
     }
+    if (auto* tabs = qobject_cast<const QTabBar*>(widget)) {
+        // Every tab whole in the bar, without scroll arrows.
+        const int needed = tabs->sizeHint().width();
+        if (needed > area.width())
+            out << "tabs need " << needed << " in " << area.width();
+        return out.str();
+    }
     auto* button = qobject_cast<const QAbstractButton*>(widget);
     if (button == nullptr || button->text().isEmpty())
         return std::string();
@@ -227,6 +234,19 @@ std::string CentringFault(CWnd& window, CWnd& owner)
     out << "opens at " << RectText(widget->window()->frameGeometry()) << ", centred at " << centre.x() << ","
         << centre.y() << " instead of the owner's centre " << ownerCentre.x() << "," << ownerCentre.y();
     return out.str();
+}
+
+std::string OverOwnerFault(CWnd& window, CWnd& owner)
+{
+    QWidget* widget = window.GetWidget();
+    QWidget* ownerWidget = owner.GetWidget();
+    if (widget == nullptr || ownerWidget == nullptr)
+        return "no window";
+    const QRect frame = widget->window()->frameGeometry();
+    const QRect ownerFrame = ownerWidget->window()->frameGeometry();
+    if (ownerFrame.contains(frame.center()))
+        return std::string();
+    return "opens at " + RectText(frame) + ", away from its owner at " + RectText(ownerFrame);
 }
 
 std::string JoinFaults(const std::vector<std::string>& faults)
