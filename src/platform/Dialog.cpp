@@ -357,8 +357,8 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
         return FALSE;
     DWORD style = WindowStyle(*dialogTemplate);
     bool child = (style & WS_CHILD) != 0;
-    QWidget* owner = child ? (m_pParentWnd != nullptr ? m_pParentWnd->GetWidget() : nullptr)
-                           : ModelessOwner(m_pParentWnd, this);
+    QWidget* owner =
+        child ? (m_pParentWnd != nullptr ? m_pParentWnd->GetWidget() : nullptr) : ModelessOwner(m_pParentWnd, this);
     if (!BuildWindow(owner))
         return FALSE;
     HWND self = m_hWnd;

@@ -14,8 +14,8 @@
 #include <QWindow>
 #include <atomic>
 #include <functional>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <thread>
 
