@@ -8,6 +8,7 @@
 #include "platform/Messages.h"
 #include "platform/detail/DialogUnits.h"
 #include "platform/detail/Frame.h"
+#include "platform/detail/ModalOwner.h"
 #include "platform/detail/WidgetBase.h"
 #include "platform/detail/WindowHandles.h"
 
@@ -163,19 +164,20 @@ CDialog::~CDialog()
         DestroyWindowNow(HandlerDepth() == 0);
 }
 
-BOOL CDialog::BuildWindow(CWnd* parent)
+BOOL CDialog::BuildWindow(QWidget* parentWidget)
 {
     const DialogTemplate* dialogTemplate = FindDialogTemplate(m_templateId);
     if (dialogTemplate == nullptr || m_hWnd != NULL_HWND)
         return FALSE;
     DWORD style = WindowStyle(*dialogTemplate);
     bool child = (style & WS_CHILD) != 0;
-    QWidget* parentWidget = parent ? parent->GetWidget() : nullptr;
     if (child && parentWidget == nullptr)
         return FALSE;
     if (child)
         parentWidget = ClientAreaOf(parentWidget);
     auto* widget = new DialogWidget(parentWidget, child);
+    if (!child && OwnerChainStaysOnTop(parentWidget))
+        widget->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     SetWidgetStyle(widget, style);
     widget->setWindowTitle(QString::fromUtf8(dialogTemplate->caption));
     DialogBaseUnits units = DialogBaseUnitsOf(widget->font());
@@ -224,18 +226,61 @@ void CDialog::CreateItems(const DialogTemplate& dialogTemplate, QWidget* dialogW
     }
 }
 
-// The window a dialog without a parent belongs to: the modal dialog open now, else the main window.
-static CWnd* SafeOwner(CWnd* parent, const CWnd* self)
+// The owner of a window: the window that owns a top-level window (its Qt parent's window), null for none.
+static QWidget* OwnerOfWindow(const QWidget* window)
+{
+    QWidget* parent = window->parentWidget();
+    return parent != nullptr ? parent->window() : nullptr;
+}
+
+// True when window is ancestor or one of the windows ancestor owns, directly or further down.
+static bool IsOwnedBy(const QWidget* window, const QWidget* ancestor)
+{
+    for (const QWidget* w = window; w != nullptr; w = OwnerOfWindow(w))
+        if (w == ancestor)
+            return true;
+    return false;
+}
+
+// Whether the modal window takes the input of window, as the toolkit decides it: an application-modal window
+// blocks every window but its own; a window-modal one blocks the windows whose owner chain meets its own.
+static bool BlockedBy(const QWidget* window, const QWidget* modal)
+{
+    if (IsOwnedBy(window, modal))
+        return false;
+    if (modal->windowModality() == Qt::ApplicationModal)
+        return true;
+    for (const QWidget* w = window; w != nullptr; w = OwnerOfWindow(w))
+        if (IsOwnedBy(modal, w))
+            return true;
+    return false;
+}
+
+QWidget* ModalOwnerWidget(QWidget* requested)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (requested != nullptr && (modal == nullptr || !BlockedBy(requested->window(), modal)))
+        return requested;
+    if (modal != nullptr)
+        return modal;
+    CWnd* mainWnd = AfxGetMainWnd();
+    return mainWnd != nullptr ? mainWnd->GetWidget() : nullptr;
+}
+
+bool OwnerChainStaysOnTop(const QWidget* owner)
+{
+    for (const QWidget* w = owner != nullptr ? owner->window() : nullptr; w != nullptr; w = OwnerOfWindow(w))
+        if (w->windowFlags() & Qt::WindowStaysOnTopHint)
+            return true;
+    return false;
+}
+
+// The window a modeless pop-up belongs to: its parent, else the window a box would go to.
+static QWidget* ModelessOwner(CWnd* parent, const CWnd* self)
 {
     if (parent != nullptr && parent != self && parent->GetWidget() != nullptr)
-        return parent;
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        CWnd* owner = CWnd::FromHandle(HandleOfWidget(modal));
-        if (owner != nullptr && owner != self)
-            return owner;
-    }
-    CWnd* mainWnd = AfxGetMainWnd();
-    return mainWnd != nullptr && mainWnd != self && mainWnd->GetWidget() != nullptr ? mainWnd : nullptr;
+        return parent->GetWidget();
+    return ModalOwnerWidget(nullptr);
 }
 
 void EndModalLoopOfWindow(HWND hwnd)
@@ -259,8 +304,8 @@ INT_PTR CDialog::DoModal()
 {
     if (!CheckGuiThread("DoModal") || m_hWnd != NULL_HWND)
         return -1;
-    CWnd* parent = SafeOwner(m_pParentWnd, this);
-    if (!BuildWindow(parent))
+    QWidget* requested = m_pParentWnd != nullptr && m_pParentWnd != this ? m_pParentWnd->GetWidget() : nullptr;
+    if (!BuildWindow(ModalOwnerWidget(requested)))
         return -1;
     QPointer<QWidget> widget = GetWidget();
     widget->setWindowModality(Qt::WindowModal);  // blocks the owner chain only, as the original platform does
@@ -312,7 +357,9 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
         return FALSE;
     DWORD style = WindowStyle(*dialogTemplate);
     bool child = (style & WS_CHILD) != 0;
-    if (!BuildWindow(child ? m_pParentWnd : SafeOwner(m_pParentWnd, this)))
+    QWidget* owner =
+        child ? (m_pParentWnd != nullptr ? m_pParentWnd->GetWidget() : nullptr) : ModelessOwner(m_pParentWnd, this);
+    if (!BuildWindow(owner))
         return FALSE;
     HWND self = m_hWnd;
     if (!child)

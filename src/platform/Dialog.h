@@ -12,6 +12,7 @@
 
 class CDataExchange;
 class QEventLoop;
+class QWidget;
 struct DialogTemplate;
 
 class CDialog : public CWnd {
@@ -55,7 +56,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    BOOL BuildWindow(CWnd* parent);
+    BOOL BuildWindow(QWidget* parentWidget);
     void CreateItems(const DialogTemplate& dialogTemplate, QWidget* dialogWidget);
     void FocusFirstTabStop();
     void DestroyModalWindow();

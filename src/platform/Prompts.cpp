@@ -3,9 +3,9 @@
 #include "platform/App.h"
 #include "platform/Messages.h"
 #include "platform/Wnd.h"
+#include "platform/detail/ModalOwner.h"
 #include "platform/detail/WindowHandles.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -53,23 +53,22 @@ QMessageBox::Icon IconOf(UINT type)
     }
 }
 
-QWidget* OwnerWidget(HWND owner)
+// The window the box is shown over: the owner asked for while the operator can reach it, else the window the
+// operator is in (the innermost modal window), else the main window.
+QWidget* OwnerWindow(HWND owner)
 {
-    if (QWidget* widget = LookupWidget(owner))
-        return widget->window();
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    CWnd* mainWnd = AfxGetMainWnd();
-    return mainWnd ? mainWnd->GetWidget() : nullptr;
+    QWidget* widget = ModalOwnerWidget(LookupWidget(owner));
+    return widget != nullptr ? widget->window() : nullptr;
 }
 
-// Real message boxes, modal over their owner.
+// Real message boxes, modal over their owner and above it.
 class QtMessageBoxService : public IMessageBoxService {
 public:
     int Show(const MessageBoxRequest& request) override
     {
         std::vector<BoxButton> buttons = ButtonsOf(request.type);
-        QMessageBox box(OwnerWidget(request.owner));
+        QWidget* owner = OwnerWindow(request.owner);
+        QMessageBox box(owner);
         box.setIcon(IconOf(request.type));
         box.setWindowTitle(QString::fromStdString(request.caption));
         box.setTextFormat(Qt::PlainText);
@@ -83,10 +82,11 @@ public:
         for (const BoxButton& b : buttons)
             if (b.id == IDCANCEL || (buttons.size() == 1 && b.id == IDOK))
                 box.setEscapeButton(b.button);
-        if (request.type & (MB_SYSTEMMODAL | MB_TOPMOST))
-            box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         // Modal to its owner chain, as boxes are on the original platform; a task-modal box blocks every window.
         box.setWindowModality((request.type & MB_TASKMODAL) ? Qt::ApplicationModal : Qt::WindowModal);
+        // After the modality: the box sets its window flags anew when its modality changes.
+        if ((request.type & (MB_SYSTEMMODAL | MB_TOPMOST)) || OwnerChainStaysOnTop(owner))
+            box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         box.exec();
         QAbstractButton* clicked = box.clickedButton();
         for (const BoxButton& b : buttons)

@@ -32,6 +32,8 @@ std::shared_ptr<IMessageBoxService> SetMessageBoxService(std::shared_ptr<IMessag
 
 // Shows a box through the installed service. Callable from any thread: a worker's box is shown
 // on the GUI thread while the worker waits for the answer. 0 when no box can be shown.
+// The request keeps the owner as asked; the real box is shown over the window the operator can use: the owner,
+// or the innermost modal window when a modal window blocks the owner or no owner is given (README.md).
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 // The caption is the application's name. A box asked for without an icon gets the usual one:
 // an exclamation mark for MB_OK and MB_OKCANCEL, a question mark for MB_YESNO and MB_YESNOCANCEL.

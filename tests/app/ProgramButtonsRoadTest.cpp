@@ -1,7 +1,8 @@
 // Program Buttons of a radio port through the real main window: the unit tree's command asks the simulated unit for
 // the radio's buttons report, the dialog opens with it, a key's definition is fetched, the radio's key press and
 // release and its display reach the dialog over UDP, and Apply Command stores the detected command. A unit that never
-// answers the report request gets the no-reply box.
+// answers the report request gets the no-reply box, above the configuration sheet when Program buttons was pressed on
+// the sheet's radio page.
 #include "MainWindowFixture.h"
 #include "UnitViewTestSupport.h"
 
@@ -9,14 +10,22 @@
 #include "app/TreeMultiColumnDlg.h"
 #include "comm/ReplyWaits.h"
 #include "comm/UnitLinkState.h"
+#include "config/ConfigDevice.h"
 #include "config/GroupSelectDlg.h"
 #include "config/KRDProgramBtnsDlg.h"
 #include "config/ManageCardConfig.h"
 #include "peers/SimulatedUnit.h"
+#include "platform/App.h"
 #include "support/DialogDriver.h"
 #include "support/Screenshot.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <cstring>
 #include <mutex>
 
@@ -85,14 +94,38 @@ std::string DisplayReport(const std::string& text)
     return report;
 }
 
+// Clicks the button as the window system delivers a click: through its window, so that modality applies.
+void ClickThroughWindow(CWnd& window, int id)
+{
+    QWidget* button = window.GetDlgItem(id)->GetWidget();
+    QWidget* top = button->window();
+    ASSERT_NE(top->windowHandle(), nullptr);
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, button->mapTo(top, button->rect().center()));
+    QCoreApplication::processEvents();
+}
+
+// A real box as it stood on the screen while it was open.
+struct SeenBox {
+    bool answered = false;
+    QWidget* over = nullptr;
+    bool visible = false;
+    bool onTop = false;
+    bool innermostModal = false;
+    std::string caption;
+    std::string text;
+};
+
 class ProgramButtonsRoadTest : public QuickUnitLinksFixture {
 protected:
     void ReleasePeers() override { peer.reset(); }
 
     // A unit with a radio of programmable keys on port 1 (index 1), connected and shown in the unit tree.
-    void ConnectUnit(bool answersButtons)
+    // With app, the window is made the application's main window, as the program does.
+    void ConnectUnit(bool answersButtons, CWinApp* app = nullptr)
     {
         MakeWindow();
+        if (app != nullptr)
+            app->m_pMainWnd = window.get();
         AddHarbourTerritory();
         OpenWindow();
         ipNet = unittest::UnitAddress(0);
@@ -279,6 +312,89 @@ TEST_F(ProgramButtonsRoadTest, AUnitThatNeverAnswersTheReportRequestGetsTheNoRep
                                               "\nPlease check connection to GU\nor update GU software version.");
     EXPECT_EQ(GetProgButtonsPendingGU(), 0u);
     EXPECT_TRUE(PumpUntil([&] { return Tree().GetDlgItem(IDC_PROGRAM_BUTTONS)->IsWindowEnabled(); }));
+}
+
+}  // namespace
+}  // namespace mainwindowtest
+
+namespace mainwindowtest {
+namespace {
+
+// The configuration sheet is kept above the other windows. Program buttons on its radio page, and the unit never
+// sends the report: the no-reply box (a real one) opens above the sheet, not under it; while the box is open the
+// sheet takes no click, and once the box is answered it does again.
+TEST_F(ProgramButtonsRoadTest, TheNoReplyBoxOpensAboveTheConfigurationSheetAndFreesItWhenAnswered)
+{
+    CWinApp app("korla-ct");
+    boxes->Answer(IDYES);  // the unit's record is offered for configuration when it connects: the sheet opens
+    SeenBox seen;
+    bool sheetShown = false;
+    bool sheetClosed = false;
+    bool closedByCancel = false;
+    QWidget* sheetWidget = nullptr;
+    QWidget* mainWidget = nullptr;
+    CConfigDevice probe;
+    ScriptNextModal(probe.GetTemplateId(), [&](CDialog& shown) {
+        sheetShown = true;
+        auto& sheet = static_cast<CConfigDevice&>(shown);
+        struct Closed {
+            bool& flag;
+            ~Closed() { flag = true; }
+        } closed{sheetClosed};
+        sheetWidget = sheet.GetWidget();
+        mainWidget = window->GetWidget();
+        ASSERT_EQ(sheet.GetExStyle() & WS_EX_TOPMOST, WS_EX_TOPMOST);
+        CRGUResourceProperties& radio = *sheet.GetRadioPage();
+        ASSERT_TRUE(ChooseTab(sheet, sheet.GetPageIndex(&radio)));
+        ASSERT_TRUE(ClickButton(radio, IDC_RGU_PROGRAM_BUTTONS));
+        ASSERT_TRUE(PumpUntil([&] { return !FramesOf(4, 8).empty(); }));
+
+        // From here the boxes are real ones; the test looks at the box once it is up, then answers it.
+        auto scripted = SetMessageBoxService(nullptr);
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible())
+                return;
+            poll.stop();
+            seen.over = box->parentWidget();
+            seen.visible = box->isVisible();
+            seen.onTop = (box->windowFlags() & Qt::WindowStaysOnTopHint) != 0;
+            seen.innermostModal = QApplication::activeModalWidget() == box;
+            seen.caption = box->windowTitle().toStdString();
+            seen.text = box->text().toStdString();
+            ClickThroughWindow(sheet, IDCANCEL);  // the box is modal to the sheet: this click goes nowhere
+            box->buttons().at(0)->click();
+            seen.answered = true;
+        });
+        poll.start();
+        const bool answered = PumpUntil([&] { return seen.answered; }, 15000);
+        poll.stop();
+        SetMessageBoxService(scripted);
+        ASSERT_TRUE(answered);
+        EXPECT_TRUE(sheet.IsWindowVisible()) << "the sheet took a click while the box was open";
+
+        ClickThroughWindow(sheet, IDCANCEL);
+        closedByCancel = !sheet.IsWindowVisible();
+        if (!closedByCancel)
+            sheet.EndDialog(IDCANCEL);
+    });
+    ConnectUnit(false, &app);  // boxes asked for without an owner name the main window, as in the program
+    // The sheet opens from a message the main window posted itself when the operator said Yes.
+    const bool closed = PumpUntil([&] { return sheetClosed; }, 20000);
+    app.m_pMainWnd = nullptr;
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(sheetShown);
+    EXPECT_EQ(seen.caption, "No Reply from GU");
+    EXPECT_EQ(seen.text, "No response from Gateway Unit " + peers::AddressText(ipNet) +
+                             "\nPlease check connection to GU\nor update GU software version.");
+    EXPECT_EQ(seen.over, sheetWidget) << "the box is not the sheet's (the main window's: " << (seen.over == mainWidget)
+                                      << ")";
+    EXPECT_TRUE(seen.visible);
+    EXPECT_TRUE(seen.onTop);
+    EXPECT_TRUE(seen.innermostModal);
+    EXPECT_TRUE(closedByCancel) << "the sheet did not take Cancel after the box was answered";
 }
 
 }  // namespace
