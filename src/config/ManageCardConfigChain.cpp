@@ -302,9 +302,8 @@ bool CManageCardConfig::SaveUnsuccessfulConf()
     const sGuRadioBtnsDescr& buttons = chainCopies ? *m_chain.buttons : m_progButtons;
     CProfileManager* profiles = GetProfileManager();
     const std::string folder = profiles != nullptr ? profiles->ProfileForFailedConfigurationFile() : std::string();
-    if (folder.empty() ||
-        !SaveConfigFile(GetConfigFileName(folder, NetToHost16(record.unitId), RecordIpText(record)), record, trc,
-                        buttons)) {
+    if (folder.empty() || !SaveConfigFile(GetConfigFileName(folder, NetToHost16(record.unitId), RecordIpText(record)),
+                                          record, trc, buttons)) {
         log_error("SaveUnsuccessfulConf: Can't create file");
         return false;
     }

@@ -173,7 +173,8 @@ protected:
 
     std::filesystem::path FailedFile(DWORD ipNet) const
     {
-        return installDir / "FailedConfigurations" / (std::to_string(kUnitId) + "-" + peers::AddressText(ipNet) + ".cfg");
+        return installDir / "FailedConfigurations" /
+               (std::to_string(kUnitId) + "-" + peers::AddressText(ipNet) + ".cfg");
     }
 
     std::unique_ptr<SimulatedUnit> unit;

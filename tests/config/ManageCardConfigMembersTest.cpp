@@ -124,8 +124,8 @@ TEST_F(ManageCardConfigMembersTest, AnUnsuccessfulConfigurationIsSavedAndReadBac
     const RadioDBConfigData radio = SampleRadio();
     const sGuRadioBtnsDescr buttons = SampleButtons();
     ASSERT_TRUE(manager->SaveUnsuccessfulConf());
-    EXPECT_EQ(FileBytes(FailedFile()), RawBytes(&record, sizeof record) + RawBytes(&radio, sizeof radio) +
-                                           RawBytes(&buttons, sizeof buttons));
+    EXPECT_EQ(FileBytes(FailedFile()),
+              RawBytes(&record, sizeof record) + RawBytes(&radio, sizeof radio) + RawBytes(&buttons, sizeof buttons));
 
     auto loaded = std::make_unique<DBConfigUpdate>();
     auto loadedRadio = std::make_unique<RadioDBConfigData>();
@@ -246,8 +246,8 @@ TEST_F(ManageCardConfigMembersTest, TheMonitoringTargetIsReadFromTheUnitRecord)
         const char* expected;
     };
     const Case cases[] = {
-        {"named workstation", 900, true, "ws-desk"},      {"unnamed workstation", 900, false, "port 8"},
-        {"named radio port", 302, true, "Radio-302"},     {"unnamed radio port", 305, true, "port 5"},
+        {"named workstation", 900, true, "ws-desk"},  {"unnamed workstation", 900, false, "port 8"},
+        {"named radio port", 302, true, "Radio-302"}, {"unnamed radio port", 305, true, "port 5"},
         {"nothing selected", -1, true, ""},
     };
     for (const Case& c : cases) {
@@ -297,7 +297,8 @@ TEST_F(ManageCardConfigMembersTest, CloseDialogsEndsTheSheetAndTheStatisticsDial
     sheet.SetConfigData(&manager->GUConfigRecord(), &manager->TRCConfigBlock(), 1, 0, 0, 0,
                         manager->GetOMCDeviceRecord(), manager->GetMessageModeFlag(), manager->GetGUSystemParams(),
                         manager.get());
-    const INT_PTR result = RunModal(sheet, [&] { manager->CloseDialogs(); }, 20000);
+    const INT_PTR result = RunModal(
+        sheet, [&] { manager->CloseDialogs(); }, 20000);
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(statistics.ended, 1);
 }
