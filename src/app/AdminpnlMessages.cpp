@@ -219,6 +219,9 @@ LRESULT CAdminpnlDlg::OnDeviceReply(WPARAM wParam, const char* handlerName, Devi
     if ((this->*handle)(record, size) != 0) {
         SetPendingGUConfigRequestTime(0);
         EnableMenuItem(cmd::AddGU, MF_ENABLED);
+        // The refused configuration is offered again at the unit's next configuration.
+        if (m_manageCardConfig)
+            m_manageCardConfig->SaveUnsuccessfulConf();
     } else if (m_manageCardConfig) {
         m_manageCardConfig->HandleOMCAck(record, size);
     }

@@ -5,6 +5,7 @@
 #include "baselib/tcp_framing.h"
 #include "comm/OmcConnection.h"
 #include "comm/OmcMainWindow.h"
+#include "comm/ProfileManager.h"
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
 #include "config/ConfigDevice.h"
@@ -61,9 +62,19 @@ UnitTreeCalls GetUnitTreeCalls()
     return g_tree;
 }
 
+void IActivityStatWindow::End()
+{
+    log_message(2, "CManageCardConfig: the statistics dialog cannot be ended from here");
+}
+
 void SetActivityStatWindow(IActivityStatWindow* window)
 {
     g_activityStatWindow = window;
+}
+
+IActivityStatWindow* GetActivityStatWindow()
+{
+    return g_activityStatWindow;
 }
 
 HWND CManageCardConfig::GetUnitTreeWindow() const
@@ -98,6 +109,7 @@ CManageCardConfig::~CManageCardConfig()
     // No link starts any more; reconnect timers of units still waiting are stopped; the links end with their client.
     StopLinkStarts();
     StopChainStepTimer();
+    EndUpdateChain();
     while (!m_requestWaits.empty())
         EndGURequestWait(m_requestWaits.front().timer);
     if (CRoutingTblIterator* db = GetRoutingTbl()) {
@@ -132,6 +144,41 @@ DWORD CManageCardConfig::InitGURequest(DWORD ipNet, int kind)
     std::memcpy(m_guRequest + sizeof(MsgHeader), &stamp, sizeof stamp);
     SetConfiguredUnit(ipNet, UnitIpText(ipNet));
     return stamp;
+}
+
+// ---- A fresh retrieval of the unit's properties ----
+
+void CManageCardConfig::RequestGUProperties()
+{
+    constexpr int kUnitInformationRequest = 22;
+    ResetGUConfigExtras();
+    m_receivedConfigValid = 0;
+    UnitTreeCalls tree = TreeCalls();
+    if (tree.clearView)
+        tree.clearView();
+    else
+        LogNoTree("clear view");
+    // The check tells the operator; the request goes on either way.
+    CheckTechnicianProfileLoaded();
+    const DWORD ipNet = GetCurrentGUIp();
+    if (GetPendingGUConfigRequestTime() != 0) {
+        show_message_box(nullptr, "VELDRAN Vinta CT", MB_ICONEXCLAMATION,
+                         "Waiting for GU properties from %s - please try later", UnitIpText(ipNet).c_str());
+        return;
+    }
+    InitGURequest(ipNet, kUnitInformationRequest);
+    m_tcpClient.SendGetTRCToneRadioConfigMsg(ipNet, 0);
+}
+
+bool CManageCardConfig::CheckTechnicianProfileLoaded()
+{
+    CProfileManager* profiles = GetProfileManager();
+    if (IsConnectedToOMC() || (profiles != nullptr && profiles->IsTechnicianProfileLoaded()))
+        return true;
+    show_message_box(nullptr, "Technician Profile Error", MB_ICONEXCLAMATION,
+                     "Failed to load Technician profile.\nTechnician profile does not exist or is corrupted.\nPlease "
+                     "connect to OMC server and create new Technician profile.");
+    return false;
 }
 
 // ---- The configuration request and its wait ----

@@ -63,6 +63,8 @@ struct UnitTreeCalls {
     std::function<void()> sendShortRoutingData;
     // Keeps and shows a unit's configuration record (as the unit sent it).
     std::function<void(const DBConfigUpdate& record)> setGUConfiguration;
+    // Empties the view before a unit's properties are asked for again.
+    std::function<void()> clearView;
 };
 void SetUnitTreeCalls(UnitTreeCalls calls);
 UnitTreeCalls GetUnitTreeCalls();
@@ -80,8 +82,11 @@ public:
     virtual void OpenWithReply(const BYTE* reply) = 0;
     // The unit did not answer a refresh.
     virtual void ShowNoReply() = 0;
+    // Ends the dialog while its window exists. A window that cannot be ended from here says so in the log.
+    virtual void End();
 };
 void SetActivityStatWindow(IActivityStatWindow* window);
+IActivityStatWindow* GetActivityStatWindow();
 
 class CConfigDevice;
 
@@ -204,6 +209,11 @@ public:
     // The unit's configuration into the successful-configurations folder (nothing when the OMC refused some of its
     // resources); the failed one is removed once it is written. False, logged and told when it cannot be written.
     bool SaveSuccessfulConf();
+    // The configuration whose application failed into the unit's file of the failed-configurations folder, where
+    // the unit's next configuration offers it: the running update chain's copies when the chain failed, else the
+    // unit buffers (the OMC refused the configuration before any chain ran). A sent message is answered first.
+    // False, logged, when the file cannot be written or the buffers are being edited in an open sheet.
+    bool SaveUnsuccessfulConf();
     // Applies the OMC device record to the system database as the OMC's add (mode 0) or modify (mode 1) answer
     // would; the main window installs its reply handlers here.
     using DeviceReplyApplier = std::function<int(int mode, const BYTE* record, std::size_t length)>;
@@ -239,6 +249,18 @@ public:
     void ResetTRCConfigFlag();
     void SetProgButtonsReceived();
     void ResetProgButtonsFlag();
+    // A fresh retrieval of the current unit's properties (the DB information request): the buffers are cleared,
+    // the unit tree's view emptied and the tone-remote block asked for; refused with a box while a configuration
+    // request is pending.
+    void RequestGUProperties();
+    // TRUE when the program is connected to the OMC or the technician profile is loaded; else the operator is
+    // told and FALSE.
+    bool CheckTechnicianProfileLoaded();
+    // The sheet's child dialogs closed; the sheet and the statistics dialog ended while their windows exist.
+    void CloseDialogs();
+    // The request words of the main window and the unit view cleared: the pending configuration-request time, the
+    // awaited remove request, the current unit's audio-monitoring flag and the pending territory request.
+    void ResetPendingRequests();
     // A unit's configuration is being cloned or copied into the sheet.
     BOOL IsCloningOrCopying() const { return m_cloning || m_copying; }
     void SetCloning(BOOL cloning) { m_cloning = cloning; }
@@ -264,6 +286,11 @@ public:
     // The current unit while the database marks its audio settings as awaited (0: none awaited).
     DWORD GetAudioSettingsPendingIp() const;
     AudioMonitoringTarget GetAudioMonitoringTarget();
+    // The same target from the unit record: the current unit, the resource selected in the unit tree with its name
+    // from the record ("port 8" for an unnamed workstation, "port <index 0-7>" for an unnamed radio port), the
+    // record's SIP proxy address as the proxy name and the record's PSAP name. No resource is found in the
+    // database (resource stays empty).
+    AudioMonitoringTarget GetMonitoringTargetFromRecord();
     // The unit tree dialog's window; NULL_HWND while the tree is not installed.
     HWND GetUnitTreeWindow() const;
 
@@ -281,10 +308,17 @@ private:
     static void ReconnectTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
     static void GURequestTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
     static void ChainStepTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
+    static void ChainRecordTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
     void EndGURequestWait(UINT_PTR timer);
     void GURequestTimedOut(UINT_PTR timer);
     void RunNextChainStep();
     void StopChainStepTimer();
+    void StartChainRecordWait();
+    void ChainRecordTimedOut(UINT_PTR timer);
+    // The chain's configuration failed: saved as unsuccessful, the record's stamp cleared, the chain ended.
+    void FailUpdateChain();
+    // The chain is over: its acknowledgements are ignored from now on and its record wait stops.
+    void EndUpdateChain();
     void ReportRefusedUnit(const DBConfigUpdate& record, DWORD ipNet);
 
     CDeviceTCPClient m_tcpClient;
@@ -327,6 +361,8 @@ private:
         // The timer of the next step after the acknowledge of type ackedType (0: none pending).
         UINT_PTR stepTimer = 0;
         BYTE ackedType = 0;
+        // The wait for the record's acknowledge (0: none running); at its end the configuration has failed.
+        UINT_PTR recordTimer = 0;
         std::unique_ptr<DBConfigUpdate> record;
         std::unique_ptr<RadioDBConfigData> trc;
         std::unique_ptr<sGuRadioBtnsDescr> buttons;

@@ -10,11 +10,19 @@
 // another type, another unit or another stamp belongs to another chain and is ignored. The step after an
 // acknowledge follows on a window-less timer, never inside the handler: a wait's warning box, shown on the GUI
 // thread right after its time-out moved the chain on, stands open while the chain goes on to the record.
+//
+// The record's acknowledge is awaited for the GU connect time-out, as long as the reply watchdog that guards the
+// record waits (the watchdog itself reports nothing): without it the configuration has failed. The failed
+// configuration is saved where the unit's next configuration offers it, the unit's add/update flag (the record's
+// stamp) is cleared and Add Gateway Unit is enabled again; an acknowledge that comes later belongs to no chain.
 #include "comm/DeviceTCPClient.h"
+#include "comm/OmcConnection.h"
+#include "comm/OmcMainWindow.h"
 #include "comm/ProfileManager.h"
 #include "comm/ReplyWaits.h"
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
+#include "config/ConfigDevice.h"
 #include "config/ConfigFile.h"
 #include "config/ManageCardConfig.h"
 #include "database/ByteOrder.h"
@@ -55,6 +63,7 @@ void LogSendingRecord(const DBConfigUpdate& record)
 void CManageCardConfig::StartUpdateChain(DWORD ipNet)
 {
     StopChainStepTimer();
+    EndUpdateChain();
     m_chain = UpdateChain{};
     m_chain.running = true;
     m_chain.ipNet = ipNet;
@@ -88,7 +97,7 @@ BOOL CManageCardConfig::TakeChainAck(BYTE type, DWORD ipNet, DWORD stamp)
         return FALSE;
     }
     if (type == DB_UPDATE_MSG)
-        m_chain.running = false;
+        EndUpdateChain();
     return TRUE;
 }
 
@@ -146,8 +155,64 @@ void CManageCardConfig::SendDBConfigUpdateToGU()
     if (!m_chain.running)
         return;
     LogSendingRecord(*m_chain.record);
-    m_tcpClient.SendDBUpdateMsg(m_chain.ipNet, m_chain.record.get());
+    if (m_tcpClient.SendDBUpdateMsg(m_chain.ipNet, m_chain.record.get()) != 0) {
+        log_error("CManageCardConfig: GU %s is not in the GU DB, its configuration failed",
+                  UnitIpText(m_chain.ipNet).c_str());
+        FailUpdateChain();
+        return;
+    }
     ExpectAck(DB_UPDATE_MSG);
+    StartChainRecordWait();
+}
+
+// ---- The record's acknowledge that never came ----
+
+void CManageCardConfig::StartChainRecordWait()
+{
+    const int timeout = GetGUConnectTimeout();
+    m_chain.recordTimer = SetTimer(NULL_HWND, 0, static_cast<UINT>(timeout > 0 ? timeout : 1), ChainRecordTimerProc);
+    if (m_chain.recordTimer == 0)
+        log_error("CManageCardConfig: no timer for the wait for the configuration record's acknowledge");
+}
+
+void CManageCardConfig::ChainRecordTimerProc(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(NULL_HWND, id);
+    if (CManageCardConfig* manager = GetManageCardConfig())
+        manager->ChainRecordTimedOut(id);
+}
+
+void CManageCardConfig::ChainRecordTimedOut(UINT_PTR timer)
+{
+    if (timer == 0 || timer != m_chain.recordTimer)
+        return;
+    m_chain.recordTimer = 0;
+    if (!m_chain.running || m_chain.expectedAck != DB_UPDATE_MSG)
+        return;
+    const std::string ipText = UnitIpText(m_chain.ipNet);
+    log_error("CManageCardConfig: GU %s did not acknowledge its configuration record, the configuration failed",
+              ipText.c_str());
+    FailUpdateChain();
+    show_message_box(nullptr, "Add/Modify GU Configuration", MB_ICONEXCLAMATION, "No response from Gateway Unit %s",
+                     ipText.c_str());
+}
+
+void CManageCardConfig::FailUpdateChain()
+{
+    SaveUnsuccessfulConf();
+    // Only the record's stamp is cleared, never a newer request's.
+    if (CRoutingTblIterator* db = GetRoutingTbl())
+        db->ClearAddUpdateResourceFlag(m_chain.ipNet, m_chain.stamp);
+    EndUpdateChain();
+    PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
+}
+
+void CManageCardConfig::EndUpdateChain()
+{
+    m_chain.running = false;
+    if (m_chain.recordTimer != 0)
+        KillTimer(NULL_HWND, m_chain.recordTimer);
+    m_chain.recordTimer = 0;
 }
 
 // ---- The OMC route ----
@@ -218,6 +283,30 @@ bool CManageCardConfig::SaveSuccessfulConf()
     const std::string failed = profiles->ProfileForFailedConfigurationFile();
     if (!failed.empty())
         std::remove(GetConfigFileName(failed, unitIdHost, ipText).c_str());
+    return true;
+}
+
+bool CManageCardConfig::SaveUnsuccessfulConf()
+{
+    if (InSendMessage())
+        ReplyMessage(1);
+    // A failed chain saves what it sent; otherwise the buffers hold what was applied, unless an open sheet is
+    // editing them (in host order): nothing was applied from there.
+    const bool chainCopies = m_chain.running && m_chain.record && m_chain.trc && m_chain.buttons;
+    if (!chainCopies && m_sheet->GetSafeHwnd() != NULL_HWND) {
+        log_error("SaveUnsuccessfulConf: the configuration is being edited, nothing saved");
+        return false;
+    }
+    const DBConfigUpdate& record = chainCopies ? *m_chain.record : m_guConfig;
+    const RadioDBConfigData& trc = chainCopies ? *m_chain.trc : m_trcConfig;
+    const sGuRadioBtnsDescr& buttons = chainCopies ? *m_chain.buttons : m_progButtons;
+    CProfileManager* profiles = GetProfileManager();
+    const std::string folder = profiles != nullptr ? profiles->ProfileForFailedConfigurationFile() : std::string();
+    if (folder.empty() || !SaveConfigFile(GetConfigFileName(folder, NetToHost16(record.unitId), RecordIpText(record)),
+                                          record, trc, buttons)) {
+        log_error("SaveUnsuccessfulConf: Can't create file");
+        return false;
+    }
     return true;
 }
 

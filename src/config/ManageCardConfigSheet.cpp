@@ -30,6 +30,16 @@ BOOL CManageCardConfig::IsSheetShown() const
     return m_sheet->GetSafeHwnd() != NULL_HWND && m_sheet->IsWindowVisible();
 }
 
+void CManageCardConfig::CloseDialogs()
+{
+    m_sheet->CloseChildren();
+    if (m_sheet->GetSafeHwnd() != NULL_HWND)
+        m_sheet->EndDialog(IDCANCEL);
+    IActivityStatWindow* statistics = GetActivityStatWindow();
+    if (statistics != nullptr && statistics->HasWindow())
+        statistics->End();
+}
+
 void CManageCardConfig::UpdateSheetSystemParams(const BYTE* record, std::size_t length)
 {
     if (record == nullptr || length < sizeof(sSystemParamsRecord)) {

@@ -10,6 +10,7 @@
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
 #include "baselib/omc_errors.h"
+#include "comm/OmcGroups.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/ReplyWaits.h"
 #include "comm/UdpMessanger.h"
@@ -175,7 +176,7 @@ void CManageCardConfig::ResetGUConfigExtras()
 {
     m_presence = GUConfigPresence{};
     // A new retrieval ends the running update chain: its late acknowledgements are ignored.
-    m_chain.running = false;
+    EndUpdateChain();
     std::memset(m_guRequest, 0, sizeof m_guRequest);
     std::memset(&m_trcConfig, 0, sizeof m_trcConfig);
     std::memset(&m_progButtons, 0, sizeof m_progButtons);
@@ -389,6 +390,19 @@ void CManageCardConfig::EnableProgButtons()
     CallUnitTree(&UnitTreeCalls::enableProgramButtonsKeys, "program buttons keys");
 }
 
+// ---- Requests awaited ----
+
+void CManageCardConfig::ResetPendingRequests()
+{
+    SetPendingGUConfigRequestTime(0);
+    SetRemoveCardConfigMsgFlag(0, 0);
+    CRoutingTblIterator* db = GetRoutingTbl();
+    const DWORD ipNet = GetCurrentGUIp();
+    if (db != nullptr && db->FindGUByIp(ipNet).second)
+        db->SetAudioMonitoringFlag(ipNet, 0);
+    SetTerrConfigReplySeqNum(0);
+}
+
 // ---- Audio monitoring ----
 
 DWORD CManageCardConfig::GetAudioSettingsPendingIp() const
@@ -417,5 +431,35 @@ AudioMonitoringTarget CManageCardConfig::GetAudioMonitoringTarget()
         target.resourceName = name;
     target.proxyName = db->GetResourceProxyName(target.resource.first);
     target.psapName = db->GetResourcePsapName(target.resource.first);
+    return target;
+}
+
+AudioMonitoringTarget CManageCardConfig::GetMonitoringTargetFromRecord()
+{
+    constexpr int kWorkstationPortNumber = 8;
+    AudioMonitoringTarget target;
+    target.ipNet = GetCurrentGUIp();
+    UnitTreeCalls tree = GetUnitTreeCalls();
+    const int selected = tree.selectedResource ? tree.selectedResource() : -1;
+    target.proxyName = NameOf(m_guConfig.sipProxy);
+    target.psapName = NameOf(m_guConfig.psapName);
+    if (selected == -1)
+        return target;
+    target.resourceIdNet = static_cast<WORD>(selected);
+    if (m_guConfig.workstation.resourceId == target.resourceIdNet) {
+        target.resourceName = NameOf(m_guConfig.workstation.name);
+        if (target.resourceName.empty())
+            target.resourceName = Format("port %d", kWorkstationPortNumber);
+        return target;
+    }
+    for (int i = 0; i < GU_RADIO_PORTS_NUM; ++i) {
+        const sResourceDbConfig& port = m_guConfig.radioPorts[i];
+        if (port.resourceId != target.resourceIdNet)
+            continue;
+        target.resourceName = NameOf(port.name);
+        if (target.resourceName.empty())
+            target.resourceName = Format("port %d", i);
+        break;
+    }
     return target;
 }
