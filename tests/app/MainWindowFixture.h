@@ -91,6 +91,10 @@ public:
     std::shared_ptr<ISoundService> programSound;  // the player the program installed
     std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
     std::unique_ptr<CAdminpnlDlg> window;
+
+protected:
+    // The window object MakeWindow makes: this program's main window.
+    virtual std::unique_ptr<CAdminpnlDlg> NewWindow() { return std::make_unique<CAdminpnlDlg>(); }
 };
 
 // A main window whose unit links are quick: reply waits take a tenth of their time and a lost unit is reconnected
