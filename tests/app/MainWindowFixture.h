@@ -49,9 +49,18 @@ public:
         ++starts;
         return true;
     }
+    // A watched program ends at once with the outcome set.
+    bool LaunchWatched(const LaunchRequest& request, LaunchDone done) override
+    {
+        Launch(request);
+        if (done)
+            done(outcome);
+        return true;
+    }
     std::string program;
     std::vector<std::string> arguments;
     int starts = 0;
+    LaunchOutcome outcome;
 };
 
 std::string TestName();
