@@ -1,4 +1,5 @@
 #include "platform/Edit.h"
+#include "platform/FileDialog.h"
 #include "platform/GdiObjects.h"
 #include "platform/ListCtrl.h"
 #include "platform/ProcessLauncher.h"
@@ -145,6 +146,20 @@ TEST(ProgramLauncher, AViewerThatCannotOpenTheDocumentSaysWhy)
     EXPECT_FALSE(OpenDocumentFileWatched((folder / "missing.xlsx").string(), [](const std::string&) {}));
     EXPECT_EQ(launcher->requests.back().arguments, std::vector<std::string>{path});
     std::filesystem::remove_all(folder);
+}
+
+// The chooser takes its patterns from the entry names: a name that shows them already is not given them twice.
+TEST(FileChooserFilter, EveryEntryShowsItsPatternsOnce)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Worksheet Files (*.xlsx)|*.xlsx||", "Worksheet Files (*.xlsx)"},
+        {"Worksheets|*.xlsx||", "Worksheets (*.xlsx)"},
+        {"Text (*.txt)|*.txt|All|*.*||", "Text (*.txt);;All (*.*)"},
+        {"Pictures|*.png;*.bmp||", "Pictures (*.png *.bmp)"},
+        {"", ""},
+    };
+    for (const auto& [filter, shown] : cases)
+        EXPECT_EQ(ChooserFilterText(filter), shown) << filter;
 }
 
 TEST(StaticPictures, ABitmapStaticTakesThePictureAndItsSize)
