@@ -106,7 +106,8 @@ std::string SelectConfigurationFile()
     return path;
 }
 
-CAdminpnlApp::CAdminpnlApp() : CWinApp("korla-ct") {}
+// The program's title is also the caption of the framework's boxes that name none (the OMC disconnect question).
+CAdminpnlApp::CAdminpnlApp() : CWinApp(MAIN_CAPTION) {}
 
 CAdminpnlApp::~CAdminpnlApp() = default;
 

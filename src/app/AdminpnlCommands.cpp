@@ -434,9 +434,22 @@ void CAdminpnlDlg::OnOpenReports()
                         "Worksheet Files (*.xlsx)|*.xlsx||", this);
     if (chooser.DoModal() != IDOK)
         return;
-    if (!LaunchProgram(DOCUMENT_VIEWER_PROGRAM, {chooser.GetPathName()}))
-        MessageBox(Format("The report %s cannot be opened.", chooser.GetPathName().c_str()).c_str(), "Open Reports",
-                   MB_ICONEXCLAMATION);
+    // The desktop's viewer hands the file to the program for its kind; when there is none, or it fails, the viewer
+    // ends with an error some time later, and the operator is told then.
+    const std::string path = chooser.GetPathName();
+    const HWND owner = GetSafeHwnd();
+    auto cannotOpen = [owner, path](const std::string& reason) {
+        std::string text = Format("The report %s cannot be opened.", path.c_str());
+        if (!reason.empty())
+            text += "\n" + reason;
+        ::MessageBox(IsWindow(owner) ? owner : NULL_HWND, text.c_str(), "Open Reports", MB_OK | MB_ICONEXCLAMATION);
+    };
+    if (OpenDocumentFileWatched(path, cannotOpen))
+        return;
+    std::error_code missing;
+    cannotOpen(std::filesystem::is_regular_file(path, missing)
+                   ? Format("The desktop's viewer (%s) could not be started.", DOCUMENT_VIEWER_PROGRAM)
+                   : std::string("The file does not exist."));
 }
 
 void CAdminpnlDlg::OnHelpIndex()

@@ -10,14 +10,12 @@
 #include "app/CommonMessageBox.h"
 #include "app/ConnectionDlg.h"
 #include "app/LoggerDlg.h"
-#include "app/MesManager.h"
 #include "app/OMCListManagementDlg.h"
 #include "app/ProgramSeams.h"
 #include "app/ScopeResourcePicker.h"
 #include "app/TerritoryFilterPreference.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "app/UnitViewLinks.h"
-#include "app/UserAdminWindows.h"
 #include "audio/ScopeFunctionalDlg.h"
 #include "audio/WSRecordDialog.h"
 #include "baselib/config_helpers.h"
@@ -256,7 +254,6 @@ CAdminpnlDlg::CAdminpnlDlg(CWnd* parent)
     g_localMessanger = m_localMessanger.get();
     g_resourcesChanged = false;
     m_logger = std::make_unique<CLoggerDlg>(this, FALSE);
-    m_userAdminWindows = std::make_unique<CUserAdminWindows>(this);
     g_connectionCompleted = false;
     SetCurrentGUIp(GuDirectLocalIpNet());
     m_manageCardConfig = std::make_unique<CManageCardConfig>();
@@ -847,10 +844,6 @@ void CAdminpnlDlg::DeleteOwnedObjects()
         m_manageCardConfig->StopLinkStarts();
     StopAllGULinks(10000);
     StopSoundThreads();
-    if (m_userAdminWindows) {
-        m_userAdminWindows->CloseAll();
-        m_userAdminWindows.reset();
-    }
     // The tree's waits and its calls into the configuration manager and the database end before those go; so does
     // the statistics dialog the manager feeds.
     DestroyUnitTree();
@@ -956,33 +949,10 @@ ON_MESSAGE(WM_TRC_TONE_RADIO_CONFIG, OnConfigurationSequenceReply)
 ON_MESSAGE(WM_TRC_CONFIG_NOT_RECEIVED, OnTRCConfigNotReceived)
 ON_MESSAGE(WM_CLONE_DATA_NOT_RECEIVED, OnCloneDataNotReceived)
 ON_MESSAGE(WM_REDIRECT_AUDIO_STREAM, OnRedirectAudioStream)
-// The administration windows' relays.
-KORLA_WINDOW_ENTRY(WM_USER + 97, *result = self->UserAdminWindows().OnSystemReportReply(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 98, *result = self->UserAdminWindows().OnMessengerMessage(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 154, *result = self->UserAdminWindows().OnConversationClosed(wParam, lParam))
-KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, 43105, 43109, nullptr,
-                self->UserAdminWindows().OnShowConversation(id))
-KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_MESSENGER_START_CONVERSATION,
-                ID_MESSENGER_START_CONVERSATION, nullptr, self->UserAdminWindows().OnStartConversation())
-KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_MESSENGER_BROADCAST, ID_MESSENGER_BROADCAST,
-                nullptr, self->UserAdminWindows().OnBroadcast())
-KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_SYSTEM_REPORTS, ID_SYSTEM_REPORTS, nullptr,
-                self->UserAdminWindows().OnSystemReports())
-KORLA_WINDOW_ENTRY(WM_USER + 9, *result = self->UserAdminWindows().OnUsersList(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 10, *result = self->UserAdminWindows().OnUserDataArrived(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 11, *result = self->UserAdminWindows().OnUserData(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 12, *result = self->UserAdminWindows().OnUserConfigRejected(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 13, *result = self->UserAdminWindows().OnUserRemoved(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 14, *result = self->UserAdminWindows().OnUserAddedOrModified(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 15, *result = self->UserAdminWindows().OnAddUserRequest(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 17, *result = self->UserAdminWindows().OnUserDirectoryClosed(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 48, *result = self->UserAdminWindows().OnGroupTableConfig(wParam, lParam))
-KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_USER_DIRECTORY, ID_USER_DIRECTORY, nullptr,
-                self->UserAdminWindows().OnUserDirectory())
-KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_USER_ADD, ID_USER_ADD, nullptr,
-                self->UserAdminWindows().OnUserAdd())
-KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_GROUP_MANAGEMENT_COMMAND,
-                ID_GROUP_MANAGEMENT_COMMAND, nullptr, self->UserAdminWindows().OnGroupManagement())
+// The user, group, messenger and system-reports windows belong to another edition's main window: their OMC replies
+// are not acted on here (a posted copy goes with its message).
+ON_MESSAGE(WM_SYSTEM_REPORT_REPLY_MSG, OnNothing)
+ON_MESSAGE(WM_MESSENGER_MESSAGE_MSG, OnNothing)
 ON_MESSAGE(WM_REOPEN_UNIT_MESSENGER, OnReopenUnitMessenger)
 ON_MESSAGE(WM_SCOPE_TEST_RESULT, OnScopeTestResult)
 ON_MESSAGE(WM_CLOSE_UNIT_MESSENGER, OnCloseUnitMessenger)

@@ -29,7 +29,6 @@
 #include <vector>
 
 class CAdminWindows;
-class CUserAdminWindows;
 class CConferenceList;
 class CManageCardConfig;
 class CProfileManager;
@@ -235,8 +234,6 @@ public:
     CStatusBar& GetStatusBar() { return m_statusBar; }
     CMyProgressCtrl& GetProgressCtrl() { return m_progress; }
     CLoggerDlg* GetLoggerDlg() const { return m_logger.get(); }
-    // The administration windows (users, groups, messenger, system reports) and their relays.
-    CUserAdminWindows& UserAdminWindows() { return *m_userAdminWindows; }
     CManageCardConfig* GetManageCardConfigObject() const { return m_manageCardConfig.get(); }
     // The operator's territory-filter preference: copied to prefs; 1 when one is set, else 0.
     int GetTerritoryFilterPreferences(sResourceTerritory& prefs);
@@ -466,7 +463,6 @@ private:
     std::unique_ptr<Udp_messanger> m_unitMessanger;
     std::unique_ptr<Udp_messanger> m_localMessanger;
     std::unique_ptr<CLoggerDlg> m_logger;
-    std::unique_ptr<CUserAdminWindows> m_userAdminWindows;
     std::unique_ptr<CManageCardConfig> m_manageCardConfig;
     std::unique_ptr<CSystemParams> m_systemParams;
     std::unique_ptr<CRoutingTblIterator> m_routingTbl;

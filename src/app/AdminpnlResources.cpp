@@ -1,8 +1,6 @@
 #include "app/AdminpnlResources.h"
 
 #include "app/AdminpnlDlg.h"
-#include "app/MesManager.h"
-#include "app/UserAdminWindows.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Menu.h"
 #include "platform/ToolBar.h"
@@ -30,11 +28,8 @@ const DialogTemplateRegistration mainDialogTemplate{{
 const MenuTemplateRegistration mainMenu{{
     IDR_MAIN_MENU,
     {
-        menu::Popup("&File", {menu::Item("&Open Logger", cmd::OpenLogger),
-                              menu::Item("Open &Reports", cmd::OpenReports), menu::Popup("&Messenger", {}),
-                              menu::Item("Start &Conversation...", ID_MESSENGER_START_CONVERSATION),
-                              menu::Item("Send &Broadcast Message...", ID_MESSENGER_BROADCAST),
-                              menu::Item("&System Reports", ID_SYSTEM_REPORTS)}),
+        menu::Popup("&File",
+                    {menu::Item("&Open Logger", cmd::OpenLogger), menu::Item("Open &Reports", cmd::OpenReports)}),
         menu::Popup("&GU", {menu::Item("&Reconnect GU", cmd::ReconnectGU),
                             menu::Item("&Radio Activity Statistics", cmd::RadioActivityStat, MF_GRAYED)}),
         menu::Popup("&OMC",
@@ -62,8 +57,6 @@ const MenuTemplateRegistration mainMenu{{
                                    menu::Item("&Counties", cmd::ShowCounties), menu::Item("Re&gions", cmd::ShowRegions),
                                    menu::Item("&Agencies", cmd::ShowAgencies), menu::Separator(),
                                    menu::Item("Profiles &Download Dates", cmd::ShowDownloadDates)})}),
-        menu::Popup("&User", {menu::Item("User &Directory", ID_USER_DIRECTORY), menu::Item("&Add", ID_USER_ADD)}),
-        menu::Popup("&Resource Management", {menu::Item("&Group", ID_GROUP_MANAGEMENT_COMMAND)}),
         menu::Popup("&Help", {menu::Item("&About VELDRAN Korla CT", cmd::About), menu::Item("&Index", cmd::HelpIndex)},
                     MF_HELP),
     },

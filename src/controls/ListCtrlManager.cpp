@@ -211,6 +211,11 @@ BOOL CListCtrlManager::GetDBFileName(const std::string& folder, std::string& pat
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error) && !std::filesystem::create_directory(folder, error))
         return FALSE;
+    // A workbook is written as .xlsx: a proposed name in the older .xls is offered with the extension it gets.
+    std::filesystem::path proposed(path);
+    if (proposed.extension() == ".xls")
+        proposed.replace_extension(".xlsx");
+    path = proposed.string();
     CFileDialog dialog(FALSE, "xlsx", path.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                        "Worksheet Files (*.xlsx)|*.xlsx||", this);
     if (dialog.DoModal() != IDOK) {

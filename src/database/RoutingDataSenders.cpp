@@ -7,6 +7,8 @@
 #include "platform/Format.h"
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -62,8 +64,14 @@ constexpr TerritoryKindInfo TERRITORY_KINDS[] = {
 // The messages a sender makes under the database lock are sent after the lock is released: a send may block on a
 // slow unit, and a failed send reports the loss to the main window, neither of which may happen under the lock.
 // The outermost sender on a thread collects; the senders it calls add to its collection.
+struct Outgoing {
+    int sender;  // which of the profile's senders made it (0 outside a profile)
+    WORD guIdNet;
+    std::vector<BYTE> message;
+};
 struct Outbox {
-    std::vector<std::pair<WORD, std::vector<BYTE>>> messages;  // unit id (network order), message
+    std::vector<Outgoing> messages;
+    int sender = 0;
 };
 thread_local Outbox* t_outbox = nullptr;
 
@@ -85,18 +93,27 @@ public:
     bool Owner() const { return m_owner; }
 
     // Sends the collection in order: the failed sends, or -1 at the first failure when stopAtFailure.
-    int Deliver(bool stopAtFailure)
+    int Deliver(bool stopAtFailure) { return DeliverBySender(stopAtFailure, 1)[0]; }
+
+    // The same for each sender apart (senders 0 to count - 1): a failure with stopAtFailure ends only the messages of
+    // its own sender, whose result is then -1; the next sender's messages still go.
+    std::vector<int> DeliverBySender(bool stopAtFailure, int count)
     {
-        int failures = 0;
-        for (const auto& [guIdNet, message] : m_box.messages) {
-            if (ServiceSlot<IUnitLinks>::Get()->SendMessageToGU(guIdNet, message.data(), message.size()) == 0)
+        std::vector<int> results(static_cast<std::size_t>(count), 0);
+        for (const Outgoing& outgoing : m_box.messages) {
+            int& result = results.at(static_cast<std::size_t>(outgoing.sender));
+            if (stopAtFailure && result < 0)
                 continue;
-            if (stopAtFailure)
-                return -1;
-            ++failures;
+            if (ServiceSlot<IUnitLinks>::Get()->SendMessageToGU(outgoing.guIdNet, outgoing.message.data(),
+                                                                 outgoing.message.size()) == 0)
+                continue;
+            result = stopAtFailure ? -1 : result + 1;
         }
-        return failures;
+        return results;
     }
+
+    // The messages collected from now on are the given sender's.
+    void StartSender(int sender) { m_box.sender = sender; }
 
 private:
     bool m_owner;
@@ -105,7 +122,7 @@ private:
 
 void Collect(WORD guIdNet, const BYTE* message, std::size_t length)
 {
-    t_outbox->messages.emplace_back(guIdNet, std::vector<BYTE>(message, message + length));
+    t_outbox->messages.push_back({t_outbox->sender, guIdNet, std::vector<BYTE>(message, message + length)});
 }
 
 // Runs build (which takes the database lock itself) with a collection; the outermost caller then sends what was
@@ -380,18 +397,34 @@ int CRoutingTblIterator::IsGroupUsedByGUs(const sGroupRecord& group)
     return 0;
 }
 
+// The six senders make their messages under one hold of the lock, so that the units get one picture of the
+// database; each is then delivered as if it ran alone: to one unit a failed send ends that sender's messages (-1)
+// and the next sender still runs; the result is the sum of the six.
 int CRoutingTblIterator::SendProfileToGUs(int oneUnit, GuDBIter target)
 {
-    return Collected(oneUnit != 0, [&] {
+    const std::function<int()> senders[] = {
+        [&] { return SendRegionsToGUs(oneUnit, target); },      [&] { return SendCountiesToGUs(oneUnit, target); },
+        [&] { return SendPsapsToGUs(oneUnit, target); },        [&] { return SendAgenciesToGUs(oneUnit, target); },
+        [&] { return SendDefaultGroupToGUs(oneUnit, target); }, [&] { return SendRoutingTableToGUs(oneUnit, target); },
+    };
+    constexpr int count = static_cast<int>(std::size(senders));
+    Collecting collecting;
+    std::vector<int> built(count, 0);
+    {
         CriticalSectionLock lock(m_dbLock);
-        int result = SendRegionsToGUs(oneUnit, target);
-        result += SendCountiesToGUs(oneUnit, target);
-        result += SendPsapsToGUs(oneUnit, target);
-        result += SendAgenciesToGUs(oneUnit, target);
-        result += SendDefaultGroupToGUs(oneUnit, target);
-        result += SendRoutingTableToGUs(oneUnit, target);
-        return result;
-    });
+        for (int i = 0; i < count; ++i) {
+            if (collecting.Owner())
+                collecting.StartSender(i);
+            built[static_cast<std::size_t>(i)] = senders[i]();
+        }
+    }
+    std::vector<int> delivered(count, 0);
+    if (collecting.Owner())
+        delivered = collecting.DeliverBySender(oneUnit != 0, count);
+    int sum = 0;
+    for (std::size_t i = 0; i < built.size(); ++i)
+        sum += built[i] < 0 || delivered[i] < 0 ? -1 : built[i] + delivered[i];
+    return sum;
 }
 
 BOOL CRoutingTblIterator::InitTcpConnToGU(CWnd* /*parent*/, GuDBIter unit, int /*argument*/)

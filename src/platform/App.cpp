@@ -10,7 +10,12 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -130,8 +135,42 @@ void PostQuitMessage(int exitCode)
         g_quitPending = true;
 }
 
+namespace {
+
+// A folder (not a link) owned by this user with mode 0700 exactly.
+bool IsPrivateFolder(const std::string& path)
+{
+    struct stat status {};
+    return !path.empty() && ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == ::geteuid() && (status.st_mode & 07777) == 0700;
+}
+
+}  // namespace
+
+std::string EnsurePrivateRuntimeFolder()
+{
+    const char* named = std::getenv("XDG_RUNTIME_DIR");
+    if (named != nullptr && IsPrivateFolder(named))
+        return named;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+    std::string folder = base + "/korla-ct-runtime-" + std::to_string(::geteuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        folder.clear();
+    if (!folder.empty() && !IsPrivateFolder(folder)) {
+        // Someone else's, a link or too open: a fresh folder of a name nobody could prepare.
+        std::string pattern = base + "/korla-ct-runtime-XXXXXX";
+        folder = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    }
+    if (folder.empty() || !IsPrivateFolder(folder))
+        return {};
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    return folder;
+}
+
 int AfxWinMain(int argc, char** argv)
 {
+    EnsurePrivateRuntimeFolder();
     QApplication application(argc, argv);
     CWinApp* app = AfxGetApp();
     if (app == nullptr)

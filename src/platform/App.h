@@ -88,6 +88,11 @@ BOOL IsInnermostLoopOf(HWND window);
 // with IDABORT, a message box or chooser as by Escape, a popup menu closes. FALSE when there is none.
 BOOL EndInnermostModalAbove(HWND window);
 
+// Makes sure XDG_RUNTIME_DIR names a folder of this user's that only this user may enter (mode 0700), as the
+// toolkit expects: when it is unset or names no such folder, a private folder under the temporary folder is made
+// (or taken again) and named there. Returns the folder named; empty when none could be given. Prints nothing.
+std::string EnsurePrivateRuntimeFolder();
+
 // The shutdown rule, run once the last message loop has ended: the GUI thread stops taking calls from workers
 // (their posts are refused, their sends and boxes released with 0), every worker thread is joined (waiting up to
 // joinTimeoutMs; owners have stopped their workers by then), and the remaining windows are destroyed.

@@ -7,17 +7,25 @@
 #include <QStringList>
 #include <filesystem>
 
-namespace {
-
-// "Name (*.x)|*.x|Other (*.y)|*.y||" as the toolkit's filter list: the names, which carry their patterns.
-QString ToolkitFilter(const std::string& filter)
+std::string ChooserFilterText(const std::string& filter)
 {
     QStringList parts = QString::fromStdString(filter).split('|');
     QStringList names;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        if (!parts[i].isEmpty())
-            names << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
-    return names.join(";;");
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            continue;
+        // The chooser takes the patterns from the parentheses of the name.
+        const QString patterns = "(" + QString(parts[i + 1]).replace(';', ' ') + ")";
+        names << (parts[i].contains(patterns) ? parts[i] : parts[i] + " " + patterns);
+    }
+    return names.join(";;").toStdString();
+}
+
+namespace {
+
+QString ToolkitFilter(const std::string& filter)
+{
+    return QString::fromStdString(ChooserFilterText(filter));
 }
 
 class RealFileDialogs : public IFileDialogService {

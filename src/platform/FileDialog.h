@@ -46,6 +46,10 @@ template <> struct DefaultService<IFileDialogService> {
 // Installs a service and returns the one it replaces. A null service restores the default.
 std::shared_ptr<IFileDialogService> SetFileDialogService(std::shared_ptr<IFileDialogService> service);
 
+// A filter "Name (*.x)|*.x|Other|*.y||" as the real chooser lists it, entries apart by ";;": each name with its
+// patterns in parentheses, unless the name shows them already ("Name (*.x);;Other (*.y)").
+std::string ChooserFilterText(const std::string& filter);
+
 class CFileDialog {
 public:
     CFileDialog(BOOL openFileDialog, const char* defaultExt = nullptr, const char* fileName = nullptr,

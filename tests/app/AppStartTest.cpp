@@ -48,6 +48,9 @@ TEST(AppStart, RunsTheMainWindowAlsoWithoutAProfileFolder)
         shown = true;
         EXPECT_EQ(main.GetWindowText(), "VELDRAN Korla CT");
         EXPECT_EQ(static_cast<CWnd*>(AfxGetMainWnd()), &main);
+        // A framework box that names no caption (the OMC disconnect question) carries the program's title.
+        AfxMessageBox("Are you sure you want to disconnect from OMC?", MB_OKCANCEL | MB_ICONQUESTION);
+        EXPECT_EQ(boxes.Last().request.caption, "VELDRAN Korla CT");
         SaveScreenshot(main, "main_window");
         main.SendMessage(WM_COMMAND, IDCANCEL, 0);  // Escape and the close box
     });

@@ -1,6 +1,7 @@
-// Groups through the real program: "Group" under "Resource Management" opens the group management dialog; adding
-// and removing a group go to the simulated OMC byte by byte, and its replies update the database and the tree. A
-// group with member resources is not removed.
+// Groups through the real program: "Group" under "Resource Management" of the full control panel's main window opens
+// the group management dialog; adding and removing a group go to the simulated OMC byte by byte, and its replies
+// update the database and the tree. A group with member resources is not removed.
+#include "FullPanelWindow.h"
 #include "MainWindowFixture.h"
 
 #include "admin/GroupManagement.h"
@@ -16,6 +17,7 @@ namespace {
 
 class GroupManagementRoadTest : public MainWindowFixture {
 protected:
+    std::unique_ptr<CAdminpnlDlg> NewWindow() override { return std::make_unique<CFullPanelWindow>(); }
     HTREEITEM ItemStartingWith(CMyTreeCtrl& tree, const std::string& prefix)
     {
         HTREEITEM root = tree.GetRootItem();

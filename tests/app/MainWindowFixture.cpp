@@ -72,7 +72,7 @@ void MainWindowFixture::TearDown()
 void MainWindowFixture::MakeWindow(bool withProfile)
 {
     SetProfileFolderReader([dir = withProfile ? profileDir.string() : std::string()] { return dir; });
-    window = std::make_unique<CAdminpnlDlg>();
+    window = NewWindow();
     // The first window installs the program's player; the tests hear what was asked through the recorder.
     if (auto installed = SetSoundService(sound); installed != sound)
         programSound = installed;

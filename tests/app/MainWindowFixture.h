@@ -49,9 +49,18 @@ public:
         ++starts;
         return true;
     }
+    // A watched program ends at once with the outcome set.
+    bool LaunchWatched(const LaunchRequest& request, LaunchDone done) override
+    {
+        Launch(request);
+        if (done)
+            done(outcome);
+        return true;
+    }
     std::string program;
     std::vector<std::string> arguments;
     int starts = 0;
+    LaunchOutcome outcome;
 };
 
 std::string TestName();
@@ -91,6 +100,10 @@ public:
     std::shared_ptr<ISoundService> programSound;  // the player the program installed
     std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
     std::unique_ptr<CAdminpnlDlg> window;
+
+protected:
+    // The window object MakeWindow makes: this program's main window.
+    virtual std::unique_ptr<CAdminpnlDlg> NewWindow() { return std::make_unique<CAdminpnlDlg>(); }
 };
 
 // A main window whose unit links are quick: reply waits take a tenth of their time and a lost unit is reconnected

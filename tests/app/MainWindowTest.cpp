@@ -367,11 +367,24 @@ TEST_F(MainWindowTest, HelpAndReportsOpenFromTheInstallationFolderWithoutAShell)
     chooser->answer = (installDir / "Reports" / "a b; rm -rf x.xlsx").string();
     auto previous = SetFileDialogService(chooser);
     Command(cmd::OpenReports);
-    SetFileDialogService(previous);
     EXPECT_TRUE(std::filesystem::is_directory(installDir / "Reports"));
     EXPECT_EQ(chooser->asked.fileName.rfind((installDir / "Reports").string(), 0), 0u);
     EXPECT_EQ(chooser->asked.filter, "Worksheet Files (*.xlsx)|*.xlsx||");
+    EXPECT_EQ(boxes->Last().request.text, "The report " + chooser->answer + " cannot be opened.\nThe file does not exist.");
+
+    std::ofstream(chooser->answer) << "report";
+    const std::size_t boxesBefore = boxes->Count();
+    Command(cmd::OpenReports);
     EXPECT_EQ(launcher->arguments, (std::vector<std::string>{chooser->answer}));
+    EXPECT_EQ(boxes->Count(), boxesBefore) << "the viewer opened it: nothing to say";
+
+    // The viewer finds no program for the file: the operator is told which file and why.
+    launcher->outcome = {3, "xdg-open: no method available for opening '" + chooser->answer + "'"};
+    Command(cmd::OpenReports);
+    SetFileDialogService(previous);
+    EXPECT_EQ(boxes->Last().request.text, "The report " + chooser->answer + " cannot be opened.\n" +
+                                              launcher->outcome.errorText);
+    EXPECT_EQ(boxes->Last().request.caption, "Open Reports");
 }
 
 TEST_F(MainWindowTest, WithoutAProfileFolderNothingIsWrittenUnderTheRoot)

@@ -1,6 +1,7 @@
-// The messenger through the real program: messages of the simulated OMC (group 10, message 4) reach the main
-// window's conversation manager, which prompts for the incoming call, answers through the OMC and opens the
-// conversation window; the operator's reply and the closing bye go back to the OMC byte by byte.
+// The messenger through the real program: messages of the simulated OMC (group 10, message 4) reach the conversation
+// manager of the full control panel's main window, which prompts for the incoming call, answers through the OMC and
+// opens the conversation window; the operator's reply and the closing bye go back to the OMC byte by byte.
+#include "FullPanelWindow.h"
 #include "MainWindowFixture.h"
 
 #include "admin/MessengerMessages.h"
@@ -51,7 +52,8 @@ int CountKind(peers::SimulatedOmc& omc, WORD kind)
 
 class MessengerRoadTest : public MainWindowFixture {
 protected:
-    CMesManager& Manager() { return window->UserAdminWindows().Messenger(); }
+    std::unique_ptr<CAdminpnlDlg> NewWindow() override { return std::make_unique<CFullPanelWindow>(); }
+    CMesManager& Manager() { return static_cast<CFullPanelWindow&>(*window).UserAdminWindows().Messenger(); }
 };
 
 TEST_F(MessengerRoadTest, IncomingCallTextBothWaysAndBye)

@@ -210,6 +210,9 @@ TEST_F(SystemParamsRoadTest, TheOmcsRecordIsFetchedEditedAndSetThroughTheMainWin
         auto& sheet = dynamic_cast<CSystemParamsDlg&>(dialog);
         CSessionParamDlg& page = sheet.TalkPathPage();
         EXPECT_EQ(sheet.GetWindowText(), "System Parameters");
+        // Opening the sheet changes nothing, so there is nothing to apply.
+        ASSERT_NE(sheet.GetDlgItem(ID_APPLY_NOW), nullptr);
+        EXPECT_FALSE(sheet.GetDlgItem(ID_APPLY_NOW)->IsWindowEnabled());
         auto* radioEncoding = static_cast<CComboBox*>(page.GetDlgItem(IDC_SP_RADIO_ENCODING));
         auto* pstnFrame = static_cast<CComboBox*>(page.GetDlgItem(IDC_SP_PSTN_FRAME));
         EXPECT_EQ(radioEncoding->GetLBText(radioEncoding->GetCurSel()), "G711 64 KBPS");

@@ -1,6 +1,8 @@
-// Users through the real program: the User menu opens the directory and the add dialog of the main window's user
-// manager; the requests reach the simulated OMC byte by byte and its replies come back through the OMC link and the
-// main window's relays to the directory's list and the confirmation boxes, including a removal the OMC refuses.
+// Users through the real program: the User menu of the full control panel's main window opens the directory and the
+// add dialog of its user manager; the requests reach the simulated OMC byte by byte and its replies come back through
+// the OMC link and that window's relays to the directory's list and the confirmation boxes, including a removal the
+// OMC refuses.
+#include "FullPanelWindow.h"
 #include "MainWindowFixture.h"
 
 #include "admin/UserManager.h"
@@ -66,6 +68,7 @@ std::string UsersListReply(const std::string& request)
 
 class UserManagementRoadTest : public MainWindowFixture {
 protected:
+    std::unique_ptr<CAdminpnlDlg> NewWindow() override { return std::make_unique<CFullPanelWindow>(); }
     void AddTerritoryAndGroups()
     {
         ASSERT_EQ(Db().AddRegion(Head(1, "North Region")), 0);
@@ -75,7 +78,10 @@ protected:
         Db().AddGroup(htonl(500), "Fire", 1);
         Db().AddGroup(htonl(501), "Rescue", 1);
     }
-    CUsersFilterDlg& Directory() { return window->UserAdminWindows().UserManager().Directory(); }
+    CUsersFilterDlg& Directory()
+    {
+        return static_cast<CFullPanelWindow&>(*window).UserAdminWindows().UserManager().Directory();
+    }
     int RowOf(const std::string& name)
     {
         CListCtrl& list = Directory().ResultList();

@@ -194,7 +194,10 @@ TEST_F(ExportFixture, AFileThatIsNoWorkbookIsNotReplaced)
 TEST_F(ExportFixture, CancelReturnsMinusOneAndWritesNothing)
 {
     dialogs->answer = {IDCANCEL, ""};
-    EXPECT_EQ(list.ExportToExcel(folder.string(), "x.xlsx", -1, nullptr), -1);
+    // A name proposed with the older extension is offered with the one the workbook gets.
+    EXPECT_EQ(list.ExportToExcel(folder.string(), "x.xls", -1, nullptr), -1);
+    ASSERT_EQ(dialogs->requests.size(), 1u);
+    EXPECT_EQ(dialogs->requests[0].fileName, (folder / "x.xlsx").string());
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }

@@ -1,6 +1,7 @@
 // Routing data sent to the units: the frames, their order and their bytes, to one unit and to all units.
 #include "database/RoutingDataTestSupport.h"
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
@@ -142,6 +143,37 @@ TEST_F(RoutingDataSenders, AllUnitsGetFullBuffersAndFailuresAreCounted)
         EXPECT_EQ(frames[i].bytes.size(), lengths[i]) << i;
     // One unit whose link is down: a negative sum.
     EXPECT_LT(db->SendProfileToGUs(1, UnitAt(2)), 0);
+}
+
+// To one unit a failed send ends only its own sender: every other sender still runs, and the result is the sum of
+// the six (-1 for each sender that failed).
+TEST_F(RoutingDataSenders, OneUnitProfileTriesEverySender)
+{
+    AddUnitInTerritory(1, 1, 16);  // 16 resources: two routing messages before END_UPDATE_DATA
+    struct Case {
+        const char* name;
+        std::vector<int> failingIds;  // the message ids whose sends fail
+        int result;
+        std::vector<int> attempted;   // the ids of the sends tried, in order
+    };
+    const Case cases[] = {
+        {"all sends go", {}, 0, {12, 9, 6, 17, 3, 0, 1, 22}},
+        {"the region and the first routing message fail", {12, 0}, -2, {12, 9, 6, 17, 3, 0}},
+        {"only END_UPDATE_DATA fails", {22}, -1, {12, 9, 6, 17, 3, 0, 1, 22}},
+        {"the link is down", {12, 9, 6, 17, 3, 0, 1, 22}, -6, {12, 9, 6, 17, 3, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> attempted;
+        auto links = std::make_shared<ScriptedUnitLinks>();
+        links->send = [&](WORD, const BYTE* message, std::size_t) {
+            attempted.push_back(message[1]);
+            return std::find(c.failingIds.begin(), c.failingIds.end(), message[1]) != c.failingIds.end() ? 1 : 0;
+        };
+        ScopedService<IUnitLinks> installed(links);
+        EXPECT_EQ(db->SendProfileToGUs(1, UnitAt(1)), c.result);
+        EXPECT_EQ(attempted, c.attempted);
+    }
 }
 
 TEST_F(RoutingDataSenders, OneUnitsOwnTerritoryAndGroups)

@@ -1,4 +1,5 @@
 #include "platform/Edit.h"
+#include "platform/FileDialog.h"
 #include "platform/GdiObjects.h"
 #include "platform/ListCtrl.h"
 #include "platform/ProcessLauncher.h"
@@ -85,6 +86,80 @@ TEST(ProgramLauncher, OpensOnlyAnExistingDocumentInTheViewer)
     EXPECT_EQ(launcher->requests[0].program, DOCUMENT_VIEWER_PROGRAM);
     EXPECT_EQ(launcher->requests[0].arguments, std::vector<std::string>{path});
     std::filesystem::remove_all(folder);
+}
+
+// A watched program's end is reported on the GUI thread with its exit code and its last error line; the program
+// itself runs without a shell.
+TEST(ProgramLauncher, AWatchedProgramReportsHowItEnded)
+{
+    auto launcher = DefaultService<IProgramLauncherService>::Make();
+    struct Case {
+        const char* script;
+        int exitCode;
+        std::string errorText;
+    };
+    const Case cases[] = {
+        {"exit 0", 0, ""},
+        {"echo first >&2; echo 'no method available for opening it' >&2; echo >&2; exit 3", 3,
+         "no method available for opening it"},
+        {"exit 4", 4, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        bool ended = false;
+        LaunchOutcome outcome;
+        ASSERT_TRUE(launcher->LaunchWatched({"sh", {"-c", c.script}}, [&](const LaunchOutcome& result) {
+            outcome = result;
+            ended = true;
+        }));
+        ASSERT_TRUE(PumpUntil([&] { return ended; }, 10000));
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_EQ(outcome.errorText, c.errorText);
+    }
+    EXPECT_FALSE(launcher->LaunchWatched({"/nonexistent/korla-viewer", {}}, [](const LaunchOutcome&) {}));
+}
+
+// The viewer's failure reaches the caller with its reason: the viewer's own words, else what its exit code means.
+TEST(ProgramLauncher, AViewerThatCannotOpenTheDocumentSaysWhy)
+{
+    const auto folder = TempFolder("watched");
+    const std::string path = (folder / "report.xlsx").string();
+    std::ofstream(path) << "x";
+    auto launcher = std::make_shared<RecordingLauncher>();
+    ScopedService<IProgramLauncherService> scoped(launcher);
+    struct Case {
+        LaunchOutcome outcome;
+        std::vector<std::string> reasons;
+    };
+    const Case cases[] = {
+        {{0, ""}, {}},
+        {{3, ""}, {"No program to open this kind of file was found."}},
+        {{4, "the opener said no"}, {"the opener said no"}},
+        {{1, ""}, {""}},
+    };
+    for (const Case& c : cases) {
+        launcher->outcome = c.outcome;
+        std::vector<std::string> reasons;
+        EXPECT_TRUE(OpenDocumentFileWatched(path, [&](const std::string& reason) { reasons.push_back(reason); }));
+        EXPECT_EQ(reasons, c.reasons) << c.outcome.exitCode;
+    }
+    EXPECT_FALSE(OpenDocumentFileWatched((folder / "missing.xlsx").string(), [](const std::string&) {}));
+    EXPECT_EQ(launcher->requests.back().arguments, std::vector<std::string>{path});
+    std::filesystem::remove_all(folder);
+}
+
+// The chooser takes its patterns from the entry names: a name that shows them already is not given them twice.
+TEST(FileChooserFilter, EveryEntryShowsItsPatternsOnce)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Worksheet Files (*.xlsx)|*.xlsx||", "Worksheet Files (*.xlsx)"},
+        {"Worksheets|*.xlsx||", "Worksheets (*.xlsx)"},
+        {"Text (*.txt)|*.txt|All|*.*||", "Text (*.txt);;All (*.*)"},
+        {"Pictures|*.png;*.bmp||", "Pictures (*.png *.bmp)"},
+        {"", ""},
+    };
+    for (const auto& [filter, shown] : cases)
+        EXPECT_EQ(ChooserFilterText(filter), shown) << filter;
 }
 
 TEST(StaticPictures, ABitmapStaticTakesThePictureAndItsSize)

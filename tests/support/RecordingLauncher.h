@@ -1,4 +1,5 @@
-// A program launcher that starts nothing and keeps what it was asked to start.
+// A program launcher that starts nothing and keeps what it was asked to start; a watched program "ends" at once with
+// the outcome set.
 #pragma once
 
 #include "platform/ProcessLauncher.h"
@@ -12,5 +13,13 @@ public:
         requests.push_back(request);
         return true;
     }
+    bool LaunchWatched(const LaunchRequest& request, LaunchDone done) override
+    {
+        requests.push_back(request);
+        if (done)
+            done(outcome);
+        return true;
+    }
     std::vector<LaunchRequest> requests;
+    LaunchOutcome outcome;
 };
