@@ -103,6 +103,11 @@ public:
         m_dialog.DoModal();
     }
     void ShowNoReply() override { m_dialog.ShowNoReplyFromGU(); }
+    void End() override
+    {
+        if (m_dialog.GetSafeHwnd() != NULL_HWND)
+            m_dialog.EndDialog(IDCANCEL);
+    }
     CActivityStatDlg& Dialog() { return m_dialog; }
 
 private:

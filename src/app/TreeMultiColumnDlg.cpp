@@ -132,6 +132,7 @@ void InstallUnitTree(CTreeMultiColumnDlg* dialog)
     calls.enableProgramButtonsKeys = [dialog] { return dialog->EnableProgramButtonsDlgKeys(); };
     calls.sendShortRoutingData = [dialog] { dialog->SendShortRoutingDataToStandAloneGUs(); };
     calls.setGUConfiguration = [dialog](const DBConfigUpdate& record) { dialog->SetGUConfiguration(record, 0); };
+    calls.clearView = [dialog] { dialog->ClearView(); };
     SetUnitTreeCalls(std::move(calls));
 }
 

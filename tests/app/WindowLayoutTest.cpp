@@ -68,6 +68,23 @@ public:
         OpenWindow();
     }
 
+    // The full control panel's administration windows, as their owner keeps them over the main window (this
+    // edition's main window creates none).
+    CUserAdminWindows& UserAdminWindows()
+    {
+        if (!m_userAdminWindows)
+            m_userAdminWindows = std::make_unique<CUserAdminWindows>(window.get());
+        return *m_userAdminWindows;
+    }
+    void TearDown() override
+    {
+        if (m_userAdminWindows) {
+            m_userAdminWindows->CloseAll();
+            m_userAdminWindows.reset();
+        }
+        MainWindowFixture::TearDown();
+    }
+
     // A modal dialog looked at inside its modal loop, then ended.
     static void LookAtModal(CDialog& dialog, CWnd& owner, const Look& look)
     {
@@ -95,6 +112,9 @@ public:
         SaveScreenshot(window, std::string("layout_") + row.name);
         return faults;
     }
+
+private:
+    std::unique_ptr<CUserAdminWindows> m_userAdminWindows;
 };
 
 // The windows whose class lays them out further than their template, opened as the program opens them. Every
@@ -107,7 +127,7 @@ std::vector<WindowCase> ClassCases()
         {0, "user_directory", Opens::Placed,
          [](WindowLayoutTest& test, const Look& look) {
              // Opened from the User menu; it opens over the main window and moves left of its centre.
-             CUserManager& users = test.window->UserAdminWindows().UserManager();
+             CUserManager& users = test.UserAdminWindows().UserManager();
              users.ShowUserDirectory();
              CUsersFilterDlg& directory = users.Directory();
              ASSERT_NE(directory.GetSafeHwnd(), NULL_HWND);
@@ -195,7 +215,7 @@ std::vector<WindowCase> ClassCases()
          }},
         {IDD_MESSENGER_INPUT, "messenger_broadcast", Opens::CentredOnOwner,
          [](WindowLayoutTest& test, const Look& look) {
-             CMesManager& manager = test.window->UserAdminWindows().Messenger();
+             CMesManager& manager = test.UserAdminWindows().Messenger();
              manager.OpenBroadcastWindow();
              ASSERT_NE(manager.BroadcastWindow(), nullptr);
              // The manager has no window of its own: the window's owner is the main window.
