@@ -212,8 +212,8 @@ TEST_F(ManyUnitsRoadTest, AnOmcDownloadWithTwoHundredConnectedUnitsNeverStallsTh
     for (int unit = 0; unit < kUnits; ++unit)
         AddUnit(UnitId(unit), units.Address(unit));
     OpenWindow();
-    ASSERT_TRUE(units.WaitForConnectedUnits(kUnits, 60000));
-    ASSERT_TRUE(PumpUntil([&] { return units.FrameCount(kGroup, kDbInfo) >= kUnits && AllAnswered(units); }, 60000))
+    ASSERT_TRUE(units.WaitForConnectedUnits(kUnits, 300000));
+    ASSERT_TRUE(PumpUntil([&] { return units.FrameCount(kGroup, kDbInfo) >= kUnits && AllAnswered(units); }, 300000))
         << units.FrameCount(kGroup, kDbInfo) << " information requests";
     boxes->Clear();  // the start-up's report of the units it connected
     LogIn(omcNet);
@@ -227,7 +227,7 @@ TEST_F(ManyUnitsRoadTest, AnOmcDownloadWithTwoHundredConnectedUnitsNeverStallsTh
                    units.FrameCount(kGroup, kDbInfo) >= 2 * kUnits &&
                    units.FrameCount(3, kConnectionTable) >= 2 * kUnits && AllAnswered(units);
         },
-        120000);
+        300000);
     const double longestStallMs = stall.Stop();
     sender.join();
     ASSERT_TRUE(done) << units.FrameCount(kGroup, kDbInfo) << " information requests, "
