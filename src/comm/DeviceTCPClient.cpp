@@ -459,11 +459,11 @@ int CreateDeviceTCPClientTask(DWORD ipNet, const char* ipText, const void* messa
         log_error("CreateDeviceTCPClientTask: no open TCP connection to %s", ipText);
         return 0;
     }
+    // The watchdog is armed before the send: its events are reset on this thread before its own thread starts
+    // (StartReplyWatchdog), so a reply that comes at once ends its wait. Nothing waits here: the caller may be the
+    // GUI thread asking every connected unit in turn.
     int timeout = GetGUConnectTimeout();
     StartReplyWatchdog(&timeout, WaitKind::GUResponse);
-    Sleep(100);
-    // The link may have taken its connection meanwhile: the socket is read again right before the send.
-    WithUnit(ipNet, [&s](CRoutingTblIterator& db, GuDBIter unit) { s = db.GetGUSocket(unit); });
     if (send_device_tcp_message_bsd(s, message, length, ipNet) != 0) {
         // A failed send is a failure: the watchdog stops waiting for a reply that cannot come.
         SetEvent(GetUnitReplyEvent());

@@ -9,6 +9,7 @@
 #include "comm/OmcMessages.h"
 #include "comm/OmcThreads.h"
 #include "comm/ProfileManager.h"
+#include "comm/ReplyWaits.h"
 #include "platform/Prompts.h"
 
 #include <arpa/inet.h>
@@ -40,8 +41,11 @@ std::mutex g_timeoutLock;
 std::atomic<DWORD> g_currentOMCIpNet{0};
 std::atomic<DWORD> g_reconnectOMCIpNet{0};
 
-std::mutex g_watchdogsLock;
-std::vector<HANDLE> g_watchdogs;
+HandedOverThreads& Watchdogs()
+{
+    static HandedOverThreads threads;
+    return threads;
+}
 
 std::mutex g_dialogLock;
 ConnectDialogRunner g_connectDialog;
@@ -312,31 +316,21 @@ DWORD ReplyWatchdog(const int* timeout, WaitKind kind)
 
 int StartReplyWatchdog(const int* timeout, WaitKind kind)
 {
-    // The events are reset before the thread starts, so an event set by the starter right after this call
-    // (a connect that fails at once) is never lost.
+    // The events are reset here, before the wait's thread exists, so an event set by the caller right after this
+    // call (a connect that fails at once, a unit's quick reply) is never lost. The thread itself is made by a
+    // starter: a caller that asks many units in turn does not wait for thread starts.
     int milliseconds = ReadTimeout(timeout);
     if (!ResetWatchdogEvents())
         return 0;
-    std::lock_guard<std::mutex> guard(g_watchdogsLock);
-    std::erase_if(g_watchdogs, [](const HANDLE& each) { return OmcWorkerEnded(each); });
-    HANDLE thread = StartOmcWorker([milliseconds, kind]() { return WatchdogWait(milliseconds, kind); });
-    if (thread)
-        g_watchdogs.push_back(thread);
+    Watchdogs().Start([milliseconds, kind] { WatchdogWait(milliseconds, kind); });
     return 0;
 }
 
 BOOL StopReplyWatchdogs(DWORD milliseconds)
 {
-    std::vector<HANDLE> watchdogs;
-    {
-        std::lock_guard<std::mutex> guard(g_watchdogsLock);
-        watchdogs.swap(g_watchdogs);
-    }
     SetEvent(g_stopWatchdogs);
-    BOOL allEnded = TRUE;
-    for (const auto& each : watchdogs)
-        if (!WaitForOmcWorker(each, milliseconds))
-            allEnded = FALSE;
+    // Watchdogs not yet started never run.
+    BOOL allEnded = Watchdogs().JoinAll(milliseconds);
     ResetEvent(g_stopWatchdogs);
     return allEnded;
 }

@@ -13,6 +13,7 @@
 #include "platform/GuiWait.h"
 #include "platform/Sync.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -30,8 +31,6 @@ DWORD Scaled(DWORD milliseconds)
 
 // Set while the waits are being stopped (shutdown): a wait ends at once without any report.
 const HANDLE g_stopWaits = CreateEvent(TRUE, FALSE);
-std::mutex g_waitsLock;
-std::vector<HANDLE> g_waits;
 
 enum class WaitEnd { Replied, TimedOut, Stopped };
 
@@ -45,29 +44,135 @@ WaitEnd WaitOrStop(const HANDLE& awaited, DWORD milliseconds)
     return waited == WAIT_OBJECT_0 ? WaitEnd::Replied : WaitEnd::TimedOut;
 }
 
+// One wait: what it waits for, from when and how long, and its end.
+struct PendingWait {
+    HANDLE awaited;
+    std::shared_ptr<ExpectedReply> expected;  // keeps the claim on a numbered reply
+    DWORD start = 0;                          // tick of the hand-over; the time-out runs from it
+    DWORD milliseconds = 0;
+    std::function<void(bool)> onEnd;
+};
+
+HandedOverThreads& WaitThreads()
+{
+    static HandedOverThreads threads;
+    return threads;
+}
+
+void RunWait(const PendingWait& wait)
+{
+    const DWORD spent = GetTickCount() - wait.start;
+    const DWORD left = spent < wait.milliseconds ? wait.milliseconds - spent : 0;
+    WaitEnd end = WaitOrStop(wait.awaited, left);
+    if (end != WaitEnd::Stopped)
+        wait.onEnd(end == WaitEnd::Replied);
+}
+
 // Runs onEnd(replied) on a thread of its own after the wait on event (for the reply with the number when it is
-// not 0); without a thread, onEnd(false) now. The claim on a numbered reply is made here, before the request goes
-// out, so that a quick reply is not missed.
+// not 0); without a thread, onEnd(false). The claim on a numbered reply is made here, before the request goes out,
+// so that a quick reply is not missed; the thread itself is made by the starter.
 BOOL StartWait(const HANDLE& event, DWORD number, DWORD milliseconds, std::function<void(bool)> onEnd)
 {
-    std::shared_ptr<ExpectedReply> expected = number != 0 ? std::make_shared<ExpectedReply>(event, number) : nullptr;
-    HANDLE awaited = expected ? expected->Arrived() : event;
-    HANDLE thread = CreateThread([awaited, expected, milliseconds, onEnd]() -> DWORD {
-        WaitEnd end = WaitOrStop(awaited, Scaled(milliseconds));
-        if (end != WaitEnd::Stopped)
-            onEnd(end == WaitEnd::Replied);
-        return 0;
-    });
-    if (thread) {
-        std::lock_guard<std::mutex> guard(g_waitsLock);
-        std::erase_if(g_waits, [](const HANDLE& each) { return WaitForSingleObject(each, 0) == WAIT_OBJECT_0; });
-        g_waits.push_back(thread);
-        return TRUE;
+    auto wait = std::make_shared<PendingWait>();
+    wait->expected = number != 0 ? std::make_shared<ExpectedReply>(event, number) : nullptr;
+    wait->awaited = wait->expected ? wait->expected->Arrived() : event;
+    wait->start = GetTickCount();
+    wait->milliseconds = Scaled(milliseconds);
+    wait->onEnd = std::move(onEnd);
+    auto notStarted = [wait] {
+        log_error("Reply wait thread could not be started: counted as a time-out");
+        wait->onEnd(false);
+    };
+    return WaitThreads().Start([wait] { RunWait(*wait); }, notStarted);
+}
+
+}  // namespace
+
+// ---- Threads started by a starter ----
+
+HandedOverThreads::~HandedOverThreads() = default;
+
+BOOL HandedOverThreads::Start(std::function<void()> body, std::function<void()> notStarted)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_toStart.push_back({std::move(body), notStarted});
+        if (m_starterRunning)
+            return TRUE;
+        HANDLE starter = CreateThread([this]() -> DWORD {
+            StartHandedOver();
+            return 0;
+        });
+        if (starter) {
+            m_starterRunning = true;
+            Keep(starter);
+            return TRUE;
+        }
+        m_toStart.pop_back();
     }
-    log_error("Reply wait thread could not be started: counted as a time-out");
-    onEnd(false);
+    if (notStarted)
+        notStarted();
     return FALSE;
 }
+
+void HandedOverThreads::StartHandedOver()
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    while (!m_stopping && !m_toStart.empty()) {
+        Pending next = std::move(m_toStart.front());
+        m_toStart.pop_front();
+        guard.unlock();
+        HANDLE thread = CreateThread([body = std::move(next.body)]() -> DWORD {
+            body();
+            return 0;
+        });
+        if (!thread && next.notStarted)
+            next.notStarted();
+        guard.lock();
+        if (thread)
+            Keep(thread);
+    }
+    m_starterRunning = false;
+}
+
+void HandedOverThreads::Keep(const HANDLE& thread)
+{
+    if (m_threads.size() >= m_pruneAt) {
+        std::erase_if(m_threads, [](const HANDLE& each) { return WaitForSingleObject(each, 0) == WAIT_OBJECT_0; });
+        m_pruneAt = std::max<std::size_t>(kFirstPrune, 2 * m_threads.size());
+    }
+    m_threads.push_back(thread);
+}
+
+BOOL HandedOverThreads::JoinAll(DWORD milliseconds)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stopping = true;
+    }
+    // A starter joined here may have kept one more thread: the list is taken until it stays empty.
+    BOOL all = TRUE;
+    for (;;) {
+        std::vector<HANDLE> threads;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            threads.swap(m_threads);
+        }
+        if (threads.empty())
+            break;
+        for (const HANDLE& thread : threads)
+            if (!JoinThread(thread, milliseconds))
+                all = FALSE;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_toStart.clear();  // never started: they never run
+    m_starterRunning = false;
+    m_stopping = false;
+    m_pruneAt = kFirstPrune;
+    return all;
+}
+
+namespace {
 
 // Auto-reset events are reset right before the request is sent, so a late reply never ends the new wait.
 BOOL StartAutoWait(const HANDLE& event, DWORD number, DWORD milliseconds, std::function<void(bool)> onEnd)
@@ -131,15 +236,8 @@ void ClearUnitStamp(DWORD ipNet, DWORD stamp)
 BOOL StopReplyWaits(DWORD milliseconds)
 {
     SetEvent(g_stopWaits);
-    std::vector<HANDLE> waits;
-    {
-        std::lock_guard<std::mutex> guard(g_waitsLock);
-        waits.swap(g_waits);
-    }
-    BOOL all = TRUE;
-    for (const HANDLE& wait : waits)
-        if (!JoinThread(wait, milliseconds))
-            all = FALSE;
+    // Waits not yet started end without a report, as the running ones do.
+    BOOL all = WaitThreads().JoinAll(milliseconds);
     ResetEvent(g_stopWaits);
     return all;
 }

@@ -4,13 +4,56 @@
 // messages and show_message_box. A wait names the unit its request went to, or else the unit being configured,
 // copied when the wait starts. A reply with the wrong number never ends a numbered wait: it sleeps on until its
 // own reply or its time-out.
-// A wait thread that cannot be started counts as an immediate time-out: its time-out branch runs at once on the
-// calling thread. Each starter returns TRUE when its thread runs.
+// The caller arms a wait (its event reset, its claim on a numbered reply) and hands it over; the wait's thread is made
+// by a starter thread, so a caller that asks many units in turn never waits for thread starts, and the time-out runs
+// from the hand-over. A wait thread that cannot be started counts as an immediate time-out: its time-out branch runs
+// at once (on the calling thread when not even the starter could be made). Each starter returns TRUE when its wait
+// was handed over.
 #pragma once
 
+#include "platform/Sync.h"
 #include "platform/WinTypes.h"
 
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
+
+// Threads whose start is handed over to a starter thread, so that a caller that starts many in turn (the GUI thread
+// asking every connected unit) never waits for a thread start: it only queues the thread's body. The starter ends
+// when nothing is left to start; the next hand-over makes another.
+class HandedOverThreads {
+public:
+    HandedOverThreads() = default;
+    ~HandedOverThreads();
+    HandedOverThreads(const HandedOverThreads&) = delete;
+    HandedOverThreads& operator=(const HandedOverThreads&) = delete;
+
+    // body runs on a thread of its own. notStarted (may be empty) runs instead when that thread cannot be made: on
+    // the starter, or on the caller (then FALSE) when not even the starter can be made.
+    BOOL Start(std::function<void()> body, std::function<void()> notStarted = {});
+    // Joins every thread handed over; bodies not yet started never run. Starting goes on afterwards. TRUE when
+    // all ended within the time each.
+    BOOL JoinAll(DWORD milliseconds);
+
+private:
+    struct Pending {
+        std::function<void()> body;
+        std::function<void()> notStarted;
+    };
+    static constexpr std::size_t kFirstPrune = 64;
+    void StartHandedOver();
+    // Under m_lock: keeps a thread for JoinAll; ended ones leave the list each time it has doubled.
+    void Keep(const HANDLE& thread);
+
+    std::mutex m_lock;
+    std::deque<Pending> m_toStart;
+    bool m_starterRunning = false;
+    bool m_stopping = false;
+    std::vector<HANDLE> m_threads;  // the threads and the starters, until joined
+    std::size_t m_pruneAt = kFirstPrune;
+};
 
 // Waits of the UDP messenger.
 BOOL StartWaitingForResDataReply(DWORD expectedStamp);
