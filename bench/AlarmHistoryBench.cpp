@@ -98,9 +98,10 @@ void BM_BareAlarmRowsFill(benchmark::State& state)
     for (int n = 0; n < records; ++n) {
         const auto& packet = packets[static_cast<std::size_t>(n / kPerPacket)];
         sAlarmRecord record;
-        std::memcpy(&record,
-                    &packet[ALARMS_PACKET_RECORDS_OFFSET + static_cast<std::size_t>(n % kPerPacket) * ALARM_RECORD_SIZE],
-                    sizeof record);
+        std::memcpy(
+            &record,
+            &packet[ALARMS_PACKET_RECORDS_OFFSET + static_cast<std::size_t>(n % kPerPacket) * ALARM_RECORD_SIZE],
+            sizeof record);
         sAlarmListRow row;
         DWORD itemData = DecodeAlarmRecord(record, std::time(nullptr), nullptr, row);
         rows.emplace_back(row, itemData);
@@ -129,12 +130,29 @@ void BM_BareAlarmRowsFill(benchmark::State& state)
     SetMicrosecondsPerRecordFigure(state, total, records);
 }
 
+// The fill sizes; a small fill is timed over more iterations, so that its figure is not one short, noisy run.
+void Fill(benchmark::internal::Benchmark* fill, int records, int iterations)
+{
+    fill->Arg(records)->Iterations(iterations)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+}
+void OneThousand(benchmark::internal::Benchmark* fill)
+{
+    Fill(fill, 1000, 20);
+}
+void ThreeThousand(benchmark::internal::Benchmark* fill)
+{
+    Fill(fill, 3000, 6);
+}
+void TenThousand(benchmark::internal::Benchmark* fill)
+{
+    Fill(fill, kRecords, 2);
+}
+
 }  // namespace
 
-// A small fill is timed over more iterations, so that its figure is not one short, noisy run.
-BENCHMARK(BM_AlarmHistoryPaging)->Arg(1000)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_AlarmHistoryPaging)->Arg(3000)->Iterations(6)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_AlarmHistoryPaging)->Arg(kRecords)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_BareAlarmRowsFill)->Arg(1000)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_BareAlarmRowsFill)->Arg(3000)->Iterations(6)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_BareAlarmRowsFill)->Arg(kRecords)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_AlarmHistoryPaging)->Apply(OneThousand);
+BENCHMARK(BM_AlarmHistoryPaging)->Apply(ThreeThousand);
+BENCHMARK(BM_AlarmHistoryPaging)->Apply(TenThousand);
+BENCHMARK(BM_BareAlarmRowsFill)->Apply(OneThousand);
+BENCHMARK(BM_BareAlarmRowsFill)->Apply(ThreeThousand);
+BENCHMARK(BM_BareAlarmRowsFill)->Apply(TenThousand);

@@ -39,7 +39,8 @@ protected:
 
     void Insert(int at, bool select = false)
     {
-        Row row{"row " + std::to_string(m_made), "value " + std::to_string(m_made), static_cast<DWORD_PTR>(1000 + m_made), select};
+        Row row{"row " + std::to_string(m_made), "value " + std::to_string(m_made),
+                static_cast<DWORD_PTR>(1000 + m_made), select};
         ++m_made;
         ASSERT_EQ(m_list.InsertItem(at, row.name.c_str()), at);
         ASSERT_TRUE(m_list.SetItemText(at, 1, row.value.c_str()));
