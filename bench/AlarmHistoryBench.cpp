@@ -1,10 +1,15 @@
 // Paging an alarm history result into the history list, against a bare fill of the same rows.
-//   BM_AlarmHistoryPaging: 10,000 alarm records (the list's capacity: ten blocks of 1000) in reply packets of 20
-//                          records, each packet decoded and inserted by CAlarmsListCtrl::InsertAlarmsPacket, the
-//                          newest row on top, as the history sheet does.
-//   BM_BareAlarmRowsFill:  the same rows, already decoded, inserted on top of a plain report list with its eight
-//                          cells (CListCtrl::InsertItem and SetItemText).
-// Both lists are made in a hidden window. The figure is the milliseconds of one fill.
+//   BM_AlarmHistoryPaging/N: N alarm records (1,000, 3,000 and the list's capacity of 10,000) in reply packets of
+//                            20 records, each packet decoded and inserted by CAlarmsListCtrl::InsertAlarmsPacket,
+//                            the newest row on top, as the history sheet does.
+//   BM_BareAlarmRowsFill/N:  the same rows, already decoded and in the order the history list ends up with (newest
+//                            first), appended to a plain report list: CListCtrl::InsertItem behind the last row,
+//                            SetItemText of its seven other cells and SetItemData. What the rows cost a list that
+//                            never moves a row.
+// Both lists are made in a hidden window. The figure is the microseconds per record of one fill, so that the
+// figure at 10,000 records against the one at 1,000 shows whether the paging grows linearly. A fill is work of the
+// calling thread alone that never waits, timed on that thread's processor clock: other work on the machine does
+// not count.
 #include "BenchFigures.h"
 #include "BenchWindows.h"
 
@@ -14,15 +19,24 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kRecords = 10000;
 constexpr int kPerPacket = 20;
+
+// Stores the figure: the microseconds per record of one fill, from the seconds of all the iterations.
+void SetMicrosecondsPerRecordFigure(benchmark::State& state, double totalSeconds, int records)
+{
+    state.counters[bench::FIGURE_COUNTER] =
+        totalSeconds / static_cast<double>(state.iterations()) / static_cast<double>(records) * 1e6;
+}
 
 // The reply packets: records in time order, with codes, levels and descriptions varying.
 const std::vector<std::vector<BYTE>>& Packets()
@@ -55,39 +69,44 @@ const std::vector<std::vector<BYTE>>& Packets()
 void BM_AlarmHistoryPaging(benchmark::State& state)
 {
     bench::Application();
+    const int records = static_cast<int>(state.range(0));
     const auto& packets = Packets();
+    const auto end = packets.begin() + records / kPerPacket;
     double total = 0;
     for (auto _ : state) {
         bench::HiddenParent parent;
         CAlarmsListCtrl list;
         parent.CreateReportList(list, IDC_ALARMS_LIST);
         list.InitColumns();
-        bench::Stopwatch clock;
-        for (const auto& packet : packets)
-            list.InsertAlarmsPacket(packet.data(), packet.size());
+        bench::ThreadCpuStopwatch clock;
+        for (auto packet = packets.begin(); packet != end; ++packet)
+            list.InsertAlarmsPacket(packet->data(), packet->size());
         total += clock.Seconds();
         benchmark::DoNotOptimize(list.GetItemText(0, 0));
         parent.DestroyWindow();
     }
-    bench::SetMillisecondsFigure(state, total);
+    SetMicrosecondsPerRecordFigure(state, total, records);
 }
 
 void BM_BareAlarmRowsFill(benchmark::State& state)
 {
     bench::Application();
+    const int records = static_cast<int>(state.range(0));
     const auto& packets = Packets();
-    std::vector<sAlarmListRow> rows;
-    for (const auto& packet : packets) {
-        for (int i = 0; i < kPerPacket; ++i) {
-            sAlarmRecord record;
-            std::memcpy(&record,
-                        &packet[ALARMS_PACKET_RECORDS_OFFSET + static_cast<std::size_t>(i) * ALARM_RECORD_SIZE],
-                        sizeof record);
-            sAlarmListRow row;
-            DecodeAlarmRecord(record, std::time(nullptr), nullptr, row);
-            rows.push_back(row);
-        }
+    // The decoded rows with their item data, newest first.
+    std::vector<std::pair<sAlarmListRow, DWORD>> rows;
+    for (int n = 0; n < records; ++n) {
+        const auto& packet = packets[static_cast<std::size_t>(n / kPerPacket)];
+        sAlarmRecord record;
+        std::memcpy(
+            &record,
+            &packet[ALARMS_PACKET_RECORDS_OFFSET + static_cast<std::size_t>(n % kPerPacket) * ALARM_RECORD_SIZE],
+            sizeof record);
+        sAlarmListRow row;
+        DWORD itemData = DecodeAlarmRecord(record, std::time(nullptr), nullptr, row);
+        rows.emplace_back(row, itemData);
     }
+    std::reverse(rows.begin(), rows.end());
     double total = 0;
     for (auto _ : state) {
         bench::HiddenParent parent;
@@ -95,22 +114,45 @@ void BM_BareAlarmRowsFill(benchmark::State& state)
         parent.CreateReportList(list, 100);
         for (int column = 0; column < CAlarmsListCtrl::kColumnCount; ++column)
             list.InsertColumn(column, "Column", LVCFMT_LEFT, 90);
-        bench::Stopwatch clock;
-        for (const sAlarmListRow& row : rows) {
-            list.InsertItem(0, row.alarmName, row.image);
+        bench::ThreadCpuStopwatch clock;
+        for (const auto& [row, itemData] : rows) {
+            int at = list.InsertItem(list.GetItemCount(), row.alarmName, row.image);
             const char* const cells[] = {row.level, row.resourceType, row.resourceName, row.guId,
                                          row.guIp,  row.time,         row.description};
             for (int column = 1; column < CAlarmsListCtrl::kColumnCount; ++column)
-                list.SetItemText(0, column, cells[column - 1]);
+                list.SetItemText(at, column, cells[column - 1]);
+            list.SetItemData(at, itemData);
         }
         total += clock.Seconds();
         benchmark::DoNotOptimize(list.GetItemText(0, 0));
         parent.DestroyWindow();
     }
-    bench::SetMillisecondsFigure(state, total);
+    SetMicrosecondsPerRecordFigure(state, total, records);
+}
+
+// The fill sizes; a small fill is timed over more iterations, so that its figure is not one short, noisy run.
+void Fill(benchmark::internal::Benchmark* fill, int records, int iterations)
+{
+    fill->Arg(records)->Iterations(iterations)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+}
+void OneThousand(benchmark::internal::Benchmark* fill)
+{
+    Fill(fill, 1000, 20);
+}
+void ThreeThousand(benchmark::internal::Benchmark* fill)
+{
+    Fill(fill, 3000, 6);
+}
+void TenThousand(benchmark::internal::Benchmark* fill)
+{
+    Fill(fill, kRecords, 2);
 }
 
 }  // namespace
 
-BENCHMARK(BM_AlarmHistoryPaging)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_BareAlarmRowsFill)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_AlarmHistoryPaging)->Apply(OneThousand);
+BENCHMARK(BM_AlarmHistoryPaging)->Apply(ThreeThousand);
+BENCHMARK(BM_AlarmHistoryPaging)->Apply(TenThousand);
+BENCHMARK(BM_BareAlarmRowsFill)->Apply(OneThousand);
+BENCHMARK(BM_BareAlarmRowsFill)->Apply(ThreeThousand);
+BENCHMARK(BM_BareAlarmRowsFill)->Apply(TenThousand);

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -56,6 +57,11 @@ struct ListRow {
     UINT state = 0;  // the bits the selection model does not keep: state image, cut, drop highlight, overlay
 };
 
+// The rows of a list, double-ended: a row inserted or removed at the top or the bottom moves no other row, so a
+// list filled from the top (the newest row first) grows linearly; elsewhere a change moves the rows on the nearer
+// side.
+using ListRows = std::deque<ListRow>;
+
 // The list's items and columns, kept as the system's code sees them (UTF-8 texts, image indexes).
 class ListModel : public QAbstractTableModel {
 public:
@@ -76,7 +82,7 @@ public:
     unsigned version = 0;
 
     std::vector<ListColumn> columns;
-    std::vector<ListRow> rows;
+    ListRows rows;
     CImageList* headerImages = nullptr;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
@@ -1350,8 +1356,7 @@ BOOL CListCtrl::InsertItems(const std::vector<int>& before, std::vector<ListItem
     std::vector<int> newPlace(static_cast<size_t>(count));
     QSignalBlocker blocker(list->selectionModel());
     model->Layout([&]() {
-        std::vector<ListRow> merged;
-        merged.reserve(static_cast<size_t>(count) + rows.size());
+        ListRows merged;
         size_t next = 0;
         for (int row = 0; row <= count; ++row) {
             for (; next < rows.size() && before[next] == row; ++next)
@@ -1719,8 +1724,7 @@ BOOL CListCtrl::ReorderItems(const std::vector<int>& order)
         selected[i] = list->RowSelected(static_cast<int>(i));
     QSignalBlocker blocker(list->selectionModel());
     model->Layout([&]() {
-        std::vector<ListRow> reordered;
-        reordered.reserve(count);
+        ListRows reordered;
         for (int from : order)
             reordered.push_back(std::move(model->rows[static_cast<size_t>(from)]));
         model->rows = std::move(reordered);

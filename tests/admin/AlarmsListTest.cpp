@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,42 @@ TEST_F(AlarmsListTest, EmptyPacketRestoresTheStylesAndAFullListDropsItsEarliestR
     EXPECT_EQ(m_list.GetItemText(0, 7), "newest");
     for (int row = 0; row < m_list.GetItemCount(); ++row)
         ASSERT_NE(m_list.GetItemText(row, 7), "earliest") << row;
+}
+
+// A history result paged in over the cap, the packet that reaches it holding records on both sides of it: the
+// placeholder goes with the first record, the rows end newest first with their cells and item data, the earliest
+// records are dropped one by one, and a row selected early stays selected as newer rows go in above it.
+TEST_F(AlarmsListTest, PagedRecordsEndNewestFirstUnderTheCap)
+{
+    constexpr int kPerPacket = 30;
+    constexpr int kTotal = CAlarmsListCtrl::kMaxRows + 20;  // the 334th packet holds records 9990 to 10019
+    constexpr int kSelectedRecord = 50;
+    const DWORD base = 1700000000;
+    const WORD codes[] = {38, 62, 40};
+    m_list.SetEmptyListText(CAlarmsListCtrl::kSearchingText);
+    std::vector<Alarm> block;
+    for (int n = 0; n < kTotal; ++n) {
+        block.push_back({codes[n % 3], 0, 2, base + static_cast<DWORD>(n), 0, 0, "alarm " + std::to_string(n)});
+        if (block.size() < kPerPacket)
+            continue;
+        std::vector<BYTE> packet = alarms::HistoryPacket(1, kTotal / kPerPacket, 0, block);
+        ASSERT_EQ(m_list.InsertAlarmsPacket(packet.data(), packet.size()), kPerPacket);
+        block.clear();
+        if (n + 1 == 4 * kPerPacket) {
+            const int row = n - kSelectedRecord;
+            ASSERT_EQ(m_list.GetItemText(row, 7), "alarm " + std::to_string(kSelectedRecord));
+            ASSERT_TRUE(m_list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED));
+        }
+    }
+    ASSERT_EQ(m_list.GetItemCount(), CAlarmsListCtrl::kMaxRows);
+    for (int row = 0; row < CAlarmsListCtrl::kMaxRows; ++row) {
+        const int n = kTotal - 1 - row;
+        ASSERT_EQ(m_list.GetItemText(row, 7), "alarm " + std::to_string(n)) << row;
+        ASSERT_EQ(AlarmCodeOfItemData(static_cast<DWORD>(m_list.GetItemData(row))), codes[n % 3]) << row;
+    }
+    EXPECT_EQ(m_list.GetSelectedCount(), 1);
+    EXPECT_EQ(m_list.GetNextItem(-1, LVNI_SELECTED), kTotal - 1 - kSelectedRecord);
+    EXPECT_NE(m_list.GetExtendedStyle() & LVS_EX_GRIDLINES, 0u);
 }
 
 }  // namespace
