@@ -134,13 +134,13 @@ bool CAdminWindows::Relay(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         result = OnSystemAlarm(wParam, lParam);
         return true;
     case WM_RESOURCES_ALARMS_LIST:
-        result = OnAlarmsHistoryReply(wParam, lParam);
+        result = OnAlarmsHistoryReply(wParam);
         return true;
     case WM_ACTIVE_SYS_INFO:
-        result = RelayToReports(WM_REPORT_ACTIVE_SYS_INFO, wParam, lParam);
+        result = RelayToReports(WM_REPORT_ACTIVE_SYS_INFO, wParam);
         return true;
     case WM_SHORT_GU_VERSIONS:
-        result = RelayToReports(WM_REPORT_UNITS, wParam, lParam);
+        result = RelayToReports(WM_REPORT_UNITS, wParam);
         return true;
     case WM_STATUS_WINDOW_CLOSED:
         // The status window hides itself and keeps its rows for the next opening.
@@ -207,13 +207,14 @@ CAlarmsFilter* CAdminWindows::OpenAlarmsHistory()
     return m_history.get();
 }
 
-LRESULT CAdminWindows::OnAlarmsHistoryReply(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminWindows::OnAlarmsHistoryReply(WPARAM wParam)
 {
     HWND history = WindowOf(m_history.get());
-    if (wParam == 0 || history == NULL_HWND || lParam <= 0)
+    const sReceivedMsg* received = ReceivedMsgOf(wParam);
+    if (received == nullptr || history == NULL_HWND || received->length <= 0)
         return 0;
-    PostCopyToWindow(history, WM_ALARMS_HISTORY_PACKET, reinterpret_cast<const void*>(wParam),
-                     static_cast<std::size_t>(lParam), lParam);
+    PostCopyToWindow(history, WM_ALARMS_HISTORY_PACKET, received->data, static_cast<std::size_t>(received->length),
+                     received->length);
     return 0;
 }
 
@@ -229,12 +230,13 @@ CReportDlg* CAdminWindows::OpenReports()
     return m_reports.get();
 }
 
-LRESULT CAdminWindows::RelayToReports(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CAdminWindows::RelayToReports(UINT message, WPARAM wParam)
 {
     HWND reports = WindowOf(m_reports.get());
-    if (wParam == 0 || reports == NULL_HWND || lParam <= 0)
+    const sReceivedMsg* received = ReceivedMsgOf(wParam);
+    if (received == nullptr || reports == NULL_HWND || received->length <= 0)
         return 0;
-    PostCopyToWindow(reports, message, reinterpret_cast<const void*>(wParam), static_cast<std::size_t>(lParam), lParam);
+    PostCopyToWindow(reports, message, received->data, static_cast<std::size_t>(received->length), received->length);
     return 0;
 }
 
@@ -253,11 +255,11 @@ BOOL CAdminWindows::RequestOMCPerformance()
 
 LRESULT CAdminWindows::OnOMCPerformance(WPARAM wParam)
 {
-    if (wParam == 0)
+    const sReceivedMsg* received = ReceivedMsgOf(wParam);
+    if (received == nullptr || !ReceivedMsgHolds("CAdminWindows::OnOMCPerformance", received, OMC_PERFORMANCE_MSG_SIZE))
         return 0;
-    // The OMC link checked that the message holds the whole record before sending it here. The sheet is modal:
-    // the link's thread is let go once the record is copied.
-    const BYTE* message = reinterpret_cast<const BYTE*>(wParam);
+    // The sheet is modal: the link's thread is let go once the record is copied.
+    const BYTE* message = reinterpret_cast<const BYTE*>(received->data);
     std::vector<BYTE> copy(message, message + OMC_PERFORMANCE_MSG_SIZE);
     ReplyMessage(0);
     m_performance->HandlePerformanceReply(copy.data(), copy.size(), &m_mainWindow);

@@ -48,8 +48,9 @@ public:
 
 private:
     LRESULT OnSystemAlarm(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAlarmsHistoryReply(WPARAM wParam, LPARAM lParam);
-    LRESULT RelayToReports(UINT message, WPARAM wParam, LPARAM lParam);
+    // The OMC's answers, sent with their received length (wParam: const sReceivedMsg*).
+    LRESULT OnAlarmsHistoryReply(WPARAM wParam);
+    LRESULT RelayToReports(UINT message, WPARAM wParam);
     LRESULT OnOMCPerformance(WPARAM wParam);
 
     CAdminpnlDlg& m_mainWindow;

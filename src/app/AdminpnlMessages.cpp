@@ -173,9 +173,9 @@ LRESULT CAdminpnlDlg::OnLogText(WPARAM wParam, LPARAM)
 
 // ---- Unit removal, addition and modification replies ----
 
-LRESULT CAdminpnlDlg::OnRemoveUnitReply(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnRemoveUnitReply(WPARAM wParam, LPARAM lParam)
 {
-    std::size_t size = CarriedSize(wParam, 0, kRemoveReplySize);
+    std::size_t size = CarriedSize(wParam, lParam, 0);
     if (!LongEnough(size, kRemoveReplySize, "HandleRemoveGUReply") || !m_manageCardConfig)
         return 1;
     const BYTE* message = Bytes(wParam);

@@ -1,9 +1,13 @@
 #include "app/UserAdminWindows.h"
 
 #include "admin/GroupManagement.h"
+#include "admin/UserConfigMessages.h"
 #include "admin/UserManager.h"
 #include "app/MesManager.h"
 #include "app/SystemReportsFree.h"
+#include "baselib/log_core.h"
+#include "comm/OmcMainWindow.h"
+#include "comm/OmcMessages.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Messages.h"
@@ -19,18 +23,40 @@ const BYTE* Reply(WPARAM wParam)
     return reinterpret_cast<const BYTE*>(wParam);
 }
 
-// The OMC link checked the record against its group count before sending it on.
-std::size_t UserRecordLength(const BYTE* record)
+const BYTE* Bytes(const sReceivedMsg& received)
 {
-    int groups = UserRecordGroupCount(record, USER_RECORD_MAX_SIZE);
-    return sizeof(sUserRecordHead) + static_cast<std::size_t>(std::max(groups, 0)) * sizeof(sUserGroupEntry);
+    return reinterpret_cast<const BYTE*>(received.data);
+}
+
+std::size_t LengthOf(const sReceivedMsg& received)
+{
+    return received.length > 0 ? static_cast<std::size_t>(received.length) : 0;
+}
+
+// The reply a user-configuration message carries when it holds at least `need` bytes; null (and a log line
+// beginning with the reader's name) otherwise.
+const sReceivedMsg* ReplyHolding(const char* reader, WPARAM wParam, std::size_t need)
+{
+    const sReceivedMsg* received = ReceivedMsgOf(wParam);
+    return ReceivedMsgHolds(reader, received, need) ? received : nullptr;
+}
+
+// The length of a user record: its fixed part and every group it counts; 0 (and a log line) when the record
+// counts more than 20 groups or more than the received bytes hold.
+std::size_t UserRecordLength(const char* reader, const sReceivedMsg& received)
+{
+    int groups = UserRecordGroupCount(Bytes(received), LengthOf(received));
+    if (groups < 0) {
+        log_error("%s: user record of %d bytes does not hold the groups it counts, dropped", reader, received.length);
+        return 0;
+    }
+    return sizeof(sUserRecordHead) + static_cast<std::size_t>(groups) * sizeof(sUserGroupEntry);
 }
 
 // A copy of a sent reply, then the OMC link's task is released: what follows may show boxes and dialogs.
-std::vector<BYTE> TakeReply(WPARAM wParam, std::size_t length)
+std::vector<BYTE> TakeReply(const sReceivedMsg& received, std::size_t length)
 {
-    const BYTE* reply = Reply(wParam);
-    std::vector<BYTE> copy(reply, reply + length);
+    std::vector<BYTE> copy(Bytes(received), Bytes(received) + length);
     if (InSendMessage())
         ReplyMessage(0);
     return copy;
@@ -113,17 +139,27 @@ void CUserAdminWindows::OnUserAdd()
 
 LRESULT CUserAdminWindows::OnUsersList(WPARAM wParam, LPARAM)
 {
-    const BYTE* message = Reply(wParam);
-    // The OMC link checked the packet against its count; its length is what the entries take.
-    std::size_t count = LoadNet16(message + 10);
-    m_userManager->ForwardUsersList(message, USERS_LIST_HEAD_SIZE + count * sizeof(sUserListEntry));
+    const char* reader = "CUserAdminWindows::OnUsersList";
+    const sReceivedMsg* received = ReplyHolding(reader, wParam, USERS_LIST_HEAD_SIZE);
+    if (received == nullptr)
+        return 0;
+    UsersListPacket packet;
+    if (!ReadUsersListPacket(Bytes(*received), LengthOf(*received), packet)) {
+        log_error("%s: users list of %d bytes does not hold the entries it counts, dropped", reader, received->length);
+        return 0;
+    }
+    // What is passed on is what the entries take.
+    m_userManager->ForwardUsersList(Bytes(*received), USERS_LIST_HEAD_SIZE + static_cast<std::size_t>(packet.count) *
+                                                                                 sizeof(sUserListEntry));
     return 0;
 }
 
 LRESULT CUserAdminWindows::OnUserData(WPARAM wParam, LPARAM)
 {
-    const BYTE* record = Reply(wParam);
-    if (m_userManager->SetUserData(record, UserRecordLength(record), TRUE))
+    const char* reader = "CUserAdminWindows::OnUserData";
+    const sReceivedMsg* received = ReplyHolding(reader, wParam, sizeof(sUserRecordHead));
+    const std::size_t length = received != nullptr ? UserRecordLength(reader, *received) : 0;
+    if (length != 0 && m_userManager->SetUserData(Bytes(*received), length, TRUE))
         SetEvent(g_hUserDataEvent);
     return 0;
 }
@@ -141,7 +177,12 @@ LRESULT CUserAdminWindows::OnUserDataArrived(WPARAM wParam, LPARAM)
 
 LRESULT CUserAdminWindows::OnUserConfigRejected(WPARAM wParam, LPARAM lParam)
 {
-    std::vector<BYTE> record = TakeReply(wParam, UserRecordLength(Reply(wParam)));
+    const char* reader = "CUserAdminWindows::OnUserConfigRejected";
+    const sReceivedMsg* received = ReplyHolding(reader, wParam, sizeof(sUserRecordHead));
+    const std::size_t length = received != nullptr ? UserRecordLength(reader, *received) : 0;
+    if (length == 0)
+        return 0;
+    std::vector<BYTE> record = TakeReply(*received, length);
     m_userManager->SetUserData(record.data(), record.size());
     std::fill(record.begin(), record.end(), 0);
     m_userManager->SendAddModifyUserConfigMsgToOmc(lParam == 0 ? USER_DLG_ADD_AGAIN : USER_DLG_MODIFY_AGAIN);
@@ -150,14 +191,21 @@ LRESULT CUserAdminWindows::OnUserConfigRejected(WPARAM wParam, LPARAM lParam)
 
 LRESULT CUserAdminWindows::OnUserRemoved(WPARAM wParam, LPARAM)
 {
-    std::vector<BYTE> reply = TakeReply(wParam, USER_REMOVE_MESSAGE_SIZE);
+    const sReceivedMsg* received = ReplyHolding("CUserAdminWindows::OnUserRemoved", wParam, USER_REMOVE_MESSAGE_SIZE);
+    if (received == nullptr)
+        return 0;
+    std::vector<BYTE> reply = TakeReply(*received, USER_REMOVE_MESSAGE_SIZE);
     m_userManager->OnUserRemoved(RemoveReplyUserName(reply.data()), RemoveReplyStatus(reply.data()));
     return 0;
 }
 
 LRESULT CUserAdminWindows::OnUserAddedOrModified(WPARAM wParam, LPARAM lParam)
 {
-    std::vector<BYTE> reply = TakeReply(wParam, sizeof(sUserRecordHead));
+    const sReceivedMsg* received =
+        ReplyHolding("CUserAdminWindows::OnUserAddedOrModified", wParam, sizeof(sUserRecordHead));
+    if (received == nullptr)
+        return 0;
+    std::vector<BYTE> reply = TakeReply(*received, sizeof(sUserRecordHead));
     m_userManager->OnUserAddedOrModified(*reinterpret_cast<const sUserRecordHead*>(reply.data()), lParam != 0);
     return 0;
 }
@@ -177,7 +225,11 @@ LRESULT CUserAdminWindows::OnUserDirectoryClosed(WPARAM, LPARAM)
 
 LRESULT CUserAdminWindows::OnGroupTableConfig(WPARAM wParam, LPARAM lParam)
 {
-    const BYTE* reply = Reply(wParam);
+    const sReceivedMsg* received =
+        ReplyHolding("CUserAdminWindows::OnGroupTableConfig", wParam, GROUP_TABLE_MSG_LENGTH);
+    if (received == nullptr)
+        return 0;
+    const BYTE* reply = Bytes(*received);
     const DWORD groupIdNet = GroupReplyIdNet(reply);
     const std::string name = GroupReplyName(reply);
     if (CRoutingTblIterator* db = GetRoutingTbl()) {

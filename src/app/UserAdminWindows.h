@@ -39,7 +39,8 @@ public:
     void OnShowConversation(UINT commandId);
     void OnSystemReports();
 
-    // Main-window messages (the OMC replies are valid during the call only).
+    // Main-window messages. The OMC answers come as sent with their received length (wParam: const sReceivedMsg*,
+    // valid during the call only); each is read within that length, and a short one is dropped with a log line.
     LRESULT OnUsersList(WPARAM wParam, LPARAM lParam);
     LRESULT OnUserDataArrived(WPARAM wParam, LPARAM lParam);
     LRESULT OnUserData(WPARAM wParam, LPARAM lParam);

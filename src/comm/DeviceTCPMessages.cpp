@@ -80,11 +80,11 @@ bool StampMatches(const char* message, const char* ipText)
     return stored != 0 && stored == LoadRaw32(message + 8);
 }
 
-// Sends to the main window a copy that lives for the duration of the call.
-LRESULT SendCopyToMainWindow(UINT messageId, const char* data, int size, LPARAM lParam)
+// Sends to the main window a copy that lives for the duration of the call; lParam is its length.
+LRESULT SendCopyToMainWindow(UINT messageId, const char* data, int size)
 {
     std::vector<char> copy(data, data + size);
-    return SendToMainWindow(messageId, reinterpret_cast<WPARAM>(copy.data()), lParam);
+    return SendToMainWindow(messageId, reinterpret_cast<WPARAM>(copy.data()), size);
 }
 
 LRESULT SendBuffer(UINT messageId, char* message, int length)
@@ -682,7 +682,7 @@ int handleTargetConfigDataMsg(char* message, int length, const char* ipText)
         if (!LongEnough(length, GU_DELETE_DEVICE_COPY_SIZE, "handleTargetConfigDataMsg", ipText))
             return 0;
         SetEvent(GetUnitReplyEvent());
-        SendCopyToMainWindow(WM_CONFIG_DELETE_DEVICE, message, GU_DELETE_DEVICE_COPY_SIZE, 0);
+        SendCopyToMainWindow(WM_CONFIG_DELETE_DEVICE, message, GU_DELETE_DEVICE_COPY_SIZE);
         return 0;
     case CONFIG_UPDATE_DEVICE_DBF_MSG:
         log_message(2, "Received on TCP CONFIG_UPDATE_DEVICE_DBF_MSG");
@@ -707,10 +707,9 @@ int handleTargetConfigDataMsg(char* message, int length, const char* ipText)
 
 int handleTargetGUIndicationsMsg(char* message, int length, const char* ipText)
 {
-    (void)length;
     if (static_cast<BYTE>(message[1]) == GU_CONNECTION_TO_OMC_STATE) {
         log_message(2, "Received on TCP GU_CONNECTION_TO_OMC_STATE");
-        SendToMainWindow(WM_GU_OMC_STATE, reinterpret_cast<WPARAM>(message), 0);
+        SendReceivedToMainWindow(WM_GU_OMC_STATE, message, length, 0);
         return 0;
     }
     log_error("handleTargetGUIndicationsMsg: Routing Data Msg %x ip = %s", static_cast<BYTE>(message[1]), ipText);

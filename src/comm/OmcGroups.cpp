@@ -56,11 +56,6 @@ void LogReceived(const char* name)
     log_message(4, "Received %s", name);
 }
 
-WPARAM AsWParam(const char* message)
-{
-    return reinterpret_cast<WPARAM>(message);
-}
-
 // A sent message's buffer with its received length, valid for the duration of the send.
 LPARAM AsLParam(const sReceivedMsg& received)
 {
@@ -181,7 +176,7 @@ void SendUserAddOrModify(const char* message, int length, const char* name, LPAR
     if (!IsUserRecordWhole(message, length))
         return;
     UINT reply = message[offsetof(sUserRecordHead, status)] != 0 ? WM_USER_CONFIG_REJECTED : WM_USER_ADDED_OR_MODIFIED;
-    SendToMainWindow(reply, AsWParam(message), flag);
+    SendReceivedToMainWindow(reply, message, length, flag);
 }
 
 // ---- Group 14 ----
@@ -521,7 +516,7 @@ int HandleOMCUpdateNotification(const char* message, int size)
                   static_cast<int>(kHeaderSize));
         return 0;
     }
-    SendToMainWindow(WM_USER + 33, AsWParam(message), 0);
+    SendReceivedToMainWindow(WM_USER + 33, message, size, 0);
     return 0;
 }
 
@@ -624,7 +619,7 @@ int HandleOMCServerPerformanceManagement(const char* message, int length)
     }
     LogReceived("GET_OMC_SERVER_PERFORMANCE");
     if (HasLength("HandleOMCServerPerformanceManagement", message, length, OMC_PERFORMANCE_MSG_SIZE))
-        SendToMainWindow(WM_OMC_SERVER_PERFORMANCE, AsWParam(message), 0);
+        SendReceivedToMainWindow(WM_OMC_SERVER_PERFORMANCE, message, length, 0);
     return 0;
 }
 
@@ -705,15 +700,15 @@ int HandleOMCIndicationsGrpMsg(const char* message, int length)
         break;
     case 15:
         LogReceived("GET_RESOURCES_ALARMS_FILTERED_LIST");
-        SendToMainWindow(WM_RESOURCES_ALARMS_LIST, AsWParam(message), length);
+        SendReceivedToMainWindow(WM_RESOURCES_ALARMS_LIST, message, length, 0);
         break;
     case 20:
         LogReceived("GET_ACTIVE_SYS_INFO");
-        SendToMainWindow(WM_ACTIVE_SYS_INFO, AsWParam(message), length);
+        SendReceivedToMainWindow(WM_ACTIVE_SYS_INFO, message, length, 0);
         break;
     case 21:
         LogReceived("GET_SHORT_GU_VERSIONS_REPORT");
-        SendToMainWindow(WM_SHORT_GU_VERSIONS, AsWParam(message), length);
+        SendReceivedToMainWindow(WM_SHORT_GU_VERSIONS, message, length, 0);
         break;
     default:
         log_message(2, "Received HandleOMCIndicationsGrpMsg in default");
@@ -737,17 +732,17 @@ int HandleOMCUserConfigGrpMsg(const char* message, int length)
         break;
     case 2:
         if (HasLength("HandleOMCUserConfigGrpMsg", message, length, static_cast<int>(USER_REMOVE_MESSAGE_SIZE)))
-            SendToMainWindow(WM_USER_REMOVED, AsWParam(message), 0);
+            SendReceivedToMainWindow(WM_USER_REMOVED, message, length, 0);
         break;
     case 3:
         LogReceived("USER_SYSTEM_GET_DATA");
         if (IsUserRecordWhole(message, length))
-            SendToMainWindow(WM_USER_DATA, AsWParam(message), 0);
+            SendReceivedToMainWindow(WM_USER_DATA, message, length, 0);
         break;
     case 4:
         LogReceived("GET_FILTERED_USERS_LIST");
         if (IsUsersListWhole(message, length))
-            SendToMainWindow(WM_USERS_LIST, AsWParam(message), 0);
+            SendReceivedToMainWindow(WM_USERS_LIST, message, length, 0);
         break;
     default:
         log_error("HandleOMCUserConfigGrpMsg UserConfig Msg Type %x len=%d", id, length);
@@ -809,7 +804,7 @@ int HandleConfigKTRNSysGrpMsg(const char* message, int length)
     case 18:
     case 19:
         if (HasLength(handler, message, length, GROUP_TABLE_MSG_SIZE))
-            SendToMainWindow(WM_GROUP_TABLE_CONFIG, AsWParam(message), id == 18 ? 2 : 0);
+            SendReceivedToMainWindow(WM_GROUP_TABLE_CONFIG, message, length, id == 18 ? 2 : 0);
         break;
     case 21:
         PostCopyToMainWindow(WM_STATE_DATA, message, static_cast<std::size_t>(length), 0);
@@ -882,7 +877,7 @@ int HandlePrimaryBackupOmcGrpMsg(const char* message, int length)
         if (result < 0)
             log_error("Get OMC Server Mode %d-%s OMC, with ip %s failed. %s", site, SiteText(site), ip.c_str(),
                       GetOMCErrorString(result).c_str());
-        SendToMainWindow(WM_GET_OMC_SERVER_MODE, AsWParam(message), 0);
+        SendReceivedToMainWindow(WM_GET_OMC_SERVER_MODE, message, length, 0);
         break;
     case 2: {
         log_message(4, "Received ANOTHER_OMC_SERVER_MODE_INFO from OMC ip %s", ip.c_str());

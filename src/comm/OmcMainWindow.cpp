@@ -76,6 +76,27 @@ LRESULT SendToMainWindow(UINT message, WPARAM wParam, LPARAM lParam)
     return SendMessage(hwnd, message, wParam, lParam);
 }
 
+LRESULT SendReceivedToMainWindow(UINT message, const char* data, int length, LPARAM lParam)
+{
+    const sReceivedMsg received{data, length};
+    return SendToMainWindow(message, reinterpret_cast<WPARAM>(&received), lParam);
+}
+
+const sReceivedMsg* ReceivedMsgOf(std::uintptr_t param)
+{
+    const auto* received = reinterpret_cast<const sReceivedMsg*>(param);
+    return received != nullptr && received->data != nullptr ? received : nullptr;
+}
+
+bool ReceivedMsgHolds(const char* reader, const sReceivedMsg* received, std::size_t need)
+{
+    const int length = received != nullptr ? received->length : 0;
+    if (length >= 0 && static_cast<std::size_t>(length) >= need)
+        return true;
+    log_error("%s: message of %d bytes is shorter than %d bytes, dropped", reader, length, static_cast<int>(need));
+    return false;
+}
+
 BOOL PostCopyToWindow(HWND hwnd, UINT message, const void* data, std::size_t size, LPARAM lParam)
 {
     if (hwnd == NULL_HWND)

@@ -10,6 +10,7 @@
 #include "platform/WinTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 // The main window's handle (NULL_HWND: none). Any thread reads it.
@@ -25,6 +26,16 @@ BOOL PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostCopyToMainWindow(UINT message, const void* data, std::size_t size, LPARAM lParam);
 // Sends to the main window and waits until it has been handled. 0 without a main window.
 LRESULT SendToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
+// Sends a received message as it came: wParam points at an sReceivedMsg (its bytes and received length), valid for
+// the duration of the send. The handler reads no byte past that length.
+LRESULT SendReceivedToMainWindow(UINT message, const char* data, int length, LPARAM lParam);
+
+struct sReceivedMsg;
+// In a handler: the received message a window message carries in a parameter; null when it carries none.
+const sReceivedMsg* ReceivedMsgOf(std::uintptr_t param);
+// True when the received message holds at least `need` bytes; otherwise "<reader>: message of n bytes is shorter
+// than need bytes, dropped" is logged.
+bool ReceivedMsgHolds(const char* reader, const sReceivedMsg* received, std::size_t need);
 
 // The same for a dialog window (NULL_HWND: the dialog is not open and the message is skipped); the same rule for
 // posted copies.

@@ -66,10 +66,11 @@ LRESULT SendDatagramToMainWindow(UINT messageId, const char* data, int length, D
     return SendToMainWindow(messageId, reinterpret_cast<WPARAM>(&datagram), static_cast<LPARAM>(senderNet));
 }
 
-LRESULT SendCopy(UINT messageId, const char* data, int size, LPARAM lParam)
+// Sends to the main window a copy that lives for the duration of the call; lParam is its length.
+LRESULT SendCopy(UINT messageId, const char* data, int size)
 {
     std::vector<char> copy(data, data + size);
-    return SendToMainWindow(messageId, reinterpret_cast<WPARAM>(copy.data()), lParam);
+    return SendToMainWindow(messageId, reinterpret_cast<WPARAM>(copy.data()), size);
 }
 
 }  // namespace
@@ -185,7 +186,7 @@ void Udp_messanger::HandleRoutingDataMsg(char* data, int length, DWORD senderNet
         return;
     SignalReply(g_hResDataReplyEvent, LoadRaw32(data + 8));
     SendCopy(id == CONFIG_UPDATE_DEVICE_DBF_MSG ? WM_APP_CONFIG_UPDATE_DEVICE : WM_APP_CONFIG_ADD_DEVICE, data,
-             GU_DEVICE_RECORD_COPY_SIZE, length);
+             GU_DEVICE_RECORD_COPY_SIZE);
 }
 
 void Udp_messanger::HandleBoardCtrlMsg(char* data, int length, DWORD senderNet)

@@ -22,6 +22,7 @@ struct Expect {
     std::optional<WPARAM> wParam = std::nullopt;
     std::optional<LPARAM> lParam = std::nullopt;
     std::size_t dataSize = 0;  // bytes of the posted copy (wParam) compared with the message's first bytes
+    bool received = false;     // wParam is the message as received (const sReceivedMsg*): all of it, its length
 };
 
 struct Case {
@@ -83,9 +84,13 @@ protected:
         m_main.Clear();
         m_dialogs.Clear();
         m_main.wParamDataSize.clear();
-        for (const auto& expect : each.mainWindow)
+        m_main.wParamReceived.clear();
+        for (const auto& expect : each.mainWindow) {
             if (expect.dataSize > 0)
                 m_main.wParamDataSize[expect.message] = expect.dataSize;
+            if (expect.received)
+                m_main.wParamReceived.insert(expect.message);
+        }
         for (const auto& expect : each.dialogs)
             if (expect.dataSize > 0)
                 m_dialogs.wParamDataSize[expect.message] = expect.dataSize;
@@ -123,6 +128,9 @@ protected:
             }
             if (expected[i].dataSize > 0 && expected[i].dataSize <= message.size()) {
                 EXPECT_EQ(got[i].data, message.substr(0, expected[i].dataSize)) << i;
+            }
+            if (expected[i].received) {
+                EXPECT_EQ(got[i].data, message) << i;
             }
         }
     }
@@ -188,7 +196,7 @@ TEST_F(OmcDispatcherTest, TalkPathsConferencesAndSystemParameters)
         {"board control, other id", Message(5, 9, 8), {}, {}, "Received HanleOMCBoardControlGrpMsg in default 9"},
         {"server performance",
          Message(7, 7, 180),
-         {{WM_OMC_SERVER_PERFORMANCE, std::nullopt, 0}},
+         {{WM_OMC_SERVER_PERFORMANCE, std::nullopt, 0, 0, true}},
          {},
          "Received GET_OMC_SERVER_PERFORMANCE"},
         {"server performance too short", Message(7, 7, 179), {}, {}, "", true},
@@ -253,9 +261,9 @@ TEST_F(OmcDispatcherTest, SipIndicationsAndUnitCalls)
         {"conference list over 2801 bytes", Message(11, 5, 8 + 2802), {}, {}, "", true},
         {"alarm", Message(11, 14, 222), {{WM_SYSTEM_ALARM, std::nullopt, 222, 222}}, {}, "Received KTRN_SYSTEM_ALARM"},
         {"alarm too short", Message(11, 14, 221), {}, {}, "", true},
-        {"alarms list", Message(11, 15, 40), {{WM_RESOURCES_ALARMS_LIST, std::nullopt, 40}}},
-        {"active system info", Message(11, 20, 40), {{WM_ACTIVE_SYS_INFO, std::nullopt, 40}}},
-        {"short unit versions", Message(11, 21, 40), {{WM_SHORT_GU_VERSIONS, std::nullopt, 40}}},
+        {"alarms list", Message(11, 15, 40), {{WM_RESOURCES_ALARMS_LIST, std::nullopt, 0, 0, true}}},
+        {"active system info", Message(11, 20, 40), {{WM_ACTIVE_SYS_INFO, std::nullopt, 0, 0, true}}},
+        {"short unit versions", Message(11, 21, 40), {{WM_SHORT_GU_VERSIONS, std::nullopt, 0, 0, true}}},
         {"indications, other id", Message(11, 3, 8), {}, {}, "Received HandleOMCIndicationsGrpMsg in default"},
     };
     for (const auto& each : cases)
@@ -277,27 +285,27 @@ TEST_F(OmcDispatcherTest, UsersReleasesAndSystemParameterLoads)
     std::string rejected = With(user, 12, Bytes({-2}));
     std::string list = With(Message(13, 4, 12 + 86), 8, Net16(1) + Net16(1));
     const std::vector<Case> cases = {
-        {"user added", user, {{WM_USER_ADDED_OR_MODIFIED, std::nullopt, 0}}, {}, "Received USER_SYSTEM_ADD"},
-        {"user add rejected", rejected, {{WM_USER_CONFIG_REJECTED, std::nullopt, 0}}},
+        {"user added", user, {{WM_USER_ADDED_OR_MODIFIED, std::nullopt, 0, 0, true}}, {}, "Received USER_SYSTEM_ADD"},
+        {"user add rejected", rejected, {{WM_USER_CONFIG_REJECTED, std::nullopt, 0, 0, true}}},
         {"user modified",
          With(user, 1, Bytes({1})),
-         {{WM_USER_ADDED_OR_MODIFIED, std::nullopt, 1}},
+         {{WM_USER_ADDED_OR_MODIFIED, std::nullopt, 1, 0, true}},
          {},
          "Received USER_SYSTEM_MODIFY"},
         {"user modified with password",
          With(rejected, 1, Bytes({5})),
-         {{WM_USER_CONFIG_REJECTED, std::nullopt, 1}},
+         {{WM_USER_CONFIG_REJECTED, std::nullopt, 1, 0, true}},
          {},
          "Received USER_SYSTEM_MODIFY_WTH_PASSWORD"},
         {"user record missing a counted group", With(user, 175, Net32(2)), {}, {}, "", true},
         {"user record over 20 groups", With(Message(13, 3, 179 + 45 * 21), 175, Net32(21)), {}, {}, "", true},
-        {"user removed", Message(13, 2, 44), {{WM_USER_REMOVED, std::nullopt, 0}}},
+        {"user removed", Message(13, 2, 44), {{WM_USER_REMOVED, std::nullopt, 0, 0, true}}},
         {"user data",
          With(user, 1, Bytes({3})),
-         {{WM_USER_DATA, std::nullopt, 0}},
+         {{WM_USER_DATA, std::nullopt, 0, 0, true}},
          {},
          "Received USER_SYSTEM_GET_DATA"},
-        {"users list", list, {{WM_USERS_LIST, std::nullopt, 0}}, {}, "Received GET_FILTERED_USERS_LIST"},
+        {"users list", list, {{WM_USERS_LIST, std::nullopt, 0, 0, true}}, {}, "Received GET_FILTERED_USERS_LIST"},
         {"users list counting more than it holds", With(list, 10, Net16(2)), {}, {}, "", true},
         {"user config, other id", Message(13, 9, 8), {}, {}, "", true},
         {"release download",
@@ -390,8 +398,8 @@ TEST_F(OmcDispatcherTest, UnitAndTerritoryConfiguration)
          true,
          [=] { SetTerrConfigReplySeqNum(seven); },
          [=] { EXPECT_EQ(GetTerrConfigReplySeqNum(), seven); }},
-        {"delete group table", Message(15, 18, 58), {{WM_GROUP_TABLE_CONFIG, std::nullopt, 2}}},
-        {"add group table", Message(15, 19, 58), {{WM_GROUP_TABLE_CONFIG, std::nullopt, 0}}},
+        {"delete group table", Message(15, 18, 58), {{WM_GROUP_TABLE_CONFIG, std::nullopt, 2, 0, true}}},
+        {"add group table", Message(15, 19, 58), {{WM_GROUP_TABLE_CONFIG, std::nullopt, 0, 0, true}}},
         {"group table too short", Message(15, 19, 57), {}, {}, "", true},
         {"state data", Message(15, 21, 8), {{WM_STATE_DATA, std::nullopt, 0}}, {}, "Received CONFIG_GET_STATE_DATA"},
         {"move county", Message(15, 22, 48), {}, {{WM_MOVE_COUNTY, std::nullopt, 0, 48}}},
@@ -451,7 +459,7 @@ TEST_F(OmcDispatcherTest, ServerModesAndDrawerPlans)
         {"unexpected mode change", change, {}, {}, "", true, [] { SetPendingOMCModeChangeIp(0); }},
         {"server mode, failed",
          modeFailed,
-         {{WM_GET_OMC_SERVER_MODE, std::nullopt, 0}},
+         {{WM_GET_OMC_SERVER_MODE, std::nullopt, 0, 0, true}},
          {},
          "",
          false,

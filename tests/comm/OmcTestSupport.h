@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ public:
     // Bytes to copy from wParam (data messages) or lParam (dialog messages) when message arrives.
     std::map<UINT, std::size_t> wParamDataSize;
     std::map<UINT, std::size_t> lParamDataSize;
+    // Messages whose wParam is a received message (const sReceivedMsg*): its bytes, as far as its length, are kept.
+    std::set<UINT> wParamReceived;
     // Called for WM_TCP_TASK_EXIT (after it was recorded).
     std::function<void(int reason)> onTaskExit;
 
@@ -82,6 +85,10 @@ protected:
             recorded.data.assign(reinterpret_cast<const char*>(wParam), size->second);
         if (auto size = lParamDataSize.find(message); size != lParamDataSize.end())
             recorded.data.assign(reinterpret_cast<const char*>(lParam), size->second);
+        if (wParamReceived.count(message) != 0 && wParam != 0) {
+            const auto* received = reinterpret_cast<const sReceivedMsg*>(wParam);
+            recorded.data.assign(received->data, static_cast<std::size_t>(received->length));
+        }
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_messages.push_back(recorded);

@@ -231,7 +231,7 @@ TEST_F(UdpMessangerTest, EveryDatagramReachesItsHandler)
     const std::vector<Case> cases = {
         {"CONFIG_ADD_DEVICE_MSG", reply(3, 2, 3981, pending), WM_APP_CONFIG_ADD_DEVICE, 3981,
          "Received on UDP CONFIG_ADD_DEVICE_MSG", g_hResDataReplyEvent},
-        {"CONFIG_UPDATE_DEVICE_DBF_MSG", reply(3, 1, 4000, pending), WM_APP_CONFIG_UPDATE_DEVICE, 4000,
+        {"CONFIG_UPDATE_DEVICE_DBF_MSG", reply(3, 1, 4000, pending), WM_APP_CONFIG_UPDATE_DEVICE, 3981,
          "Received on UDP CONFIG_UPDATE_DEVICE_DBF_MSG", g_hResDataReplyEvent},
         {"CONFIG_ADD_DEVICE_MSG stale", reply(3, 2, 3981, Bytes({9, 9, 9, 9})), std::nullopt, 0, nullptr, {}},
         {"CONFIG_ADD_DEVICE_MSG short", reply(3, 2, 100, pending), std::nullopt, 0, "shorter than 3981", {}},

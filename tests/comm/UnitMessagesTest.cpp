@@ -420,7 +420,7 @@ TEST_F(UnitMessagesTest, EveryReplyReachesItsEventMessageOrLogLine)
          false,
          {},
          "handleTargetBoardStatisticsMsg: Routing Data Msg 3 ip = "},
-        {"CONFIG_DELETE_DEVICE_MSG", reply(15, 0, 31), WM_CONFIG_DELETE_DEVICE, 0, 0, false, GetUnitReplyEvent(),
+        {"CONFIG_DELETE_DEVICE_MSG", reply(15, 0, 31), WM_CONFIG_DELETE_DEVICE, 0, 31, false, GetUnitReplyEvent(),
          "Received CONFIG_DELETE_DEVICE_MSG from CT"},
         {"CONFIG_UPDATE_DEVICE_DBF_MSG",
          reply(15, 1, 3981, right),

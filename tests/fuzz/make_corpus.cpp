@@ -36,6 +36,7 @@
 #include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -744,6 +745,22 @@ void LoadAnswerSeeds()
     LoadAnswerSeed("move_county_report", 3, 0, report);
 }
 
+// fuzz_main_window_handlers: the path picker (0 OMC, 1 unit frame, 2 unit datagram), then the body: the seeds of the
+// dispatcher's, the frame handler's and the messenger's targets, but the login answers.
+void MainWindowHandlerSeeds()
+{
+    const std::pair<const char*, char> sources[] = {{"omc_dispatcher", 0}, {"unit_frame", 1}, {"unit_datagram", 2}};
+    for (const auto& [source, path] : sources) {
+        for (const auto& entry : fs::directory_iterator(g_root / source)) {
+            const std::string body = ReadFile(entry.path().string());
+            if (path == 0 && !body.empty() && static_cast<BYTE>(body[0]) == USER_LOGON_GRP)
+                continue;
+            const std::string name = std::string(source) + "_" + entry.path().filename().string();
+            Seed("main_window_handlers", name.c_str(), std::string(1, path) + body);
+        }
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -765,5 +782,6 @@ int main(int argc, char** argv)
     WorkbookSeeds();
     RadioActivityStatSeeds();
     LoadAnswerSeeds();
+    MainWindowHandlerSeeds();
     return 0;
 }
