@@ -746,22 +746,6 @@ void RetryTerminationRequest(HWND, UINT, UINT_PTR, DWORD)
     ::PostMessage(g_terminationRetryWindow, WM_APP_TERMINATION_REQUEST, 0, 0);
 }
 
-// Leaves the OMC as the disconnection does once the operator has confirmed it: the logout goes out and the OMC
-// task ends (or the reconnecting main window is told that the task ended).
-void LeaveOMCWithoutAsking()
-{
-    if (!IsConnectedToOMC())
-        return;
-    SetACPLoop(0);
-    if (GetOMCConnectionState() == OMC_STATE_RECONNECTING) {
-        SendToMainWindow(WM_TCP_TASK_EXIT, 0, 0);
-    } else {
-        log_message(2, "Disconnecting from OMC Server . . .");
-        SendLogoutMsgToOMC();
-        TCP_ClientTaskExit(0);
-    }
-}
-
 }  // namespace
 
 LRESULT CAdminpnlDlg::OnTerminationRequest(WPARAM, LPARAM)
@@ -799,7 +783,7 @@ BOOL CAdminpnlDlg::ShutDown()
         return TRUE;
     BOOL connected = IsConnectedToOMC() ? TRUE : FALSE;
     if (m_terminationRequested)
-        LeaveOMCWithoutAsking();
+        LeaveOMC();
     else if (!DisconnectFromOMC())
         return FALSE;
     // The OMC task ends before the technician profile is written: a login it handles reloads the profile and the

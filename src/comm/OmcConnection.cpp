@@ -220,6 +220,14 @@ int DisconnectFromOMC()
         return 1;
     if (AfxMessageBox("Are you sure you want to disconnect from OMC?", MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
         return 0;
+    LeaveOMC();
+    return 1;
+}
+
+void LeaveOMC()
+{
+    if (!IsConnectedToOMC())
+        return;
     SetACPLoop(0);
     if (GetOMCConnectionState() == OMC_STATE_RECONNECTING) {
         SendToMainWindow(WM_TCP_TASK_EXIT, 0, 0);
@@ -228,7 +236,6 @@ int DisconnectFromOMC()
         SendLogoutMsgToOMC();
         TCP_ClientTaskExit(0);
     }
-    return 1;
 }
 
 int ReconnectToOMC()

@@ -47,6 +47,9 @@ void SetConnectDialogRunner(ConnectDialogRunner runner);
 // Menu commands (GUI thread).
 int ConnectToOMC();       // 1 started, 0 cancelled, -1 no profile or refused input
 int DisconnectFromOMC();  // 1 disconnected or not connected, 0 cancelled
+// What the disconnection does once confirmed, without the question (a termination request): the logout goes out
+// and the OMC task ends, or the reconnecting main window is told that the task ended.
+void LeaveOMC();
 int ReconnectToOMC();     // 1 restarted, 0 not connected
 bool IsConnectedToOMC();
 // Forgets the client task, the current OMC address and the local address.
