@@ -2,6 +2,7 @@
 // the group table answers, the server performance record) and the unit's removal reply sent as a copy with its
 // length: each reader checks the bytes it needs against that length, and a short answer is dropped with a log line
 // that names the reader. Every answer lies in a block of exactly its length, so a read past it is reported.
+#include "FullPanelWindow.h"
 #include "MainWindowFixture.h"
 
 #include "admin/OMCPerformanceMng.h"
@@ -19,8 +20,12 @@
 namespace mainwindowtest {
 namespace {
 
+// The user and group answers reach their windows through the full control panel's relays, which this edition's
+// main window does not have.
 class OmcAnswerLengthsTest : public MainWindowFixture {
 protected:
+    std::unique_ptr<CAdminpnlDlg> NewWindow() override { return std::make_unique<CFullPanelWindow>(); }
+
     // Sends the answer (group, id, then `length` bytes in all) as the OMC link does.
     void SendAnswer(UINT message, const std::vector<char>& block, LPARAM lParam)
     {
