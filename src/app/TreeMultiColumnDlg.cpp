@@ -17,6 +17,7 @@
 #include "platform/MessageMap.h"
 #include "platform/Notifications.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
@@ -308,6 +309,11 @@ void CTreeMultiColumnDlg::PostMenuState(UINT command, LPARAM state)
 
 void CTreeMultiColumnDlg::FillTree()
 {
+    // Any fill shows every unit as the database holds it now: a rebuild still waiting is done with it.
+    if (m_rebuildPending) {
+        m_rebuildPending = false;
+        KillTimer(kRebuildTimer);
+    }
     m_tree.DeleteAllItems();
     m_tree.DeleteAllCellBitmaps();
     m_tree.ClearRedItems();
@@ -343,8 +349,43 @@ void CTreeMultiColumnDlg::RebuildTree(WORD unitIdNet)
 
 void CTreeMultiColumnDlg::RefreshUnit(WORD unitIdNet, const DBConfigUpdate* record)
 {
-    RebuildTree(unitIdNet);
+    if (GetSafeHwnd() == NULL_HWND) {
+        RebuildTree(unitIdNet);
+        MapUnitPorts(record);
+        return;
+    }
+    // The port map follows the unit at once; the rows follow with one rebuild for a whole run of reports, so that
+    // hundreds of units reporting one after another cost one fill, not one fill each.
+    RemoveUnitPorts(unitIdNet);
     MapUnitPorts(record);
+    RequestRebuild();
+}
+
+void CTreeMultiColumnDlg::RequestRebuild()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_rebuildPending) {
+        m_rebuildPending = true;
+        m_rebuildRequestedSince = now;
+    } else if (now - m_rebuildRequestedSince >= std::chrono::milliseconds(kRebuildLongestDelayMs)) {
+        return;  // reports keep coming: the running timer is not put off again, the rows do not lag further behind
+    }
+    SetTimer(kRebuildTimer, kRebuildQuietMs);
+}
+
+void CTreeMultiColumnDlg::RebuildPendingTree()
+{
+    if (!m_rebuildPending)
+        return;
+    m_tree.DeleteAllItems();
+    m_tree.DeleteAllCellBitmaps();
+    FillTree();
+    m_tree.ExpandAllItems();
+    m_tree.AutoSizeColumnsWhenMeasured();
+    CRoutingTblIterator* db = GetRoutingTbl();
+    if (db == nullptr || db->GetGUDBSize() == 0)
+        EnableAreaModeButtons(FALSE);
+    ResetSelection();
 }
 
 void CTreeMultiColumnDlg::MapUnitPorts(const DBConfigUpdate* record)
@@ -760,6 +801,11 @@ LRESULT CTreeMultiColumnDlg::OnLowTierNotificationMessage(WPARAM wParam, LPARAM 
 
 void CTreeMultiColumnDlg::OnTimer(UINT_PTR id)
 {
+    if (id == kRebuildTimer) {
+        KillTimer(kRebuildTimer);
+        RebuildPendingTree();
+        return;
+    }
     if (!m_waits.OnTimer(id))
         CViewGUProperties::OnTimer(id);
 }
@@ -973,6 +1019,8 @@ void CTreeMultiColumnDlg::RefreshUnitRowsColour(DWORD ipNet)
 
 void CTreeMultiColumnDlg::ShowUnitConnected(DWORD ipNet)
 {
+    if (m_rebuildPending)
+        return;  // the rebuild to come draws every unit's rows from its link state
     CRoutingTblIterator* db = GetRoutingTbl();
     bool otherTool = db != nullptr && db->GetGUConnectedToOtherCTByIp(ipNet) != 0;
     for (int row = 0; row <= LastRow(); ++row) {
