@@ -310,10 +310,7 @@ void CTreeMultiColumnDlg::PostMenuState(UINT command, LPARAM state)
 void CTreeMultiColumnDlg::FillTree()
 {
     // Any fill shows every unit as the database holds it now: a rebuild still waiting is done with it.
-    if (m_rebuildPending) {
-        m_rebuildPending = false;
-        KillTimer(kRebuildTimer);
-    }
+    m_rebuildPending = false;
     m_tree.DeleteAllItems();
     m_tree.DeleteAllCellBitmaps();
     m_tree.ClearRedItems();
@@ -349,13 +346,18 @@ void CTreeMultiColumnDlg::RebuildTree(WORD unitIdNet)
 
 void CTreeMultiColumnDlg::RefreshUnit(WORD unitIdNet, const DBConfigUpdate* record)
 {
-    if (GetSafeHwnd() == NULL_HWND) {
+    // A report on its own rebuilds the rows at once. Reports that follow it closely (hundreds of units answering
+    // one after another) map their ports at once and share one rebuild once they pause, so that a run of reports
+    // costs a few fills, not one fill each.
+    if (GetSafeHwnd() == NULL_HWND || !m_reportRunActive) {
         RebuildTree(unitIdNet);
         MapUnitPorts(record);
+        if (GetSafeHwnd() != NULL_HWND) {
+            m_reportRunActive = true;
+            SetTimer(kRebuildTimer, kRebuildQuietMs);
+        }
         return;
     }
-    // The port map follows the unit at once; the rows follow with one rebuild for a whole run of reports, so that
-    // hundreds of units reporting one after another cost one fill, not one fill each.
     RemoveUnitPorts(unitIdNet);
     MapUnitPorts(record);
     RequestRebuild();
@@ -370,6 +372,17 @@ void CTreeMultiColumnDlg::RequestRebuild()
     } else if (now - m_rebuildRequestedSince >= std::chrono::milliseconds(kRebuildLongestDelayMs)) {
         return;  // reports keep coming: the running timer is not put off again, the rows do not lag further behind
     }
+    SetTimer(kRebuildTimer, kRebuildQuietMs);
+}
+
+void CTreeMultiColumnDlg::OnRebuildTimer()
+{
+    KillTimer(kRebuildTimer);
+    if (!m_rebuildPending) {
+        m_reportRunActive = false;  // the reports paused: the next one is shown at once again
+        return;
+    }
+    RebuildPendingTree();
     SetTimer(kRebuildTimer, kRebuildQuietMs);
 }
 
@@ -802,8 +815,7 @@ LRESULT CTreeMultiColumnDlg::OnLowTierNotificationMessage(WPARAM wParam, LPARAM 
 void CTreeMultiColumnDlg::OnTimer(UINT_PTR id)
 {
     if (id == kRebuildTimer) {
-        KillTimer(kRebuildTimer);
-        RebuildPendingTree();
+        OnRebuildTimer();
         return;
     }
     if (!m_waits.OnTimer(id))

@@ -183,9 +183,12 @@ private:
     int m_highlightedRow = 0;
     CUnitWaits m_waits;
 
-    // A unit's report asks for a rebuild; it is done once the reports have paused for kRebuildQuietMs, and at the
-    // latest kRebuildLongestDelayMs after the first report of the run.
+    // The first report of a run rebuilds at once; each later one asks for a rebuild, done once the reports have
+    // paused for kRebuildQuietMs, and at the latest kRebuildLongestDelayMs after the first request. The run ends
+    // when a quiet period passes without a request.
     void RequestRebuild();
+    void OnRebuildTimer();
+    bool m_reportRunActive = false;
     static constexpr UINT_PTR kRebuildTimer = 20;
     static constexpr UINT kRebuildQuietMs = 100;
     static constexpr int kRebuildLongestDelayMs = 1000;

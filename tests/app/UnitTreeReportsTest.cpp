@@ -1,6 +1,6 @@
-// Units reporting their configuration one after another: the port map follows each report at once, the rows follow
-// with one fill for the whole run of reports (not one fill per report), and a fill made meanwhile takes the place of
-// the one waiting.
+// Units reporting their configuration one after another: a report on its own is shown at once; in a run of reports
+// the port map follows each report at once and the rows follow with one fill for the rest of the run (not one fill
+// per report); a fill made meanwhile takes the place of the one waiting.
 #include "UnitTreeTestSupport.h"
 
 #include "platform/Messages.h"
@@ -42,11 +42,14 @@ TEST_F(UnitTreeReportsTest, ARunOfUnitReportsRefillsTheTreeOnce)
     ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_REFRESH_RESOURCES_NUMBER) >= 1; }));
     PumpEvents(50);
     const int fillsBefore = window.Count(WM_REFRESH_RESOURCES_NUMBER);
-    const int rowsBefore = tree->Tree().GetVisibleItemCount();
 
     for (int i = 0; i < kReports; ++i) {
         UnitRecord r = Reported(i);
         tree->RefreshUnit(IdNet(r), &r.record);
+        if (i == 0) {
+            EXPECT_GE(RowOf("Desk 1009"), 0);  // the first report is shown at once
+            EXPECT_FALSE(tree->IsRebuildPending());
+        }
     }
     // The ports are mapped at once; the rows wait for the run to end.
     const ResourceTreeData* port = tree->FindPortData(HostToNet16(1000 + 10 * (kReports - 1) + 1));
@@ -54,13 +57,14 @@ TEST_F(UnitTreeReportsTest, ARunOfUnitReportsRefillsTheTreeOnce)
     EXPECT_EQ(port->guIdNet, HostToNet16(100 + kReports - 1));
     EXPECT_EQ(port->portIndex, 1);
     EXPECT_TRUE(tree->IsRebuildPending());
-    EXPECT_EQ(tree->Tree().GetVisibleItemCount(), rowsBefore);
+    EXPECT_EQ(RowOf("Desk 1019"), -1);
 
     ASSERT_TRUE(PumpUntil([&] { return !tree->IsRebuildPending(); }, 10000));
     PumpEvents(50);
     for (int i : {0, kReports / 2, kReports - 1})
         EXPECT_GE(RowOf("Desk " + std::to_string(1000 + 10 * i + 9)), 0) << i;
-    EXPECT_EQ(window.Count(WM_REFRESH_RESOURCES_NUMBER), fillsBefore + 1);  // one fill for every report of the run
+    // One fill for the first report and one for the rest of the run.
+    EXPECT_EQ(window.Count(WM_REFRESH_RESOURCES_NUMBER), fillsBefore + 2);
 }
 
 TEST_F(UnitTreeReportsTest, AFillMadeMeanwhileTakesTheWaitingRebuild)
@@ -70,6 +74,8 @@ TEST_F(UnitTreeReportsTest, AFillMadeMeanwhileTakesTheWaitingRebuild)
     PumpEvents(50);
     const int fillsBefore = window.Count(WM_REFRESH_RESOURCES_NUMBER);
 
+    UnitRecord first = Reported(1);
+    tree->RefreshUnit(IdNet(first), &first.record);
     UnitRecord r = Reported(0);
     tree->RefreshUnit(IdNet(r), &r.record);
     ASSERT_TRUE(tree->IsRebuildPending());
@@ -77,7 +83,7 @@ TEST_F(UnitTreeReportsTest, AFillMadeMeanwhileTakesTheWaitingRebuild)
     EXPECT_FALSE(tree->IsRebuildPending());
     EXPECT_GE(RowOf("Radio 1001"), 0);
     PumpEvents(400);  // past the rebuild's timer: nothing more is filled
-    EXPECT_EQ(window.Count(WM_REFRESH_RESOURCES_NUMBER), fillsBefore + 1);
+    EXPECT_EQ(window.Count(WM_REFRESH_RESOURCES_NUMBER), fillsBefore + 2);
     // The unit removed meanwhile: its report's map entry goes with the rebuild that removal makes.
     tree->RebuildTree(IdNet(r));
     EXPECT_EQ(tree->FindPortData(HostToNet16(1001)), nullptr);
