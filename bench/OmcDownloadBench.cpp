@@ -10,7 +10,7 @@
 //                       kept in a hash map by id, their bytes written to a file with fsync, and a bare tree widget of
 //                       50,000 rows filled and shown.
 //   BM_ConnectedUnitsDownload: the same with the resources on 5,556 simulated units of nine resources each, all
-//                       connected (and silent); measured until the download is saved and shown and every unit has
+//                       connected (and answering); measured until the download is saved and shown and every unit has
 //                       been asked again by the end of the data; counter stall_ms.
 //   BM_ConnectedUnitsDownloadStall: the longest GUI-thread stall over those runs.
 //   BM_BareConnectedUnitsDownload: its bare baseline: the bare download of the same bytes, then each unit asked once
@@ -628,10 +628,8 @@ void BM_ConnectedUnitsDownload(benchmark::State& state)
         if (dialog.GetTemplateId() == IDD_OPEN_APP)
             dialog.EndDialog(IDOK);
     });
-    // Connected and silent: each answer the program handles refills the whole unit tree (and, without an OMC,
-    // rewrites the technician profile), which at 5,556 units takes far longer than the download itself.
+    // Connected and answering: every unit's report is handled on the GUI thread while the download runs.
     AnsweringUnits units;
-    units.answering = false;
     if (!units.Pool().Listening()) {
         state.SkipWithError("the simulated units cannot listen");
         return;

@@ -289,8 +289,26 @@ BOOL CAdminpnlDlg::SelectedGUCheck(int* resourceId)
 
 void CAdminpnlDlg::RewriteTechnicianProfile()
 {
+    // A rewrite asked for and not done yet is done by this one.
+    if (m_technicianRewritePending) {
+        m_technicianRewritePending = false;
+        KillTimer(TIMER_TECHNICIAN_REWRITE);
+    }
     std::string path;
     m_profileManager->CreateTechnicianProfile(path, FALSE, 0);
+}
+
+void CAdminpnlDlg::RequestTechnicianProfileRewrite()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_technicianRewritePending) {
+        m_technicianRewritePending = true;
+        m_technicianRewriteRequestedSince = now;
+    } else if (now - m_technicianRewriteRequestedSince >=
+               std::chrono::milliseconds(TECHNICIAN_REWRITE_LONGEST_DELAY_MS)) {
+        return;  // requests keep coming: the running timer is not put off again
+    }
+    SetTimer(TIMER_TECHNICIAN_REWRITE, TECHNICIAN_REWRITE_QUIET_MS);
 }
 
 // ---- Timers ----
@@ -302,6 +320,12 @@ void CAdminpnlDlg::StartConnectPollTimer()
 
 void CAdminpnlDlg::OnTimer(UINT_PTR id)
 {
+    if (id == TIMER_TECHNICIAN_REWRITE) {
+        KillTimer(TIMER_TECHNICIAN_REWRITE);
+        if (m_technicianRewritePending)
+            RewriteTechnicianProfile();
+        return;
+    }
     if (id == TIMER_START_UNIT_LINKS) {
         KillTimer(TIMER_START_UNIT_LINKS);
         PostStartUnitLinks();

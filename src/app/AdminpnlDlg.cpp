@@ -789,6 +789,12 @@ BOOL CAdminpnlDlg::ShutDown()
     // The OMC task ends before the technician profile is written: a login it handles reloads the profile and the
     // signature the profile's date file is written from.
     StopOMCLink(10000);
+    // A rewrite still waiting for its timer: connected, the rewrite below keeps the existing technician files, so
+    // the waiting one is done first; not connected, the rewrite below is the whole one.
+    if (m_technicianRewritePending && connected)
+        RewriteTechnicianProfile();
+    m_technicianRewritePending = false;
+    KillTimer(TIMER_TECHNICIAN_REWRITE);
     std::string path;
     // Connected, only the files the OMC does not provide are rewritten (the existing technician files are kept).
     int result = m_profileManager->CreateTechnicianProfile(path, FALSE, connected);

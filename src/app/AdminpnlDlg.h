@@ -22,6 +22,7 @@
 #include "platform/WindowMessages.h"
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -140,6 +141,10 @@ constexpr UINT_PTR TIMER_SPLASH = 105;
 // Starts the unit links of a window that was shown but never drawn (shown minimised, say).
 constexpr UINT_PTR TIMER_START_UNIT_LINKS = 106;
 constexpr UINT START_UNIT_LINKS_FALLBACK_MS = 2000;
+// Rewrites the technician profile once a run of unit reports has paused (or has gone on for the longest delay).
+constexpr UINT_PTR TIMER_TECHNICIAN_REWRITE = 107;
+constexpr UINT TECHNICIAN_REWRITE_QUIET_MS = 300;
+constexpr int TECHNICIAN_REWRITE_LONGEST_DELAY_MS = 3000;
 constexpr UINT CONNECT_POLL_MS = 5000;
 constexpr UINT RELOAD_PERIOD_MS = 120000;
 constexpr UINT OMC_RECONNECT_MS = 5000;
@@ -425,6 +430,8 @@ private:
     void OpenConnectionDialog(BOOL connect);
     void RunAudioMonitoring(BOOL workstation);
     void RewriteTechnicianProfile();
+    // Asks for a rewrite of the technician profile, done once for a whole run of requests.
+    void RequestTechnicianProfileRewrite();
     void StopSoundThreads();
     int AddAcceptedDevice(const BYTE* record, std::size_t length);
     int HandleAddDeviceReplyFromOMC(const BYTE* record, std::size_t length);
@@ -485,6 +492,8 @@ private:
     UINT_PTR m_timer105 = 0;
     UINT_PTR m_timer100 = 0;
     UINT_PTR m_timer103 = 0;
+    bool m_technicianRewritePending = false;
+    std::chrono::steady_clock::time_point m_technicianRewriteRequestedSince;
     int m_marginX = 10;
     int m_marginY = 120;
     std::atomic<int> m_busy{0};

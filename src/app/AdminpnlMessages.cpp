@@ -1159,8 +1159,9 @@ LRESULT CAdminpnlDlg::OnGUDBInfo(WPARAM wParam, LPARAM lParam)
         }
         m_manageCardConfig->HandleGUConnected(ipNet, changed ? 1 : 0);
     }
+    // Units report one after another (hundreds after a download): their reports share one rewrite.
     if (!IsConnectedToOMC())
-        RewriteTechnicianProfile();
+        RequestTechnicianProfileRewrite();
     CheckUnitTerritory(message, ipNet);
     PostMessage(WM_ENABLE_COMMAND, cmd::AddGU, 0);
     return 1;

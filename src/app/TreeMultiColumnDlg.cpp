@@ -17,6 +17,7 @@
 #include "platform/MessageMap.h"
 #include "platform/Notifications.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
@@ -308,6 +309,8 @@ void CTreeMultiColumnDlg::PostMenuState(UINT command, LPARAM state)
 
 void CTreeMultiColumnDlg::FillTree()
 {
+    // Any fill shows every unit as the database holds it now: a rebuild still waiting is done with it.
+    m_rebuildPending = false;
     m_tree.DeleteAllItems();
     m_tree.DeleteAllCellBitmaps();
     m_tree.ClearRedItems();
@@ -343,8 +346,59 @@ void CTreeMultiColumnDlg::RebuildTree(WORD unitIdNet)
 
 void CTreeMultiColumnDlg::RefreshUnit(WORD unitIdNet, const DBConfigUpdate* record)
 {
-    RebuildTree(unitIdNet);
+    // A report on its own rebuilds the rows at once. Reports that follow it closely (hundreds of units answering
+    // one after another) map their ports at once and share one rebuild once they pause, so that a run of reports
+    // costs a few fills, not one fill each.
+    if (GetSafeHwnd() == NULL_HWND || !m_reportRunActive) {
+        RebuildTree(unitIdNet);
+        MapUnitPorts(record);
+        if (GetSafeHwnd() != NULL_HWND) {
+            m_reportRunActive = true;
+            SetTimer(kRebuildTimer, kRebuildQuietMs);
+        }
+        return;
+    }
+    RemoveUnitPorts(unitIdNet);
     MapUnitPorts(record);
+    RequestRebuild();
+}
+
+void CTreeMultiColumnDlg::RequestRebuild()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_rebuildPending) {
+        m_rebuildPending = true;
+        m_rebuildRequestedSince = now;
+    } else if (now - m_rebuildRequestedSince >= std::chrono::milliseconds(kRebuildLongestDelayMs)) {
+        return;  // reports keep coming: the running timer is not put off again, the rows do not lag further behind
+    }
+    SetTimer(kRebuildTimer, kRebuildQuietMs);
+}
+
+void CTreeMultiColumnDlg::OnRebuildTimer()
+{
+    KillTimer(kRebuildTimer);
+    if (!m_rebuildPending) {
+        m_reportRunActive = false;  // the reports paused: the next one is shown at once again
+        return;
+    }
+    RebuildPendingTree();
+    SetTimer(kRebuildTimer, kRebuildQuietMs);
+}
+
+void CTreeMultiColumnDlg::RebuildPendingTree()
+{
+    if (!m_rebuildPending)
+        return;
+    m_tree.DeleteAllItems();
+    m_tree.DeleteAllCellBitmaps();
+    FillTree();
+    m_tree.ExpandAllItems();
+    m_tree.AutoSizeColumnsWhenMeasured();
+    CRoutingTblIterator* db = GetRoutingTbl();
+    if (db == nullptr || db->GetGUDBSize() == 0)
+        EnableAreaModeButtons(FALSE);
+    ResetSelection();
 }
 
 void CTreeMultiColumnDlg::MapUnitPorts(const DBConfigUpdate* record)
@@ -760,6 +814,10 @@ LRESULT CTreeMultiColumnDlg::OnLowTierNotificationMessage(WPARAM wParam, LPARAM 
 
 void CTreeMultiColumnDlg::OnTimer(UINT_PTR id)
 {
+    if (id == kRebuildTimer) {
+        OnRebuildTimer();
+        return;
+    }
     if (!m_waits.OnTimer(id))
         CViewGUProperties::OnTimer(id);
 }
@@ -973,6 +1031,8 @@ void CTreeMultiColumnDlg::RefreshUnitRowsColour(DWORD ipNet)
 
 void CTreeMultiColumnDlg::ShowUnitConnected(DWORD ipNet)
 {
+    if (m_rebuildPending)
+        return;  // the rebuild to come draws every unit's rows from its link state
     CRoutingTblIterator* db = GetRoutingTbl();
     bool otherTool = db != nullptr && db->GetGUConnectedToOtherCTByIp(ipNet) != 0;
     for (int row = 0; row <= LastRow(); ++row) {

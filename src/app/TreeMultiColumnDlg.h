@@ -12,6 +12,7 @@
 #include "controls/TreeMultiColumnCtrl.h"
 #include "platform/Button.h"
 
+#include <chrono>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -110,6 +111,9 @@ public:
     void RecalculateOnlineOfflineResNum(int key);
     void RefreshAllRowsColour();
     void ShowUnitConnected(DWORD ipNet);
+    // A rebuild of every row asked for by a unit's report and not done yet (a fill does it).
+    bool IsRebuildPending() const { return m_rebuildPending; }
+    void RebuildPendingTree();
     void SetRowAreaColour(DWORD ipNet, int key);
     void SetRowAreaColourByFlag(BYTE localAreaFlag, int key);
 
@@ -178,6 +182,18 @@ private:
     int m_selectedRow = -1;
     int m_highlightedRow = 0;
     CUnitWaits m_waits;
+
+    // The first report of a run rebuilds at once; each later one asks for a rebuild, done once the reports have
+    // paused for kRebuildQuietMs, and at the latest kRebuildLongestDelayMs after the first request. The run ends
+    // when a quiet period passes without a request.
+    void RequestRebuild();
+    void OnRebuildTimer();
+    bool m_reportRunActive = false;
+    static constexpr UINT_PTR kRebuildTimer = 20;
+    static constexpr UINT kRebuildQuietMs = 100;
+    static constexpr int kRebuildLongestDelayMs = 1000;
+    bool m_rebuildPending = false;
+    std::chrono::steady_clock::time_point m_rebuildRequestedSince;
 };
 
 // Makes the dialog, once its window exists, the unit tree that the configuration manager (its calls and lost-link

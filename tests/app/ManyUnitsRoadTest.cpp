@@ -10,6 +10,7 @@
 #include "database/RoutingDataTestSupport.h"
 #include "peers/SimulatedOmc.h"
 #include "peers/SimulatedUnitPool.h"
+#include "support/LogCapture.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/UpwardServiceDoubles.h"
 
@@ -247,6 +248,53 @@ TEST_F(ManyUnitsRoadTest, AnOmcDownloadWithTwoHundredConnectedUnitsNeverStallsTh
     // A tenth of a second per unit would be 20 s; the window must keep running throughout (the benchmark holds the
     // real goal of a quarter of a second, without the sanitizers and the other tests beside it).
     EXPECT_LE(longestStallMs, 2000.0);
+}
+
+// Without an OMC every unit's report asks for the technician profile to be rewritten: a run of reports (the units
+// answering at start-up) shares one rewrite instead of writing the whole profile once per unit.
+TEST_F(ManyUnitsRoadTest, UnitReportsWithoutAnOmcShareOneTechnicianProfileRewrite)
+{
+    constexpr int kReporting = 16;
+    SimulatedUnitPool units(TestName(), kReporting);
+    ASSERT_TRUE(units.Listening());
+    std::vector<DBConfigUpdate> configs;
+    for (int unit = 0; unit < kReporting; ++unit)
+        configs.push_back(UnitConfig(unit, units.Address(unit)));
+    units.SetScript([&configs](int unit, const peers::ReceivedFrame& frame) -> std::vector<std::string> {
+        if (frame.Group() != kGroup || frame.Id() != kDbInfo)
+            return {};
+        return {peers::Frame(DbInfoMessage(configs[static_cast<std::size_t>(unit)], SimulatedUnit::StampOf(frame.body)))};
+    });
+    MakeWindow();
+    ServiceSlot<IRadioTypeTable>::Install(std::make_shared<ScriptedRadioTypeTable>(
+        [](BYTE type) -> BYTE { return type < 4 ? type : 255; },
+        [](int row) { return row >= 0 && row < 4 ? "Type " + std::to_string(row) : std::string(); }));
+    AddHarbourTerritory();
+    for (int unit = 0; unit < kReporting; ++unit)
+        AddUnit(UnitId(unit), units.Address(unit));
+    OpenWindow();
+    ASSERT_TRUE(units.WaitForConnectedUnits(kReporting, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return units.FrameCount(kGroup, kDbInfo) >= kReporting && AllAnswered(units); }, 60000));
+    PumpEvents(1000);  // the start-up's run of reports is written
+
+    // Every unit asked again, as a refresh does: each report asks for a rewrite.
+    LogCapture log;
+    auto rewrites = [&log] {
+        int count = 0;
+        for (const std::string& line : log.Lines())
+            count += line.find("Start SaveTechnicianProfile") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    GetManageCardConfig()->RefreshConnectedGUs();
+    ASSERT_TRUE(
+        PumpUntil([&] { return units.FrameCount(kGroup, kDbInfo) >= 2 * kReporting && AllAnswered(units); }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return rewrites() >= 1; }, 10000));
+    PumpEvents(1000);  // longer than the pause the rewrite waits for
+
+    // One rewrite for the run; a second only when the run outlasted the longest delay (a slow, loaded machine).
+    EXPECT_LE(rewrites(), 2);
+    const std::filesystem::path technician = installDir / "TechnicianCDROM" / "technician";
+    EXPECT_TRUE(std::filesystem::exists(technician)) << technician;
 }
 
 }  // namespace
