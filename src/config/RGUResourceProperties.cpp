@@ -261,6 +261,14 @@ void CRGUResourceProperties::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, IDC_RGU_RF_ENCRYPTED, m_rfEncrypted);
 }
 
+// Enter and Escape end only the sheet, through its own buttons.
+BOOL CRGUResourceProperties::PreTranslateMessage(MSG* msg)
+{
+    if (IsEnterOrEscapeKeyDown(msg))
+        return TRUE;
+    return CSystemParamsPropPage::PreTranslateMessage(msg);
+}
+
 BOOL CRGUResourceProperties::OnInitDialog()
 {
     CSystemParamsPropPage::OnInitDialog();

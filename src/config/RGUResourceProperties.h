@@ -86,6 +86,7 @@ public:
     void SaveControlsToData() override;
     void LoadDataToControls() override {}
     BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnSetActive() override;
 
     void MarkModified() { SetModified(TRUE); }
