@@ -113,6 +113,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void PlacePortChecksOnRows();
     BOOL ValidatePort(int port);
     void UpdateProgramButtonsButton();
     void EnableControl(int id, BOOL enable);

@@ -2,6 +2,8 @@
 // no control outside its window, no controls drawn over each other, no text cut by its control, and the window
 // opened centred on its owner unless the program places it.
 #include "MainWindowFixture.h"
+#include "SystemParamsSamples.h"
+#include "UnitViewTestSupport.h"
 #include "app/MesManager.h"
 #include "app/Messenger.h"
 #include "app/UserAdminWindows.h"
@@ -13,6 +15,12 @@
 #include "admin/AlarmsFilter.h"
 #include "audio/ScopeFunctionalDlg.h"
 #include "config/CheckPswDlg.h"
+#include "config/ConfigDevice.h"
+#include "config/GUIpProperties.h"
+#include "config/GeneralBoardProperties.h"
+#include "config/RGUResourceProperties.h"
+#include "config/SystemParametersPropDlg.h"
+#include "config/WSResourceProperties.h"
 #include "config/InifileDlg.h"
 #include "config/SystemParamsDlg.h"
 #include "database/SystemParamsRecord.h"
@@ -28,7 +36,9 @@
 #include "sysload/SWLoadDBDlg.h"
 #include "sysload/SystemLoadDlg.h"
 
+#include <QWidget>
 #include <arpa/inet.h>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -57,6 +67,8 @@ struct WindowCase {
     Opens opens;
     // Opens the window as the program does and runs look on it while it is open.
     std::function<void(WindowLayoutTest&, const Look&)> open;
+    // Faults of the window's own that the general check cannot see; may be empty.
+    std::function<std::vector<std::string>(CWnd& window)> ownCheck = nullptr;
 };
 
 class WindowLayoutTest : public MainWindowFixture {
@@ -92,10 +104,70 @@ public:
             if (!over.empty())
                 faults.push_back(over);
         }
+        if (row.ownCheck) {
+            for (const std::string& fault : row.ownCheck(window))
+                faults.push_back(fault);
+        }
         SaveScreenshot(window, std::string("layout_") + row.name);
         return faults;
     }
 };
+
+// The unit configuration sheet as Modify GU Configuration opens it on the record a unit sent (a radio unit with a
+// workstation, two ports on), with page shown.
+void OpenUnitConfiguration(WindowLayoutTest& test, int page, const Look& look)
+{
+    CManageCardConfig* manager = test.window->GetManageCardConfigObject();
+    ASSERT_NE(manager, nullptr);
+    apptest::UnitRecord r;
+    r.Unit(12, htonl(0x7F00060C)).Territory("Harbour", 11, 1).Version("4.3_10").Workstation(1201, "ws-twelve");
+    r.Port(0, 300, "Radio-300", 1).Port(1, 301, "Radio-301", 2);
+    const std::vector<std::uint8_t> params = NetworkImage(SampleSystemParamsHost()).bytes();
+    std::memcpy(&r.record.systemParams, params.data(), sizeof r.record.systemParams);
+    ASSERT_TRUE(manager->SetGUConfigRecord(r.Bytes(), sizeof r.record));
+    CConfigDevice probe;
+    bool shown = false;
+    ScriptNextModal(probe.GetTemplateId(), [&](CDialog& dialog) {
+        auto& sheet = static_cast<CConfigDevice&>(dialog);
+        shown = true;
+        EXPECT_TRUE(sheet.SetActivePage(page));
+        look(sheet, *test.window);
+        sheet.EndDialog(IDCANCEL);
+    });
+    manager->ConfigCard(1, 0, 0, 0);
+    EXPECT_TRUE(shown);
+}
+
+// Each port's check box stands on the row of its port in the port list (its middle inside the row).
+std::vector<std::string> PortChecksOffTheirRows(CWnd& window)
+{
+    std::vector<std::string> faults;
+    auto* sheet = dynamic_cast<CConfigDevice*>(&window);
+    CRGUResourceProperties* page = sheet ? sheet->GetRadioPage() : nullptr;
+    if (page == nullptr || page->GetSafeHwnd() == NULL_HWND) {
+        faults.push_back("no radio page");
+        return faults;
+    }
+    CWnd* list = page->GetDlgItem(IDC_RGU_PORT_LIST);
+    for (int port = 0; port < GU_RADIO_PORTS_NUM; ++port) {
+        CRect row;
+        CRect box;
+        CWnd* check = page->GetDlgItem(kRguPortCheckIds[port]);
+        if (list == nullptr || check == nullptr ||
+            !static_cast<CListCtrl*>(list)->GetItemRect(port, &row, LVIR_BOUNDS)) {
+            faults.push_back("port " + std::to_string(port + 1) + ": no row or no check box");
+            continue;
+        }
+        list->ClientToScreen(&row);
+        check->GetWindowRect(&box);
+        const int middle = (box.top + box.bottom) / 2;
+        if (middle < row.top || middle >= row.bottom || box.left < row.right)
+            faults.push_back("port " + std::to_string(port + 1) + ": check box at " + std::to_string(box.left) + "," +
+                             std::to_string(box.top) + " beside the row " + std::to_string(row.top) + "-" +
+                             std::to_string(row.bottom));
+    }
+    return faults;
+}
 
 // The windows whose class lays them out further than their template, opened as the program opens them. Every
 // other template is opened alone in a plain dialog (a page or pane inside a plain window).
@@ -179,6 +251,17 @@ std::vector<WindowCase> ClassCases()
              look(*history, *test.window);
              history->DestroyWindow();
          }},
+        {IDD_GENERAL_BOARD_PROPERTIES, "unit_configuration_general", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) { OpenUnitConfiguration(test, 0, look); }},
+        {IDD_WS_RESOURCE_PROPERTIES, "unit_configuration_workstation", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) { OpenUnitConfiguration(test, 1, look); }},
+        {IDD_RGU_RESOURCE_PROPERTIES, "unit_configuration_radio", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) { OpenUnitConfiguration(test, 2, look); },
+         PortChecksOffTheirRows},
+        {IDD_SYSTEM_PARAMS_VIEW, "unit_configuration_system_parameters", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) { OpenUnitConfiguration(test, 3, look); }},
+        {IDD_GU_IP_PROPERTIES, "unit_configuration_ip", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) { OpenUnitConfiguration(test, 4, look); }},
         {IDD_MINI_KEY_SYSTEM_LOAD, "audio_key_load", Opens::CentredOnOwner,
          [](WindowLayoutTest& test, const Look& look) {
              CMiniKeySystemLoadDlg dialog(test.window.get());
