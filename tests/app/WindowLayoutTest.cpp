@@ -12,6 +12,8 @@
 #include "admin/UsersFilterDlg.h"
 #include "config/AddModifyTerr.h"
 #include "app/AdminWindows.h"
+#include "app/ConnectionDlg.h"
+#include "app/ConnectionsViewDlg.h"
 #include "admin/AlarmsFilter.h"
 #include "audio/ScopeFunctionalDlg.h"
 #include "config/CheckPswDlg.h"
@@ -262,6 +264,30 @@ std::vector<WindowCase> ClassCases()
          [](WindowLayoutTest& test, const Look& look) { OpenUnitConfiguration(test, 3, look); }},
         {IDD_GU_IP_PROPERTIES, "unit_configuration_ip", Opens::CentredOnOwner,
          [](WindowLayoutTest& test, const Look& look) { OpenUnitConfiguration(test, 4, look); }},
+        {IDD_CONNECTION_DLG, "resources_list", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             // The resource chooser of the administration windows: every resource, with the territory filter.
+             CConnectionDlg chooser(test.window.get());
+             chooser.SetPickAny(TRUE);
+             WindowLayoutTest::LookAtModal(chooser, *test.window, look);
+         }},
+        {IDD_CONNECTION_DLG, "talk_paths", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             // Connect Resource on a resource: the window stays and is hidden when closed.
+             CConnectionDlg* dialog = test.window->GetConnectionDlg();
+             ASSERT_NE(dialog, nullptr);
+             ASSERT_TRUE(dialog->Open(TRUE));
+             look(*dialog, *test.window);
+             dialog->Hide();
+         }},
+        {IDD_CONNECTIONS_VIEW, "connections_view", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             ScriptNextModal(IDD_CONNECTIONS_VIEW, [&](CDialog& view) {
+                 look(view, *test.window);
+                 view.EndDialog(IDCANCEL);
+             });
+             RunConnectionsView();
+         }},
         {IDD_MINI_KEY_SYSTEM_LOAD, "audio_key_load", Opens::CentredOnOwner,
          [](WindowLayoutTest& test, const Look& look) {
              CMiniKeySystemLoadDlg dialog(test.window.get());
