@@ -14,6 +14,8 @@
 #include "app/AdminWindows.h"
 #include "app/ConnectionDlg.h"
 #include "app/ConnectionsViewDlg.h"
+#include "app/TerrFiltersPreferences.h"
+#include "controls/TerritoryFilters.h"
 #include "admin/AlarmsFilter.h"
 #include "audio/ScopeFunctionalDlg.h"
 #include "config/CheckPswDlg.h"
@@ -288,6 +290,12 @@ std::vector<WindowCase> ClassCases()
              });
              RunConnectionsView();
          }},
+        {IDD_TERR_FILTERS_PREFERENCES, "territory_filter_preferences", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             // Set Territory Filter Preferences: the filter in its column layout inside the dialog's frame.
+             CTerrFiltersPreferences dialog(test.window.get());
+             WindowLayoutTest::LookAtModal(dialog, *test.window, look);
+         }},
         {IDD_MINI_KEY_SYSTEM_LOAD, "audio_key_load", Opens::CentredOnOwner,
          [](WindowLayoutTest& test, const Look& look) {
              CMiniKeySystemLoadDlg dialog(test.window.get());
@@ -324,6 +332,12 @@ std::vector<WindowCase> ClassCases()
     };
 }
 
+// Panes that the rows above open inside the windows that hold them, so they are not opened alone.
+std::set<UINT> OpenedInsideTheirOwners()
+{
+    return {IDD_TERRITORY_FILTERS};
+}
+
 // Templates whose faults are known and not mended yet; they are left out until they are.
 std::map<UINT, const char*> NotYetMended()
 {
@@ -357,7 +371,7 @@ void OpenTemplateAlone(WindowLayoutTest& test, UINT templateId, const Look& look
 TEST_F(WindowLayoutTest, EveryWindowShowsItsControlsWholeAndOpensCentred)
 {
     std::map<std::string, std::vector<std::string>> faults;
-    std::set<UINT> openedByClass;
+    std::set<UINT> openedByClass = OpenedInsideTheirOwners();
     for (const WindowCase& row : ClassCases()) {
         openedByClass.insert(row.templateId);
         row.open(*this, [&](CWnd& window, CWnd& owner) {
