@@ -14,6 +14,7 @@
 #include "app/AdminWindows.h"
 #include "app/ConnectionDlg.h"
 #include "app/ConnectionsViewDlg.h"
+#include "app/SystemReportsFree.h"
 #include "app/TerrFiltersPreferences.h"
 #include "controls/TerritoryFilters.h"
 #include "admin/AlarmsFilter.h"
@@ -40,6 +41,8 @@
 #include "sysload/SWLoadDBDlg.h"
 #include "sysload/SystemLoadDlg.h"
 
+#include <QImage>
+#include <QToolButton>
 #include <QWidget>
 #include <arpa/inet.h>
 #include <cstring>
@@ -173,6 +176,30 @@ std::vector<std::string> PortChecksOffTheirRows(CWnd& window)
     return faults;
 }
 
+// Every toolbar button of the window shows a picture of its own (a button without one shows the same neutral
+// square as the others).
+std::vector<std::string> ToolBarButtonsWithoutPictures(CWnd& window)
+{
+    std::vector<std::string> faults;
+    std::vector<QImage> pictures;
+    const QList<QToolButton*> buttons = window.GetWidget()->findChildren<QToolButton*>();
+    if (buttons.isEmpty())
+        faults.push_back("no toolbar buttons");
+    for (QToolButton* button : buttons) {
+        QImage picture = button->icon().pixmap(button->iconSize()).toImage();
+        const std::string name = button->toolTip().toStdString();
+        if (picture.isNull()) {
+            faults.push_back("toolbar button \"" + name + "\" has no picture");
+            continue;
+        }
+        for (const QImage& other : pictures)
+            if (other == picture)
+                faults.push_back("toolbar button \"" + name + "\" shows the picture of another button");
+        pictures.push_back(picture);
+    }
+    return faults;
+}
+
 // The windows whose class lays them out further than their template, opened as the program opens them. Every
 // other template is opened alone in a plain dialog (a page or pane inside a plain window).
 std::vector<WindowCase> ClassCases()
@@ -296,6 +323,15 @@ std::vector<WindowCase> ClassCases()
              CTerrFiltersPreferences dialog(test.window.get());
              WindowLayoutTest::LookAtModal(dialog, *test.window, look);
          }},
+        {0, "system_reports", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             test.window->UserAdminWindows().OnSystemReports();
+             CSystemReportsFree& reports = test.window->UserAdminWindows().SystemReports();
+             ASSERT_NE(reports.GetSafeHwnd(), NULL_HWND);
+             look(reports, *test.window);
+             reports.ShowWindow(SW_HIDE);
+         },
+         ToolBarButtonsWithoutPictures},
         {IDD_MINI_KEY_SYSTEM_LOAD, "audio_key_load", Opens::CentredOnOwner,
          [](WindowLayoutTest& test, const Look& look) {
              CMiniKeySystemLoadDlg dialog(test.window.get());
