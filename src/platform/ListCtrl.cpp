@@ -38,6 +38,7 @@
 namespace {
 
 constexpr int kCheckBoxWidth = 16;
+constexpr int kCheckBoxSide = 13;  // the drawn box, when the row is high enough
 constexpr int kTextMargin = 2;
 
 struct ListColumn {
@@ -302,6 +303,24 @@ public:
         viewport()->update();
     }
     bool OwnerDrawn() const { return (m_style & LVS_OWNERDRAWFIXED) != 0; }
+    // The height a row needs for its pictures: a small or state image, or a check box, whole with a pixel around.
+    int PictureRowHeight() const
+    {
+        int height = Checkboxes() ? kCheckBoxSide + 2 : 0;
+        for (CImageList* images : {smallImages, stateImages}) {
+            int cx = 0;
+            int cy = 0;
+            if (images != nullptr && images->GetIconSize(&cx, &cy))
+                height = std::max(height, cy + 2);
+        }
+        return height;
+    }
+    // Rows are measured again (after the pictures or the check boxes changed).
+    void RelayoutRows()
+    {
+        scheduleDelayedItemsLayout();
+        viewport()->update();
+    }
     CListCtrl* Owner() const { return dynamic_cast<CListCtrl*>(CWnd::FromHandle(HandleOfWidget(this))); }
     // The row height of an owner-drawn list: the owner's answer to the proposed height, asked once.
     int OwnerRowHeight(int proposed) const
@@ -636,7 +655,7 @@ public:
     {
         dc->FillSolidRect(&rect, background);
         if (column == 0 && Checkboxes()) {
-            int side = std::min(13, static_cast<int>(rect.bottom - rect.top) - 2);
+            int side = std::min(kCheckBoxSide, static_cast<int>(rect.bottom - rect.top) - 2);
             RECT box{rect.left + 2, rect.top + (rect.bottom - rect.top - side) / 2, 0, 0};
             box.right = box.left + side;
             box.bottom = box.top + side;
@@ -823,6 +842,8 @@ QSize ListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     if (m_view->OwnerDrawn())
         size.setHeight(m_view->OwnerRowHeight(size.height()));
+    else
+        size.setHeight(std::max(size.height(), m_view->PictureRowHeight()));
     return size;
 }
 
@@ -1111,7 +1132,7 @@ DWORD CListCtrl::SetExtendedStyle(DWORD exStyle)
     if (list == nullptr)
         return 0;
     DWORD previous = std::exchange(list->exStyle, exStyle);
-    list->viewport()->update();
+    list->RelayoutRows();
     return previous;
 }
 
@@ -1820,7 +1841,7 @@ CImageList* CListCtrl::SetImageList(CImageList* imageList, int which)
         return nullptr;
     CImageList*& slot = which == LVSIL_STATE ? list->stateImages : list->smallImages;
     CImageList* previous = std::exchange(slot, imageList);
-    list->viewport()->update();
+    list->RelayoutRows();
     return previous;
 }
 

@@ -33,6 +33,7 @@
 #include "config/TerritoryView.h"
 #include "platform/Button.h"
 #include "platform/DialogTemplate.h"
+#include "database/TerritoryFixture.h"
 #include "support/DialogDriver.h"
 #include "support/LayoutCheck.h"
 #include "support/PlainWindow.h"
@@ -200,6 +201,30 @@ std::vector<std::string> ToolBarButtonsWithoutPictures(CWnd& window)
     return faults;
 }
 
+// The unit list's rows hold their pictures whole: the status images and the check boxes (13 pixels with a pixel
+// around).
+std::vector<std::string> UnitListRowsCutTheirPictures(CWnd& window)
+{
+    std::vector<std::string> faults;
+    auto* dialog = dynamic_cast<CSystemLoadDlg*>(&window);
+    if (dialog == nullptr || dialog->GUList().GetItemCount() == 0) {
+        faults.push_back("no unit list rows");
+        return faults;
+    }
+    CListCtrl& list = dialog->GUList();
+    CRect row;
+    list.GetItemRect(0, &row, LVIR_BOUNDS);
+    int needed = (list.GetExtendedStyle() & LVS_EX_CHECKBOXES) != 0 ? 15 : 0;
+    int cx = 0;
+    int cy = 0;
+    if (CImageList* images = list.GetImageList(LVSIL_SMALL); images != nullptr && images->GetIconSize(&cx, &cy))
+        needed = std::max(needed, cy);
+    if (row.Height() < needed)
+        faults.push_back("unit list rows are " + std::to_string(row.Height()) + " pixels high, their pictures need " +
+                         std::to_string(needed));
+    return faults;
+}
+
 // The windows whose class lays them out further than their template, opened as the program opens them. Every
 // other template is opened alone in a plain dialog (a page or pane inside a plain window).
 std::vector<WindowCase> ClassCases()
@@ -332,6 +357,26 @@ std::vector<WindowCase> ClassCases()
              reports.ShowWindow(SW_HIDE);
          },
          ToolBarButtonsWithoutPictures},
+        {IDD_SYSTEM_LOAD, "system_parameters_and_audio_key_load", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             // Two radio units on line, so that the unit list shows its rows with their check boxes.
+             for (WORD unit = 1; unit <= 2; ++unit) {
+                 const std::string ip = "127.0.46." + std::to_string(unit);
+                 const std::string name = "Unit" + std::to_string(10 + unit);
+                 fixture::AddTerritoryResource(test.Db(), static_cast<WORD>(40 + unit), static_cast<WORD>(10 + unit),
+                                               name.c_str(), ip.c_str(), RESOURCE_TYPE_RADIO,
+                                               Territory(1, 2, 3, 4), RESOURCE_ON_LINE,
+                                               RADIO_TYPE_NONE, fixture::kDispatchHost);
+                 test.Db().InsertGuIntoGUDB(Unit(static_cast<WORD>(10 + unit), ip.c_str()));
+             }
+             ASSERT_TRUE(OpenAudioKeyDlg(&test.Db(), FALSE, nullptr, ResourceDBIter{}, FALSE));
+             CAudioKeyDlg* dialog = GetAudioKeyDlgInstance();
+             ASSERT_NE(dialog, nullptr);
+             dialog->GUList().SetCheck(0, TRUE);
+             look(*dialog, *test.window);
+             CloseAudioKeyDlg();
+         },
+         UnitListRowsCutTheirPictures},
         {IDD_MINI_KEY_SYSTEM_LOAD, "audio_key_load", Opens::CentredOnOwner,
          [](WindowLayoutTest& test, const Look& look) {
              CMiniKeySystemLoadDlg dialog(test.window.get());
