@@ -303,21 +303,21 @@ public:
         viewport()->update();
     }
     bool OwnerDrawn() const { return (m_style & LVS_OWNERDRAWFIXED) != 0; }
-    // The height a row needs for its pictures: a small or state image, or a check box, whole with a pixel around.
-    int PictureRowHeight() const
+    // The height a row needs for its pictures, as the images and check boxes were when last set: a small or state
+    // image whole with a pixel below it, a check box with a pixel around it. Kept as a number: the image lists
+    // belong to the program and may go before a late layout of the rows.
+    int PictureRowHeight() const { return m_pictureRowHeight; }
+    // Rows are measured again (after the pictures or the check boxes changed).
+    void RelayoutRows()
     {
         int height = Checkboxes() ? kCheckBoxSide + 2 : 0;
         for (CImageList* images : {smallImages, stateImages}) {
             int cx = 0;
             int cy = 0;
             if (images != nullptr && images->GetIconSize(&cx, &cy))
-                height = std::max(height, cy + 2);
+                height = std::max(height, cy + 1);
         }
-        return height;
-    }
-    // Rows are measured again (after the pictures or the check boxes changed).
-    void RelayoutRows()
-    {
+        m_pictureRowHeight = height;
         scheduleDelayedItemsLayout();
         viewport()->update();
     }
@@ -829,6 +829,7 @@ private:
     std::vector<int> m_measuredWidths;  // the worker's widths, while its done call runs
     DWORD m_style;
     mutable int m_ownerRowHeight = 0;
+    int m_pictureRowHeight = 0;
     ListModel* m_model;
     LRESULT m_paintAnswer = 0;
     std::map<int, LRESULT> m_itemAnswers;
