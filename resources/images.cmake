@@ -32,6 +32,7 @@ set(KORLA_IMAGES
   images/382.png
   images/391.png
   images/394.png
+  images/348.png
   images/349.png
   images/396.png
 )

@@ -222,6 +222,32 @@ def toolbar_strip():
     return image
 
 
+def reports_toolbar_strip():
+    """Toolbar 348 of the System Reports window: two 32 x 32 buttons on white (the transparent colour): the connected
+    users list and the SIP servers status."""
+    size = 32
+    image = Image(size * 2, size, WHITE)
+    blue = (0, 84, 166, 255)
+    green = (0, 150, 60, 255)
+    red = (190, 30, 30, 255)
+    grey = (90, 90, 90, 255)
+    # Connected users list: two persons beside the lines of a list.
+    for cx, colour in ((8, blue), (17, (0, 120, 200, 255))):
+        image.disc(cx, 10, 4, colour)
+        image.rect(cx - 5, 16, cx + 6, 27, colour)
+    for row in (8, 14, 20, 26):
+        image.line(24, row, 30, row, grey, 2)
+    # SIP servers status: a server cabinet with two drive slots and a green and a red status light.
+    x = size
+    image.rect(x + 7, 3, x + 25, 29, (210, 214, 220, 255))
+    image.frame(x + 7, 3, x + 25, 29, BLACK)
+    for top in (7, 14):
+        image.rect(x + 10, top, x + 22, top + 4, grey)
+    image.disc(x + 12, 23, 2, green)
+    image.disc(x + 20, 23, 2, red)
+    return image
+
+
 def splash():
     """The start-up picture: a mast sending waves over a row of linked units, on a blue ground."""
     width, height = 475, 371
@@ -296,6 +322,7 @@ def images():
     yield 391, application_icon(32)
     yield 394, application_icon(32)
     yield 349, toolbar_strip()
+    yield 348, reports_toolbar_strip()
     yield 396, splash()
 
 

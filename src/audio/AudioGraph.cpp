@@ -40,10 +40,10 @@ const DialogTemplateRegistration panelTemplate{{
     IDD_AUDIO_GRAPH,
     "",
     420,
-    150,
+    156,
     WS_CHILD | DS_CONTROL,
     {
-        dlg::GroupBox("Channel", IDC_AG_GROUP, 2, 2, 416, 146),
+        dlg::GroupBox("Channel", IDC_AG_GROUP, 2, 2, 416, 152),
         dlg::AutoCheckBox("On", IDC_AG_ON, 8, 13, 30, 10),
         dlg::Control(WC_STATIC, IDC_AG_STATE_ICON, "", 48, 10, 20, 20, SS_ICON),
         dlg::PushButton("Select Resource", IDC_AG_SELECT_RESOURCE, 8, 30, 64, 14),
@@ -58,7 +58,7 @@ const DialogTemplateRegistration panelTemplate{{
         dlg::PushButton("+", IDC_AG_ZOOM_IN, 75, 47, 24, 14),
         dlg::PushButton("-", IDC_AG_ZOOM_OUT, 75, 64, 24, 14),
         dlg::PushButton("S\na\nv\ne", IDC_AG_SAVE, 78, 84, 16, 54, WS_TABSTOP | BS_MULTILINE),
-        {WC_STATIC, IDC_AG_GRAPH, "", 100, 8, 314, 136, 0, true},
+        {WC_STATIC, IDC_AG_GRAPH, "", 100, 14, 314, 136, 0, true},  // below the group's frame line
     },
 }};
 

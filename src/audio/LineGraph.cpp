@@ -44,8 +44,7 @@ BOOL CLineGraph::DrawAxes(CDC* dc, const CRect& plot, double yMax, double xFrom,
 {
     dc->SetTextColor(RGB(0, 0, 0));
     CFont font;
-    font.CreateFont(11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                    DEFAULT_QUALITY, FIXED_PITCH, "Arial");
+    CreateAxisFont(font);
     CFont* oldFont = dc->SelectObject(&font);
     CPen pen(PS_DOT, 1, RGB(180, 180, 180));
     CPen* oldPen = dc->SelectObject(&pen);
@@ -62,6 +61,7 @@ BOOL CLineGraph::DrawAxes(CDC* dc, const CRect& plot, double yMax, double xFrom,
         restore();
         return FALSE;
     }
+    m_xLabelBoxes.clear();
     double t = std::trunc(xFrom / x.step);
     if (xFrom > 0 && m_xAxis.ToPixel(t * x.step) != plot.left)
         t += 1;
@@ -71,7 +71,12 @@ BOOL CLineGraph::DrawAxes(CDC* dc, const CRect& plot, double yMax, double xFrom,
             break;
         dc->MoveTo(px, plot.bottom);
         dc->LineTo(px, plot.top);
-        dc->TextOut(px - 4, plot.bottom + 1, TrimTrailingZeros(Format("%.3f", t * x.step)));
+        // Never left of the plot area, where the Y labels end.
+        const std::string label = XTickLabel(t * x.step);
+        const CSize size = dc->GetTextExtent(label);
+        const int labelLeft = std::max(px - 4, static_cast<int>(plot.left));
+        dc->TextOut(labelLeft, plot.bottom + 1, label);
+        m_xLabelBoxes.emplace_back(labelLeft, plot.bottom + 1, labelLeft + size.cx, plot.bottom + 1 + size.cy);
     }
 
     TickStep y = CalcTickStep(plot.bottom - plot.top, std::abs(yMax - yMin));
@@ -88,7 +93,9 @@ BOOL CLineGraph::DrawAxes(CDC* dc, const CRect& plot, double yMax, double xFrom,
             break;
         dc->MoveTo(plot.left, py);
         dc->LineTo(plot.right, py);
-        dc->TextOut(plot.left - 20, py - 5, TrimTrailingZeros(Format("%.2f", t * y.step)));
+        // Right-aligned a gap left of the plot area.
+        const std::string label = YTickLabel(t * y.step);
+        dc->TextOut(plot.left - kLabelGap - static_cast<int>(dc->GetTextExtent(label).cx), py - 5, label);
     }
     restore();
     DrawTitles(dc, plot);

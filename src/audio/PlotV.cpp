@@ -1,5 +1,8 @@
 #include "audio/PlotV.h"
 
+#include "audio/GraphTicks.h"
+#include "platform/Format.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -124,9 +127,46 @@ void CPlotV::MapToPixels(int series, int first, int last)
 
 CRect CPlotV::PlotArea(const CRect& rect) const
 {
+    const int left = rect.left + std::max(30, m_yLabelRoom);
     if (m_style == 1)
-        return CRect(rect.left + 30, rect.top + 43, rect.right - 23, rect.bottom - 23);
-    return CRect(rect.left + 30, rect.top + 100, rect.right - 30, rect.bottom - 100);
+        return CRect(left, rect.top + 43, rect.right - 23, rect.bottom - 23);
+    return CRect(left, rect.top + 100, rect.right - 30, rect.bottom - 100);
+}
+
+void CPlotV::CreateAxisFont(CFont& font)
+{
+    font.CreateFont(11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    DEFAULT_QUALITY, FIXED_PITCH, "Arial");
+}
+
+std::string CPlotV::XTickLabel(double value)
+{
+    return TrimTrailingZeros(Format("%.3f", value));
+}
+
+std::string CPlotV::YTickLabel(double value)
+{
+    return TrimTrailingZeros(Format("%.2f", value));
+}
+
+int CPlotV::YLabelRoom(CDC* dc, int plotHeight) const
+{
+    const double yMin = m_yAxis.min;
+    const double yMax = m_yAxis.max;
+    TickStep y = CalcTickStep(plotHeight, std::abs(yMax - yMin));
+    if (y.step == 0)
+        return 0;
+    CFont font;
+    CreateAxisFont(font);
+    CFont* previous = dc->SelectObject(&font);
+    int widest = 0;
+    double t = std::trunc(yMin / y.step);
+    if (yMin >= 0)
+        t += 1;
+    for (int lines = 0; lines < kMaxGridLines && t * y.step <= std::max(yMin, yMax) + y.step * 1e-9; ++lines, t += 1)
+        widest = std::max(widest, static_cast<int>(dc->GetTextExtent(YTickLabel(t * y.step)).cx));
+    dc->SelectObject(previous);
+    return widest + kLabelGap + 1;
 }
 
 BOOL CPlotV::DrawRange(const CRect& rect, double xFrom, double xTo, bool remap)
@@ -135,7 +175,6 @@ BOOL CPlotV::DrawRange(const CRect& rect, double xFrom, double xTo, bool remap)
         return FALSE;
     if (!(xFrom <= xTo))
         return FALSE;
-    CRect plot = PlotArea(rect);
 
     auto picture = std::make_unique<CBitmap>();
     if (!picture->CreateBitmap(std::max<int>(rect.right, 1), std::max<int>(rect.bottom, 1), 1, 32, nullptr))
@@ -143,6 +182,12 @@ BOOL CPlotV::DrawRange(const CRect& rect, double xFrom, double xTo, bool remap)
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     dc.SelectObject(picture.get());
+    // The left margin holds the widest Y label whole (the height, and so the labels, do not depend on it).
+    const int previousRoom = m_yLabelRoom;
+    m_yLabelRoom = 0;
+    const CRect plainPlot = PlotArea(rect);
+    m_yLabelRoom = YLabelRoom(&dc, plainPlot.bottom - plainPlot.top);
+    CRect plot = PlotArea(rect);
     dc.SetBkMode(TRANSPARENT);
     dc.FillSolidRect(&rect, kFrameGrey);
     dc.FillSolidRect(&plot, kPlotWhite);
@@ -154,6 +199,7 @@ BOOL CPlotV::DrawRange(const CRect& rect, double xFrom, double xTo, bool remap)
     if (!DrawAxes(&dc, plot, yMax, xFrom, yMin, xTo)) {
         m_xAxis = savedX;
         m_yAxis = savedY;
+        m_yLabelRoom = previousRoom;
         return FALSE;
     }
     DrawSeries(&dc, xFrom, xTo, remap);
@@ -171,7 +217,16 @@ void CPlotV::DrawTitles(CDC* dc, const CRect& plot)
     CFont axisFont;
     CreateFont(axisFont, 13, FW_NORMAL, "Arial");
     CFont* previous = dc->SelectObject(&axisFont);
-    dc->TextOut(plot.left + width / 2, plot.bottom + 6, m_xAxis.title);
+    // Under the middle of the plot, moved right past a tick label it would cover.
+    int titleLeft = plot.left + width / 2;
+    const CSize titleSize = dc->GetTextExtent(m_xAxis.title);
+    for (const CRect& label : m_xLabelBoxes) {
+        CRect title(titleLeft, plot.bottom + 6, titleLeft + titleSize.cx, plot.bottom + 6 + titleSize.cy);
+        CRect common;
+        if (common.IntersectRect(&title, &label))
+            titleLeft = label.right + kLabelGap;
+    }
+    dc->TextOut(titleLeft, plot.bottom + 6, m_xAxis.title);
     dc->TextOut(plot.left - 20, plot.top - 20, m_yAxis.title);
 
     CFont titleFont;

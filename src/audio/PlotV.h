@@ -51,14 +51,24 @@ public:
     const AxisProp& XAxis() const { return m_xAxis; }
     const AxisProp& YAxis() const { return m_yAxis; }
     const PixelRun& Run(int series) const { return m_runs.at(static_cast<size_t>(series)); }
-    // The plot area of a client rectangle for this plot's style.
+    // The plot area of a client rectangle for this plot's style; its left margin is wider when the last draw's
+    // Y labels needed more room.
     CRect PlotArea(const CRect& rect) const;
+
+    // Pixels between a tick label and the plot area.
+    static constexpr int kLabelGap = 3;
 
 protected:
     // Draws x from..x to into a new picture of the rectangle; FALSE (the previous picture stays) when the
     // rectangle is too small, the range inverted or no grid can be drawn.
     BOOL DrawRange(const CRect& rect, double xFrom, double xTo, bool remap);
     void DrawSeries(CDC* dc, double xFrom, double xTo, bool remap);
+    // The font of the tick labels.
+    static void CreateAxisFont(CFont& font);
+    static std::string XTickLabel(double value);
+    static std::string YTickLabel(double value);
+    // The pixels the widest Y tick label and its gap take left of a plot area of that height.
+    int YLabelRoom(CDC* dc, int plotHeight) const;
     void DrawMarkerLines(CDC* dc, const std::vector<MarkerLine>& lines, double yMax, double xFrom, double yMin,
                          double xTo);
 
@@ -75,4 +85,6 @@ protected:
     double m_homeYMin = 0;
     double m_homeXMax = 0;
     std::vector<MarkerLine> m_markers[2];
+    int m_yLabelRoom = 0;              // of the last draw
+    std::vector<CRect> m_xLabelBoxes;  // where the last draw put the X tick labels
 };

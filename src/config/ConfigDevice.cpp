@@ -20,12 +20,14 @@
 #include "database/AddDeviceRecord.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
+#include "platform/DC.h"
 #include "platform/FileDialog.h"
 #include "platform/Format.h"
 #include "platform/MessageMap.h"
 #include "platform/Prompts.h"
 #include "platform/RuntimeClass.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -249,7 +251,15 @@ void CConfigDevice::CreateSheetControls()
     }
     RECT save{10, top + kButtonsDown, 83, okRect.bottom + kButtonsDown};
     create(m_saveButton, "Save to file", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, save, IDC_CFG_SAVE_TO_FILE);
-    RECT read{save.right + 5, save.top, save.right + 5 + 84, save.bottom};
+    // 84 pixels, or as wide as its text needs in the sheet's font.
+    int readWidth = 84;
+    {
+        CClientDC dc(ok);
+        CFont* previous = dc.SelectObject(font);
+        readWidth = std::max(readWidth, static_cast<int>(dc.GetTextExtent("Read from file").cx) + 16);
+        dc.SelectObject(previous);
+    }
+    RECT read{save.right + 5, save.top, save.right + 5 + readWidth, save.bottom};
     create(m_readButton, "Read from file", WS_TABSTOP | BS_PUSHBUTTON, read, IDC_CFG_READ_FROM_FILE);
     RECT clone{read.right + 5, save.top, read.right + 5 + 48, save.bottom};
     create(m_cloneButton, "Clone", WS_TABSTOP | BS_PUSHBUTTON, clone, IDC_CFG_CLONE);

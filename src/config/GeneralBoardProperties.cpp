@@ -189,6 +189,14 @@ void CGeneralBoardProperties::DoDataExchange(CDataExchange* pDX)
     DDV_MaxChars(pDX, m_releaseName, 32);
 }
 
+// Enter and Escape end only the sheet, through its own buttons.
+BOOL CGeneralBoardProperties::PreTranslateMessage(MSG* msg)
+{
+    if (IsEnterOrEscapeKeyDown(msg))
+        return TRUE;
+    return CSystemParamsPropPage::PreTranslateMessage(msg);
+}
+
 BOOL CGeneralBoardProperties::OnInitDialog()
 {
     CSystemParamsPropPage::OnInitDialog();

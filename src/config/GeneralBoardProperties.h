@@ -72,6 +72,7 @@ public:
     void SaveControlsToData() override;
     void LoadDataToControls() override {}
     BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnSetActive() override;
 
     bool m_lanJitterError = false;

@@ -29,6 +29,12 @@ constexpr int kGainMax = 31;
 constexpr int kGainShownWhenOutOfRange = 15;
 constexpr DWORD kMaxGroups = 20;
 
+DialogItem Hidden(DialogItem item)
+{
+    item.hidden = true;
+    return item;
+}
+
 DialogTemplate PageTemplate()
 {
     DialogTemplate page{
@@ -50,9 +56,9 @@ DialogTemplate PageTemplate()
     items.push_back(dlg::ComboBox(IDC_RGU_PTT_PRIORITY, 125, 71, 40, 100));
     items.push_back(dlg::AutoCheckBox("RF Encrypted", IDC_RGU_RF_ENCRYPTED, 70, 89, 80, 10));
     items.push_back(dlg::LText("Modulator", IDC_STATIC, 70, 105, 50, 8));
-    items.push_back(dlg::LText("", IDC_RGU_MODULATOR_PLACE, 125, 103, 120, 14));
+    items.push_back(Hidden(dlg::LText("", IDC_RGU_MODULATOR_PLACE, 125, 103, 120, 14)));
     items.push_back(dlg::LText("Discriminator", IDC_STATIC, 70, 123, 50, 8));
-    items.push_back(dlg::LText("", IDC_RGU_DISCRIMINATOR_PLACE, 125, 121, 120, 14));
+    items.push_back(Hidden(dlg::LText("", IDC_RGU_DISCRIMINATOR_PLACE, 125, 121, 120, 14)));
     items.push_back(dlg::PushButton("Select\nResource\nGroup", IDC_RGU_SELECT_GROUP, 255, 7, 65, 30));
     items.push_back(dlg::PushButton("Advanced", IDC_RGU_ADVANCED, 255, 43, 65, 14));
     items.push_back(dlg::PushButton("Program buttons", IDC_RGU_PROGRAM_BUTTONS, 255, 63, 65, 14));
@@ -261,6 +267,14 @@ void CRGUResourceProperties::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, IDC_RGU_RF_ENCRYPTED, m_rfEncrypted);
 }
 
+// Enter and Escape end only the sheet, through its own buttons.
+BOOL CRGUResourceProperties::PreTranslateMessage(MSG* msg)
+{
+    if (IsEnterOrEscapeKeyDown(msg))
+        return TRUE;
+    return CSystemParamsPropPage::PreTranslateMessage(msg);
+}
+
 BOOL CRGUResourceProperties::OnInitDialog()
 {
     CSystemParamsPropPage::OnInitDialog();
@@ -279,6 +293,7 @@ BOOL CRGUResourceProperties::OnInitDialog()
     for (int p = 0; p < GU_RADIO_PORTS_NUM; ++p)
         m_portList.InsertItem(p, std::to_string(p + 1).c_str());
     m_portList.SetItemState(m_currentPort, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    PlacePortChecksOnRows();
     LoadPortChecks();
     m_modulatorSlider.CreateAtControl(this, IDC_RGU_MODULATOR_PLACE, 0, kGainMax, 4, IDC_RGU_SLIDER);
     m_discriminatorSlider.CreateAtControl(this, IDC_RGU_DISCRIMINATOR_PLACE, 0, kGainMax, 4,
@@ -286,6 +301,23 @@ BOOL CRGUResourceProperties::OnInitDialog()
     ConvertNetwork2Host();
     LoadPageFromRecord();
     return TRUE;
+}
+
+// Each port's check box stands beside its row of the port list, as high as the row.
+void CRGUResourceProperties::PlacePortChecksOnRows()
+{
+    for (int p = 0; p < GU_RADIO_PORTS_NUM; ++p) {
+        CWnd* check = GetDlgItem(kRguPortCheckIds[p]);
+        CRect row;
+        if (check == nullptr || !m_portList.GetItemRect(p, &row, LVIR_BOUNDS))
+            continue;
+        m_portList.ClientToScreen(&row);
+        ScreenToClient(&row);
+        CRect box;
+        check->GetWindowRect(&box);
+        ScreenToClient(&box);
+        check->MoveWindow(box.left, row.top, box.Width(), row.Height());
+    }
 }
 
 // Shown: the focus goes to the radio name.

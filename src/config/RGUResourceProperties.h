@@ -86,6 +86,7 @@ public:
     void SaveControlsToData() override;
     void LoadDataToControls() override {}
     BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnSetActive() override;
 
     void MarkModified() { SetModified(TRUE); }
@@ -112,6 +113,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void PlacePortChecksOnRows();
     BOOL ValidatePort(int port);
     void UpdateProgramButtonsButton();
     void EnableControl(int id, BOOL enable);

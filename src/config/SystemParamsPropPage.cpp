@@ -178,11 +178,9 @@ BOOL CSystemParamsPropPage::CheckIntRangeBox(int value, int minimum, int maximum
     return FALSE;
 }
 
-BOOL CSystemParamsPropPage::PreTranslateMessage(MSG* msg)
+bool CSystemParamsPropPage::IsEnterOrEscapeKeyDown(const MSG* msg)
 {
-    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
-        return TRUE;
-    return CPropertyPage::PreTranslateMessage(msg);
+    return msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
 }
 
 void CSystemParamsPropPage::ActivateInSheet()

@@ -58,8 +58,9 @@ public:
     const std::string& GetPendingMessage() const { return m_pendingMessage; }
 
 protected:
-    // Enter and Escape end only the sheet, through its own buttons: the page takes their key-downs.
-    BOOL PreTranslateMessage(MSG* msg) override;
+    // A key-down of Enter or Escape: the unit configuration pages take them, so that only the sheet's own
+    // buttons end their sheet.
+    static bool IsEnterOrEscapeKeyDown(const MSG* msg);
 
     // Remembers the failure and gives FALSE.
     BOOL SetPendingError(int controlId, const std::string& message);

@@ -133,6 +133,14 @@ void CWSResourceProperties::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, IDC_WS_AGC, m_agc);
 }
 
+// Enter and Escape end only the sheet, through its own buttons.
+BOOL CWSResourceProperties::PreTranslateMessage(MSG* msg)
+{
+    if (IsEnterOrEscapeKeyDown(msg))
+        return TRUE;
+    return CSystemParamsPropPage::PreTranslateMessage(msg);
+}
+
 BOOL CWSResourceProperties::OnInitDialog()
 {
     CSystemParamsPropPage::OnInitDialog();

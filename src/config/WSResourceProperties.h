@@ -50,6 +50,7 @@ public:
     void SaveControlsToData() override;
     void LoadDataToControls() override {}
     BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnSetActive() override;
 
 protected:

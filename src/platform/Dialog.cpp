@@ -101,8 +101,9 @@ protected:
 private:
     void PressDefault()
     {
+        // A push button with the focus takes Return itself, also one inside a child dialog (a sheet's page).
         auto* focused = dynamic_cast<QPushButton*>(focusWidget());
-        bool ownButton = focused != nullptr && focused->parentWidget() == ClientAreaOf(this);
+        bool ownButton = focused != nullptr && isAncestorOf(focused);
         if (ownButton && HandleOfWidget(focused) != NULL_HWND) {
             focused->click();
             return;

@@ -49,6 +49,8 @@ protected:
     // The style the window is built with: the template's, unless the class builds another kind of window
     // (property pages are always children; a property sheet has no template of its own).
     virtual DWORD WindowStyle(const DialogTemplate& dialogTemplate) const;
+    // Puts the focus on the first enabled, shown control with WS_TABSTOP (an edit's text selected).
+    void FocusFirstTabStop();
 
     UINT m_templateId = 0;
     CWnd* m_pParentWnd = nullptr;
@@ -58,7 +60,6 @@ protected:
 private:
     BOOL BuildWindow(QWidget* parentWidget);
     void CreateItems(const DialogTemplate& dialogTemplate, QWidget* dialogWidget);
-    void FocusFirstTabStop();
     void DestroyModalWindow();
     void AbortModalLoop();
     friend void EndModalLoopOfWindow(HWND hwnd);

@@ -39,6 +39,7 @@
 namespace {
 
 constexpr int kCheckBoxWidth = 16;
+constexpr int kCheckBoxSide = 13;  // the drawn box, when the row is high enough
 constexpr int kTextMargin = 2;
 
 struct ListColumn {
@@ -308,6 +309,24 @@ public:
         viewport()->update();
     }
     bool OwnerDrawn() const { return (m_style & LVS_OWNERDRAWFIXED) != 0; }
+    // The height a row needs for its pictures, as the images and check boxes were when last set: a small or state
+    // image whole with a pixel below it, a check box with a pixel around it. Kept as a number: the image lists
+    // belong to the program and may go before a late layout of the rows.
+    int PictureRowHeight() const { return m_pictureRowHeight; }
+    // Rows are measured again (after the pictures or the check boxes changed).
+    void RelayoutRows()
+    {
+        int height = Checkboxes() ? kCheckBoxSide + 2 : 0;
+        for (CImageList* images : {smallImages, stateImages}) {
+            int cx = 0;
+            int cy = 0;
+            if (images != nullptr && images->GetIconSize(&cx, &cy))
+                height = std::max(height, cy + 1);
+        }
+        m_pictureRowHeight = height;
+        scheduleDelayedItemsLayout();
+        viewport()->update();
+    }
     CListCtrl* Owner() const { return dynamic_cast<CListCtrl*>(CWnd::FromHandle(HandleOfWidget(this))); }
     // The row height of an owner-drawn list: the owner's answer to the proposed height, asked once.
     int OwnerRowHeight(int proposed) const
@@ -642,7 +661,7 @@ public:
     {
         dc->FillSolidRect(&rect, background);
         if (column == 0 && Checkboxes()) {
-            int side = std::min(13, static_cast<int>(rect.bottom - rect.top) - 2);
+            int side = std::min(kCheckBoxSide, static_cast<int>(rect.bottom - rect.top) - 2);
             RECT box{rect.left + 2, rect.top + (rect.bottom - rect.top - side) / 2, 0, 0};
             box.right = box.left + side;
             box.bottom = box.top + side;
@@ -816,6 +835,7 @@ private:
     std::vector<int> m_measuredWidths;  // the worker's widths, while its done call runs
     DWORD m_style;
     mutable int m_ownerRowHeight = 0;
+    int m_pictureRowHeight = 0;
     ListModel* m_model;
     LRESULT m_paintAnswer = 0;
     std::map<int, LRESULT> m_itemAnswers;
@@ -829,6 +849,8 @@ QSize ListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     if (m_view->OwnerDrawn())
         size.setHeight(m_view->OwnerRowHeight(size.height()));
+    else
+        size.setHeight(std::max(size.height(), m_view->PictureRowHeight()));
     return size;
 }
 
@@ -1117,7 +1139,7 @@ DWORD CListCtrl::SetExtendedStyle(DWORD exStyle)
     if (list == nullptr)
         return 0;
     DWORD previous = std::exchange(list->exStyle, exStyle);
-    list->viewport()->update();
+    list->RelayoutRows();
     return previous;
 }
 
@@ -1824,7 +1846,7 @@ CImageList* CListCtrl::SetImageList(CImageList* imageList, int which)
         return nullptr;
     CImageList*& slot = which == LVSIL_STATE ? list->stateImages : list->smallImages;
     CImageList* previous = std::exchange(slot, imageList);
-    list->viewport()->update();
+    list->RelayoutRows();
     return previous;
 }
 

@@ -425,10 +425,27 @@ void CPropertySheet::ShowPage(int index)
     m_active = index;
     SelectTab(index);
     page->OnSetActive();
+    const bool focusToPage = FocusIsInAPageOrNowhere();
     if (CPropertyPage* old = GetPage(previous); old != nullptr && old != page && old->GetWidget() != nullptr)
         old->GetWidget()->hide();
     if (QWidget* pageWidget = page->GetWidget())
         pageWidget->show();
+    // The focus goes with the page (so Return in it presses the default button); one on the sheet's own
+    // controls (its tabs and buttons) stays.
+    if (focusToPage && page->GetSafeHwnd() != NULL_HWND)
+        page->FocusFirstTabStop();
+}
+
+bool CPropertySheet::FocusIsInAPageOrNowhere() const
+{
+    QWidget* widget = GetWidget();
+    QWidget* focused = widget != nullptr ? widget->focusWidget() : nullptr;
+    if (focused == nullptr)
+        return true;
+    return std::any_of(m_pages.begin(), m_pages.end(), [focused](const CPropertyPage* page) {
+        QWidget* pageWidget = page->GetWidget();
+        return pageWidget != nullptr && (pageWidget == focused || pageWidget->isAncestorOf(focused));
+    });
 }
 
 void CPropertySheet::MovePagesDown(int dy)

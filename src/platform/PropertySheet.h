@@ -79,6 +79,8 @@ private:
     // Kill-active of the active page, then OnApply of every page with a window. TRUE when all agreed.
     bool ApplyPages();
     void ShowPage(int index);
+    // No control of the sheet has the focus, or one of a page has it.
+    bool FocusIsInAPageOrNowhere() const;
     void BuildSheet();
     // A page added to a shown sheet that is larger than the page area makes the sheet grow to hold it.
     void GrowForPage(const CPropertyPage* page);

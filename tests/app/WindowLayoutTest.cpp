@@ -2,6 +2,8 @@
 // no control outside its window, no controls drawn over each other, no text cut by its control, and the window
 // opened centred on its owner unless the program places it.
 #include "MainWindowFixture.h"
+#include "SystemParamsSamples.h"
+#include "UnitViewTestSupport.h"
 #include "app/MesManager.h"
 #include "app/Messenger.h"
 #include "app/UserAdminWindows.h"
@@ -10,9 +12,20 @@
 #include "admin/UsersFilterDlg.h"
 #include "config/AddModifyTerr.h"
 #include "app/AdminWindows.h"
+#include "app/ConnectionDlg.h"
+#include "app/ConnectionsViewDlg.h"
+#include "app/SystemReportsFree.h"
+#include "app/TerrFiltersPreferences.h"
+#include "controls/TerritoryFilters.h"
 #include "admin/AlarmsFilter.h"
 #include "audio/ScopeFunctionalDlg.h"
 #include "config/CheckPswDlg.h"
+#include "config/ConfigDevice.h"
+#include "config/GUIpProperties.h"
+#include "config/GeneralBoardProperties.h"
+#include "config/RGUResourceProperties.h"
+#include "config/SystemParametersPropDlg.h"
+#include "config/WSResourceProperties.h"
 #include "config/InifileDlg.h"
 #include "config/SystemParamsDlg.h"
 #include "database/SystemParamsRecord.h"
@@ -20,6 +33,7 @@
 #include "config/TerritoryView.h"
 #include "platform/Button.h"
 #include "platform/DialogTemplate.h"
+#include "database/TerritoryFixture.h"
 #include "support/DialogDriver.h"
 #include "support/LayoutCheck.h"
 #include "support/PlainWindow.h"
@@ -28,7 +42,11 @@
 #include "sysload/SWLoadDBDlg.h"
 #include "sysload/SystemLoadDlg.h"
 
+#include <QImage>
+#include <QToolButton>
+#include <QWidget>
 #include <arpa/inet.h>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -57,6 +75,8 @@ struct WindowCase {
     Opens opens;
     // Opens the window as the program does and runs look on it while it is open.
     std::function<void(WindowLayoutTest&, const Look&)> open;
+    // Faults of the window's own that the general check cannot see; may be empty.
+    std::function<std::vector<std::string>(CWnd& window)> ownCheck = nullptr;
 };
 
 class WindowLayoutTest : public MainWindowFixture {
@@ -109,6 +129,10 @@ public:
             if (!over.empty())
                 faults.push_back(over);
         }
+        if (row.ownCheck) {
+            for (const std::string& fault : row.ownCheck(window))
+                faults.push_back(fault);
+        }
         SaveScreenshot(window, std::string("layout_") + row.name);
         return faults;
     }
@@ -116,6 +140,110 @@ public:
 private:
     std::unique_ptr<CUserAdminWindows> m_userAdminWindows;
 };
+
+// The unit configuration sheet as Modify GU Configuration opens it on the record a unit sent (a radio unit with a
+// workstation, two ports on), with page shown.
+void OpenUnitConfiguration(WindowLayoutTest& test, int page, const Look& look)
+{
+    CManageCardConfig* manager = test.window->GetManageCardConfigObject();
+    ASSERT_NE(manager, nullptr);
+    apptest::UnitRecord r;
+    r.Unit(12, htonl(0x7F00060C)).Territory("Harbour", 11, 1).Version("4.3_10").Workstation(1201, "ws-twelve");
+    r.Port(0, 300, "Radio-300", 1).Port(1, 301, "Radio-301", 2);
+    const std::vector<std::uint8_t> params = NetworkImage(SampleSystemParamsHost()).bytes();
+    std::memcpy(&r.record.systemParams, params.data(), sizeof r.record.systemParams);
+    ASSERT_TRUE(manager->SetGUConfigRecord(r.Bytes(), sizeof r.record));
+    CConfigDevice probe;
+    bool shown = false;
+    ScriptNextModal(probe.GetTemplateId(), [&](CDialog& dialog) {
+        auto& sheet = static_cast<CConfigDevice&>(dialog);
+        shown = true;
+        EXPECT_TRUE(sheet.SetActivePage(page));
+        look(sheet, *test.window);
+        sheet.EndDialog(IDCANCEL);
+    });
+    manager->ConfigCard(1, 0, 0, 0);
+    EXPECT_TRUE(shown);
+}
+
+// Each port's check box stands on the row of its port in the port list (its middle inside the row).
+std::vector<std::string> PortChecksOffTheirRows(CWnd& window)
+{
+    std::vector<std::string> faults;
+    auto* sheet = dynamic_cast<CConfigDevice*>(&window);
+    CRGUResourceProperties* page = sheet ? sheet->GetRadioPage() : nullptr;
+    if (page == nullptr || page->GetSafeHwnd() == NULL_HWND) {
+        faults.push_back("no radio page");
+        return faults;
+    }
+    CWnd* list = page->GetDlgItem(IDC_RGU_PORT_LIST);
+    for (int port = 0; port < GU_RADIO_PORTS_NUM; ++port) {
+        CRect row;
+        CRect box;
+        CWnd* check = page->GetDlgItem(kRguPortCheckIds[port]);
+        if (list == nullptr || check == nullptr ||
+            !static_cast<CListCtrl*>(list)->GetItemRect(port, &row, LVIR_BOUNDS)) {
+            faults.push_back("port " + std::to_string(port + 1) + ": no row or no check box");
+            continue;
+        }
+        list->ClientToScreen(&row);
+        check->GetWindowRect(&box);
+        const int middle = (box.top + box.bottom) / 2;
+        if (middle < row.top || middle >= row.bottom || box.left < row.right)
+            faults.push_back("port " + std::to_string(port + 1) + ": check box at " + std::to_string(box.left) + "," +
+                             std::to_string(box.top) + " beside the row " + std::to_string(row.top) + "-" +
+                             std::to_string(row.bottom));
+    }
+    return faults;
+}
+
+// Every toolbar button of the window shows a picture of its own (a button without one shows the same neutral
+// square as the others).
+std::vector<std::string> ToolBarButtonsWithoutPictures(CWnd& window)
+{
+    std::vector<std::string> faults;
+    std::vector<QImage> pictures;
+    const QList<QToolButton*> buttons = window.GetWidget()->findChildren<QToolButton*>();
+    if (buttons.isEmpty())
+        faults.push_back("no toolbar buttons");
+    for (QToolButton* button : buttons) {
+        QImage picture = button->icon().pixmap(button->iconSize()).toImage();
+        const std::string name = button->toolTip().toStdString();
+        if (picture.isNull()) {
+            faults.push_back("toolbar button \"" + name + "\" has no picture");
+            continue;
+        }
+        for (const QImage& other : pictures)
+            if (other == picture)
+                faults.push_back("toolbar button \"" + name + "\" shows the picture of another button");
+        pictures.push_back(picture);
+    }
+    return faults;
+}
+
+// The unit list's rows hold their pictures whole: the status images and the check boxes (13 pixels with a pixel
+// around).
+std::vector<std::string> UnitListRowsCutTheirPictures(CWnd& window)
+{
+    std::vector<std::string> faults;
+    auto* dialog = dynamic_cast<CSystemLoadDlg*>(&window);
+    if (dialog == nullptr || dialog->GUList().GetItemCount() == 0) {
+        faults.push_back("no unit list rows");
+        return faults;
+    }
+    CListCtrl& list = dialog->GUList();
+    CRect row;
+    list.GetItemRect(0, &row, LVIR_BOUNDS);
+    int needed = (list.GetExtendedStyle() & LVS_EX_CHECKBOXES) != 0 ? 15 : 0;
+    int cx = 0;
+    int cy = 0;
+    if (CImageList* images = list.GetImageList(LVSIL_SMALL); images != nullptr && images->GetIconSize(&cx, &cy))
+        needed = std::max(needed, cy);
+    if (row.Height() < needed)
+        faults.push_back("unit list rows are " + std::to_string(row.Height()) + " pixels high, their pictures need " +
+                         std::to_string(needed));
+    return faults;
+}
 
 // The windows whose class lays them out further than their template, opened as the program opens them. Every
 // other template is opened alone in a plain dialog (a page or pane inside a plain window).
@@ -199,6 +327,76 @@ std::vector<WindowCase> ClassCases()
              look(*history, *test.window);
              history->DestroyWindow();
          }},
+        {IDD_GENERAL_BOARD_PROPERTIES, "unit_configuration_general", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) { OpenUnitConfiguration(test, 0, look); }},
+        {IDD_WS_RESOURCE_PROPERTIES, "unit_configuration_workstation", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) { OpenUnitConfiguration(test, 1, look); }},
+        {IDD_RGU_RESOURCE_PROPERTIES, "unit_configuration_radio", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) { OpenUnitConfiguration(test, 2, look); },
+         PortChecksOffTheirRows},
+        {IDD_SYSTEM_PARAMS_VIEW, "unit_configuration_system_parameters", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) { OpenUnitConfiguration(test, 3, look); }},
+        {IDD_GU_IP_PROPERTIES, "unit_configuration_ip", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) { OpenUnitConfiguration(test, 4, look); }},
+        {IDD_CONNECTION_DLG, "resources_list", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             // The resource chooser of the administration windows: every resource, with the territory filter.
+             CConnectionDlg chooser(test.window.get());
+             chooser.SetPickAny(TRUE);
+             WindowLayoutTest::LookAtModal(chooser, *test.window, look);
+         }},
+        {IDD_CONNECTION_DLG, "talk_paths", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             // Connect Resource on a resource: the window stays and is hidden when closed.
+             CConnectionDlg* dialog = test.window->GetConnectionDlg();
+             ASSERT_NE(dialog, nullptr);
+             ASSERT_TRUE(dialog->Open(TRUE));
+             look(*dialog, *test.window);
+             dialog->Hide();
+         }},
+        {IDD_CONNECTIONS_VIEW, "connections_view", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             ScriptNextModal(IDD_CONNECTIONS_VIEW, [&](CDialog& view) {
+                 look(view, *test.window);
+                 view.EndDialog(IDCANCEL);
+             });
+             RunConnectionsView();
+         }},
+        {IDD_TERR_FILTERS_PREFERENCES, "territory_filter_preferences", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             // Set Territory Filter Preferences: the filter in its column layout inside the dialog's frame.
+             CTerrFiltersPreferences dialog(test.window.get());
+             WindowLayoutTest::LookAtModal(dialog, *test.window, look);
+         }},
+        {0, "system_reports", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             test.window->UserAdminWindows().OnSystemReports();
+             CSystemReportsFree& reports = test.window->UserAdminWindows().SystemReports();
+             ASSERT_NE(reports.GetSafeHwnd(), NULL_HWND);
+             look(reports, *test.window);
+             reports.ShowWindow(SW_HIDE);
+         },
+         ToolBarButtonsWithoutPictures},
+        {IDD_SYSTEM_LOAD, "system_parameters_and_audio_key_load", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             // Two radio units on line, so that the unit list shows its rows with their check boxes.
+             for (WORD unit = 1; unit <= 2; ++unit) {
+                 const std::string ip = "127.0.46." + std::to_string(unit);
+                 const std::string name = "Unit" + std::to_string(10 + unit);
+                 fixture::AddTerritoryResource(test.Db(), static_cast<WORD>(40 + unit), static_cast<WORD>(10 + unit),
+                                               name.c_str(), ip.c_str(), RESOURCE_TYPE_RADIO,
+                                               Territory(1, 2, 3, 4), RESOURCE_ON_LINE,
+                                               RADIO_TYPE_NONE, fixture::kDispatchHost);
+                 test.Db().InsertGuIntoGUDB(Unit(static_cast<WORD>(10 + unit), ip.c_str()));
+             }
+             ASSERT_TRUE(OpenAudioKeyDlg(&test.Db(), FALSE, nullptr, ResourceDBIter{}, FALSE));
+             CAudioKeyDlg* dialog = GetAudioKeyDlgInstance();
+             ASSERT_NE(dialog, nullptr);
+             dialog->GUList().SetCheck(0, TRUE);
+             look(*dialog, *test.window);
+             CloseAudioKeyDlg();
+         },
+         UnitListRowsCutTheirPictures},
         {IDD_MINI_KEY_SYSTEM_LOAD, "audio_key_load", Opens::CentredOnOwner,
          [](WindowLayoutTest& test, const Look& look) {
              CMiniKeySystemLoadDlg dialog(test.window.get());
@@ -235,6 +433,12 @@ std::vector<WindowCase> ClassCases()
     };
 }
 
+// Panes that the rows above open inside the windows that hold them, so they are not opened alone.
+std::set<UINT> OpenedInsideTheirOwners()
+{
+    return {IDD_TERRITORY_FILTERS};
+}
+
 // Templates whose faults are known and not mended yet; they are left out until they are.
 std::map<UINT, const char*> NotYetMended()
 {
@@ -268,7 +472,7 @@ void OpenTemplateAlone(WindowLayoutTest& test, UINT templateId, const Look& look
 TEST_F(WindowLayoutTest, EveryWindowShowsItsControlsWholeAndOpensCentred)
 {
     std::map<std::string, std::vector<std::string>> faults;
-    std::set<UINT> openedByClass;
+    std::set<UINT> openedByClass = OpenedInsideTheirOwners();
     for (const WindowCase& row : ClassCases()) {
         openedByClass.insert(row.templateId);
         row.open(*this, [&](CWnd& window, CWnd& owner) {

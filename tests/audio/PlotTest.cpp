@@ -253,3 +253,58 @@ TEST(LineGraph, ALongSeriesDrawsTheSamePixelsAsItsPointByPointPolyline)
 }
 
 }  // namespace
+
+namespace {
+
+// The ink of the black tick labels (their edges are shades of grey, darker than the grid).
+bool IsLabelInk(COLORREF colour)
+{
+    return GetRValue(colour) == GetGValue(colour) && GetGValue(colour) == GetBValue(colour) && GetRValue(colour) < 140;
+}
+
+// Tick labels as the audio windows get them: millivolts and raw sample units, over a second. The labels' ink: none
+// inside the plot area, none on the rectangle's left edge (a label cut there), and the columns just left
+// of the plot area stay clear, so the Y labels (left of them) never meet the X labels (right of them) at the
+// origin.
+TEST(LineGraph, TickLabelsStayBesideThePlotAreaApartAndWhole)
+{
+    for (double range : {2500.0, 32768.0}) {
+        SCOPED_TRACE(range);
+        CLineGraph graph;
+        std::vector<GraphPoint> points{{0, -range}, {0.5, range}, {1, 0}};
+        SeriesDesc series{static_cast<int>(points.size()), "", kRed, points.data()};
+        ASSERT_TRUE(graph.SetupGraph(1, 1, "", "Sec", "mV", 0, 1, -range, range, &series));
+        const CRect rect(20, 10, 540, 250);
+        ASSERT_TRUE(graph.DrawHome(rect.left, rect.top, rect.right, rect.bottom));
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap bitmap;
+        bitmap.CreateBitmap(560, 260, 1, 32, nullptr);
+        dc.SelectObject(&bitmap);
+        graph.PlayMetaFile(&dc);
+        const CRect plot = graph.PlotArea(rect);
+        int insidePlot = 0;
+        int onLeftEdge = 0;
+        int inTheGap = 0;
+        int yLabels = 0;
+        int xLabels = 0;
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            for (int x = rect.left; x < rect.right; ++x) {
+                if (!IsLabelInk(dc.GetPixel(x, y)))
+                    continue;
+                insidePlot += x > plot.left && x < plot.right - 1 && y > plot.top && y < plot.bottom - 1;
+                onLeftEdge += x == rect.left;
+                inTheGap += x == plot.left - 2 || x == plot.left - 1;
+                yLabels += x < plot.left - 2;
+                xLabels += x >= plot.left && y >= plot.bottom;
+            }
+        }
+        EXPECT_EQ(insidePlot, 0) << "a label drawn over the plot area";
+        EXPECT_EQ(onLeftEdge, 0) << "a Y label cut by the left edge";
+        EXPECT_EQ(inTheGap, 0) << "the Y and X labels meet left of the plot area";
+        EXPECT_GT(yLabels, 0);
+        EXPECT_GT(xLabels, 0);
+    }
+}
+
+}  // namespace

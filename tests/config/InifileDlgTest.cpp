@@ -493,3 +493,13 @@ TEST_F(InifileDlgTest, APasswordIsSavedWhileAnotherFtpFieldIsLeftEmpty)
               RecordBytes({3, 4, 20, 7, 3600, 1048576, 5},
                           {"vxworks", "ktrn", "ktrn", "unitpass9", "first-omc-pw", ""}));
 }
+
+TEST_F(InifileDlgTest, ReturnAfterOpeningEndsTheSheetAsOkWithoutAskingForThePassword)
+{
+    constexpr int kKeyReturn = 0x01000004;  // the toolkit's code of the Return key
+    const INT_PTR result = RunSheet([&](CInifileDlg& sheet) {
+        PressKey(sheet, kKeyReturn);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}

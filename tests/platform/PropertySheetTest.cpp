@@ -412,3 +412,91 @@ TEST(PropertySheet, EnterAndEscapeInAPageReachTheSheet)
         EXPECT_EQ(s.Take(), c.calls);
     }
 }
+
+namespace {
+
+// A sheet that builds every page at its start, the last first, and adds a push button of its own below its
+// button row, as sheets with an extra button do.
+class CSheetWithExtraButton : public CPropertySheet {
+public:
+    static constexpr int kExtraId = 9120;
+    CallLog log;
+    int timeout = 7;
+    int level = 3;
+    CRecordingPage timeouts{IDD_PAGE_TIMEOUTS, "T", log, timeout, IDC_TIMEOUT};
+    CRecordingPage logger{IDD_PAGE_LOGGER, "L", log, level, IDC_LEVEL};
+    int extraClicks = 0;
+
+    CSheetWithExtraButton() : CPropertySheet("Extra")
+    {
+        m_psh.dwFlags |= PSH_NOAPPLYNOW;
+        AddPage(&timeouts);
+        AddPage(&logger);
+    }
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        BOOL result = CPropertySheet::OnInitDialog();
+        for (int index = GetPageCount() - 1; index >= 0; --index)
+            SetActivePage(index);
+        RECT ok{};
+        GetDlgItem(IDOK)->GetWindowRect(&ok);
+        ScreenToClient(&ok);
+        m_extra.Create(WC_BUTTON, "Extra >>", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                       RECT{ok.left, ok.bottom + 4, ok.right, ok.bottom + 4 + (ok.bottom - ok.top)}, this, kExtraId);
+        return result;
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        if (LOWORD(wParam) == kExtraId) {
+            ++extraClicks;
+            return TRUE;
+        }
+        return CPropertySheet::OnCommand(wParam, lParam);
+    }
+
+private:
+    CWnd m_extra;
+};
+
+}  // namespace
+
+// Return in a page's edit presses the sheet's default button (OK), also when the sheet opened without the focus
+// being moved by a test and a button of the sheet's own came last; a button with the focus takes Return itself.
+TEST(PropertySheet, ReturnInAPageControlPressesTheSheetsDefaultButton)
+{
+    struct Case {
+        const char* what;
+        int focusId;  // 0: the focus where the sheet put it
+        bool onSheet;  // the control is one of the sheet's, else the first page's
+        INT_PTR result;
+        int extraClicks;
+    };
+    const Case cases[] = {
+        {"as opened", 0, false, IDOK, 0},
+        {"in the first page's edit", IDC_TIMEOUT, false, IDOK, 0},
+        {"on the sheet's own button", CSheetWithExtraButton::kExtraId, true, IDCANCEL, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSheetWithExtraButton sheet;
+        int clicks = 0;
+        INT_PTR result = RunModal(sheet, [&]() {
+            EXPECT_EQ(sheet.GetDefID() & 0xFFFF, static_cast<DWORD>(IDOK));
+            if (c.focusId != 0) {
+                EXPECT_TRUE(FocusControl(c.onSheet ? static_cast<CWnd&>(sheet) : sheet.timeouts, c.focusId));
+            } else {
+                EXPECT_EQ(sheet.GetWidget()->focusWidget(), sheet.timeouts.GetDlgItem(IDC_TIMEOUT)->GetWidget())
+                    << "the sheet opens with the focus in its page";
+            }
+            PressKey(sheet, Qt::Key_Return);
+            clicks = sheet.extraClicks;
+            if (sheet.IsWindowVisible()) {
+                EXPECT_TRUE(ClickButton(sheet, IDCANCEL));
+            }
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(clicks, c.extraClicks);
+    }
+}

@@ -174,13 +174,17 @@ std::string TextFault(const QWidget* widget)
     return out.str();
 }
 
-void CheckContainer(const QWidget* container, const std::string& where, std::vector<std::string>& faults)
+// shown: the part of container's client area that its parent lets show (all of it for a top-level window).
+void CheckContainer(const QWidget* container, const QRect& shown, const std::string& where,
+                    std::vector<std::string>& faults)
 {
-    const QRect client = container->rect();
+    const QRect client = shown;
     const std::vector<QWidget*> children = LaidOutChildren(container);
     for (QWidget* child : children) {
         const QRect rect = child->geometry();
-        if (!client.contains(rect))
+        // A child dialog is a pane the operator does not see: it may reach past the edge as long as what it holds
+        // stays inside.
+        if (!client.contains(rect) && !IsChildDialog(child))
             faults.push_back(where + Describe(child) + " is not inside the client area " + RectText(client));
         std::string text = TextFault(child);
         if (!text.empty())
@@ -201,9 +205,15 @@ void CheckContainer(const QWidget* container, const std::string& where, std::vec
             faults.push_back(where + Describe(a) + " overlaps " + Describe(b));
         }
     }
-    for (QWidget* child : children)
-        if (IsChildDialog(child))
-            CheckContainer(ClientAreaOf(child), where + Describe(child) + " > ", faults);
+    for (QWidget* child : children) {
+        if (!IsChildDialog(child))
+            continue;
+        const QWidget* area = ClientAreaOf(child);
+        const QRect shownOfChild =
+            QRect(area->mapTo(container, QPoint(0, 0)), area->size()).intersected(client).translated(
+                -area->mapTo(container, QPoint(0, 0)));
+        CheckContainer(area, shownOfChild, where + Describe(child) + " > ", faults);
+    }
 }
 
 }  // namespace
@@ -216,7 +226,7 @@ std::vector<std::string> LayoutFaults(CWnd& window)
         faults.push_back("no window");
         return faults;
     }
-    CheckContainer(ClientAreaOf(widget), std::string(), faults);
+    CheckContainer(ClientAreaOf(widget), ClientAreaOf(widget)->rect(), std::string(), faults);
     return faults;
 }
 

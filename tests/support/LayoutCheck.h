@@ -9,7 +9,8 @@
 class CWnd;
 
 // The faults of window and of the child dialogs it holds (pages, embedded panes), one line each:
-// - a visible control that does not lie wholly inside its parent's client area;
+// - a visible control that does not lie wholly inside its parent's client area (a child dialog may reach past it:
+//   then its controls must lie inside the part that shows);
 // - two visible sibling controls that overlap; a group box, frame or child dialog may hold controls that lie
 //   wholly inside it, but one that only reaches into it is a fault;
 // - a static text, push button, check box, radio button, group box title or row of tabs that does not fit its control,
