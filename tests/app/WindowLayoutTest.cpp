@@ -370,8 +370,8 @@ std::vector<WindowCase> ClassCases()
          }},
         {0, "system_reports", Opens::CentredOnOwner,
          [](WindowLayoutTest& test, const Look& look) {
-             test.window->UserAdminWindows().OnSystemReports();
-             CSystemReportsFree& reports = test.window->UserAdminWindows().SystemReports();
+             test.UserAdminWindows().OnSystemReports();
+             CSystemReportsFree& reports = test.UserAdminWindows().SystemReports();
              ASSERT_NE(reports.GetSafeHwnd(), NULL_HWND);
              look(reports, *test.window);
              reports.ShowWindow(SW_HIDE);
