@@ -246,8 +246,14 @@ TEST_F(ManyUnitsRoadTest, AnOmcDownloadWithTwoHundredConnectedUnitsNeverStallsTh
     // No unit was found wanting or silent.
     EXPECT_EQ(boxes->Requests().size(), 0u) << boxes->Requests().front().request.text;
     // A tenth of a second per unit would be 20 s; the window must keep running throughout (the benchmark holds the
-    // real goal of a quarter of a second, without the sanitizers and the other tests beside it).
-    EXPECT_LE(longestStallMs, 2000.0);
+    // real goal of a quarter of a second, without the sanitizers and the other tests beside it). ThreadSanitizer
+    // runs the same code some five to fifteen times slower.
+#if defined(__SANITIZE_THREAD__)
+    constexpr double kLongestStallMs = 8000.0;
+#else
+    constexpr double kLongestStallMs = 2000.0;
+#endif
+    EXPECT_LE(longestStallMs, kLongestStallMs);
 }
 
 // Without an OMC every unit's report asks for the technician profile to be rewritten: a run of reports (the units
