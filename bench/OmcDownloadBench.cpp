@@ -23,15 +23,15 @@
 #include "app/TreeMultiColumnDlg.h"
 #include "baselib/install_folders.h"
 #include "baselib/log_core.h"
+#include "comm/DeviceTCPClient.h"
 #include "comm/LoginData.h"
 #include "comm/OmcConnection.h"
+#include "comm/OmcGroups.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/ProfileManager.h"
-#include "database/RoutingTblIterator.h"
-#include "comm/DeviceTCPClient.h"
-#include "comm/OmcGroups.h"
 #include "comm/UnitMessages.h"
 #include "database/DBConfigUpdate.h"
+#include "database/RoutingTblIterator.h"
 #include "peers/SimulatedOmc.h"
 #include "peers/SimulatedUnit.h"
 #include "peers/SimulatedUnitPool.h"
@@ -44,8 +44,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
-#include <atomic>
 #include <arpa/inet.h>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
@@ -424,8 +424,8 @@ Placement OnConnectedUnit(unsigned id, const peers::SimulatedUnitPool& units)
 {
     const int unit = static_cast<int>((id - 1) / kSlotsPerUnit);
     const int slot = static_cast<int>((id - 1) % kSlotsPerUnit);
-    return {ConnectedUnitId(unit), units.Address(unit), slot < 8 ? 0 : 1, SlotName(unit, slot), UnitPsap(unit),
-            static_cast<BYTE>(slot < 8 ? 1 : 0)};
+    return {ConnectedUnitId(unit), units.Address(unit), slot < 8 ? 0 : 1,
+            SlotName(unit, slot),  UnitPsap(unit),      static_cast<BYTE>(slot < 8 ? 1 : 0)};
 }
 
 // What a unit reports of itself: the resources the OMC places on it, with settings its configuration pages accept.
@@ -487,8 +487,8 @@ DBConfigUpdate ConnectedUnitConfig(int unit, std::uint32_t ipNet)
 // The unit's answer to an information request: the 12-byte head with the request's stamp and the record.
 std::string DbInfoAnswer(const DBConfigUpdate& record, const std::string& request)
 {
-    std::string body =
-        peers::SimulatedUnit::Reply(kUnitGroup, kDbInfo, GU_DEVICE_RECORD_COPY_SIZE, peers::SimulatedUnit::StampOf(request));
+    std::string body = peers::SimulatedUnit::Reply(kUnitGroup, kDbInfo, GU_DEVICE_RECORD_COPY_SIZE,
+                                                   peers::SimulatedUnit::StampOf(request));
     std::memcpy(body.data() + 12, &record, sizeof record);
     return peers::Frame(body);
 }
@@ -529,8 +529,8 @@ public:
 struct ConnectedRun {
     bool ok = false;
     const char* failure = "";
-    double seconds = 0;          // the download, saved and shown, as BM_OmcDownload measures it
-    double stallMs = 0;          // the longest stall until then
+    double seconds = 0;  // the download, saved and shown, as BM_OmcDownload measures it
+    double stallMs = 0;  // the longest stall until then
 };
 
 ConnectedRun RunConnectedDownload(const std::string& stream, peers::SimulatedUnitPool& units)
@@ -827,8 +827,8 @@ bool AskEveryUnit(const std::vector<int>& sockets)
         for (const pollfd& ready : waiting) {
             if ((ready.revents & POLLIN) == 0)
                 continue;
-            std::size_t i = static_cast<std::size_t>(
-                std::find(sockets.begin(), sockets.end(), ready.fd) - sockets.begin());
+            std::size_t i =
+                static_cast<std::size_t>(std::find(sockets.begin(), sockets.end(), ready.fd) - sockets.begin());
             ssize_t n = ::recv(ready.fd, buffer.data(), answer - received[i], 0);
             if (n <= 0)
                 return false;

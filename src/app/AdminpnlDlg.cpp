@@ -587,8 +587,8 @@ void CAdminpnlDlg::PlaceUnitTree()
         SetWindowPos(nullptr, 0, 0, width + 3 * m_marginX, height + m_marginY, SWP_NOMOVE | SWP_NOZORDER);
         // The window now ends below the tree: the template's bottom controls lie past its edge, so they are hidden
         // rather than left reachable by the keyboard where nobody sees them.
-        for (int id : {IDC_VIEW_GROUP, IDC_OBJECTS_LABEL, IDC_RESOLUTION_LABEL, IDC_OBJECTS_COMBO,
-                       IDC_RESOLUTION_COMBO, static_cast<int>(IDOK)})
+        for (int id : {IDC_VIEW_GROUP, IDC_OBJECTS_LABEL, IDC_RESOLUTION_LABEL, IDC_OBJECTS_COMBO, IDC_RESOLUTION_COMBO,
+                       static_cast<int>(IDOK)})
             if (CWnd* control = GetDlgItem(id))
                 control->ShowWindow(SW_HIDE);
         return;

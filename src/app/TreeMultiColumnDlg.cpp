@@ -333,6 +333,11 @@ void CTreeMultiColumnDlg::FillTree()
 void CTreeMultiColumnDlg::RebuildTree(WORD unitIdNet)
 {
     RemoveUnitPorts(unitIdNet);
+    RefillRows();
+}
+
+void CTreeMultiColumnDlg::RefillRows()
+{
     m_tree.DeleteAllItems();
     m_tree.DeleteAllCellBitmaps();
     FillTree();
@@ -390,15 +395,7 @@ void CTreeMultiColumnDlg::RebuildPendingTree()
 {
     if (!m_rebuildPending)
         return;
-    m_tree.DeleteAllItems();
-    m_tree.DeleteAllCellBitmaps();
-    FillTree();
-    m_tree.ExpandAllItems();
-    m_tree.AutoSizeColumnsWhenMeasured();
-    CRoutingTblIterator* db = GetRoutingTbl();
-    if (db == nullptr || db->GetGUDBSize() == 0)
-        EnableAreaModeButtons(FALSE);
-    ResetSelection();
+    RefillRows();
 }
 
 void CTreeMultiColumnDlg::MapUnitPorts(const DBConfigUpdate* record)

@@ -114,6 +114,8 @@ public:
     // A rebuild of every row asked for by a unit's report and not done yet (a fill does it).
     bool IsRebuildPending() const { return m_rebuildPending; }
     void RebuildPendingTree();
+    // Every row made again from the system database, expanded and sized, the selection reset.
+    void RefillRows();
     void SetRowAreaColour(DWORD ipNet, int key);
     void SetRowAreaColourByFlag(BYTE localAreaFlag, int key);
 

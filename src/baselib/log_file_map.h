@@ -80,7 +80,7 @@ private:
     std::atomic<std::size_t> m_used{0};  // bytes copied into the twin; read by the writer thread
     // Guards the map's place (growth moves it) and m_written against the writer thread.
     std::mutex m_writeLock;
-    std::size_t m_written = 0;            // bytes of the log file written from the twin
+    std::size_t m_written = 0;  // bytes of the log file written from the twin
     std::atomic<bool> m_writeScheduled{false};
     std::size_t m_prepared = 0;      // bytes from the start whose pages are ready for writing
     std::size_t m_requested = 0;     // how far the warmer thread was asked to make them ready

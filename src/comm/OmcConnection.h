@@ -50,7 +50,7 @@ int DisconnectFromOMC();  // 1 disconnected or not connected, 0 cancelled
 // What the disconnection does once confirmed, without the question (a termination request): the logout goes out
 // and the OMC task ends, or the reconnecting main window is told that the task ended.
 void LeaveOMC();
-int ReconnectToOMC();     // 1 restarted, 0 not connected
+int ReconnectToOMC();  // 1 restarted, 0 not connected
 bool IsConnectedToOMC();
 // Forgets the client task, the current OMC address and the local address.
 void ResetOMCConnectionState();

@@ -105,7 +105,7 @@ public:
             if (stopAtFailure && result < 0)
                 continue;
             if (ServiceSlot<IUnitLinks>::Get()->SendMessageToGU(outgoing.guIdNet, outgoing.message.data(),
-                                                                 outgoing.message.size()) == 0)
+                                                                outgoing.message.size()) == 0)
                 continue;
             result = stopAtFailure ? -1 : result + 1;
         }
@@ -297,7 +297,8 @@ int CRoutingTblIterator::SendRoutingTableToGUs(int oneUnit, GuDBIter target)
             for (auto position = range.first; position != range.second; ++position) {
                 const sRoutingTblBinRecord& routing = GetGUIndexResource(position)->second.routing;
                 BYTE* entry = message.data() + ROUTING_ENTRIES_OFFSET + ROUTING_TO_GU_ENTRY_SIZE * count;
-                std::memcpy(entry, reinterpret_cast<const BYTE*>(&routing) + offsetof(sRoutingTblBinRecord, guIpNet), 73);
+                std::memcpy(entry, reinterpret_cast<const BYTE*>(&routing) + offsetof(sRoutingTblBinRecord, guIpNet),
+                            73);
                 WriteNet32(entry + 73, 1);
                 std::memcpy(entry + 77, &DEFAULT_GROUP_ID_RAW, sizeof DEFAULT_GROUP_ID_RAW);
                 ++count;
