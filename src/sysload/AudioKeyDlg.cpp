@@ -134,12 +134,6 @@ CAudioKeyDlg::~CAudioKeyDlg()
     std::memset(&m_audioKey, 0, sizeof m_audioKey);
 }
 
-void CAudioKeyDlg::PostNcDestroy()
-{
-    SetOmcDialogWindow(OmcDialog::AudioKey, NULL_HWND);
-    CSystemLoadDlg::PostNcDestroy();
-}
-
 void CAudioKeyDlg::CreateKeyControls()
 {
     // The key and parameter fields take the place of the version list.
@@ -169,7 +163,7 @@ void CAudioKeyDlg::CreateKeyControls()
 BOOL CAudioKeyDlg::OnInitDialog()
 {
     CSystemLoadDlg::OnInitDialog();
-    SetOmcDialogWindow(OmcDialog::AudioKey, GetSafeHwnd());
+    RegisterWindowWhileOpen([](HWND window) { SetOmcDialogWindow(OmcDialog::AudioKey, window); });
     SetWindowText("System Parameters and Audio Key Load");
     CreateKeyControls();
     ShowAndEnable(*this, {IDC_SL_AUDIO_ENCRYPTED});

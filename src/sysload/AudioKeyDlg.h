@@ -54,16 +54,7 @@ public:
     ~CAudioKeyDlg() override;
 
     BOOL OnInitDialog() override;
-    BOOL InstallVersion() override { return TRUE; }
-    BOOL GetVersionList() override { return TRUE; }
-    BOOL OnDownload() override { return TRUE; }
     BOOL OnActivate() override;
-    BOOL OnCancelOperation() override { return TRUE; }
-    BOOL RemoveVersion() override { return TRUE; }
-    BOOL ViewVersionDetails() override { return TRUE; }
-    BOOL SetVersionActive() override { return TRUE; }
-    BOOL ResetFailedGUs() override { return TRUE; }
-    BOOL OnClearStatus() override { return TRUE; }
     void SetState(int state, const char* text) override;
     BOOL SaveReport() override;
 
@@ -93,7 +84,6 @@ public:
     std::string m_strReportTitle;
 
 protected:
-    void PostNcDestroy() override;
     DECLARE_MESSAGE_MAP()
 
 private:

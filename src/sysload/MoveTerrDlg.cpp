@@ -49,16 +49,10 @@ CMoveTerrDlg::~CMoveTerrDlg()
         g_moveTerrDlg = nullptr;
 }
 
-void CMoveTerrDlg::PostNcDestroy()
-{
-    SetOmcDialogWindow(OmcDialog::MoveTerr, NULL_HWND);
-    CSystemLoadDlg::PostNcDestroy();
-}
-
 BOOL CMoveTerrDlg::OnInitDialog()
 {
     CSystemLoadDlg::OnInitDialog();
-    SetOmcDialogWindow(OmcDialog::MoveTerr, GetSafeHwnd());
+    RegisterWindowWhileOpen([](HWND window) { SetOmcDialogWindow(OmcDialog::MoveTerr, window); });
     if (TerritoryFilter().GetSafeHwnd() != NULL_HWND)
         TerritoryFilter().ShowWindow(SW_HIDE);
     HideAndDisable(*this, {IDC_SL_FILTER_BOX, IDC_SL_CLEAR_STATUS, IDC_SL_DOWNLOAD, IDC_SL_VERSION_LIST,

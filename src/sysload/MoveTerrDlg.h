@@ -25,16 +25,6 @@ public:
     void ReportFinalResult(const char* what, int succeeded) override;
     void ChangeMode(BOOL viaOMC) override;
     int GetDeviceColumn() override { return -1; }
-    BOOL InstallVersion() override { return TRUE; }
-    BOOL GetVersionList() override { return TRUE; }
-    BOOL OnDownload() override { return TRUE; }
-    BOOL OnActivate() override { return TRUE; }
-    BOOL OnCancelOperation() override { return TRUE; }
-    BOOL RemoveVersion() override { return TRUE; }
-    BOOL ViewVersionDetails() override { return TRUE; }
-    BOOL SetVersionActive() override { return TRUE; }
-    BOOL ResetFailedGUs() override { return TRUE; }
-    BOOL OnClearStatus() override { return TRUE; }
     virtual BOOL ExtraOperation() { return TRUE; }
 
     // The state of a fresh move: no rows, no statuses, hidden columns.
@@ -48,7 +38,6 @@ public:
     unsigned short m_nReceived = 0;
 
 protected:
-    void PostNcDestroy() override;
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -84,16 +84,10 @@ CRGUActivityStatistics::~CRGUActivityStatistics()
     m_unitStatus.clear();
 }
 
-void CRGUActivityStatistics::PostNcDestroy()
-{
-    SetRGUActivityStatisticsDlg(NULL_HWND);
-    CSystemLoadDlg::PostNcDestroy();
-}
-
 BOOL CRGUActivityStatistics::OnInitDialog()
 {
     CSystemLoadDlg::OnInitDialog();
-    SetRGUActivityStatisticsDlg(GetSafeHwnd());
+    RegisterWindowWhileOpen(SetRGUActivityStatisticsDlg);
     SetWindowText("Radio Activity Statistics");
     HideAndDisable(*this, {IDC_SL_DOWNLOAD, IDC_SL_VERSION_LIST, IDC_SL_RESET_FAILED});
     Control().m_fields.downloadShown = false;

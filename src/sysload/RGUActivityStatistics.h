@@ -29,15 +29,7 @@ public:
     ~CRGUActivityStatistics() override;
 
     BOOL OnInitDialog() override;
-    BOOL InstallVersion() override { return TRUE; }
-    BOOL GetVersionList() override { return TRUE; }
-    BOOL OnDownload() override { return TRUE; }
     BOOL OnActivate() override;
-    BOOL OnCancelOperation() override { return TRUE; }
-    BOOL RemoveVersion() override { return TRUE; }
-    BOOL ViewVersionDetails() override { return TRUE; }
-    BOOL SetVersionActive() override { return TRUE; }
-    BOOL ResetFailedGUs() override { return TRUE; }
     BOOL OnClearStatus() override;
     void SetState(int state, const char* text) override;
     int CountGUsInStatus(int status) override;
@@ -56,7 +48,6 @@ public:
     const std::map<std::uint32_t, int>& UnitStatus() const { return m_unitStatus; }
 
 protected:
-    void PostNcDestroy() override;
     void ShowGURows() override;
     DECLARE_MESSAGE_MAP()
 

@@ -94,16 +94,10 @@ OmcDialog CReleaseLoadDlg::AnswerSlot() const
     return OmcDialog::ReleaseLoad;
 }
 
-void CReleaseLoadDlg::PostNcDestroy()
-{
-    SetOmcDialogWindow(AnswerSlot(), NULL_HWND);
-    CSystemLoadDlg::PostNcDestroy();
-}
-
 BOOL CReleaseLoadDlg::OnInitDialog()
 {
     CSystemLoadDlg::OnInitDialog();
-    SetOmcDialogWindow(AnswerSlot(), GetSafeHwnd());
+    RegisterWindowWhileOpen([slot = AnswerSlot()](HWND window) { SetOmcDialogWindow(slot, window); });
     SetWindowText("GU SW Release Load");
     GetDlgItem(IDC_SL_FORCED)->EnableWindow(TRUE);
     GetDlgItem(IDC_SL_FORCED)->ShowWindow(SW_SHOW);

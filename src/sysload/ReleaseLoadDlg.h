@@ -30,17 +30,12 @@ public:
     ~CReleaseLoadDlg() override;
 
     BOOL OnInitDialog() override;
-    void SetState(int state, const char* text) override { CSystemLoadDlg::SetState(state, text); }
-    BOOL InstallVersion() override { return TRUE; }
     BOOL GetVersionList() override;
     BOOL OnDownload() override;
     BOOL OnActivate() override;
     BOOL OnCancelOperation() override;
     BOOL RemoveVersion() override;
     BOOL ViewVersionDetails() override { return FALSE; }
-    BOOL SetVersionActive() override { return TRUE; }
-    BOOL ResetFailedGUs() override { return TRUE; }
-    BOOL OnClearStatus() override { return TRUE; }
     // Sends one download portion to the OMC: 0, or -1 on a send failure.
     virtual int SendDownloadPortion(BYTE* portion, int length);
 
@@ -68,7 +63,6 @@ protected:
     void HandleGuRelActivateMsg(const LoadAnswer& answer);
     void HandleGuRelCancelMsg(const LoadAnswer& answer);
     void UpdateLoadProgress();
-    void PostNcDestroy() override;
 
     DECLARE_MESSAGE_MAP()
 

@@ -71,16 +71,10 @@ CSWLoadDBDlg::~CSWLoadDBDlg()
         g_swLoadDBDlg = nullptr;
 }
 
-void CSWLoadDBDlg::PostNcDestroy()
-{
-    SetOmcDialogWindow(OmcDialog::SWLoadDB, NULL_HWND);
-    CSystemLoadDlg::PostNcDestroy();
-}
-
 BOOL CSWLoadDBDlg::OnInitDialog()
 {
     CSystemLoadDlg::OnInitDialog();
-    SetOmcDialogWindow(OmcDialog::SWLoadDB, GetSafeHwnd());
+    RegisterWindowWhileOpen([](HWND window) { SetOmcDialogWindow(OmcDialog::SWLoadDB, window); });
     if (TerritoryFilter().GetSafeHwnd() != NULL_HWND)
         TerritoryFilter().ShowWindow(SW_HIDE);
     for (int id : {IDC_SL_FILTER_BOX, IDC_SL_CLEAR_STATUS, IDC_SL_GU_LIST, IDC_SL_SELECT_ALL, IDC_SL_GU_TITLE,

@@ -29,14 +29,9 @@ public:
     void SetState(int state, const char* text) override;
     BOOL InstallVersion() override;
     BOOL GetVersionList() override;
-    BOOL OnDownload() override { return TRUE; }
-    BOOL OnActivate() override { return TRUE; }
-    BOOL OnCancelOperation() override { return TRUE; }
     BOOL RemoveVersion() override;
     BOOL ViewVersionDetails() override { return FALSE; }
     BOOL SetVersionActive() override;
-    BOOL ResetFailedGUs() override { return TRUE; }
-    BOOL OnClearStatus() override { return TRUE; }
     virtual BOOL SendInstallReleaseRequest();
 
     // Handles an answer of `length` bytes; the message id is its second byte.
@@ -51,7 +46,6 @@ public:
     std::unique_ptr<CFTPTransfer> m_installer;
 
 protected:
-    void PostNcDestroy() override;
     DECLARE_MESSAGE_MAP()
 
 private:

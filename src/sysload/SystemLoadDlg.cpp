@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -108,8 +109,16 @@ void CSystemLoadDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_SL_PROGRESS, m_progressBar);
 }
 
+void CSystemLoadDlg::RegisterWindowWhileOpen(std::function<void(HWND)> setWindow)
+{
+    m_setWindow = std::move(setWindow);
+    m_setWindow(GetSafeHwnd());
+}
+
 void CSystemLoadDlg::PostNcDestroy()
 {
+    if (m_setWindow)
+        m_setWindow(NULL_HWND);
     delete this;
 }
 

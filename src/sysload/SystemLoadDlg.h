@@ -1,7 +1,7 @@
 // CSystemLoadDlg: the common window of the dialogs that run one operation on many gateway units at once. It shows
 // the unit list with its territory filter, the optional version list, the progress bar and the status text, and
-// renders the state held by its CSystemLoadControl. A derived dialog supplies the operation through the pure
-// operations and feeds the replies back through the control's per-unit results.
+// renders the state held by its CSystemLoadControl. A derived dialog supplies the operation by overriding the
+// operations it has and feeds the replies back through the control's per-unit results.
 #pragma once
 
 #include "controls/ControlPos.h"
@@ -14,6 +14,7 @@
 #include "platform/ListCtrl.h"
 #include "sysload/SystemLoadControl.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,17 +65,17 @@ public:
     static BOOL OpenOrDiscard(CSystemLoadDlg* dialog, CRoutingTblIterator* db, ResourceDBIter resource, BOOL preselect);
     void CloseDialog();
 
-    // The operation of the derived dialog.
-    virtual BOOL InstallVersion() = 0;
-    virtual BOOL GetVersionList() = 0;
-    virtual BOOL OnDownload() = 0;
-    virtual BOOL OnActivate() = 0;
-    virtual BOOL OnCancelOperation() = 0;
-    virtual BOOL RemoveVersion() = 0;
-    virtual BOOL ViewVersionDetails() = 0;
-    virtual BOOL SetVersionActive() = 0;
-    virtual BOOL ResetFailedGUs() = 0;
-    virtual BOOL OnClearStatus() = 0;
+    // The operation of the derived dialog; one that a dialog does not have does nothing and answers TRUE.
+    virtual BOOL InstallVersion() { return TRUE; }
+    virtual BOOL GetVersionList() { return TRUE; }
+    virtual BOOL OnDownload() { return TRUE; }
+    virtual BOOL OnActivate() { return TRUE; }
+    virtual BOOL OnCancelOperation() { return TRUE; }
+    virtual BOOL RemoveVersion() { return TRUE; }
+    virtual BOOL ViewVersionDetails() { return TRUE; }
+    virtual BOOL SetVersionActive() { return TRUE; }
+    virtual BOOL ResetFailedGUs() { return TRUE; }
+    virtual BOOL OnClearStatus() { return TRUE; }
 
     virtual void SetState(int state, const char* text);
     virtual void ReportFinalResult(const char* what, int succeeded);
@@ -160,6 +161,9 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    // Registers the open window with the link that hands it its messages: `setWindow` is given the window now and a
+    // null window when the window is gone.
+    void RegisterWindowWhileOpen(std::function<void(HWND)> setWindow);
     void PostNcDestroy() override;
     // Takes the check marks of the list into the control's rows.
     void ReadChecks();
@@ -191,6 +195,7 @@ private:
     void SetAnchors();
 
     CSystemLoadControl m_control;
+    std::function<void(HWND)> m_setWindow;
     CListCtrl m_versionList;
     CListCtrlManager m_guList;
     CMyProgressCtrl m_progressBar;

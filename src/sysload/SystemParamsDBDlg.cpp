@@ -38,16 +38,10 @@ CSystemParamsDBDlg::~CSystemParamsDBDlg()
         g_systemParamsDBDlg = nullptr;
 }
 
-void CSystemParamsDBDlg::PostNcDestroy()
-{
-    SetOmcDialogWindow(OmcDialog::SystemParamsDB, NULL_HWND);
-    CSystemLoadDlg::PostNcDestroy();
-}
-
 BOOL CSystemParamsDBDlg::OnInitDialog()
 {
     CSystemLoadDlg::OnInitDialog();
-    SetOmcDialogWindow(OmcDialog::SystemParamsDB, GetSafeHwnd());
+    RegisterWindowWhileOpen([](HWND window) { SetOmcDialogWindow(OmcDialog::SystemParamsDB, window); });
     if (TerritoryFilter().GetSafeHwnd() != NULL_HWND)
         TerritoryFilter().ShowWindow(SW_HIDE);
     HideAndDisable(*this, {IDC_SL_FILTER_BOX, IDC_SL_CLEAR_STATUS, IDC_SL_DOWNLOAD, IDC_SL_ACTIVATE, IDC_SL_SAVE,

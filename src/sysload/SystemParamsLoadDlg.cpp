@@ -53,16 +53,10 @@ CSystemParamsLoadDlg::~CSystemParamsLoadDlg()
         g_systemParamsLoadDlg = nullptr;
 }
 
-void CSystemParamsLoadDlg::PostNcDestroy()
-{
-    SetOmcDialogWindow(OmcDialog::SystemParamsLoad, NULL_HWND);
-    CSystemLoadDlg::PostNcDestroy();
-}
-
 BOOL CSystemParamsLoadDlg::OnInitDialog()
 {
     CSystemLoadDlg::OnInitDialog();
-    SetOmcDialogWindow(OmcDialog::SystemParamsLoad, GetSafeHwnd());
+    RegisterWindowWhileOpen([](HWND window) { SetOmcDialogWindow(OmcDialog::SystemParamsLoad, window); });
     SetWindowText("System Parameters Load");
     ShowAndEnable(*this, {IDC_SL_VIEW_DETAILS});
     HideAndDisable(*this, {IDC_SL_DOWNLOAD});

@@ -20,14 +20,8 @@ public:
     BOOL OnInitDialog() override;
     BOOL InstallVersion() override;
     BOOL GetVersionList() override { return m_versions.GetVersionList(); }
-    BOOL OnDownload() override { return TRUE; }
     BOOL OnActivate() override;
-    BOOL OnCancelOperation() override { return TRUE; }
-    BOOL RemoveVersion() override { return TRUE; }
     BOOL ViewVersionDetails() override;
-    BOOL SetVersionActive() override { return TRUE; }
-    BOOL ResetFailedGUs() override { return TRUE; }
-    BOOL OnClearStatus() override { return TRUE; }
     void SetState(int state, const char* text) override;
     virtual BOOL InstallSystemParamsVersion() { return m_versions.InstallSystemParamsVersion(); }
 
@@ -39,7 +33,6 @@ public:
     CSystemParamsVersions& Versions() { return m_versions; }
 
 protected:
-    void PostNcDestroy() override;
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -49,16 +49,10 @@ CSystemRebootDlg::~CSystemRebootDlg()
         g_systemRebootDlg = nullptr;
 }
 
-void CSystemRebootDlg::PostNcDestroy()
-{
-    SetOmcDialogWindow(OmcDialog::SystemReboot, NULL_HWND);
-    CSystemLoadDlg::PostNcDestroy();
-}
-
 BOOL CSystemRebootDlg::OnInitDialog()
 {
     CSystemLoadDlg::OnInitDialog();
-    SetOmcDialogWindow(OmcDialog::SystemReboot, GetSafeHwnd());
+    RegisterWindowWhileOpen([](HWND window) { SetOmcDialogWindow(OmcDialog::SystemReboot, window); });
     SetWindowText("Reset GUs");
     HideAndDisable(*this, {IDC_SL_DOWNLOAD, IDC_SL_VERSION_LIST});
     Control().m_fields.downloadShown = false;

@@ -16,14 +16,7 @@ public:
     ~CSystemRebootDlg() override;
 
     BOOL OnInitDialog() override;
-    BOOL InstallVersion() override { return TRUE; }
-    BOOL GetVersionList() override { return TRUE; }
-    BOOL OnDownload() override { return TRUE; }
     BOOL OnActivate() override;
-    BOOL OnCancelOperation() override { return TRUE; }
-    BOOL RemoveVersion() override { return TRUE; }
-    BOOL ViewVersionDetails() override { return TRUE; }
-    BOOL SetVersionActive() override { return TRUE; }
     BOOL ResetFailedGUs() override;
     BOOL OnClearStatus() override;
     void SetState(int state, const char* text) override;
@@ -38,7 +31,6 @@ public:
     const CUnitRequestPortions& Portions() const { return m_portions; }
 
 protected:
-    void PostNcDestroy() override;
     DECLARE_MESSAGE_MAP()
 
 private:

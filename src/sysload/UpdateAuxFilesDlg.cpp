@@ -31,7 +31,7 @@ OmcDialog CUpdateAuxFilesDlg::AnswerSlot() const
 BOOL CUpdateAuxFilesDlg::OnInitDialog()
 {
     CSystemLoadDlg::OnInitDialog();
-    SetOmcDialogWindow(AnswerSlot(), GetSafeHwnd());
+    RegisterWindowWhileOpen([slot = AnswerSlot()](HWND window) { SetOmcDialogWindow(slot, window); });
     SetWindowText("FTP Update Auxiliary Files ");
     for (int id : {IDC_SL_ACTIVATE, IDC_SL_VERSION_LIST, IDC_SL_VERSION_TITLE, IDC_SL_RESET_FAILED}) {
         GetDlgItem(id)->EnableWindow(FALSE);

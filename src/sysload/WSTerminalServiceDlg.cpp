@@ -41,16 +41,10 @@ CWSTerminalServiceDlg::~CWSTerminalServiceDlg()
         g_terminalServiceDlg = nullptr;
 }
 
-void CWSTerminalServiceDlg::PostNcDestroy()
-{
-    SetOmcDialogWindow(OmcDialog::WSTerminalService, NULL_HWND);
-    CSystemLoadDlg::PostNcDestroy();
-}
-
 BOOL CWSTerminalServiceDlg::OnInitDialog()
 {
     CSystemLoadDlg::OnInitDialog();
-    SetOmcDialogWindow(OmcDialog::WSTerminalService, GetSafeHwnd());
+    RegisterWindowWhileOpen([](HWND window) { SetOmcDialogWindow(OmcDialog::WSTerminalService, window); });
     SetWindowText("Dispatcher PC Terminal Service Tunnel");
     HideAndDisable(*this, {IDC_SL_VERSION_LIST});
     ShowAndEnable(*this, {IDC_SL_DOWNLOAD});

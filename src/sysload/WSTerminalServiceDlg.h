@@ -17,16 +17,8 @@ public:
     ~CWSTerminalServiceDlg() override;
 
     BOOL OnInitDialog() override;
-    BOOL InstallVersion() override { return TRUE; }
-    BOOL GetVersionList() override { return TRUE; }
     BOOL OnDownload() override { return SendTunnelRequest(TRUE); }
     BOOL OnActivate() override { return SendTunnelRequest(FALSE); }
-    BOOL OnCancelOperation() override { return TRUE; }
-    BOOL RemoveVersion() override { return TRUE; }
-    BOOL ViewVersionDetails() override { return TRUE; }
-    BOOL SetVersionActive() override { return TRUE; }
-    BOOL ResetFailedGUs() override { return TRUE; }
-    BOOL OnClearStatus() override { return TRUE; }
     void SetState(int state, const char* text) override;
     virtual BOOL ExtraOperation() { return TRUE; }
 
@@ -36,7 +28,6 @@ public:
     void OnTimer(UINT_PTR id);
 
 protected:
-    void PostNcDestroy() override;
     DECLARE_MESSAGE_MAP()
 
 private:

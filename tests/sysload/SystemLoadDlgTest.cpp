@@ -2,16 +2,29 @@
 // report, the check marks that hold while it runs, the close question and the time-outs through the window timers.
 #include "database/TerritoryFixture.h"
 
+#include "comm/OmcMainWindow.h"
+#include "comm/UnitLinkState.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Notifications.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "sysload/AudioKeyDlg.h"
+#include "sysload/MoveTerrDlg.h"
+#include "sysload/RGUActivityStatistics.h"
+#include "sysload/ReleaseLoadDlg.h"
+#include "sysload/SWLoadDBDlg.h"
 #include "sysload/SystemLoadDlg.h"
+#include "sysload/SystemParamsDBDlg.h"
+#include "sysload/SystemParamsLoadDlg.h"
+#include "sysload/SystemRebootDlg.h"
+#include "sysload/UpdateAuxFilesDlg.h"
+#include "sysload/WSTerminalServiceDlg.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 
+#include <functional>
 #include <string>
 
 using namespace fixture;
@@ -21,8 +34,6 @@ namespace {
 // A dialog whose download marks every selected unit as sent and waits for the acknowledges.
 class TestLoadDlg : public CSystemLoadDlg {
 public:
-    BOOL InstallVersion() override { return TRUE; }
-    BOOL GetVersionList() override { return TRUE; }
     BOOL OnDownload() override
     {
         ++downloads;
@@ -33,12 +44,6 @@ public:
         return TRUE;
     }
     BOOL OnActivate() override { return FALSE; }
-    BOOL OnCancelOperation() override { return TRUE; }
-    BOOL RemoveVersion() override { return TRUE; }
-    BOOL ViewVersionDetails() override { return TRUE; }
-    BOOL SetVersionActive() override { return TRUE; }
-    BOOL ResetFailedGUs() override { return TRUE; }
-    BOOL OnClearStatus() override { return TRUE; }
     int downloads = 0;
 };
 
@@ -243,6 +248,53 @@ TEST_F(SystemLoadDlgTest, ClosingWhileRunningAsksAndNoKeepsTheWindow)
     dialog->OnCancel();
     EXPECT_EQ(boxes.Count(), 1u);
     dialog = new TestLoadDlg;  // the closed one deleted itself
+}
+
+// Each window of the family is handed its answers through its link (the OMC link's slot, or the unit link's for
+// the statistics) from the time it opens; once it is closed and gone, the link holds no window.
+TEST_F(SystemLoadDlgTest, EachWindowIsOnItsLinkWhileOpenAndOffItOnceClosed)
+{
+    struct WindowLink {
+        const char* name;
+        std::function<BOOL()> open;
+        std::function<CSystemLoadDlg*()> instance;
+        HWND (*link)();
+    };
+    const ResourceDBIter none{};
+    const WindowLink windows[] = {
+        {"release load", [&] { return OpenReleaseLoadDlg(&db, FALSE, FALSE, nullptr, none, FALSE); },
+         [] { return GetReleaseLoadDlgInstance(); }, GetReleaseLoadDlg},
+        {"auxiliary files", [&] { return OpenUpdateAuxFilesDlg(&db, none, FALSE); },
+         [] { return GetUpdateAuxFilesDlgInstance(); }, GetUpdateAuxFilesDlg},
+        {"releases on a unit", [&] { return OpenSWLoadDBDlg(&db, none, FALSE); },
+         [] { return GetSWLoadDBDlgInstance(); }, GetSWLoadDBDlg},
+        {"audio key", [&] { return OpenAudioKeyDlg(&db, FALSE, nullptr, none, FALSE); },
+         [] { return GetAudioKeyDlgInstance(); }, GetAudioKeyDlg},
+        {"reboot", [&] { return OpenSystemRebootDlg(&db, FALSE, FALSE, nullptr, none, FALSE); },
+         [] { return GetSystemRebootDlgInstance(); }, GetSystemRebootDlg},
+        {"terminal service", [&] { return OpenWSTerminalServiceDlg(&db, FALSE, FALSE, nullptr, none, FALSE); },
+         [] { return GetWSTerminalServiceDlgInstance(); }, GetWSTerminalServiceDlg},
+        {"system parameters load", [&] { return OpenSystemParamsLoadDlg(&db, FALSE, FALSE, nullptr, none, FALSE); },
+         [] { return GetSystemParamsLoadDlgInstance(); }, GetSystemParamsLoadDlg},
+        {"system parameters versions", [&] { return OpenSystemParamsDBDlg(&db, none, FALSE); },
+         [] { return GetSystemParamsDBDlgInstance(); }, GetSystemParamsDBDlg},
+        {"move county", [&] { return OpenMoveTerrDlg(&db, none, FALSE); }, [] { return GetMoveTerrDlgInstance(); },
+         GetMoveTerrDlg},
+        {"radio activity statistics", [&] { return OpenRGUActivityStatisticsDlg(&db, none, FALSE); },
+         [] { return GetRGUActivityStatisticsDlgInstance(); }, GetRGUActivityStatisticsDlg},
+    };
+    ScriptedMessageBoxes boxes(IDOK);
+    for (const WindowLink& window : windows) {
+        SCOPED_TRACE(window.name);
+        ASSERT_TRUE(window.open());
+        CSystemLoadDlg* open = window.instance();
+        ASSERT_NE(open, nullptr);
+        ASSERT_NE(open->GetSafeHwnd(), NULL_HWND);
+        EXPECT_EQ(window.link(), open->GetSafeHwnd());
+        open->CloseDialog();
+        EXPECT_EQ(window.instance(), nullptr);
+        EXPECT_EQ(window.link(), NULL_HWND);
+    }
 }
 
 }  // namespace
