@@ -1296,6 +1296,8 @@ int CListCtrl::InsertItem(const LVITEM* item)
     ListModel* model = list->Model();
     int at = std::min(item->iItem, ToInt(model->rows.size()));
     ListRow row;
+    // Room for a text in every column, so that the texts set after the insertion find it.
+    row.texts.reserve(std::max<size_t>(1, model->columns.size()));
     row.texts.push_back((item->mask & LVIF_TEXT) && item->pszText ? item->pszText : "");
     row.images.push_back((item->mask & LVIF_IMAGE) ? item->iImage : 0);
     if (item->mask & LVIF_PARAM)
