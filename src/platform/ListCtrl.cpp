@@ -34,6 +34,7 @@
 #include <mutex>
 #include <numeric>
 #include <thread>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace {
@@ -961,6 +962,10 @@ void ListDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QMod
 
 ListView* AsList(QWidget* widget)
 {
+    // Asked on every call of the list's operations: the exact type is compared first, which costs far less than
+    // the cast's search of the class hierarchy.
+    if (widget != nullptr && typeid(*widget) == typeid(ListView))
+        return static_cast<ListView*>(widget);
     return dynamic_cast<ListView*>(widget);
 }
 
