@@ -17,7 +17,6 @@ constexpr int kLengthBytes = 2;
 constexpr std::size_t kLongestFrame = kLengthBytes + TCP_MAX_RCV_BODY_LENGTH;
 // Room for a dozen of the longest frames, and as much as a loopback or LAN recv usually hands over at once.
 constexpr std::size_t kReadAheadSize = 64 * 1024;
-constexpr std::size_t kLineSize = 64;
 
 std::atomic<OmcSendFailureFn> g_omcSendFailure{nullptr};
 
@@ -153,29 +152,21 @@ int rcv_tcp_message_bsd(SOCKET s, char* buffer)
     return length;
 }
 
-CFrameReader::CFrameReader(SOCKET s) : m_socket(s), m_data(new char[kReadAheadSize + kLineSize])
-{
-    void* base = m_data.get();
-    std::size_t space = kReadAheadSize + kLineSize;
-    m_base = static_cast<char*>(std::align(kLineSize, kReadAheadSize, base, space));
-}
+CFrameReader::CFrameReader(SOCKET s) : m_socket(s), m_data(new char[kReadAheadSize]) {}
 
 bool CFrameReader::Fill(std::size_t wanted)
 {
     if (Buffered() == 0)
         m_begin = m_end = 0;
     while (Buffered() < wanted) {
-        // The rest of a frame (shorter than the longest frame) moves to the front, placed so that it ends on a
-        // cache line: every recv asks for nearly the whole buffer, and the kernel copies into it from a line's
-        // start on.
-        if (m_begin >= kLineSize) {
-            const std::size_t rest = Buffered();
-            const std::size_t begin = (kLineSize - rest % kLineSize) % kLineSize;
-            std::memmove(m_base + begin, m_base + m_begin, rest);
-            m_begin = begin;
-            m_end = begin + rest;
+        // The rest of a frame moves to the front while the room behind it could not take the longest frame, so
+        // every recv asks for plenty.
+        if (kReadAheadSize - m_end < kLongestFrame && m_begin > 0) {
+            std::memmove(m_data.get(), m_data.get() + m_begin, Buffered());
+            m_end -= m_begin;
+            m_begin = 0;
         }
-        ssize_t received = ReceiveSome(m_socket, m_base + m_end, kReadAheadSize - m_end);
+        ssize_t received = ReceiveSome(m_socket, m_data.get() + m_end, kReadAheadSize - m_end);
         if (received <= 0) {
             // The error of this very recv, read before anything else can change errno; none for an orderly close.
             m_lastError = received < 0 ? errno : 0;
@@ -199,13 +190,13 @@ int CFrameReader::ReceiveSlowly(const char** body)
     if (Buffered() < kLengthBytes && !Fill(kLengthBytes)) {
         // The length word as far as it came: its first byte, when only that one arrived.
         WORD lengthNet = 0;
-        std::memcpy(&lengthNet, m_base + m_begin, Buffered());
+        std::memcpy(&lengthNet, m_data.get() + m_begin, Buffered());
         log_error("rcv_tcp_message_bsd : recv message len failed, len = %d errno = %d sock = %d", lengthNet,
                   m_lastError, m_socket);
         return Fail(m_lastError);
     }
     WORD lengthNet = 0;
-    std::memcpy(&lengthNet, m_base + m_begin, kLengthBytes);
+    std::memcpy(&lengthNet, m_data.get() + m_begin, kLengthBytes);
     const int length = ntohs(lengthNet);
     if (length > TCP_MAX_RCV_BODY_LENGTH) {
         m_begin += kLengthBytes;
@@ -218,7 +209,7 @@ int CFrameReader::ReceiveSlowly(const char** body)
                   static_cast<int>(Buffered() - kLengthBytes), m_lastError);
         return Fail(m_lastError);
     }
-    *body = m_base + m_begin + kLengthBytes;
+    *body = m_data.get() + m_begin + kLengthBytes;
     m_begin += frame;
     return length;
 }

@@ -73,7 +73,7 @@ public:
     {
         // A frame that is whole in the buffer already is cut here: no recv, no call.
         if (Buffered() >= kLengthBytes) {
-            const unsigned char* frame = reinterpret_cast<const unsigned char*>(m_base) + m_begin;
+            const unsigned char* frame = reinterpret_cast<const unsigned char*>(m_data.get()) + m_begin;
             const std::size_t length = static_cast<std::size_t>(frame[0]) << 8 | frame[1];
             if (length <= TCP_MAX_RCV_BODY_LENGTH && Buffered() >= kLengthBytes + length) {
                 *body = reinterpret_cast<const char*>(frame) + kLengthBytes;
@@ -100,8 +100,7 @@ private:
     int Fail(int error);
 
     SOCKET m_socket;
-    std::unique_ptr<char[]> m_data;  // the read-ahead buffer's storage
-    char* m_base = nullptr;          // the read-ahead buffer: its start in m_data, on a cache line
+    std::unique_ptr<char[]> m_data;  // the read-ahead buffer
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
     int m_lastError = 0;
