@@ -982,7 +982,7 @@ void CTreeMultiColumnDlg::RefreshAllRowsColour()
     DWORD ipNet = 0;
     const int lastRow = LastRow();  // colours change no rows
     for (int row = 0; row <= lastRow; ++row) {
-        const int key = RowKey(row);
+        const int key = static_cast<int>(m_tree.GetItemData(row));  // a row of the list: no bounds check again
         const int rowParent = m_tree.GetParentItem(key);
         if (rowParent < 0)
             continue;  // the top row

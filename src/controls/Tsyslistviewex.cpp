@@ -305,8 +305,9 @@ void CTsyslistviewex::ClearRedItems()
 BOOL CTsyslistviewex::SetCellBitmap(LPARAM itemData, int column, UINT bitmapId, int imageWidth, int imageHeight,
                                     int stripRow)
 {
-    auto bitmap = std::make_unique<CTColumnBitmap>(bitmapId, imageWidth, imageHeight, stripRow);
-    m_cellBitmaps[MakeCellKey(itemData, column)] = std::move(bitmap);
+    const TCellKey key = MakeCellKey(itemData, column);
+    m_cellBitmaps.erase(key);
+    m_cellBitmaps.try_emplace(key, bitmapId, imageWidth, imageHeight, stripRow);
     return TRUE;
 }
 
@@ -327,7 +328,7 @@ CTColumnBitmap* CTsyslistviewex::GetCellBitmap(LPARAM itemData, int column) cons
     if (CTColumnBitmap* whole = GetColumnBitmap(column))
         return whole;
     auto found = m_cellBitmaps.find(MakeCellKey(itemData, column));
-    return found == m_cellBitmaps.end() ? nullptr : found->second.get();
+    return found == m_cellBitmaps.end() ? nullptr : const_cast<CTColumnBitmap*>(&found->second);
 }
 
 void CTsyslistviewex::DeleteAllCellBitmaps()

@@ -4,6 +4,7 @@
 // its sort header; optional keeping of the column layout and the sort order in the profile.
 #pragma once
 
+#include "controls/TColumnBitmap.h"
 #include "controls/THeaderCtrlEx.h"
 #include "controls/TSortColumns.h"
 #include "platform/GdiObjects.h"
@@ -17,7 +18,6 @@
 #include <string>
 #include <unordered_map>
 
-class CTColumnBitmap;
 
 // The key of one cell's bitmap: item data and column. 64 bits wide, so item data values of any size keep
 // distinct keys.
@@ -109,7 +109,7 @@ protected:
     DrawRoutine m_pDrawRoutine = &CTsyslistviewex::DrawRowPlain;
     int m_nExtraRowHeight = 0;
     std::map<int, std::unique_ptr<CTColumnBitmap>> m_columnBitmaps;
-    std::unordered_map<TCellKey, std::unique_ptr<CTColumnBitmap>> m_cellBitmaps;
+    std::unordered_map<TCellKey, CTColumnBitmap> m_cellBitmaps;  // made in place: one allocation per cell
     std::unordered_map<LPARAM, BYTE> m_boldItems;
     std::unordered_map<LPARAM, BYTE> m_italicItems;
     std::unordered_map<LPARAM, BYTE> m_redItems;

@@ -1043,10 +1043,15 @@ int CDC::DrawText(const std::string& text, RECT* rect, UINT format)
     QPainter* p = m_impl->Painter();
     if (p == nullptr)
         return 0;
-    QRect bound = metrics.boundingRect(r, flags, s);
+    // The text's bounding rectangle takes a layout of its own: worked out only where it is used, for an opaque
+    // background or for the height of several lines (one line is as high as the font).
+    const bool opaque = m_impl->state.bkMode == OPAQUE && !s.isEmpty();
+    QRect bound;
+    if (opaque || !single)
+        bound = metrics.boundingRect(r, flags, s);
     if (single)
         bound.setHeight(metrics.height());
-    if (m_impl->state.bkMode == OPAQUE && !s.isEmpty())
+    if (opaque)
         p->fillRect((format & DT_NOCLIP) ? bound : bound.intersected(r), ToQColor(m_impl->state.bkColor));
     p->setPen(ToQColor(m_impl->state.textColor));
     if (format & DT_NOCLIP) {

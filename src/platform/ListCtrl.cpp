@@ -34,6 +34,7 @@
 #include <mutex>
 #include <numeric>
 #include <thread>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace {
@@ -961,6 +962,10 @@ void ListDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QMod
 
 ListView* AsList(QWidget* widget)
 {
+    // Asked on every call of the list's operations: the exact type is compared first, which costs far less than
+    // the cast's search of the class hierarchy.
+    if (widget != nullptr && typeid(*widget) == typeid(ListView))
+        return static_cast<ListView*>(widget);
     return dynamic_cast<ListView*>(widget);
 }
 
@@ -1296,6 +1301,8 @@ int CListCtrl::InsertItem(const LVITEM* item)
     ListModel* model = list->Model();
     int at = std::min(item->iItem, ToInt(model->rows.size()));
     ListRow row;
+    // Room for a text in every column, so that the texts set after the insertion find it.
+    row.texts.reserve(std::max<size_t>(1, model->columns.size()));
     row.texts.push_back((item->mask & LVIF_TEXT) && item->pszText ? item->pszText : "");
     row.images.push_back((item->mask & LVIF_IMAGE) ? item->iImage : 0);
     if (item->mask & LVIF_PARAM)

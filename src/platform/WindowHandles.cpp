@@ -8,7 +8,6 @@
 #include "platform/detail/EventBridge.h"
 
 #include <QPointer>
-#include <QVariant>
 #include <QWidget>
 #include <mutex>
 #include <unordered_map>
@@ -16,15 +15,17 @@
 
 namespace {
 
-const char* const kHandleProperty = "korla.hwnd";
-
 struct WindowEntry {
     CWnd* wnd = nullptr;
     QPointer<QWidget> widget;
+    const QWidget* widgetKey = nullptr;  // the widget's address, to untag it also while it is being destroyed
 };
 
 std::mutex g_tableLock;
 std::unordered_map<HWND, WindowEntry> g_table;
+// The handle each registered widget is tagged with: asked for on every message that finds its window from a
+// widget (a parent's look-up among them), so a hash look-up rather than a named property.
+std::unordered_map<const QWidget*, HWND> g_handleOfWidget;
 HWND g_nextHandle = 0x100;
 
 HWND NewHandleLocked()
@@ -47,9 +48,9 @@ HWND RegisterWindowHandle(CWnd* wnd, QWidget* widget)
     {
         std::lock_guard<std::mutex> guard(g_tableLock);
         hwnd = NewHandleLocked();
-        g_table[hwnd] = WindowEntry{wnd, widget};
+        g_table[hwnd] = WindowEntry{wnd, widget, widget};
+        g_handleOfWidget[widget] = hwnd;
     }
-    widget->setProperty(kHandleProperty, QVariant::fromValue<uint>(hwnd));
     NoteMainWindowHandle(wnd, hwnd);
     QObject::connect(widget, &QObject::destroyed, [hwnd]() { UnregisterWindowHandle(hwnd); });
     InstallEventBridge(widget);
@@ -75,13 +76,12 @@ void UnregisterWindowHandle(HWND hwnd)
             return;
         entry = it->second;
         g_table.erase(it);
+        g_handleOfWidget.erase(entry.widgetKey);
     }
     ReleaseSendsToWindow(hwnd);
     ForgetMainWindowHandle(hwnd);
     EndModalLoopOfWindow(hwnd);
     KillAllWindowTimers(hwnd);
-    if (entry.widget)
-        entry.widget->setProperty(kHandleProperty, QVariant());
     if (entry.wnd != nullptr && entry.wnd->m_hWnd == hwnd)
         entry.wnd->DetachHandle();
 }
@@ -110,8 +110,9 @@ HWND HandleOfWidget(const QWidget* widget)
 {
     if (widget == nullptr)
         return NULL_HWND;
-    QVariant value = widget->property(kHandleProperty);
-    return value.isValid() ? static_cast<HWND>(value.toUInt()) : NULL_HWND;
+    std::lock_guard<std::mutex> guard(g_tableLock);
+    auto found = g_handleOfWidget.find(widget);
+    return found == g_handleOfWidget.end() ? NULL_HWND : found->second;
 }
 
 HWND ParentHandleOfWidget(const QWidget* widget)

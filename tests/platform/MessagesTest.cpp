@@ -2,12 +2,14 @@
 
 #include "platform/Messages.h"
 #include "platform/Sync.h"
+#include "platform/detail/WindowHandles.h"
 #include "support/DialogDriver.h"
 
 #include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -290,4 +292,30 @@ TEST(RegisterWindowMessage, SameTextSameIdInTheRegisteredRange)
     EXPECT_LE(first, 0xFFFFu);
     EXPECT_EQ(RegisterWindowMessage("korla-test-message-a"), first);
     EXPECT_NE(RegisterWindowMessage("korla-test-message-b"), first);
+}
+
+// A widget is known as its window while the window lives, and only then: a widget made after the window went, even
+// one at the address of the window's widget, has no handle, and neither does a plain child widget of a window.
+TEST(WindowHandles, AWidgetIsItsWindowOnlyWhileTheWindowLives)
+{
+    TestWindow wnd;
+    const HWND hwnd = wnd.GetSafeHwnd();
+    QWidget* widget = wnd.GetWidget();
+    auto* plainChild = new QWidget(widget);
+    EXPECT_EQ(HandleOfWidget(widget), hwnd);
+    EXPECT_EQ(HandleOfWidget(plainChild), NULL_HWND);
+    EXPECT_EQ(ParentHandleOfWidget(plainChild), hwnd);
+    EXPECT_EQ(ParentHandleOfWidget(widget), NULL_HWND);
+
+    const QWidget* oldAddress = widget;
+    wnd.DestroyWindow();
+    EXPECT_EQ(LookupWindow(hwnd), nullptr);
+    bool addressReused = false;
+    std::vector<std::unique_ptr<QWidget>> later;
+    for (int i = 0; i < 20; ++i) {
+        later.push_back(std::make_unique<QWidget>());
+        addressReused = addressReused || later.back().get() == oldAddress;
+        EXPECT_EQ(HandleOfWidget(later.back().get()), NULL_HWND) << i;
+    }
+    RecordProperty("gone_widget_address_reused", addressReused ? "yes" : "no");
 }
