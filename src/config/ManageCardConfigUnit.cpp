@@ -67,19 +67,11 @@ std::vector<ListedResource> ListedResources(const DBConfigUpdate& record)
     return listed;
 }
 
-void LogNoTree(const char* what)
+// Calls one of the unit tree's operations; logs what is missing when no tree is installed.
+template <class Call, class... Args> void CallUnitTree(Call IUnitTree::*call, const char* what, Args... args)
 {
-    log_message(2, "Unit tree is not available: %s", what);
-}
-
-// Calls one of the unit tree's installed calls; logs what is missing when the tree has not installed it.
-template <class Call, class... Args> void CallUnitTree(Call UnitTreeCalls::*call, const char* what, Args... args)
-{
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    if (tree.*call)
-        (tree.*call)(args...);
-    else
-        LogNoTree(what);
+    if (std::shared_ptr<IUnitTree> tree = InstalledUnitTree(what))
+        ((*tree).*call)(args...);
 }
 
 }  // namespace
@@ -250,7 +242,7 @@ int CManageCardConfig::UpdateGUFromDBInfo(const BYTE* message, std::size_t lengt
         ReportRefusedUnit(record, ipNet);
         return -1;
     }
-    CallUnitTree(&UnitTreeCalls::refreshUnit, "unit rows", record.unitId, &record);
+    CallUnitTree(&IUnitTree::RefreshUnit, "unit rows", record.unitId, &record);
     return 0;
 }
 
@@ -291,8 +283,8 @@ void CManageCardConfig::ReportRefusedUnit(const DBConfigUpdate& record, DWORD ip
 void CManageCardConfig::ResetGU()
 {
     const DWORD ipNet = GetCurrentGUIp();
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    const WORD unitIdNet = tree.selectedUnitId ? tree.selectedUnitId() : 0xFFFF;
+    std::shared_ptr<IUnitTree> tree = InstalledUnitTree(nullptr);
+    const WORD unitIdNet = tree ? tree->SelectedUnitId() : 0xFFFF;
     Udp_messanger* messenger = GetUdpMessanger();
     if (messenger == nullptr || messenger->SendDirectSystemRebootMsg(ipNet, unitIdNet) != 0) {
         show_message_box(nullptr, "Reset GU Error", MB_ICONERROR, "Failed to send reset message to GU");
@@ -305,12 +297,9 @@ void CManageCardConfig::ResetGU()
 
 int CManageCardConfig::RemoveGU()
 {
-    UnitTreeCalls tree = GetUnitTreeCalls();
     int result = -1;
-    if (tree.removeSelectedGU)
-        result = tree.removeSelectedGU();
-    else
-        LogNoTree("remove unit");
+    if (std::shared_ptr<IUnitTree> tree = InstalledUnitTree("remove unit"))
+        result = tree->RemoveSelectedGU();
     PostToMainWindow(WM_ENABLE_COMMAND, kRemoveGUCommand, 0);
     return result;
 }
@@ -322,7 +311,7 @@ void CManageCardConfig::SetRemoveCardConfigMsgFlag(DWORD requestId, DWORD)
 
 void CManageCardConfig::RemoveGUFromTree(WORD guIdNet)
 {
-    CallUnitTree(&UnitTreeCalls::rebuildTree, "removed unit", guIdNet);
+    CallUnitTree(&IUnitTree::RebuildTree, "removed unit", guIdNet);
 }
 
 // ---- Relays of the radio-button replies: to the open sheet's radio page while the sheet is shown, else (and for
@@ -334,7 +323,7 @@ void CManageCardConfig::HandleGetRadioCmdBtnDef()
         m_sheet->HandleRadioCmdBtnDef(m_radioCmdReply);
         return;
     }
-    CallUnitTree(&UnitTreeCalls::showRadioCmdButtons, "radio command reply", m_radioCmdReply);
+    CallUnitTree(&IUnitTree::ShowRadioCmdButtons, "radio command reply", m_radioCmdReply);
 }
 
 void CManageCardConfig::HandleInitRadioProgButtons()
@@ -344,7 +333,7 @@ void CManageCardConfig::HandleInitRadioProgButtons()
         return;
     }
     // An open sheet that awaits no report leaves the unit view without one.
-    CallUnitTree(&UnitTreeCalls::radioProgButtonsReply, "buttons report",
+    CallUnitTree(&IUnitTree::RadioProgButtonsReply, "buttons report",
                  m_sheet->GetSafeHwnd() != NULL_HWND ? nullptr : m_buttonsReport);
 }
 
@@ -353,7 +342,7 @@ void CManageCardConfig::HandleProgButtonsFailure(int clearPending)
     if (IsSheetShown() && m_sheet->GetRadioPage()->IsWaitingForButtonsReport())
         m_sheet->HandleProgButtonsReport(nullptr);
     else
-        CallUnitTree(&UnitTreeCalls::radioProgButtonsReply, "buttons report failure", static_cast<BYTE*>(nullptr));
+        CallUnitTree(&IUnitTree::RadioProgButtonsReply, "buttons report failure", static_cast<BYTE*>(nullptr));
     if (clearPending != 0)
         SetProgButtonsPendingGU(0);
 }
@@ -364,7 +353,7 @@ void CManageCardConfig::HandleSetDynamicButtonsInactive()
         m_sheet->HandleDynamicButtonsInactive(m_buttonsReport);
         return;
     }
-    CallUnitTree(&UnitTreeCalls::dynamicButtonsInactive, "dynamic buttons reply", m_buttonsReport);
+    CallUnitTree(&IUnitTree::DynamicButtonsInactive, "dynamic buttons reply", m_buttonsReport);
 }
 
 // The sheet and the unit view each compare the sender with their unit: an indication of another unit is dropped
@@ -373,21 +362,21 @@ void CManageCardConfig::HandleDetectZQ4471RadioCmdModeMsg()
 {
     if (IsSheetShown())
         m_sheet->HandleDetectZQ4471RadioCmdModeMsg(m_detectMessage, m_detectSenderNet);
-    CallUnitTree(&UnitTreeCalls::detectRadioCmdMode, "detect radio command mode", m_detectMessage, m_detectSenderNet);
+    CallUnitTree(&IUnitTree::DetectRadioCmdMode, "detect radio command mode", m_detectMessage, m_detectSenderNet);
 }
 
 void CManageCardConfig::HandleUpdateDisplayRadio()
 {
     if (IsSheetShown())
         m_sheet->HandleUpdateDisplayRadio(m_displayMessage, DISPLAY_MESSAGE_SIZE, m_displaySenderNet);
-    CallUnitTree(&UnitTreeCalls::updateDisplayRadio, "update display radio", m_displayMessage, m_displaySenderNet);
+    CallUnitTree(&IUnitTree::UpdateDisplayRadio, "update display radio", m_displayMessage, m_displaySenderNet);
 }
 
 void CManageCardConfig::EnableProgButtons()
 {
     if (IsSheetShown())
         m_sheet->EnableProgButtonsKeys();
-    CallUnitTree(&UnitTreeCalls::enableProgramButtonsKeys, "program buttons keys");
+    CallUnitTree(&IUnitTree::EnableProgramButtonsKeys, "program buttons keys");
 }
 
 // ---- Requests awaited ----
@@ -417,8 +406,8 @@ AudioMonitoringTarget CManageCardConfig::GetAudioMonitoringTarget()
     AudioMonitoringTarget target;
     target.ipNet = GetCurrentGUIp();
     target.resourceName = "unknown";
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    const int selected = tree.selectedResource ? tree.selectedResource() : -1;
+    std::shared_ptr<IUnitTree> tree = InstalledUnitTree(nullptr);
+    const int selected = tree ? tree->SelectedResource() : -1;
     CRoutingTblIterator* db = GetRoutingTbl();
     if (selected == -1 || db == nullptr)
         return target;
@@ -439,8 +428,8 @@ AudioMonitoringTarget CManageCardConfig::GetMonitoringTargetFromRecord()
     constexpr int kWorkstationPortNumber = 8;
     AudioMonitoringTarget target;
     target.ipNet = GetCurrentGUIp();
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    const int selected = tree.selectedResource ? tree.selectedResource() : -1;
+    std::shared_ptr<IUnitTree> tree = InstalledUnitTree(nullptr);
+    const int selected = tree ? tree->SelectedResource() : -1;
     target.proxyName = NameOf(m_guConfig.sipProxy);
     target.psapName = NameOf(m_guConfig.psapName);
     if (selected == -1)
