@@ -808,40 +808,25 @@ LRESULT CAdminpnlDlg::OnDBConfigUpdateReply(WPARAM wParam, LPARAM)
 
 LRESULT CAdminpnlDlg::OnRadioButtonReply(WPARAM wParam, LPARAM lParam)
 {
-    SetEvent(GetUnitReplyEvent());
-    if (wParam == 0 || !m_manageCardConfig)
-        return 1;
-    if (InSendMessage()) {
-        BOOL kept = m_manageCardConfig->SetRadioCmdReply(Bytes(wParam), CarriedSize(wParam, lParam, 0));
-        ReplyMessage(1);
-        if (!kept)
-            return 1;
-        // The posted second delivery works on the copy; its wParam only marks that a reply came.
-        PostMessage(WM_GET_RADIO_CMD_BTN_DEF, 1, 0);
-        return 1;
-    }
-    m_manageCardConfig->HandleGetRadioCmdBtnDef();
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleRadioCmdReply(Bytes(wParam), CarriedSize(wParam, lParam, 0));
     return 1;
 }
 
 // The indications come as the datagram with its length (wParam a UnitDatagram) and the sender's address.
 LRESULT CAdminpnlDlg::OnDetectRadioCmdMode(WPARAM wParam, LPARAM lParam)
 {
-    if (wParam == 0 || lParam == 0 || !m_manageCardConfig)
-        return 1;
-    const auto* datagram = reinterpret_cast<const UnitDatagram*>(wParam);
-    if (m_manageCardConfig->SetDetectMessage(datagram->data, datagram->length, static_cast<DWORD>(lParam)))
-        m_manageCardConfig->HandleDetectZQ4471RadioCmdModeMsg();
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleDetectRadioCmdModeIndication(reinterpret_cast<const UnitDatagram*>(wParam),
+                                                               static_cast<DWORD>(lParam));
     return 1;
 }
 
 LRESULT CAdminpnlDlg::OnUpdateDisplayRadio(WPARAM wParam, LPARAM lParam)
 {
-    if (wParam == 0 || lParam == 0 || !m_manageCardConfig)
-        return 1;
-    const auto* datagram = reinterpret_cast<const UnitDatagram*>(wParam);
-    if (m_manageCardConfig->SetDisplayMessage(datagram->data, datagram->length, static_cast<DWORD>(lParam)))
-        m_manageCardConfig->HandleUpdateDisplayRadio();
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleUpdateDisplayRadioIndication(reinterpret_cast<const UnitDatagram*>(wParam),
+                                                               static_cast<DWORD>(lParam));
     return 1;
 }
 
@@ -938,17 +923,8 @@ LRESULT CAdminpnlDlg::OnProgButtonsReport(WPARAM wParam, LPARAM lParam)
 
 LRESULT CAdminpnlDlg::OnSetDynamicButtonsInactive(WPARAM wParam, LPARAM lParam)
 {
-    SetEvent(GetUnitReplyEvent());
-    if (!m_manageCardConfig)
-        return 1;
-    if (InSendMessage()) {
-        BOOL kept = wParam != 0 && m_manageCardConfig->SetButtonsReport(Bytes(wParam), CarriedSize(wParam, lParam, 0));
-        ReplyMessage(1);
-        if (kept)
-            PostMessage(WM_SET_DYNAMIC_BUTTONS_INACTIVE, 1, 0);
-        return 1;
-    }
-    m_manageCardConfig->HandleSetDynamicButtonsInactive();
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleDynamicButtonsInactiveReply(Bytes(wParam), CarriedSize(wParam, lParam, 0));
     return 1;
 }
 

@@ -121,6 +121,7 @@ void SetActivityStatWindow(IActivityStatWindow* window);
 IActivityStatWindow* GetActivityStatWindow();
 
 class CConfigDevice;
+struct UnitDatagram;
 
 // Sizes of the replies and indications the main window copies into the manager.
 constexpr std::size_t GU_CONFIG_RECORD_SIZE = 3969;  // DBConfigUpdate
@@ -219,6 +220,14 @@ public:
     BOOL HasGUSystemParams() const { return m_systemParams != nullptr; }
     CSystemParams* GetGUSystemParams() { return m_systemParams.get(); }
     void UpdateSheetSystemParams(const BYTE* record, std::size_t length);
+    // A radio-command reply (GET/SET_RADIO_CMD_BTN_DEF, TRY_RADIO_CMD) or the buttons report of
+    // SET_DYNAMIC_BUTTONS_INACTIVE as the main window receives it: sent by the receive task, it is copied, the task
+    // answered and the reply posted again to the main window, whose posted delivery (not sent) hands it on.
+    void HandleRadioCmdReply(const BYTE* reply, std::size_t length);
+    void HandleDynamicButtonsInactiveReply(const BYTE* report, std::size_t length);
+    // The unit indications as the main window receives them: kept with their sender and handed on.
+    void HandleDetectRadioCmdModeIndication(const UnitDatagram* datagram, DWORD senderNet);
+    void HandleUpdateDisplayRadioIndication(const UnitDatagram* datagram, DWORD senderNet);
     void HandleGetRadioCmdBtnDef();
     void HandleDetectZQ4471RadioCmdModeMsg();
     void HandleUpdateDisplayRadio();

@@ -10,6 +10,7 @@
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
 #include "baselib/omc_errors.h"
+#include "comm/OmcConnection.h"
 #include "comm/OmcGroups.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/ReplyWaits.h"
@@ -20,6 +21,7 @@
 #include "database/RoutingTbl.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
+#include "platform/Messages.h"
 #include "platform/Prompts.h"
 
 #include <cstring>
@@ -377,6 +379,49 @@ void CManageCardConfig::EnableProgButtons()
     if (IsSheetShown())
         m_sheet->EnableProgButtonsKeys();
     CallUnitTree(&IUnitTree::EnableProgramButtonsKeys, "program buttons keys");
+}
+
+// ---- The replies and indications as the main window receives them ----
+
+void CManageCardConfig::HandleRadioCmdReply(const BYTE* reply, std::size_t length)
+{
+    SetEvent(GetUnitReplyEvent());
+    if (reply == nullptr)
+        return;
+    if (InSendMessage()) {
+        BOOL kept = SetRadioCmdReply(reply, length);
+        ReplyMessage(1);
+        // The posted second delivery works on the copy; its first parameter only marks that a reply came.
+        if (kept)
+            PostToMainWindow(WM_GET_RADIO_CMD_BTN_DEF, 1, 0);
+        return;
+    }
+    HandleGetRadioCmdBtnDef();
+}
+
+void CManageCardConfig::HandleDynamicButtonsInactiveReply(const BYTE* report, std::size_t length)
+{
+    SetEvent(GetUnitReplyEvent());
+    if (InSendMessage()) {
+        BOOL kept = report != nullptr && SetButtonsReport(report, length);
+        ReplyMessage(1);
+        if (kept)
+            PostToMainWindow(WM_SET_DYNAMIC_BUTTONS_INACTIVE, 1, 0);
+        return;
+    }
+    HandleSetDynamicButtonsInactive();
+}
+
+void CManageCardConfig::HandleDetectRadioCmdModeIndication(const UnitDatagram* datagram, DWORD senderNet)
+{
+    if (datagram != nullptr && senderNet != 0 && SetDetectMessage(datagram->data, datagram->length, senderNet))
+        HandleDetectZQ4471RadioCmdModeMsg();
+}
+
+void CManageCardConfig::HandleUpdateDisplayRadioIndication(const UnitDatagram* datagram, DWORD senderNet)
+{
+    if (datagram != nullptr && senderNet != 0 && SetDisplayMessage(datagram->data, datagram->length, senderNet))
+        HandleUpdateDisplayRadio();
 }
 
 // ---- Requests awaited ----
