@@ -802,7 +802,8 @@ LRESULT CAdminpnlDlg::OnEndTechnicianSession(WPARAM, LPARAM)
 LRESULT CAdminpnlDlg::OnDBConfigUpdateReply(WPARAM wParam, LPARAM)
 {
     if (m_manageCardConfig)
-        m_manageCardConfig->HandleDBConfigUpdateReply(Bytes(wParam), CarriedSize(wParam, 0, kDBConfigUpdateOffset + kDBConfigUpdateSize));
+        m_manageCardConfig->HandleDBConfigUpdateReply(
+            Bytes(wParam), CarriedSize(wParam, 0, kDBConfigUpdateOffset + kDBConfigUpdateSize));
     return 1;
 }
 
@@ -1184,12 +1185,16 @@ void CAdminpnlDlg::CheckUnitTerritory(const BYTE* message, DWORD ipNet)
 
 LRESULT CAdminpnlDlg::OnConfigRecordAdd(WPARAM wParam, LPARAM lParam)
 {
-    return m_manageCardConfig ? m_manageCardConfig->HandleConfigRecordReply(Bytes(wParam), CarriedSize(wParam, lParam, 0), TRUE) : 1;
+    if (!m_manageCardConfig)
+        return 1;
+    return m_manageCardConfig->HandleConfigRecordReply(Bytes(wParam), CarriedSize(wParam, lParam, 0), TRUE);
 }
 
 LRESULT CAdminpnlDlg::OnConfigRecordUpdate(WPARAM wParam, LPARAM lParam)
 {
-    return m_manageCardConfig ? m_manageCardConfig->HandleConfigRecordReply(Bytes(wParam), CarriedSize(wParam, lParam, 0), FALSE) : 1;
+    if (!m_manageCardConfig)
+        return 1;
+    return m_manageCardConfig->HandleConfigRecordReply(Bytes(wParam), CarriedSize(wParam, lParam, 0), FALSE);
 }
 
 // ---- Audio and the unit messenger ----
