@@ -74,14 +74,15 @@ public:
 template <> struct DefaultService<IUnitTree> {
     static std::shared_ptr<IUnitTree> Make();
 };
-// The installed unit tree; null (and what for logged) while none is installed.
+// The installed unit tree; null while none is installed, and then "what" is logged as not available (nothing
+// logged when it is null).
 std::shared_ptr<IUnitTree> InstalledUnitTree(const char* what);
 
 struct SelectedPsap;
 
 // What only the main window does for the manager: its menu item, its reply handlers of the OMC, its unit table's
 // add/update flags, its technician profile and its territory views. The application installs it; without it each
-// call logs that the main window is not available (a device reply then counts as refused).
+// call logs that the main window is not available (a device reply then counts as refused, and no PSAP is selected).
 class IConfigMainWindow {
 public:
     virtual ~IConfigMainWindow() = default;
