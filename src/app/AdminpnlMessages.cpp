@@ -106,7 +106,6 @@ std::string FieldText(const BYTE* data, std::size_t offset, std::size_t size)
 
 constexpr std::size_t kDBConfigUpdateOffset = 12;
 constexpr std::size_t kDBConfigUpdateSize = 3969;
-constexpr std::size_t kProgButtonsStatusOffset = 16;
 constexpr std::size_t kRemoveReplySize = 14;
 constexpr std::size_t kAudioSettingsCopySize = 24;
 constexpr std::size_t kRedirectAudioCopySize = 38;
@@ -885,40 +884,8 @@ LRESULT CAdminpnlDlg::OnSeq2NotReceived(WPARAM, LPARAM)
 
 LRESULT CAdminpnlDlg::OnProgButtonsReport(WPARAM wParam, LPARAM lParam)
 {
-    SetEvent(GetUnitReplyEvent());
-    if (!m_manageCardConfig)
-        return 1;
-    if (wParam == 0) {
-        m_manageCardConfig->HandleProgButtonsFailure(1);
-        return 1;
-    }
-    if (!InSendMessage()) {
-        m_manageCardConfig->HandleInitRadioProgButtons();
-        return 1;
-    }
-    std::size_t size = CarriedSize(wParam, lParam, 0);
-    if (!LongEnough(size, kProgButtonsStatusOffset + 1, "HandleProgButtonsReport")) {
-        ReplyMessage(1);
-        m_manageCardConfig->HandleProgButtonsFailure(0);
-        return 1;
-    }
-    signed char status = static_cast<signed char>(Bytes(wParam)[kProgButtonsStatusOffset]);
-    if (status >= 0) {
-        // A report shorter than its record is not shown: the request failed.
-        BOOL kept = m_manageCardConfig->SetButtonsReport(Bytes(wParam), size);
-        ReplyMessage(1);
-        if (kept)
-            PostMessage(WM_PROG_BUTTONS_REPORT, 1, 0);
-        else
-            m_manageCardConfig->HandleProgButtonsFailure(0);
-        return 1;
-    }
-    ReplyMessage(1);
-    std::string text = Format("%s.\nUse Modify GU Configuration, Radio Resource Properties tab to change Port "
-                              "configuration\nand press Apply",
-                              GetOMCErrorString(status).c_str());
-    MessageBox(text.c_str(), "Programmable Buttons", MB_ICONSTOP);
-    m_manageCardConfig->HandleProgButtonsFailure(0);
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleProgButtonsReportReply(Bytes(wParam), CarriedSize(wParam, lParam, 0));
     return 1;
 }
 

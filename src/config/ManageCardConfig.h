@@ -226,6 +226,9 @@ public:
     // answered and the reply posted again to the main window, whose posted delivery (not sent) hands it on.
     void HandleRadioCmdReply(const BYTE* reply, std::size_t length);
     void HandleDynamicButtonsInactiveReply(const BYTE* report, std::size_t length);
+    // The buttons report of INIT_RADIO_PROG_BUTTONS or SET_ALL_BUTTONS_DEFAULT_VALUES in the same way; a report
+    // whose status is negative is told over the main window, and null (its wait gave up) is a failed request.
+    void HandleProgButtonsReportReply(const BYTE* report, std::size_t length);
     // The unit indications as the main window receives them: kept with their sender and handed on.
     void HandleDetectRadioCmdModeIndication(const UnitDatagram* datagram, DWORD senderNet);
     void HandleUpdateDisplayRadioIndication(const UnitDatagram* datagram, DWORD senderNet);

@@ -399,6 +399,44 @@ void CManageCardConfig::HandleRadioCmdReply(const BYTE* reply, std::size_t lengt
     HandleGetRadioCmdBtnDef();
 }
 
+void CManageCardConfig::HandleProgButtonsReportReply(const BYTE* report, std::size_t length)
+{
+    constexpr std::size_t kStatusOffset = 16;
+    SetEvent(GetUnitReplyEvent());
+    if (report == nullptr) {
+        HandleProgButtonsFailure(1);
+        return;
+    }
+    if (!InSendMessage()) {
+        HandleInitRadioProgButtons();
+        return;
+    }
+    if (length < kStatusOffset + 1) {
+        log_error("%s: message of %d bytes is shorter than %d", "HandleProgButtonsReport", static_cast<int>(length),
+                  static_cast<int>(kStatusOffset + 1));
+        ReplyMessage(1);
+        HandleProgButtonsFailure(0);
+        return;
+    }
+    const signed char status = static_cast<signed char>(report[kStatusOffset]);
+    if (status >= 0) {
+        // A report shorter than its record is not shown: the request failed.
+        BOOL kept = SetButtonsReport(report, length);
+        ReplyMessage(1);
+        if (kept)
+            PostToMainWindow(WM_PROG_BUTTONS_REPORT, 1, 0);
+        else
+            HandleProgButtonsFailure(0);
+        return;
+    }
+    ReplyMessage(1);
+    std::string text = Format("%s.\nUse Modify GU Configuration, Radio Resource Properties tab to change Port "
+                              "configuration\nand press Apply",
+                              GetOMCErrorString(status).c_str());
+    MessageBox(GetOmcMainWindow(), text.c_str(), "Programmable Buttons", MB_ICONSTOP);
+    HandleProgButtonsFailure(0);
+}
+
 void CManageCardConfig::HandleDynamicButtonsInactiveReply(const BYTE* report, std::size_t length)
 {
     SetEvent(GetUnitReplyEvent());
