@@ -256,6 +256,13 @@ public:
     // A unit's resource is being removed: the territory view of the owner (the system-tree dialog's or this
     // window's) lets go of it when it has a window.
     void NotifyTerritoryViewOfRemoval(TerritoryViewOwner owner, ResourceDBIter resource, WORD resIdNet);
+    // What the configuration manager asks of this window (app/ProgramSeams.cpp installs it): Add Gateway Unit
+    // enabled again, an OMC device record applied as the OMC's add (mode 0) or modify (mode 1) answer would (0
+    // taken), a unit's add/update flag cleared, the technician profile written again.
+    void EnableAddGatewayUnit();
+    int ApplyDeviceReply(int mode, const BYTE* record, std::size_t length);
+    void ClearUnitAddUpdateFlag(DWORD ipNet);
+    void RewriteTechnicianProfileForConfiguration();
 
     // The busy field the status bar's progress bar writes.
     void SetBusy(int value) { m_busy = value; }
@@ -441,7 +448,6 @@ private:
     int CheckReportedUnitId(const BYTE* message, DWORD ipNet);
     int CheckUnitConflicts(const BYTE* message, DWORD ipNet);
     void CheckUnitTerritory(const BYTE* message, DWORD ipNet);
-    LRESULT HandleConfigRecordReply(WPARAM wParam, LPARAM lParam, BOOL addMode);
     void AnswerSentMessage(LRESULT result = 1);
     void DeleteOwnedObjects();
     void ApplyChangeableSettingsToModules(BOOL applyToTable, const void* record);

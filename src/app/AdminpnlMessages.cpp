@@ -104,27 +104,8 @@ std::string FieldText(const BYTE* data, std::size_t offset, std::size_t size)
     return std::string(text, strnlen(text, size));
 }
 
-// A wait of the GUI thread in which messages keep flowing.
-void PauseWithMessages(DWORD milliseconds)
-{
-    HANDLE never = CreateEvent(TRUE, FALSE);
-    WaitWithMessages(never, milliseconds);
-    CloseHandle(never);
-}
-
-// The bytes of a carried block from offset on (0 when it ends before).
-std::size_t From(std::size_t size, std::size_t offset)
-{
-    return size > offset ? size - offset : 0;
-}
-
-constexpr std::size_t kDeviceRequestIdOffset = 1;
-constexpr BYTE kPlainDataRequestId = 22;
 constexpr std::size_t kDBConfigUpdateOffset = 12;
 constexpr std::size_t kDBConfigUpdateSize = 3969;
-constexpr std::size_t kTRCConfigOffset = 12;
-constexpr std::size_t kSeq2Offset = 116;
-constexpr std::size_t kProgButtonsStatusOffset = 16;
 constexpr std::size_t kRemoveReplySize = 14;
 constexpr std::size_t kAudioSettingsCopySize = 24;
 constexpr std::size_t kRedirectAudioCopySize = 38;
@@ -314,36 +295,31 @@ int CAdminpnlDlg::HandleUpdateDeviceReplyFromOMC(const BYTE* record, std::size_t
     return -1;
 }
 
+void CAdminpnlDlg::EnableAddGatewayUnit()
+{
+    EnableMenuItem(cmd::AddGU, MF_ENABLED);
+}
+
+int CAdminpnlDlg::ApplyDeviceReply(int mode, const BYTE* record, std::size_t length)
+{
+    return mode == 1 ? HandleUpdateDeviceReplyFromOMC(record, length) : HandleAddDeviceReplyFromOMC(record, length);
+}
+
+void CAdminpnlDlg::ClearUnitAddUpdateFlag(DWORD ipNet)
+{
+    m_routingTbl->SetAddUpdateResourceFlag(ipNet, 0);
+}
+
+void CAdminpnlDlg::RewriteTechnicianProfileForConfiguration()
+{
+    RewriteTechnicianProfile();
+}
+
 LRESULT CAdminpnlDlg::OnConfigurationStepReply(WPARAM wParam, LPARAM lParam)
 {
-    AnswerSentMessage();
-    SetEvent(GetUnitReplyEvent());
-    if (!m_manageCardConfig)
-        return 1;
-    const DWORD ipNet = static_cast<DWORD>(lParam);
-    const BYTE type = GUAckType(wParam);
-    if (!m_manageCardConfig->TakeChainAck(type, ipNet, GUAckStamp(wParam)))
-        return 1;
-    if (type == DB_UPDATE_MSG) {
-        m_manageCardConfig->SaveSuccessfulConf();
-        if (*m_manageCardConfig->GetMessageModeFlag() == 1) {
-            // The OMC already brought the system database up to date when it accepted the configuration.
-            SetPendingGUConfigRequestTime(0);
-            EnableMenuItem(cmd::AddGU, MF_ENABLED);
-            return 1;
-        }
-        m_manageCardConfig->UpdateGUDataAfterConfig([this](int mode, const BYTE* record, std::size_t length) {
-            return mode == 1 ? HandleUpdateDeviceReplyFromOMC(record, length)
-                             : HandleAddDeviceReplyFromOMC(record, length);
-        });
-        m_routingTbl->SetAddUpdateResourceFlag(ipNet, 0);
-        if (!IsConnectedToOMC())
-            RewriteTechnicianProfile();
-        EnableMenuItem(cmd::AddGU, MF_ENABLED);
-        return 1;
-    }
-    // The next step follows on a timer: a box that a wait's time-out shows after this never holds the chain.
-    m_manageCardConfig->ContinueUpdateChain(type);
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleConfigurationStepAck(GUAckType(wParam), static_cast<DWORD>(lParam),
+                                                       GUAckStamp(wParam));
     return 1;
 }
 
@@ -824,55 +800,33 @@ LRESULT CAdminpnlDlg::OnEndTechnicianSession(WPARAM, LPARAM)
 
 LRESULT CAdminpnlDlg::OnDBConfigUpdateReply(WPARAM wParam, LPARAM)
 {
-    SetEvent(GetUnitReplyEvent());
-    if (!m_manageCardConfig)
-        return 1;
-    if (InSendMessage() && wParam != 0) {
-        std::size_t size = CarriedSize(wParam, 0, kDBConfigUpdateOffset + kDBConfigUpdateSize);
-        m_manageCardConfig->SetGUConfigRecord(Bytes(wParam) + kDBConfigUpdateOffset, From(size, kDBConfigUpdateOffset));
-        ReplyMessage(1);
-    }
-    SetPendingGUConfigRequestTime(0);
-    m_manageCardConfig->ValidateReceivedConfig();
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleDBConfigUpdateReply(
+            Bytes(wParam), CarriedSize(wParam, 0, kDBConfigUpdateOffset + kDBConfigUpdateSize));
     return 1;
 }
 
 LRESULT CAdminpnlDlg::OnRadioButtonReply(WPARAM wParam, LPARAM lParam)
 {
-    SetEvent(GetUnitReplyEvent());
-    if (wParam == 0 || !m_manageCardConfig)
-        return 1;
-    if (InSendMessage()) {
-        BOOL kept = m_manageCardConfig->SetRadioCmdReply(Bytes(wParam), CarriedSize(wParam, lParam, 0));
-        ReplyMessage(1);
-        if (!kept)
-            return 1;
-        // The posted second delivery works on the copy; its wParam only marks that a reply came.
-        PostMessage(WM_GET_RADIO_CMD_BTN_DEF, 1, 0);
-        return 1;
-    }
-    m_manageCardConfig->HandleGetRadioCmdBtnDef();
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleRadioCmdReply(Bytes(wParam), CarriedSize(wParam, lParam, 0));
     return 1;
 }
 
 // The indications come as the datagram with its length (wParam a UnitDatagram) and the sender's address.
 LRESULT CAdminpnlDlg::OnDetectRadioCmdMode(WPARAM wParam, LPARAM lParam)
 {
-    if (wParam == 0 || lParam == 0 || !m_manageCardConfig)
-        return 1;
-    const auto* datagram = reinterpret_cast<const UnitDatagram*>(wParam);
-    if (m_manageCardConfig->SetDetectMessage(datagram->data, datagram->length, static_cast<DWORD>(lParam)))
-        m_manageCardConfig->HandleDetectZQ4471RadioCmdModeMsg();
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleDetectRadioCmdModeIndication(reinterpret_cast<const UnitDatagram*>(wParam),
+                                                               static_cast<DWORD>(lParam));
     return 1;
 }
 
 LRESULT CAdminpnlDlg::OnUpdateDisplayRadio(WPARAM wParam, LPARAM lParam)
 {
-    if (wParam == 0 || lParam == 0 || !m_manageCardConfig)
-        return 1;
-    const auto* datagram = reinterpret_cast<const UnitDatagram*>(wParam);
-    if (m_manageCardConfig->SetDisplayMessage(datagram->data, datagram->length, static_cast<DWORD>(lParam)))
-        m_manageCardConfig->HandleUpdateDisplayRadio();
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleUpdateDisplayRadioIndication(reinterpret_cast<const UnitDatagram*>(wParam),
+                                                               static_cast<DWORD>(lParam));
     return 1;
 }
 
@@ -895,141 +849,50 @@ LRESULT CAdminpnlDlg::OnRunConfFilesTransfer(WPARAM, LPARAM)
 
 LRESULT CAdminpnlDlg::OnConfigurationSequenceReply(WPARAM wParam, LPARAM lParam)
 {
-    SetEvent(GetUnitReplyEvent());
-    if (!m_manageCardConfig)
-        return 1;
-    // A reply too short for its block counts as no tone-remote data.
-    BOOL kept = FALSE;
-    if (InSendMessage()) {
-        if (wParam != 0)
-            kept = m_manageCardConfig->SetTRCConfigBlock(Bytes(wParam) + kTRCConfigOffset,
-                                                         From(CarriedSize(wParam, lParam, 0), kTRCConfigOffset));
-        ReplyMessage(1);
-    }
-    BYTE* request = m_manageCardConfig->GetGURequest();
-    if (kept && request[kDeviceRequestIdOffset] != kPlainDataRequestId)
-        m_manageCardConfig->SetTRCConfigReceived();
-    PauseWithMessages(100);
-    // A unit whose tone-remote block announces programmable-buttons support is asked for its buttons block, as
-    // is every unit being cloned or copied.
-    if (m_manageCardConfig->IsCloningOrCopying() ||
-        (kept && HasButtonsSupport(m_manageCardConfig->GetTRCConfigBlock()))) {
-        m_manageCardConfig->TcpClient().SendGetDBConfigMsgSeq2(LoadRaw32(request + 8));
-        return 1;
-    }
-    if (request[kDeviceRequestIdOffset] != kPlainDataRequestId)
-        m_manageCardConfig->ResetProgButtonsFlag();
-    PauseWithMessages(100);
-    m_manageCardConfig->SendGURequest();
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleTRCConfigReply(Bytes(wParam), CarriedSize(wParam, lParam, 0));
     return 1;
 }
 
 LRESULT CAdminpnlDlg::OnTRCConfigNotReceived(WPARAM, LPARAM)
 {
-    AnswerSentMessage();
-    if (!m_manageCardConfig)
-        return 1;
-    KillDeviceTCPClientTask(0);
-    m_manageCardConfig->ResetTRCConfigFlag();
-    PauseWithMessages(100);
-    m_manageCardConfig->TcpClient().SendGetDBConfigMsgSeq2(LoadRaw32(m_manageCardConfig->GetGURequest() + 8));
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleTRCConfigNotReceived();
     return 1;
 }
 
 LRESULT CAdminpnlDlg::OnCloneDataNotReceived(WPARAM, LPARAM)
 {
-    AnswerSentMessage();
-    if (m_manageCardConfig) {
-        m_manageCardConfig->RestoreTRCConfig();
-        m_manageCardConfig->RestoreProgButtons();
-    }
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleCloneDataNotReceived();
     return 1;
 }
 
 LRESULT CAdminpnlDlg::OnSeq2Reply(WPARAM wParam, LPARAM lParam)
 {
-    SetEvent(GetUnitReplyEvent());
-    if (!m_manageCardConfig)
-        return 1;
-    BOOL kept = FALSE;
-    if (InSendMessage()) {
-        if (wParam != 0)
-            kept = m_manageCardConfig->SetProgButtonsBlock(Bytes(wParam) + kSeq2Offset,
-                                                           From(CarriedSize(wParam, lParam, 0), kSeq2Offset));
-        ReplyMessage(1);
-    }
-    BYTE* request = m_manageCardConfig->GetGURequest();
-    if (kept && request[kDeviceRequestIdOffset] != kPlainDataRequestId)
-        m_manageCardConfig->SetProgButtonsReceived();
-    PauseWithMessages(100);
-    m_manageCardConfig->SendGURequest();
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleProgButtonsReply(Bytes(wParam), CarriedSize(wParam, lParam, 0));
     return 1;
 }
 
 LRESULT CAdminpnlDlg::OnSeq2NotReceived(WPARAM, LPARAM)
 {
-    AnswerSentMessage();
-    if (!m_manageCardConfig)
-        return 1;
-    KillDeviceTCPClientTask(0);
-    m_manageCardConfig->ResetProgButtonsFlag();
-    PauseWithMessages(100);
-    m_manageCardConfig->SendGURequest();
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleProgButtonsNotReceived();
     return 1;
 }
 
 LRESULT CAdminpnlDlg::OnProgButtonsReport(WPARAM wParam, LPARAM lParam)
 {
-    SetEvent(GetUnitReplyEvent());
-    if (!m_manageCardConfig)
-        return 1;
-    if (wParam == 0) {
-        m_manageCardConfig->HandleProgButtonsFailure(1);
-        return 1;
-    }
-    if (!InSendMessage()) {
-        m_manageCardConfig->HandleInitRadioProgButtons();
-        return 1;
-    }
-    std::size_t size = CarriedSize(wParam, lParam, 0);
-    if (!LongEnough(size, kProgButtonsStatusOffset + 1, "HandleProgButtonsReport")) {
-        ReplyMessage(1);
-        m_manageCardConfig->HandleProgButtonsFailure(0);
-        return 1;
-    }
-    signed char status = static_cast<signed char>(Bytes(wParam)[kProgButtonsStatusOffset]);
-    if (status >= 0) {
-        // A report shorter than its record is not shown: the request failed.
-        BOOL kept = m_manageCardConfig->SetButtonsReport(Bytes(wParam), size);
-        ReplyMessage(1);
-        if (kept)
-            PostMessage(WM_PROG_BUTTONS_REPORT, 1, 0);
-        else
-            m_manageCardConfig->HandleProgButtonsFailure(0);
-        return 1;
-    }
-    ReplyMessage(1);
-    std::string text = Format("%s.\nUse Modify GU Configuration, Radio Resource Properties tab to change Port "
-                              "configuration\nand press Apply",
-                              GetOMCErrorString(status).c_str());
-    MessageBox(text.c_str(), "Programmable Buttons", MB_ICONSTOP);
-    m_manageCardConfig->HandleProgButtonsFailure(0);
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleProgButtonsReportReply(Bytes(wParam), CarriedSize(wParam, lParam, 0));
     return 1;
 }
 
 LRESULT CAdminpnlDlg::OnSetDynamicButtonsInactive(WPARAM wParam, LPARAM lParam)
 {
-    SetEvent(GetUnitReplyEvent());
-    if (!m_manageCardConfig)
-        return 1;
-    if (InSendMessage()) {
-        BOOL kept = wParam != 0 && m_manageCardConfig->SetButtonsReport(Bytes(wParam), CarriedSize(wParam, lParam, 0));
-        ReplyMessage(1);
-        if (kept)
-            PostMessage(WM_SET_DYNAMIC_BUTTONS_INACTIVE, 1, 0);
-        return 1;
-    }
-    m_manageCardConfig->HandleSetDynamicButtonsInactive();
+    if (m_manageCardConfig)
+        m_manageCardConfig->HandleDynamicButtonsInactiveReply(Bytes(wParam), CarriedSize(wParam, lParam, 0));
     return 1;
 }
 
@@ -1289,34 +1152,16 @@ void CAdminpnlDlg::CheckUnitTerritory(const BYTE* message, DWORD ipNet)
 
 LRESULT CAdminpnlDlg::OnConfigRecordAdd(WPARAM wParam, LPARAM lParam)
 {
-    return HandleConfigRecordReply(wParam, lParam, TRUE);
+    if (!m_manageCardConfig)
+        return 1;
+    return m_manageCardConfig->HandleConfigRecordReply(Bytes(wParam), CarriedSize(wParam, lParam, 0), TRUE);
 }
 
 LRESULT CAdminpnlDlg::OnConfigRecordUpdate(WPARAM wParam, LPARAM lParam)
 {
-    return HandleConfigRecordReply(wParam, lParam, FALSE);
-}
-
-LRESULT CAdminpnlDlg::HandleConfigRecordReply(WPARAM wParam, LPARAM lParam, BOOL addMode)
-{
-    SetEvent(GetUnitReplyEvent());
-    if (wParam == 0)
-        return 0;
-    std::size_t size = CarriedSize(wParam, lParam, 0);
-    if (!LongEnough(size, kDBConfigUpdateOffset + kDBConfigUpdateSize, "HandleConfigRecordReply") ||
-        !m_manageCardConfig)
+    if (!m_manageCardConfig)
         return 1;
-    m_manageCardConfig->GURequestAnswered(LoadRaw32(Bytes(wParam) + 8));
-    m_manageCardConfig->SetGUConfigRecord(Bytes(wParam) + kDBConfigUpdateOffset, From(size, kDBConfigUpdateOffset));
-    if (!addMode) {
-        m_manageCardConfig->ConfigCard(1, 0, 0, 0);
-        return 1;
-    }
-    SelectedPsap psap = m_systemTreeDlg->GetTerritoryView().GetSelectedPsap();
-    if (!psap.found)
-        psap = m_territoryView->GetSelectedPsap();
-    m_manageCardConfig->ConfigCard(0, psap.psapIdNet, psap.countyIdNet, psap.regionIdNet);
-    return 1;
+    return m_manageCardConfig->HandleConfigRecordReply(Bytes(wParam), CarriedSize(wParam, lParam, 0), FALSE);
 }
 
 // ---- Audio and the unit messenger ----

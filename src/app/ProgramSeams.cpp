@@ -156,12 +156,91 @@ public:
     }
 };
 
+// The unit tree dialog as the configuration manager reaches it. The window is the one the dialog had when it was
+// installed: the lost-link reports are posted to it from the link threads.
+class UnitTreeSeam : public IUnitTree {
+public:
+    explicit UnitTreeSeam(CTreeMultiColumnDlg& dialog) : m_dialog(dialog), m_window(dialog.GetSafeHwnd()) {}
+
+    void ShowConnectAllProgress(const char* caption, const char* text) override
+    {
+        m_dialog.BeginConnectAllWait(caption, text);
+    }
+    void RebuildRows() override { m_dialog.FillTree(); }
+    void HandleGUConnected(DWORD ipNet, int changed) override { m_dialog.OnGUConnected(ipNet, changed); }
+    HWND Window() override { return m_window; }
+    void RefreshUnit(WORD unitIdNet, const DBConfigUpdate* record) override { m_dialog.RefreshUnit(unitIdNet, record); }
+    void RebuildTree(WORD unitIdNet) override { m_dialog.RebuildTree(unitIdNet); }
+    int RemoveSelectedGU() override { return m_dialog.RemoveSelectedGU(); }
+    WORD SelectedUnitId() override { return m_dialog.GetSelectedUnitId(); }
+    int SelectedResource() override { return m_dialog.GetSelectedResource(FALSE); }
+    void ShowRadioCmdButtons(const BYTE* reply) override { m_dialog.ShowRadioCmdButtonsDlg(reply); }
+    void RadioProgButtonsReply(BYTE* report) override { m_dialog.OnRadioProgButtonsReply(report); }
+    int DynamicButtonsInactive(const BYTE* report) override { return m_dialog.OnDynamicButtonsInactive(report); }
+    int DetectRadioCmdMode(BYTE* data, DWORD senderNet) override
+    {
+        return m_dialog.HandleDetectZQ4471RadioCmdModeMsg(data, senderNet);
+    }
+    int UpdateDisplayRadio(BYTE* data, DWORD senderNet) override
+    {
+        return m_dialog.HandleUpdateDisplayRadio(data, senderNet);
+    }
+    int EnableProgramButtonsKeys() override { return m_dialog.EnableProgramButtonsDlgKeys(); }
+    void SendShortRoutingData() override { m_dialog.SendShortRoutingDataToStandAloneGUs(); }
+    void SetGUConfiguration(const DBConfigUpdate& record) override { m_dialog.SetGUConfiguration(record, 0); }
+    void ClearView() override { m_dialog.ClearView(); }
+
+private:
+    CTreeMultiColumnDlg& m_dialog;
+    HWND m_window;
+};
+
+// The main window's share of the unit configuration: its menu item, its OMC reply handlers, its unit table's flags,
+// its technician profile and its territory views.
+class ConfigMainWindow : public IConfigMainWindow {
+public:
+    explicit ConfigMainWindow(CAdminpnlDlg& window) : m_window(window) {}
+
+    void EnableAddGatewayUnit() override { m_window.EnableAddGatewayUnit(); }
+    int ApplyDeviceReply(int mode, const BYTE* record, std::size_t length) override
+    {
+        return m_window.ApplyDeviceReply(mode, record, length);
+    }
+    void ClearAddUpdateFlag(DWORD ipNet) override { m_window.ClearUnitAddUpdateFlag(ipNet); }
+    void RewriteTechnicianProfile() override { m_window.RewriteTechnicianProfileForConfiguration(); }
+    SelectedPsap GetSelectedPsap() override
+    {
+        SelectedPsap psap;
+        if (CSystemTreeDlg* systemTree = m_window.GetSystemTreeDlg())
+            psap = systemTree->GetTerritoryView().GetSelectedPsap();
+        if (!psap.found && m_window.GetTerritoryView() != nullptr)
+            psap = m_window.GetTerritoryView()->GetSelectedPsap();
+        return psap;
+    }
+
+private:
+    CAdminpnlDlg& m_window;
+};
+
+CTreeMultiColumnDlg* g_unitTree = nullptr;
+
 class UnitViewButtonsDialogs : public IProgramButtonsDialogs {
 public:
     std::unique_ptr<ProgramButtonsDialog> Make() override { return std::make_unique<UnitViewButtonsDialog>(); }
 };
 
 }  // namespace
+
+void InstallUnitTree(CTreeMultiColumnDlg* dialog)
+{
+    g_unitTree = dialog;
+    ServiceSlot<IUnitTree>::Install(dialog != nullptr ? std::make_shared<UnitTreeSeam>(*dialog) : nullptr);
+}
+
+CTreeMultiColumnDlg* GetUnitTree()
+{
+    return g_unitTree;
+}
 
 void InstallProgramSeams(const ProgramSeamParts& parts)
 {
@@ -180,6 +259,7 @@ void InstallProgramSeams(const ProgramSeamParts& parts)
     ServiceSlot<IMoveCountyDialog>::Install(std::make_shared<MoveCountyWindow>());
     ServiceSlot<IDlgControlPermissions>::Install(std::make_shared<UserControlPermissions>());
     ServiceSlot<IAdminMainWindow>::Install(MakeAdminMainWindowSeam(*window));
+    ServiceSlot<IConfigMainWindow>::Install(std::make_shared<ConfigMainWindow>(*window));
     SetWSAudioPanelFactory(MakeWSAudioSettingsPanel);
     SetShowConnectingToOMCHandler([window]() { window->ShowConnectingToOMC(); });
     SetSoundService(
@@ -201,6 +281,7 @@ void RemoveProgramSeams()
     ServiceSlot<IMoveCountyDialog>::Install(nullptr);
     ServiceSlot<IDlgControlPermissions>::Install(nullptr);
     ServiceSlot<IAdminMainWindow>::Install(nullptr);
+    ServiceSlot<IConfigMainWindow>::Install(nullptr);
     ServiceSlot<IMainWindowBusy>::Install(nullptr);
     ServiceSlot<ISettingsReaders>::Install(nullptr);
     ServiceSlot<IMainWindowState>::Install(nullptr);
@@ -225,7 +306,8 @@ std::vector<SeamState> ProgramSeamStates()
         {"settings table", GetIniParser() != nullptr, false},
         {"profile manager", GetProfileManager() != nullptr, false},
         {"OMC link's main window", GetOmcMainWindow() != NULL_HWND, false},
-        {"unit tree", GetUnitTree() != nullptr, false},
+        {"unit tree", ServiceSlot<IUnitTree>::IsInstalled(), false},
+        {"configuration manager's main window", ServiceSlot<IConfigMainWindow>::IsInstalled(), false},
         {"radio-type table", ServiceSlot<IRadioTypeTable>::IsInstalled(), false},
         {"programmable-buttons dialog", ServiceSlot<IProgramButtonsDialogs>::IsInstalled(), false},
         {"move-county dialog", ServiceSlot<IMoveCountyDialog>::IsInstalled(), false},

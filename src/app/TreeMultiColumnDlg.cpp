@@ -65,8 +65,6 @@ constexpr int kColumnWidth = 100;
 constexpr WORD kNoResourceData = 65535;
 const char* const kRowPrefix = "0:";
 
-CTreeMultiColumnDlg* g_unitTree = nullptr;
-
 // The counters' text of a row: what comes before the last "{" (a name may hold "{" itself).
 bool CutCounters(const std::string& text, std::string& cut)
 {
@@ -100,48 +98,6 @@ void WriteUnitWord(UnitWordWriter write, DWORD ipNet, int value)
 
 }  // namespace
 
-void InstallUnitTree(CTreeMultiColumnDlg* dialog)
-{
-    g_unitTree = dialog;
-    if (dialog == nullptr) {
-        SetUnitTreeCalls({});
-        return;
-    }
-    UnitTreeCalls calls;
-    calls.showConnectAllProgress = [dialog](const char* caption, const char* text) {
-        dialog->BeginConnectAllWait(caption, text);
-    };
-    calls.rebuildRows = [dialog] { dialog->FillTree(); };
-    calls.handleGUConnected = [dialog](DWORD ipNet, int changed) { dialog->OnGUConnected(ipNet, changed); };
-    calls.window = dialog->GetSafeHwnd();
-    calls.refreshUnit = [dialog](WORD unitIdNet, const DBConfigUpdate* record) {
-        dialog->RefreshUnit(unitIdNet, record);
-    };
-    calls.rebuildTree = [dialog](WORD unitIdNet) { dialog->RebuildTree(unitIdNet); };
-    calls.removeSelectedGU = [dialog] { return dialog->RemoveSelectedGU(); };
-    calls.selectedUnitId = [dialog] { return dialog->GetSelectedUnitId(); };
-    calls.selectedResource = [dialog] { return dialog->GetSelectedResource(FALSE); };
-    calls.showRadioCmdButtons = [dialog](const BYTE* reply) { dialog->ShowRadioCmdButtonsDlg(reply); };
-    calls.radioProgButtonsReply = [dialog](BYTE* report) { dialog->OnRadioProgButtonsReply(report); };
-    calls.dynamicButtonsInactive = [dialog](const BYTE* report) { return dialog->OnDynamicButtonsInactive(report); };
-    calls.detectRadioCmdMode = [dialog](BYTE* data, DWORD senderNet) {
-        return dialog->HandleDetectZQ4471RadioCmdModeMsg(data, senderNet);
-    };
-    calls.updateDisplayRadio = [dialog](BYTE* data, DWORD senderNet) {
-        return dialog->HandleUpdateDisplayRadio(data, senderNet);
-    };
-    calls.enableProgramButtonsKeys = [dialog] { return dialog->EnableProgramButtonsDlgKeys(); };
-    calls.sendShortRoutingData = [dialog] { dialog->SendShortRoutingDataToStandAloneGUs(); };
-    calls.setGUConfiguration = [dialog](const DBConfigUpdate& record) { dialog->SetGUConfiguration(record, 0); };
-    calls.clearView = [dialog] { dialog->ClearView(); };
-    SetUnitTreeCalls(std::move(calls));
-}
-
-CTreeMultiColumnDlg* GetUnitTree()
-{
-    return g_unitTree;
-}
-
 BEGIN_MESSAGE_MAP(CTreeMultiColumnDlg, CViewGUProperties)
 ON_MESSAGE(WM_TREE_ITEM_EXPANDED, OnTreeRowExpandedMessage)
 ON_MESSAGE(WM_TREE_ITEM_COLLAPSED, OnTreeRowClickedMessage)
@@ -164,7 +120,7 @@ CTreeMultiColumnDlg::CTreeMultiColumnDlg(CManageCardConfig* controller)
 CTreeMultiColumnDlg::~CTreeMultiColumnDlg()
 {
     m_portMap.clear();
-    if (g_unitTree == this)
+    if (GetUnitTree() == this)
         InstallUnitTree(nullptr);
 }
 

@@ -199,6 +199,7 @@ private:
 };
 
 // Makes the dialog, once its window exists, the unit tree that the configuration manager (its calls and lost-link
-// reports) and the database hooks (the selected unit) reach; NULL: none.
+// reports) and the database hooks (the selected unit) reach; NULL: none. Installed through the program's seams
+// (app/ProgramSeams.cpp).
 void InstallUnitTree(CTreeMultiColumnDlg* dialog);
 CTreeMultiColumnDlg* GetUnitTree();

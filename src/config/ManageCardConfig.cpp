@@ -9,6 +9,7 @@
 #include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
 #include "config/ConfigDevice.h"
+#include "config/TerritoryView.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Cursor.h"
@@ -22,7 +23,6 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,33 +33,68 @@ std::atomic<UINT> g_reconnectInterval{kReconnectIntervalMs};
 std::atomic<CManageCardConfig*> g_manager{nullptr};
 std::atomic<DWORD> g_currentGUIpNet{0};
 
-std::mutex g_treeLock;
-UnitTreeCalls g_tree;
 // GUI thread only, like the manager.
 IActivityStatWindow* g_activityStatWindow = nullptr;
 
-UnitTreeCalls TreeCalls()
+class NoUnitTree : public IUnitTree {
+public:
+    void ShowConnectAllProgress(const char*, const char*) override {}
+    void RebuildRows() override {}
+    void HandleGUConnected(DWORD, int) override {}
+    HWND Window() override { return NULL_HWND; }
+    void RefreshUnit(WORD, const DBConfigUpdate*) override {}
+    void RebuildTree(WORD) override {}
+    int RemoveSelectedGU() override { return -1; }
+    WORD SelectedUnitId() override { return 0xFFFF; }
+    int SelectedResource() override { return -1; }
+    void ShowRadioCmdButtons(const BYTE*) override {}
+    void RadioProgButtonsReply(BYTE*) override {}
+    int DynamicButtonsInactive(const BYTE*) override { return 0; }
+    int DetectRadioCmdMode(BYTE*, DWORD) override { return 0; }
+    int UpdateDisplayRadio(BYTE*, DWORD) override { return 0; }
+    int EnableProgramButtonsKeys() override { return 0; }
+    void SendShortRoutingData() override {}
+    void SetGUConfiguration(const DBConfigUpdate&) override {}
+    void ClearView() override {}
+};
+
+void LogNoMainWindow(const char* what)
 {
-    return GetUnitTreeCalls();
+    log_message(2, "Main window is not available: %s", what);
 }
 
-void LogNoTree(const char* what)
-{
-    log_message(2, "Unit tree is not available: %s", what);
-}
+class NoConfigMainWindow : public IConfigMainWindow {
+public:
+    void EnableAddGatewayUnit() override { LogNoMainWindow("Add Gateway Unit"); }
+    int ApplyDeviceReply(int, const BYTE*, std::size_t) override
+    {
+        LogNoMainWindow("device reply");
+        return -1;
+    }
+    void ClearAddUpdateFlag(DWORD) override { LogNoMainWindow("add/update flag"); }
+    void RewriteTechnicianProfile() override { LogNoMainWindow("technician profile"); }
+    SelectedPsap GetSelectedPsap() override { return SelectedPsap{}; }
+};
 
 }  // namespace
 
-void SetUnitTreeCalls(UnitTreeCalls calls)
+std::shared_ptr<IConfigMainWindow> DefaultService<IConfigMainWindow>::Make()
 {
-    std::lock_guard<std::mutex> guard(g_treeLock);
-    g_tree = std::move(calls);
+    return std::make_shared<NoConfigMainWindow>();
 }
 
-UnitTreeCalls GetUnitTreeCalls()
+std::shared_ptr<IUnitTree> DefaultService<IUnitTree>::Make()
 {
-    std::lock_guard<std::mutex> guard(g_treeLock);
-    return g_tree;
+    return std::make_shared<NoUnitTree>();
+}
+
+std::shared_ptr<IUnitTree> InstalledUnitTree(const char* what)
+{
+    if (ServiceSlot<IUnitTree>::IsInstalled())
+        return ServiceSlot<IUnitTree>::Get();
+    if (what != nullptr)
+        log_message(2, "Unit tree is not available: %s", what);
+    return nullptr;
 }
 
 void IActivityStatWindow::End()
@@ -79,7 +114,8 @@ IActivityStatWindow* GetActivityStatWindow()
 
 HWND CManageCardConfig::GetUnitTreeWindow() const
 {
-    return TreeCalls().window;
+    std::shared_ptr<IUnitTree> tree = InstalledUnitTree(nullptr);
+    return tree ? tree->Window() : NULL_HWND;
 }
 
 void SetCurrentGUIp(DWORD ipNet)
@@ -153,11 +189,8 @@ void CManageCardConfig::RequestGUProperties()
     constexpr int kUnitInformationRequest = 22;
     ResetGUConfigExtras();
     m_receivedConfigValid = 0;
-    UnitTreeCalls tree = TreeCalls();
-    if (tree.clearView)
-        tree.clearView();
-    else
-        LogNoTree("clear view");
+    if (std::shared_ptr<IUnitTree> tree = InstalledUnitTree("clear view"))
+        tree->ClearView();
     // The check tells the operator; the request goes on either way.
     CheckTechnicianProfileLoaded();
     const DWORD ipNet = GetCurrentGUIp();
@@ -269,11 +302,8 @@ void CManageCardConfig::InitGUTcpConnections()
     if (db == nullptr)
         return;
     if (db->GetGUDBSize() != 0) {
-        UnitTreeCalls tree = TreeCalls();
-        if (tree.showConnectAllProgress)
-            tree.showConnectAllProgress("Establish GU TCP Connections", "Establishing GU TCP connections");
-        else
-            LogNoTree("connect-all progress");
+        if (std::shared_ptr<IUnitTree> tree = InstalledUnitTree("connect-all progress"))
+            tree->ShowConnectAllProgress("Establish GU TCP Connections", "Establishing GU TCP connections");
     }
     std::vector<DWORD> units;
     {
@@ -344,9 +374,9 @@ void CManageCardConfig::StartGUTimer(GuDBIter entry)
     if (unit.second)
         db->SetResourcesOnLineStatus(db->GetGUResources(db->GetGUId(unit.first)), 0);
     if (GetOMCConnectionState() != OMC_STATE_RELOADING) {
-        HWND tree = TreeCalls().window;
+        HWND tree = GetUnitTreeWindow();
         if (tree == NULL_HWND || !PostMessage(tree, WM_TREE_GU_DISCONNECTED, ipNet, 0))
-            LogNoTree("unit disconnected");
+            log_message(2, "Unit tree is not available: %s", "unit disconnected");
     }
     UINT_PTR timer = SetTimer(NULL_HWND, 0, g_reconnectInterval.load(), ReconnectTimerProc);
     db->SetGUReconnectTimerId(entry, static_cast<DWORD>(timer));
@@ -390,11 +420,8 @@ void CManageCardConfig::ReconnectTimerProc(HWND, UINT, UINT_PTR id, DWORD)
 
 void CManageCardConfig::HandleGUConnected(DWORD ipNet, int changed)
 {
-    UnitTreeCalls tree = TreeCalls();
-    if (tree.handleGUConnected)
-        tree.handleGUConnected(ipNet, changed);
-    else
-        LogNoTree("connected unit");
+    if (std::shared_ptr<IUnitTree> tree = InstalledUnitTree("connected unit"))
+        tree->HandleGUConnected(ipNet, changed);
 }
 
 void CManageCardConfig::ReconnectGU()
@@ -424,11 +451,8 @@ void CManageCardConfig::RefreshConnectedGUs()
 {
     if (m_defaultProfileFlag != 0)
         SendToMainWindow(WM_REBUILD_DEFAULT_PROFILE, 0, 0);
-    UnitTreeCalls tree = TreeCalls();
-    if (tree.rebuildRows)
-        tree.rebuildRows();
-    else
-        LogNoTree("rows");
+    if (std::shared_ptr<IUnitTree> tree = InstalledUnitTree("rows"))
+        tree->RebuildRows();
     CRoutingTblIterator* db = GetRoutingTbl();
     if (db == nullptr)
         return;

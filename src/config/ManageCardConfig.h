@@ -12,7 +12,7 @@
 // Ownership of the unit tree and the statistics dialog: both are windows of the application library, above this
 // one, so the main window owns them (it creates them with the manager as the tree's controller and destroys them
 // before the manager). The manager reaches them only through what the application installs here: the unit tree's
-// calls (SetUnitTreeCalls) and the statistics window (SetActivityStatWindow). The manager owns the unit
+// interface (IUnitTree) and the statistics window (SetActivityStatWindow). The manager owns the unit
 // configuration sheet (CConfigDevice) and hands it its buffers.
 #pragma once
 
@@ -23,6 +23,7 @@
 #include "database/AddDeviceRecord.h"
 #include "database/BaseRoutingTbl.h"
 #include "database/DBConfigUpdate.h"
+#include "platform/Services.h"
 #include "platform/Sync.h"
 #include "platform/WinTypes.h"
 
@@ -35,39 +36,71 @@
 #include <utility>
 #include <vector>
 
-// What the manager asks of the unit tree (the unit tree dialog, the unit view of this tool). Until the tree
-// installs its calls, each logs that the window is not available.
-struct UnitTreeCalls {
-    std::function<void(const char* caption, const char* text)> showConnectAllProgress;
-    std::function<void()> rebuildRows;
-    std::function<void(DWORD ipNet, int changed)> handleGUConnected;
-    HWND window = NULL_HWND;  // receives WM_TREE_GU_DISCONNECTED
+// What the manager asks of the unit tree (the unit tree dialog, the unit view of this tool). The application installs
+// it with the tree; until then each call the manager makes logs that the window is not available.
+class IUnitTree {
+public:
+    virtual ~IUnitTree() = default;
+    virtual void ShowConnectAllProgress(const char* caption, const char* text) = 0;
+    virtual void RebuildRows() = 0;
+    virtual void HandleGUConnected(DWORD ipNet, int changed) = 0;
+    // The window that receives WM_TREE_GU_DISCONNECTED.
+    virtual HWND Window() = 0;
     // The unit's rows from the system database again, and its radio ports mapped from its record.
-    std::function<void(WORD unitIdNet, const DBConfigUpdate* record)> refreshUnit;
+    virtual void RefreshUnit(WORD unitIdNet, const DBConfigUpdate* record) = 0;
     // The rows of all units again after the unit left the system database.
-    std::function<void(WORD unitIdNet)> rebuildTree;
+    virtual void RebuildTree(WORD unitIdNet) = 0;
     // Asks and removes the unit of the selected row: 0 removed, -1 not.
-    std::function<int()> removeSelectedGU;
+    virtual int RemoveSelectedGU() = 0;
     // The unit id (network order) of the selected resource row; 0xFFFF when none.
-    std::function<WORD()> selectedUnitId;
+    virtual WORD SelectedUnitId() = 0;
     // The selected resource's id (network order) or -1.
-    std::function<int()> selectedResource;
+    virtual int SelectedResource() = 0;
     // The unit view's relays to its programmable-buttons dialog.
-    std::function<void(const BYTE* reply)> showRadioCmdButtons;
-    std::function<void(BYTE* report)> radioProgButtonsReply;  // null report: the request failed
-    std::function<int(const BYTE* report)> dynamicButtonsInactive;
-    std::function<int(BYTE* data, DWORD senderNet)> detectRadioCmdMode;
-    std::function<int(BYTE* data, DWORD senderNet)> updateDisplayRadio;
-    std::function<int()> enableProgramButtonsKeys;
+    virtual void ShowRadioCmdButtons(const BYTE* reply) = 0;
+    virtual void RadioProgButtonsReply(BYTE* report) = 0;  // null report: the request failed
+    virtual int DynamicButtonsInactive(const BYTE* report) = 0;
+    virtual int DetectRadioCmdMode(BYTE* data, DWORD senderNet) = 0;
+    virtual int UpdateDisplayRadio(BYTE* data, DWORD senderNet) = 0;
+    virtual int EnableProgramButtonsKeys() = 0;
     // The shortened routing data to every stand-alone unit.
-    std::function<void()> sendShortRoutingData;
+    virtual void SendShortRoutingData() = 0;
     // Keeps and shows a unit's configuration record (as the unit sent it).
-    std::function<void(const DBConfigUpdate& record)> setGUConfiguration;
+    virtual void SetGUConfiguration(const DBConfigUpdate& record) = 0;
     // Empties the view before a unit's properties are asked for again.
-    std::function<void()> clearView;
+    virtual void ClearView() = 0;
 };
-void SetUnitTreeCalls(UnitTreeCalls calls);
-UnitTreeCalls GetUnitTreeCalls();
+// The default is no tree: nothing selected, nothing done.
+template <> struct DefaultService<IUnitTree> {
+    static std::shared_ptr<IUnitTree> Make();
+};
+// The installed unit tree; null while none is installed, and then "what" is logged as not available (nothing
+// logged when it is null).
+std::shared_ptr<IUnitTree> InstalledUnitTree(const char* what);
+
+struct SelectedPsap;
+
+// What only the main window does for the manager: its menu item, its reply handlers of the OMC, its unit table's
+// add/update flags, its technician profile and its territory views. The application installs it; without it each
+// call logs that the main window is not available (a device reply then counts as refused, and no PSAP is selected).
+class IConfigMainWindow {
+public:
+    virtual ~IConfigMainWindow() = default;
+    // The Add Gateway Unit command enabled again.
+    virtual void EnableAddGatewayUnit() = 0;
+    // The OMC device record applied to the system database as the OMC's add (mode 0) or modify (mode 1) reply
+    // would: 0 taken, -1 not.
+    virtual int ApplyDeviceReply(int mode, const BYTE* record, std::size_t length) = 0;
+    // The unit's add/update flag cleared.
+    virtual void ClearAddUpdateFlag(DWORD ipNet) = 0;
+    // The technician profile written again from the system database.
+    virtual void RewriteTechnicianProfile() = 0;
+    // The PSAP a new unit goes to: the one selected in the system tree's territory view, else in the main one.
+    virtual SelectedPsap GetSelectedPsap() = 0;
+};
+template <> struct DefaultService<IConfigMainWindow> {
+    static std::shared_ptr<IConfigMainWindow> Make();
+};
 
 // The radio-activity statistics dialog as the manager drives it; the application installs it. Without one a reply
 // is logged and dropped.
@@ -89,6 +122,7 @@ void SetActivityStatWindow(IActivityStatWindow* window);
 IActivityStatWindow* GetActivityStatWindow();
 
 class CConfigDevice;
+struct UnitDatagram;
 
 // Sizes of the replies and indications the main window copies into the manager.
 constexpr std::size_t GU_CONFIG_RECORD_SIZE = 3969;  // DBConfigUpdate
@@ -187,6 +221,17 @@ public:
     BOOL HasGUSystemParams() const { return m_systemParams != nullptr; }
     CSystemParams* GetGUSystemParams() { return m_systemParams.get(); }
     void UpdateSheetSystemParams(const BYTE* record, std::size_t length);
+    // A radio-command reply (GET/SET_RADIO_CMD_BTN_DEF, TRY_RADIO_CMD) or the buttons report of
+    // SET_DYNAMIC_BUTTONS_INACTIVE as the main window receives it: sent by the receive task, it is copied, the task
+    // answered and the reply posted again to the main window, whose posted delivery (not sent) hands it on.
+    void HandleRadioCmdReply(const BYTE* reply, std::size_t length);
+    void HandleDynamicButtonsInactiveReply(const BYTE* report, std::size_t length);
+    // The buttons report of INIT_RADIO_PROG_BUTTONS or SET_ALL_BUTTONS_DEFAULT_VALUES in the same way; a report
+    // whose status is negative is told over the main window, and null (its wait gave up) is a failed request.
+    void HandleProgButtonsReportReply(const BYTE* report, std::size_t length);
+    // The unit indications as the main window receives them: kept with their sender and handed on.
+    void HandleDetectRadioCmdModeIndication(const UnitDatagram* datagram, DWORD senderNet);
+    void HandleUpdateDisplayRadioIndication(const UnitDatagram* datagram, DWORD senderNet);
     void HandleGetRadioCmdBtnDef();
     void HandleDetectZQ4471RadioCmdModeMsg();
     void HandleUpdateDisplayRadio();
@@ -214,10 +259,9 @@ public:
     // unit buffers (the OMC refused the configuration before any chain ran). A sent message is answered first.
     // False, logged, when the file cannot be written or the buffers are being edited in an open sheet.
     bool SaveUnsuccessfulConf();
-    // Applies the OMC device record to the system database as the OMC's add (mode 0) or modify (mode 1) answer
-    // would; the main window installs its reply handlers here.
-    using DeviceReplyApplier = std::function<int(int mode, const BYTE* record, std::size_t length)>;
-    void UpdateGUDataAfterConfig(const DeviceReplyApplier& applyDeviceReply);
+    // The system database and the unit tree brought up to date from the OMC device record after the unit took
+    // its record on the local route; the main window applies the record as the OMC's add or modify answer would.
+    void UpdateGUDataAfterConfig();
     // The update chain: the first step (tone records, else the next), the buttons step and the record step. Each
     // sends the copies the chain was started with.
     void StartUpdateChain(DWORD ipNet);
@@ -227,10 +271,34 @@ public:
     // is logged and ignored. The record's acknowledge ends the chain.
     // stamp: the stamp of the acknowledged step, as the unit echoed it or as the step's wait took it.
     BOOL TakeChainAck(BYTE type, DWORD ipNet, DWORD stamp);
+    // The acknowledge of a chain step (4, 25 or 31, from the unit or from its step's wait) as the main window
+    // receives it: the sender is answered and the reply watchdog's wait ended; an acknowledge of the running chain
+    // sends the next step, and the record's acknowledge ends the chain with the success handling.
+    void HandleConfigurationStepAck(BYTE type, DWORD ipNet, DWORD stamp);
     // After the tone records' (25) or the buttons' (31) acknowledge taken by TakeChainAck, or their wait's time-out:
     // the next step goes out 100 ms later from a window-less timer, and the caller returns at once. A box that the
     // time-out shows meanwhile (a modal loop on the GUI thread) therefore never holds the chain.
     void ContinueUpdateChain(BYTE ackType);
+    // ---- The retrieval of the unit's configuration: the replies the main window receives ----
+    // The tone-remote block (GET_TRC_TONE_RADIO_CONFIG) as the unit sent it, with its length: kept, the sender
+    // answered, then the buttons block asked for (a unit that announces buttons support, or one being cloned or
+    // copied) or else the unit request sent.
+    void HandleTRCConfigReply(const BYTE* message, std::size_t length);
+    // The tone-remote block's wait gave up: the retrieval goes on without it, asking for the buttons block.
+    void HandleTRCConfigNotReceived();
+    // The device-data request of a cloned unit was not answered: the TRC and buttons blocks come back from their
+    // backups.
+    void HandleCloneDataNotReceived();
+    // The programmable-buttons block (GET_DB_CONFIG_MSG_SEQ2) with its length: kept, then the unit request sent.
+    void HandleProgButtonsReply(const BYTE* message, std::size_t length);
+    // The buttons block's wait gave up: the unit request goes out without it.
+    void HandleProgButtonsNotReceived();
+    // The unit record answering the validation request (its 12-byte head first): kept and validated.
+    void HandleDBConfigUpdateReply(const BYTE* message, std::size_t length);
+    // The unit record answering a configuration request (its 12-byte head first, the request's stamp at byte 8):
+    // the request's wait ends and the sheet opens on the record, for a new unit (addMode) in the PSAP the main
+    // window has selected. 0 without a message, else 1.
+    LRESULT HandleConfigRecordReply(const BYTE* message, std::size_t length, BOOL addMode);
     // The unit's last unsuccessful configuration from the failed-configurations folder, refused when ipNet is not
     // the unit record's IP.
     bool LoadUnsuccessfulConf(DWORD ipNet, int unitIdHost, DBConfigUpdate& record, RadioDBConfigData& trc,
@@ -309,6 +377,9 @@ private:
     static void GURequestTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
     static void ChainStepTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
     static void ChainRecordTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
+    // The unit took the configuration record: the configuration is saved as successful and the system database,
+    // the unit's add/update flag, the technician profile and Add Gateway Unit follow.
+    void HandleConfigurationApplied(DWORD ipNet);
     void EndGURequestWait(UINT_PTR timer);
     void GURequestTimedOut(UINT_PTR timer);
     void RunNextChainStep();

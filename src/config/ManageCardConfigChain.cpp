@@ -101,6 +101,39 @@ BOOL CManageCardConfig::TakeChainAck(BYTE type, DWORD ipNet, DWORD stamp)
     return TRUE;
 }
 
+void CManageCardConfig::HandleConfigurationStepAck(BYTE type, DWORD ipNet, DWORD stamp)
+{
+    // The receive task is answered first: it is free to receive the next acknowledge while the next step goes out.
+    if (InSendMessage())
+        ReplyMessage(1);
+    SetEvent(GetUnitReplyEvent());
+    if (!TakeChainAck(type, ipNet, stamp))
+        return;
+    if (type == DB_UPDATE_MSG) {
+        HandleConfigurationApplied(ipNet);
+        return;
+    }
+    // The next step follows on a timer: a box that a wait's time-out shows after this never holds the chain.
+    ContinueUpdateChain(type);
+}
+
+void CManageCardConfig::HandleConfigurationApplied(DWORD ipNet)
+{
+    std::shared_ptr<IConfigMainWindow> mainWindow = ServiceSlot<IConfigMainWindow>::Get();
+    SaveSuccessfulConf();
+    if (m_messageMode == 1) {
+        // The OMC already brought the system database up to date when it accepted the configuration.
+        SetPendingGUConfigRequestTime(0);
+        mainWindow->EnableAddGatewayUnit();
+        return;
+    }
+    UpdateGUDataAfterConfig();
+    mainWindow->ClearAddUpdateFlag(ipNet);
+    if (!IsConnectedToOMC())
+        mainWindow->RewriteTechnicianProfile();
+    mainWindow->EnableAddGatewayUnit();
+}
+
 void CManageCardConfig::ContinueUpdateChain(BYTE ackType)
 {
     StopChainStepTimer();
@@ -310,11 +343,12 @@ bool CManageCardConfig::SaveUnsuccessfulConf()
     return true;
 }
 
-void CManageCardConfig::UpdateGUDataAfterConfig(const DeviceReplyApplier& applyDeviceReply)
+void CManageCardConfig::UpdateGUDataAfterConfig()
 {
     CRoutingTblIterator* db = GetRoutingTbl();
     if (db == nullptr)
         return;
+    std::shared_ptr<IConfigMainWindow> mainWindow = ServiceSlot<IConfigMainWindow>::Get();
     const auto* omcRecord = reinterpret_cast<const sAddDeviceRecord*>(m_omcDeviceRecord);
     bool reconnect = false;
     if (m_configMode == 1) {
@@ -330,22 +364,17 @@ void CManageCardConfig::UpdateGUDataAfterConfig(const DeviceReplyApplier& applyD
             }
         }
         const bool resourcesChanged = db->IsGUResourcesDataChanged(*omcRecord);
-        if (applyDeviceReply)
-            applyDeviceReply(1, m_omcDeviceRecord, OMC_DEVICE_RECORD_SIZE);
+        mainWindow->ApplyDeviceReply(1, m_omcDeviceRecord, OMC_DEVICE_RECORD_SIZE);
         if (resourcesChanged) {
-            UnitTreeCalls tree = GetUnitTreeCalls();
-            if (tree.sendShortRoutingData)
-                tree.sendShortRoutingData();
-            else
-                log_message(2, "Unit tree is not available: routing data to stand-alone units");
+            if (std::shared_ptr<IUnitTree> tree = InstalledUnitTree("routing data to stand-alone units"))
+                tree->SendShortRoutingData();
         }
-    } else if (applyDeviceReply) {
-        applyDeviceReply(0, m_omcDeviceRecord, OMC_DEVICE_RECORD_SIZE);
+    } else {
+        mainWindow->ApplyDeviceReply(0, m_omcDeviceRecord, OMC_DEVICE_RECORD_SIZE);
     }
     const DBConfigUpdate& record = m_chain.record ? *m_chain.record : m_guConfig;
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    if (tree.refreshUnit)
-        tree.refreshUnit(record.unitId, &record);
+    if (std::shared_ptr<IUnitTree> tree = InstalledUnitTree(nullptr))
+        tree->RefreshUnit(record.unitId, &record);
     if (reconnect) {
         db->SetGULinkStateByIp(omcRecord->guIpNet, 1);
         m_tcpClient.InitTcpConnToOneGUByIp(omcRecord->guIpNet);

@@ -254,9 +254,6 @@ void CManageCardConfig::DestroyValidationSheet()
 // The unit view keeps and shows the unit's record as the unit reported it.
 void CManageCardConfig::ShowConfigurationInUnitView()
 {
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    if (tree.setGUConfiguration)
-        tree.setGUConfiguration(m_guConfig);
-    else
-        log_message(2, "Unit tree is not available: configuration");
+    if (std::shared_ptr<IUnitTree> tree = InstalledUnitTree("configuration"))
+        tree->SetGUConfiguration(m_guConfig);
 }

@@ -10,6 +10,7 @@
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
 #include "baselib/omc_errors.h"
+#include "comm/OmcConnection.h"
 #include "comm/OmcGroups.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/ReplyWaits.h"
@@ -20,6 +21,7 @@
 #include "database/RoutingTbl.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Format.h"
+#include "platform/Messages.h"
 #include "platform/Prompts.h"
 
 #include <cstring>
@@ -67,19 +69,11 @@ std::vector<ListedResource> ListedResources(const DBConfigUpdate& record)
     return listed;
 }
 
-void LogNoTree(const char* what)
+// Calls one of the unit tree's operations; logs what is missing when no tree is installed.
+template <class Call, class... Args> void CallUnitTree(Call IUnitTree::*call, const char* what, Args... args)
 {
-    log_message(2, "Unit tree is not available: %s", what);
-}
-
-// Calls one of the unit tree's installed calls; logs what is missing when the tree has not installed it.
-template <class Call, class... Args> void CallUnitTree(Call UnitTreeCalls::*call, const char* what, Args... args)
-{
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    if (tree.*call)
-        (tree.*call)(args...);
-    else
-        LogNoTree(what);
+    if (std::shared_ptr<IUnitTree> tree = InstalledUnitTree(what))
+        ((*tree).*call)(args...);
 }
 
 }  // namespace
@@ -250,7 +244,7 @@ int CManageCardConfig::UpdateGUFromDBInfo(const BYTE* message, std::size_t lengt
         ReportRefusedUnit(record, ipNet);
         return -1;
     }
-    CallUnitTree(&UnitTreeCalls::refreshUnit, "unit rows", record.unitId, &record);
+    CallUnitTree(&IUnitTree::RefreshUnit, "unit rows", record.unitId, &record);
     return 0;
 }
 
@@ -291,8 +285,8 @@ void CManageCardConfig::ReportRefusedUnit(const DBConfigUpdate& record, DWORD ip
 void CManageCardConfig::ResetGU()
 {
     const DWORD ipNet = GetCurrentGUIp();
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    const WORD unitIdNet = tree.selectedUnitId ? tree.selectedUnitId() : 0xFFFF;
+    std::shared_ptr<IUnitTree> tree = InstalledUnitTree(nullptr);
+    const WORD unitIdNet = tree ? tree->SelectedUnitId() : 0xFFFF;
     Udp_messanger* messenger = GetUdpMessanger();
     if (messenger == nullptr || messenger->SendDirectSystemRebootMsg(ipNet, unitIdNet) != 0) {
         show_message_box(nullptr, "Reset GU Error", MB_ICONERROR, "Failed to send reset message to GU");
@@ -305,12 +299,9 @@ void CManageCardConfig::ResetGU()
 
 int CManageCardConfig::RemoveGU()
 {
-    UnitTreeCalls tree = GetUnitTreeCalls();
     int result = -1;
-    if (tree.removeSelectedGU)
-        result = tree.removeSelectedGU();
-    else
-        LogNoTree("remove unit");
+    if (std::shared_ptr<IUnitTree> tree = InstalledUnitTree("remove unit"))
+        result = tree->RemoveSelectedGU();
     PostToMainWindow(WM_ENABLE_COMMAND, kRemoveGUCommand, 0);
     return result;
 }
@@ -322,7 +313,7 @@ void CManageCardConfig::SetRemoveCardConfigMsgFlag(DWORD requestId, DWORD)
 
 void CManageCardConfig::RemoveGUFromTree(WORD guIdNet)
 {
-    CallUnitTree(&UnitTreeCalls::rebuildTree, "removed unit", guIdNet);
+    CallUnitTree(&IUnitTree::RebuildTree, "removed unit", guIdNet);
 }
 
 // ---- Relays of the radio-button replies: to the open sheet's radio page while the sheet is shown, else (and for
@@ -334,7 +325,7 @@ void CManageCardConfig::HandleGetRadioCmdBtnDef()
         m_sheet->HandleRadioCmdBtnDef(m_radioCmdReply);
         return;
     }
-    CallUnitTree(&UnitTreeCalls::showRadioCmdButtons, "radio command reply", m_radioCmdReply);
+    CallUnitTree(&IUnitTree::ShowRadioCmdButtons, "radio command reply", m_radioCmdReply);
 }
 
 void CManageCardConfig::HandleInitRadioProgButtons()
@@ -344,7 +335,7 @@ void CManageCardConfig::HandleInitRadioProgButtons()
         return;
     }
     // An open sheet that awaits no report leaves the unit view without one.
-    CallUnitTree(&UnitTreeCalls::radioProgButtonsReply, "buttons report",
+    CallUnitTree(&IUnitTree::RadioProgButtonsReply, "buttons report",
                  m_sheet->GetSafeHwnd() != NULL_HWND ? nullptr : m_buttonsReport);
 }
 
@@ -353,7 +344,7 @@ void CManageCardConfig::HandleProgButtonsFailure(int clearPending)
     if (IsSheetShown() && m_sheet->GetRadioPage()->IsWaitingForButtonsReport())
         m_sheet->HandleProgButtonsReport(nullptr);
     else
-        CallUnitTree(&UnitTreeCalls::radioProgButtonsReply, "buttons report failure", static_cast<BYTE*>(nullptr));
+        CallUnitTree(&IUnitTree::RadioProgButtonsReply, "buttons report failure", static_cast<BYTE*>(nullptr));
     if (clearPending != 0)
         SetProgButtonsPendingGU(0);
 }
@@ -364,7 +355,7 @@ void CManageCardConfig::HandleSetDynamicButtonsInactive()
         m_sheet->HandleDynamicButtonsInactive(m_buttonsReport);
         return;
     }
-    CallUnitTree(&UnitTreeCalls::dynamicButtonsInactive, "dynamic buttons reply", m_buttonsReport);
+    CallUnitTree(&IUnitTree::DynamicButtonsInactive, "dynamic buttons reply", m_buttonsReport);
 }
 
 // The sheet and the unit view each compare the sender with their unit: an indication of another unit is dropped
@@ -373,21 +364,102 @@ void CManageCardConfig::HandleDetectZQ4471RadioCmdModeMsg()
 {
     if (IsSheetShown())
         m_sheet->HandleDetectZQ4471RadioCmdModeMsg(m_detectMessage, m_detectSenderNet);
-    CallUnitTree(&UnitTreeCalls::detectRadioCmdMode, "detect radio command mode", m_detectMessage, m_detectSenderNet);
+    CallUnitTree(&IUnitTree::DetectRadioCmdMode, "detect radio command mode", m_detectMessage, m_detectSenderNet);
 }
 
 void CManageCardConfig::HandleUpdateDisplayRadio()
 {
     if (IsSheetShown())
         m_sheet->HandleUpdateDisplayRadio(m_displayMessage, DISPLAY_MESSAGE_SIZE, m_displaySenderNet);
-    CallUnitTree(&UnitTreeCalls::updateDisplayRadio, "update display radio", m_displayMessage, m_displaySenderNet);
+    CallUnitTree(&IUnitTree::UpdateDisplayRadio, "update display radio", m_displayMessage, m_displaySenderNet);
 }
 
 void CManageCardConfig::EnableProgButtons()
 {
     if (IsSheetShown())
         m_sheet->EnableProgButtonsKeys();
-    CallUnitTree(&UnitTreeCalls::enableProgramButtonsKeys, "program buttons keys");
+    CallUnitTree(&IUnitTree::EnableProgramButtonsKeys, "program buttons keys");
+}
+
+// ---- The replies and indications as the main window receives them ----
+
+void CManageCardConfig::HandleRadioCmdReply(const BYTE* reply, std::size_t length)
+{
+    SetEvent(GetUnitReplyEvent());
+    if (reply == nullptr)
+        return;
+    if (InSendMessage()) {
+        BOOL kept = SetRadioCmdReply(reply, length);
+        ReplyMessage(1);
+        // The posted second delivery works on the copy; its first parameter only marks that a reply came.
+        if (kept)
+            PostToMainWindow(WM_GET_RADIO_CMD_BTN_DEF, 1, 0);
+        return;
+    }
+    HandleGetRadioCmdBtnDef();
+}
+
+void CManageCardConfig::HandleProgButtonsReportReply(const BYTE* report, std::size_t length)
+{
+    constexpr std::size_t kStatusOffset = 16;
+    SetEvent(GetUnitReplyEvent());
+    if (report == nullptr) {
+        HandleProgButtonsFailure(1);
+        return;
+    }
+    if (!InSendMessage()) {
+        HandleInitRadioProgButtons();
+        return;
+    }
+    if (length < kStatusOffset + 1) {
+        log_error("%s: message of %d bytes is shorter than %d", "HandleProgButtonsReport", static_cast<int>(length),
+                  static_cast<int>(kStatusOffset + 1));
+        ReplyMessage(1);
+        HandleProgButtonsFailure(0);
+        return;
+    }
+    const signed char status = static_cast<signed char>(report[kStatusOffset]);
+    if (status >= 0) {
+        // A report shorter than its record is not shown: the request failed.
+        BOOL kept = SetButtonsReport(report, length);
+        ReplyMessage(1);
+        if (kept)
+            PostToMainWindow(WM_PROG_BUTTONS_REPORT, 1, 0);
+        else
+            HandleProgButtonsFailure(0);
+        return;
+    }
+    ReplyMessage(1);
+    std::string text = Format("%s.\nUse Modify GU Configuration, Radio Resource Properties tab to change Port "
+                              "configuration\nand press Apply",
+                              GetOMCErrorString(status).c_str());
+    MessageBox(GetOmcMainWindow(), text.c_str(), "Programmable Buttons", MB_ICONSTOP);
+    HandleProgButtonsFailure(0);
+}
+
+void CManageCardConfig::HandleDynamicButtonsInactiveReply(const BYTE* report, std::size_t length)
+{
+    SetEvent(GetUnitReplyEvent());
+    if (InSendMessage()) {
+        BOOL kept = report != nullptr && SetButtonsReport(report, length);
+        ReplyMessage(1);
+        if (kept)
+            PostToMainWindow(WM_SET_DYNAMIC_BUTTONS_INACTIVE, 1, 0);
+        return;
+    }
+    HandleSetDynamicButtonsInactive();
+}
+
+void CManageCardConfig::HandleDetectRadioCmdModeIndication(const UnitDatagram* datagram, DWORD senderNet)
+{
+    if (datagram != nullptr && senderNet != 0 && SetDetectMessage(datagram->data, datagram->length, senderNet))
+        HandleDetectZQ4471RadioCmdModeMsg();
+}
+
+void CManageCardConfig::HandleUpdateDisplayRadioIndication(const UnitDatagram* datagram, DWORD senderNet)
+{
+    if (datagram != nullptr && senderNet != 0 && SetDisplayMessage(datagram->data, datagram->length, senderNet))
+        HandleUpdateDisplayRadio();
 }
 
 // ---- Requests awaited ----
@@ -417,8 +489,8 @@ AudioMonitoringTarget CManageCardConfig::GetAudioMonitoringTarget()
     AudioMonitoringTarget target;
     target.ipNet = GetCurrentGUIp();
     target.resourceName = "unknown";
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    const int selected = tree.selectedResource ? tree.selectedResource() : -1;
+    std::shared_ptr<IUnitTree> tree = InstalledUnitTree(nullptr);
+    const int selected = tree ? tree->SelectedResource() : -1;
     CRoutingTblIterator* db = GetRoutingTbl();
     if (selected == -1 || db == nullptr)
         return target;
@@ -439,8 +511,8 @@ AudioMonitoringTarget CManageCardConfig::GetMonitoringTargetFromRecord()
     constexpr int kWorkstationPortNumber = 8;
     AudioMonitoringTarget target;
     target.ipNet = GetCurrentGUIp();
-    UnitTreeCalls tree = GetUnitTreeCalls();
-    const int selected = tree.selectedResource ? tree.selectedResource() : -1;
+    std::shared_ptr<IUnitTree> tree = InstalledUnitTree(nullptr);
+    const int selected = tree ? tree->SelectedResource() : -1;
     target.proxyName = NameOf(m_guConfig.sipProxy);
     target.psapName = NameOf(m_guConfig.psapName);
     if (selected == -1)

@@ -2,6 +2,7 @@
 // visited, Save to file and Read from file, the validation order with the box each bad value gives, the silent
 // validation, a failed save, and the clone of a saved configuration.
 #include "ConfigSamples.h"
+#include "RecordingUnitTree.h"
 #include "SystemParamsSamples.h"
 
 #include "database/DbTestRecords.h"
@@ -850,12 +851,13 @@ TEST_F(ConfigDeviceTest, TheUnitsRecordIsUnchangedByItsCheck)
         manager = std::make_unique<CManageCardConfig>();
         ASSERT_TRUE(manager->SetGUConfigRecord(reinterpret_cast<const BYTE*>(&record), sizeof record));
         std::vector<std::string> shown;
-        UnitTreeCalls tree;
-        tree.setGUConfiguration = [&shown](const DBConfigUpdate& r) { shown.push_back(RawBytes(&r, sizeof r)); };
-        SetUnitTreeCalls(tree);
-        ScriptedMessageBoxes boxes(IDNO);
-        EXPECT_EQ(manager->ValidateReceivedConfig(), valid ? 0 : -1);
-        SetUnitTreeCalls({});
+        {
+            ScopedRecordingUnitTree tree;
+            ScriptedMessageBoxes boxes(IDNO);
+            EXPECT_EQ(manager->ValidateReceivedConfig(), valid ? 0 : -1);
+            for (const DBConfigUpdate& r : tree->shownRecords)
+                shown.push_back(RawBytes(&r, sizeof r));
+        }
         EXPECT_EQ(manager->IsReceivedConfigValid(), valid ? 1 : 0);
         EXPECT_EQ(FirstDifference(RecordBytes(), RawBytes(&record, sizeof record)), -1);
         // The unit view is handed the record as the unit sent it, valid or not.
@@ -877,18 +879,8 @@ TEST_F(ConfigDeviceTest, TheUnitsRecordIsUnchangedByItsCheck)
 TEST_F(ConfigDeviceTest, RadioButtonRepliesReachTheOpenSheetsRadioPage)
 {
     CConfigDevice& sheet = Prepare(original, 1);
-    std::vector<std::string> viewCalls;
-    UnitTreeCalls tree;
-    tree.showRadioCmdButtons = [&](const BYTE*) { viewCalls.push_back("radio command"); };
-    tree.dynamicButtonsInactive = [&](const BYTE*) {
-        viewCalls.push_back("inactive");
-        return 1;
-    };
-    tree.enableProgramButtonsKeys = [&] {
-        viewCalls.push_back("keys");
-        return 1;
-    };
-    SetUnitTreeCalls(tree);
+    ScopedRecordingUnitTree tree;
+    const std::vector<std::string>& viewCalls = tree->calls;
     std::vector<BYTE> reply(RADIO_CMD_REPLY_SIZE, 0);  // port 0 at offset 12
     ASSERT_TRUE(manager->SetRadioCmdReply(reply.data(), reply.size()));
     bool buttonsOpened = false;
@@ -909,5 +901,4 @@ TEST_F(ConfigDeviceTest, RadioButtonRepliesReachTheOpenSheetsRadioPage)
     manager->HandleGetRadioCmdBtnDef();
     manager->HandleSetDynamicButtonsInactive();
     EXPECT_EQ(viewCalls, (std::vector<std::string>{"keys", "radio command", "inactive"}));
-    SetUnitTreeCalls({});
 }

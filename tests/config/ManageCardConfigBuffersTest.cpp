@@ -3,6 +3,7 @@
 // the relays hand the kept bytes and the sender on to the unit view.
 #include "config/ManageCardConfig.h"
 
+#include "RecordingUnitTree.h"
 #include "comm/ReplyWaits.h"
 #include "comm/UnitLinkState.h"
 #include "support/LogCapture.h"
@@ -20,11 +21,7 @@ using Bytes = std::vector<BYTE>;
 
 class ManageCardConfigBuffersTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        SetUnitTreeCalls({});
-        ResetUnitLinkState();
-    }
+    void TearDown() override { ResetUnitLinkState(); }
     CManageCardConfig manager;
 };
 
@@ -121,40 +118,10 @@ TEST_F(ManageCardConfigBuffersTest, PresenceFlagsFollowTheirBackups)
 
 TEST_F(ManageCardConfigBuffersTest, RelaysHandTheKeptBytesAndTheSenderToTheUnitView)
 {
-    std::vector<std::string> calls;
-    const BYTE* lastData = nullptr;
-    DWORD lastSender = 0;
-    UnitTreeCalls tree;
-    tree.showRadioCmdButtons = [&](const BYTE* reply) {
-        calls.push_back("radio command");
-        lastData = reply;
-    };
-    tree.radioProgButtonsReply = [&](BYTE* report) {
-        calls.push_back(report != nullptr ? "report" : "no report");
-        lastData = report;
-    };
-    tree.dynamicButtonsInactive = [&](const BYTE* report) {
-        calls.push_back("inactive");
-        lastData = report;
-        return 1;
-    };
-    tree.detectRadioCmdMode = [&](BYTE* data, DWORD sender) {
-        calls.push_back("detect");
-        lastData = data;
-        lastSender = sender;
-        return 1;
-    };
-    tree.updateDisplayRadio = [&](BYTE* data, DWORD sender) {
-        calls.push_back("display");
-        lastData = data;
-        lastSender = sender;
-        return 1;
-    };
-    tree.enableProgramButtonsKeys = [&] {
-        calls.push_back("keys");
-        return 1;
-    };
-    SetUnitTreeCalls(tree);
+    ScopedRecordingUnitTree tree;
+    const std::vector<std::string>& calls = tree->calls;
+    const BYTE*& lastData = tree->lastData;
+    const DWORD& lastSender = tree->lastSender;
 
     Bytes datagram(DETECT_MESSAGE_OFFSET + DETECT_MESSAGE_SIZE, 0);
     datagram[DETECT_MESSAGE_OFFSET] = 0x5A;

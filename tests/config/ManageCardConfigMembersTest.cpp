@@ -2,6 +2,7 @@
 // profile check, a fresh retrieval of the unit's properties, the monitoring target read from the unit record, the
 // request words cleared, and the sheet and the statistics dialog closed.
 #include "ConfigSamples.h"
+#include "RecordingUnitTree.h"
 
 #include "database/DbTestRecords.h"
 #include "support/DialogDriver.h"
@@ -95,7 +96,6 @@ protected:
     {
         manager.reset();
         SetActivityStatWindow(nullptr);
-        SetUnitTreeCalls({});
         ResetUnitLinkState();
         SetTerrConfigReplySeqNum(0);
         SetCurrentGUIp(0);
@@ -196,14 +196,11 @@ TEST_F(ManageCardConfigMembersTest, TheTechnicianProfileCheckAndAFreshRetrieval)
         const RadioDBConfigData radio = SampleRadio();
         ASSERT_TRUE(manager->SetTRCConfigBlock(reinterpret_cast<const BYTE*>(&radio), sizeof radio));
         manager->SetTRCConfigReceived();
-        int cleared = 0;
-        UnitTreeCalls tree;
-        tree.clearView = [&cleared] { ++cleared; };
-        SetUnitTreeCalls(tree);
+        ScopedRecordingUnitTree tree;
         SetPendingGUConfigRequestTime(c.pendingTime);
         boxes.Clear();
         manager->RequestGUProperties();
-        EXPECT_EQ(cleared, 1);
+        EXPECT_EQ(tree->calls, std::vector<std::string>{"clear view"});
         EXPECT_EQ(manager->GetPresence().trcPresent, 0);
         const RadioDBConfigData empty = FilledWith<RadioDBConfigData>(0);
         EXPECT_EQ(RawBytes(&manager->GetTRCConfigBlock(), sizeof radio), RawBytes(&empty, sizeof empty));
@@ -256,10 +253,8 @@ TEST_F(ManageCardConfigMembersTest, TheMonitoringTargetIsReadFromTheUnitRecord)
         if (!c.workstationNamed)
             std::memset(shown.workstation.name, 0, sizeof shown.workstation.name);
         ASSERT_TRUE(manager->SetGUConfigRecord(reinterpret_cast<const BYTE*>(&shown), sizeof shown));
-        UnitTreeCalls tree;
-        const int selectedNet = c.selected == -1 ? -1 : HostToNet16(static_cast<WORD>(c.selected));
-        tree.selectedResource = [selectedNet] { return selectedNet; };
-        SetUnitTreeCalls(tree);
+        ScopedRecordingUnitTree tree;
+        tree->selectedResource = c.selected == -1 ? -1 : HostToNet16(static_cast<WORD>(c.selected));
         const AudioMonitoringTarget target = manager->GetMonitoringTargetFromRecord();
         EXPECT_EQ(target.ipNet, Ip(kUnitIp));
         EXPECT_EQ(target.resourceName, c.expected);
