@@ -1084,31 +1084,18 @@ int CAdminpnlDlg::CheckUnitConflicts(const BYTE* message, DWORD ipNet)
             doubleConflict = true;
         }
     }
+    // Another unit at the address: its link ends. Else a resource at the address that belongs to another unit.
     bool unitConflict = false;
     {
         RoutingTblLock lock(*m_routingTbl);
-        for (auto unit = m_routingTbl->GetGUDBBegin(); unit != m_routingTbl->GetGUDBEnd(); ++unit) {
-            WORD id = m_routingTbl->GetGUId(unit);
-            if (m_routingTbl->GetGUIp(unit) == ipNet && id != 0 && id != reportedIdNet) {
-                m_routingTbl->SetGULinkState(unit, 2);
-                m_routingTbl->CloseGUConnection(unit);
-                unitConflict = true;
-                break;
-            }
+        auto other = m_routingTbl->FindOtherGUByIp(ipNet, reportedIdNet);
+        if (other.second) {
+            m_routingTbl->SetGULinkState(other.first, 2);
+            m_routingTbl->CloseGUConnection(other.first);
+            unitConflict = true;
         }
     }
-    bool resourceConflict = false;
-    if (!unitConflict) {
-        RoutingTblLock lock(*m_routingTbl);
-        for (auto resource = m_routingTbl->GetResourceDBBegin(); resource != m_routingTbl->GetResourceDBEnd();
-             ++resource) {
-            if (m_routingTbl->GetResourceIp(resource) == ipNet &&
-                m_routingTbl->GetResourceGUId(resource) != reportedIdNet) {
-                resourceConflict = true;
-                break;
-            }
-        }
-    }
+    const bool resourceConflict = !unitConflict && m_routingTbl->HasResourceAtIpOfOtherGU(ipNet, reportedIdNet);
     if (!unitConflict && !resourceConflict)
         return 0;
     std::string advice;

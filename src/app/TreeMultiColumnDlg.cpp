@@ -120,6 +120,7 @@ CTreeMultiColumnDlg::CTreeMultiColumnDlg(CManageCardConfig* controller)
 CTreeMultiColumnDlg::~CTreeMultiColumnDlg()
 {
     m_portMap.clear();
+    m_unitPortIds.clear();
     if (GetUnitTree() == this)
         InstallUnitTree(nullptr);
 }
@@ -238,6 +239,22 @@ int CTreeMultiColumnDlg::GetRowLevel(int row)
 DWORD CTreeMultiColumnDlg::RowUnitIp(int row)
 {
     return UnitIpFromText(m_tree.GetItemText(row, 3).c_str());
+}
+
+// Every unit's report asks for its own rows: they are sorted out once for all units, again only after the rows
+// changed.
+std::vector<int> CTreeMultiColumnDlg::ResourceRowsOfUnit(DWORD ipNet)
+{
+    const unsigned version = m_tree.ContentVersion();
+    if (m_unitRowsVersion != version) {
+        m_unitRows.clear();
+        for (int row = 0; row <= LastRow(); ++row)
+            if (GetRowLevel(row) == TREE_LEVEL_RESOURCE)
+                m_unitRows[RowUnitIp(row)].push_back(row);
+        m_unitRowsVersion = version;
+    }
+    auto unit = m_unitRows.find(ipNet);
+    return unit != m_unitRows.end() ? unit->second : std::vector<int>{};
 }
 
 void CTreeMultiColumnDlg::Redraw()
@@ -364,18 +381,30 @@ void CTreeMultiColumnDlg::MapUnitPorts(const DBConfigUpdate* record)
         if (unit_record::Byte(*record, port) == 0)
             continue;
         WORD resIdNet = unit_record::WordNet(*record, port + unit_record::kPortResourceId);
-        m_portMap[resIdNet] = ResourceTreeData{unitIdNet, i};
+        auto [entry, added] = m_portMap.try_emplace(resIdNet, ResourceTreeData{unitIdNet, i});
+        if (!added) {
+            if (entry->second.guIdNet != unitIdNet)
+                std::erase(m_unitPortIds[entry->second.guIdNet], resIdNet);
+            entry->second = ResourceTreeData{unitIdNet, i};
+        }
+        std::vector<WORD>& ids = m_unitPortIds[unitIdNet];
+        if (std::find(ids.begin(), ids.end(), resIdNet) == ids.end())
+            ids.push_back(resIdNet);
     }
 }
 
+// The unit's own list names its entries, so that removing them does not walk the ports of every unit.
 void CTreeMultiColumnDlg::RemoveUnitPorts(WORD unitIdNet)
 {
-    for (auto entry = m_portMap.begin(); entry != m_portMap.end();) {
-        if (entry->second.guIdNet == unitIdNet)
-            entry = m_portMap.erase(entry);
-        else
-            ++entry;
+    auto unit = m_unitPortIds.find(unitIdNet);
+    if (unit == m_unitPortIds.end())
+        return;
+    for (WORD resIdNet : unit->second) {
+        auto entry = m_portMap.find(resIdNet);
+        if (entry != m_portMap.end() && entry->second.guIdNet == unitIdNet)
+            m_portMap.erase(entry);
     }
+    m_unitPortIds.erase(unit);
 }
 
 const ResourceTreeData* CTreeMultiColumnDlg::FindPortData(WORD resIdNet) const
@@ -964,16 +993,14 @@ void CTreeMultiColumnDlg::RefreshAllRowsColour()
 
 void CTreeMultiColumnDlg::SetUnitRowsAreaColour(DWORD ipNet)
 {
-    for (int row = 0; row <= LastRow(); ++row)
-        if (GetRowLevel(row) == TREE_LEVEL_RESOURCE && RowUnitIp(row) == ipNet)
-            SetRowAreaColour(ipNet, RowKey(row));
+    for (int row : ResourceRowsOfUnit(ipNet))
+        SetRowAreaColour(ipNet, RowKey(row));
 }
 
 void CTreeMultiColumnDlg::SetUnitRowsRed(DWORD ipNet, BOOL red)
 {
-    for (int row = 0; row <= LastRow(); ++row)
-        if (GetRowLevel(row) == TREE_LEVEL_RESOURCE && RowUnitIp(row) == ipNet)
-            m_tree.SetItemRed(RowKey(row), red, FALSE);
+    for (int row : ResourceRowsOfUnit(ipNet))
+        m_tree.SetItemRed(RowKey(row), red, FALSE);
 }
 
 void CTreeMultiColumnDlg::RefreshUnitRowsColour(DWORD ipNet)
@@ -988,9 +1015,7 @@ void CTreeMultiColumnDlg::ShowUnitConnected(DWORD ipNet)
         return;  // the rebuild to come draws every unit's rows from its link state
     CRoutingTblIterator* db = GetRoutingTbl();
     bool otherTool = db != nullptr && db->GetGUConnectedToOtherCTByIp(ipNet) != 0;
-    for (int row = 0; row <= LastRow(); ++row) {
-        if (GetRowLevel(row) != TREE_LEVEL_RESOURCE || RowUnitIp(row) != ipNet)
-            continue;
+    for (int row : ResourceRowsOfUnit(ipNet)) {
         int key = RowKey(row);
         if (!otherTool) {
             WORD resIdNet = HostToNet16(static_cast<WORD>(std::atoi(m_tree.GetItemText(row, 1).c_str())));
@@ -1071,9 +1096,8 @@ void CTreeMultiColumnDlg::OnGUConnectFailed(DWORD ipNet)
     }
     if (db->GetGULinkStateByIp(ipNet) == GU_LINK_CONNECTED)
         return;
-    for (int row = 0; row <= LastRow(); ++row)
-        if (GetRowLevel(row) == TREE_LEVEL_RESOURCE && RowUnitIp(row) == ipNet)
-            AttachBitmapCellForResource(RowKey(row), row == m_selectedRow, 0);
+    for (int row : ResourceRowsOfUnit(ipNet))
+        AttachBitmapCellForResource(RowKey(row), row == m_selectedRow, 0);
     Redraw();
 }
 

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <string>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -175,12 +176,17 @@ private:
     void RemoveUnitPorts(WORD unitIdNet);
     void Redraw();
     DWORD RowUnitIp(int row);
+    // The shown resource rows of the unit at ipNet, in row order (kept until the rows change).
+    std::vector<int> ResourceRowsOfUnit(DWORD ipNet);
     void PostMenuState(UINT command, LPARAM state);
 
     CTreeMultiColumnCtrl m_tree;
     CButton m_localAreaMode;
     CButton m_wideAreaMode;
     std::unordered_map<WORD, ResourceTreeData> m_portMap;
+    std::unordered_map<WORD, std::vector<WORD>> m_unitPortIds;  // unit id (network order) to its mapped resource ids
+    std::unordered_map<DWORD, std::vector<int>> m_unitRows;       // unit IPv4 to its resource rows
+    std::optional<unsigned> m_unitRowsVersion;                   // the rows' version m_unitRows was made from
     int m_selectedRow = -1;
     int m_highlightedRow = 0;
     CUnitWaits m_waits;

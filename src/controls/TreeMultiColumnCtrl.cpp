@@ -174,6 +174,7 @@ BOOL CTreeMultiColumnCtrl::DeleteAllItems()
     m_shadowRows.clear();
     m_expanded.clear();
     m_parents.clear();
+    ++m_parentChanges;
     m_deleted.clear();
     m_children.clear();
     m_visibleKeys.clear();
@@ -302,6 +303,7 @@ void CTreeMultiColumnCtrl::SetParentKey(int key, int parentKey)
     if (m_parents.size() <= static_cast<size_t>(key))
         m_parents.resize(static_cast<size_t>(key) + 1, -1);
     m_parents[static_cast<size_t>(key)] = parentKey;
+    ++m_parentChanges;
 }
 
 int CTreeMultiColumnCtrl::GetParentItem(int key) const

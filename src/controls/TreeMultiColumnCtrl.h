@@ -108,6 +108,9 @@ public:
     // Rebuilds the tree from a nested text (see STFillTreeMultiColumn).
     void FillFromText(const std::string& text);
 
+    // Also changes when a row gets another parent (its level may change with it).
+    unsigned ContentVersion() const override { return CListCtrl::ContentVersion() + m_parentChanges; }
+
 protected:
     void PreSubclassWindow() override;
     void OnLButtonDown(UINT flags, CPoint point);
@@ -136,6 +139,7 @@ private:
     void RemoveChild(int parentKey, int childKey);
     void SetParentKey(int key, int parentKey);
 
+    unsigned m_parentChanges = 0;
     int m_nCursorParent = -1;
     int m_nCursor = -1;
     int m_nTreeColumn = 0;

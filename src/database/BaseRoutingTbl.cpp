@@ -129,6 +129,16 @@ std::pair<ResourceDBIter, bool> CBaseRoutingTbl::FindResourceByIp(DWORD ipNet)
     return {m_resourceDB.end(), false};
 }
 
+bool CBaseRoutingTbl::HasResourceAtIpOfOtherGU(DWORD ipNet, WORD guIdNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    for (const auto& [id, resource] : m_resourceDB) {
+        if (resource.routing.guIpNet == ipNet && resource.routing.guIdNet != guIdNet)
+            return true;
+    }
+    return false;
+}
+
 int CBaseRoutingTbl::GetResourceNameById(WORD resIdNet, std::string& name)
 {
     CriticalSectionLock lock(m_dbLock);

@@ -119,6 +119,8 @@ public:
     std::pair<GuDBIter, bool> FindGUById(WORD guIdNet);
     std::pair<GuDBIter, bool> FindGUByIdOrLog(WORD guIdNet);
     std::pair<GuDBIter, bool> FindGUByIp(DWORD ipNet);
+    // The first unit, in id order, at the address whose id is neither 0 nor exceptIdNet.
+    std::pair<GuDBIter, bool> FindOtherGUByIp(DWORD ipNet, WORD exceptIdNet);
     GuDBIter GetGUDBBegin();
     GuDBIter GetGUDBEnd();
     bool IsGUIteratorValid(GuDBIter position);
@@ -241,6 +243,8 @@ public:
     std::pair<ResourceDBIter, bool> FindResourceById(WORD resIdNet);
     std::pair<ResourceDBIter, bool> GetResourceById(WORD resIdNet);
     std::pair<ResourceDBIter, bool> FindResourceByIp(DWORD ipNet);
+    // TRUE when a resource at the address belongs to a unit other than guIdNet.
+    bool HasResourceAtIpOfOtherGU(DWORD ipNet, WORD guIdNet);
     // The name; for an id not in the store "Unknown(<id in host order>)" and -1.
     int GetResourceNameById(WORD resIdNet, std::string& name);
     ResourceDBIter GetResourceDBBegin();

@@ -119,6 +119,17 @@ std::pair<GuDBIter, bool> CBaseRoutingTbl::FindGUByIp(DWORD ipNet)
     return {m_guDB.end(), false};
 }
 
+std::pair<GuDBIter, bool> CBaseRoutingTbl::FindOtherGUByIp(DWORD ipNet, WORD exceptIdNet)
+{
+    CriticalSectionLock lock(m_dbLock);
+    for (auto entry = m_guDB.begin(); entry != m_guDB.end(); ++entry) {
+        const WORD idNet = entry->second.head.guIdNet;
+        if (entry->second.head.guIpNet == ipNet && idNet != 0 && idNet != exceptIdNet)
+            return {entry, true};
+    }
+    return {m_guDB.end(), false};
+}
+
 GuDBIter CBaseRoutingTbl::GetGUDBBegin()
 {
     CriticalSectionLock lock(m_dbLock);

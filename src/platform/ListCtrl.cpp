@@ -79,9 +79,17 @@ public:
         connect(this, &QAbstractItemModel::columnsRemoved, this, changed);
         connect(this, &QAbstractItemModel::modelReset, this, changed);
         connect(this, &QAbstractItemModel::layoutChanged, this, changed);
+        // Counts only what a row holds and where it stands: rows in, out or moved, texts and item data.
+        auto contentChanged = [this] { ++contentVersion; };
+        connect(this, &QAbstractItemModel::rowsInserted, this, contentChanged);
+        connect(this, &QAbstractItemModel::rowsRemoved, this, contentChanged);
+        connect(this, &QAbstractItemModel::rowsMoved, this, contentChanged);
+        connect(this, &QAbstractItemModel::modelReset, this, contentChanged);
+        connect(this, &QAbstractItemModel::layoutChanged, this, contentChanged);
     }
 
     unsigned version = 0;
+    unsigned contentVersion = 0;
 
     std::vector<ListColumn> columns;
     ListRows rows;
@@ -130,6 +138,7 @@ public:
         if (r.texts.size() <= static_cast<size_t>(column))
             r.texts.resize(static_cast<size_t>(column) + 1);
         r.texts[static_cast<size_t>(column)] = text;
+        ++contentVersion;
         Changed(row, column);
     }
     void SetImage(int row, int column, int image)
@@ -1471,8 +1480,10 @@ BOOL CListCtrl::SetItem(const LVITEM* item)
         model->SetText(item->iItem, item->iSubItem, item->pszText ? item->pszText : "");
     if (item->mask & LVIF_IMAGE)
         model->SetImage(item->iItem, item->iSubItem, item->iImage);
-    if (item->mask & LVIF_PARAM)
+    if (item->mask & LVIF_PARAM) {
         model->rows[static_cast<size_t>(item->iItem)].param = item->lParam;
+        ++model->contentVersion;
+    }
     if (item->mask & LVIF_STATE)
         SetItemState(item->iItem, item->state, item->stateMask);
     return TRUE;
@@ -1520,7 +1531,14 @@ BOOL CListCtrl::SetItemData(int index, DWORD_PTR data)
     if (list == nullptr || !list->Model()->ValidRow(index))
         return FALSE;
     list->Model()->rows[static_cast<size_t>(index)].param = static_cast<LPARAM>(data);
+    ++list->Model()->contentVersion;
     return TRUE;
+}
+
+unsigned CListCtrl::ContentVersion() const
+{
+    ListView* list = AsList(GetWidget());
+    return list ? list->Model()->contentVersion : 0;
 }
 
 UINT CListCtrl::GetItemState(int index, UINT mask) const

@@ -117,6 +117,9 @@ public:
     int GetItemText(int index, int subItem, char* buffer, int length) const;
     DWORD_PTR GetItemData(int index) const;
     BOOL SetItemData(int index, DWORD_PTR data);
+    // Changes whenever a row is inserted, removed or moved, or a row's text or item data changes (not for images,
+    // states or colours): what a caller worked out from the rows still holds while it stays the same.
+    virtual unsigned ContentVersion() const;
     UINT GetItemState(int index, UINT mask) const;
     BOOL SetItemState(int index, UINT state, UINT mask);
     // Sets the selection and focus bits (mask within LVIS_SELECTED | LVIS_FOCUSED) of many rows as

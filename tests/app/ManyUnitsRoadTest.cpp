@@ -293,8 +293,9 @@ TEST_F(ManyUnitsRoadTest, UnitReportsWithoutAnOmcShareOneTechnicianProfileRewrit
     ASSERT_TRUE(PumpUntil([&] { return rewrites() >= 1; }, 10000));
     PumpEvents(1000);  // longer than the pause the rewrite waits for
 
-    // One rewrite for the run; a second only when the run outlasted the longest delay (a slow, loaded machine).
-    EXPECT_LE(rewrites(), 2);
+    // One rewrite for the run. On a slow, loaded machine one more when the run outlasted the longest delay, and one
+    // when the start-up's own rewrite came after the pause above. A rewrite per report would make 16.
+    EXPECT_LE(rewrites(), 3);
     const std::filesystem::path technician = installDir / "TechnicianCDROM" / "technician";
     EXPECT_TRUE(std::filesystem::exists(technician)) << technician;
 }

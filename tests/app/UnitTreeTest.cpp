@@ -378,6 +378,10 @@ TEST_F(UnitTreeTest, ThePortMapKeepsTheLastUnitOfAPortAndForgetsARebuiltUnit)
     tree->RebuildTree(HostToNet16(7));
     EXPECT_EQ(tree->FindPortData(HostToNet16(301)), nullptr);
     EXPECT_NE(tree->FindPortData(HostToNet16(300)), nullptr);  // held by unit 8 now
+
+    tree->RebuildTree(HostToNet16(8));
+    EXPECT_EQ(tree->FindPortData(HostToNet16(300)), nullptr);  // went with the unit that held it last
+    EXPECT_EQ(tree->FindPortData(HostToNet16(401)), nullptr);
 }
 
 TEST_F(UnitTreeTest, CountersFollowTheDatabaseAndKeepNamesWithBraces)

@@ -345,3 +345,39 @@ TEST(GuDatabaseLinkTest, ASocketReadByAReceiveTaskIsClosedByTheTaskAfterItEnded)
 }
 
 }  // namespace
+
+namespace {
+
+// A unit's report at an address: another unit there (not id 0, not the reporter), or a resource there that belongs
+// to another unit, is a conflict.
+TEST_F(GuDatabaseTest, ConflictsAtAnAddressNameAnotherUnitOrAnotherUnitsResource)
+{
+    db.InsertGuIntoGUDB(Unit(0, "127.1.0.1"));  // added by address, not yet reported
+    db.InsertGuIntoGUDB(Unit(7, "127.1.0.2"));
+    db.InsertGuIntoGUDB(Unit(9, "127.1.0.2"));
+    db.InsertResourceRecord(Resource(20, 4, "radio-20", "127.1.0.4"));
+    db.InsertResourceRecord(Resource(21, 5, "radio-21", "127.1.0.5"));
+    struct Case {
+        const char* name;
+        const char* ip;
+        WORD reporter;
+        int otherUnit;  // host id of the unit found, 0 for none
+        bool otherResource;
+    };
+    const std::vector<Case> cases = {
+        {"only the unit added by address", "127.1.0.1", 3, 0, false},
+        {"the first other unit in id order", "127.1.0.2", 3, 7, false},
+        {"the reporter itself is no conflict", "127.1.0.2", 7, 9, false},
+        {"nothing at the address", "127.1.0.3", 3, 0, false},
+        {"the reporter's own resource", "127.1.0.4", 4, 0, false},
+        {"another unit's resource", "127.1.0.5", 4, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto other = db.FindOtherGUByIp(Ip(c.ip), HostToNet16(c.reporter));
+        EXPECT_EQ(other.second ? NetToHost16(other.first->first) : 0, c.otherUnit);
+        EXPECT_EQ(db.HasResourceAtIpOfOtherGU(Ip(c.ip), HostToNet16(c.reporter)), c.otherResource);
+    }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,52 @@ TEST_F(ListRowStoreTest, BlocksAtTheEndsGoInOrder)
     m_expected.insert(m_expected.begin(), blockTop.begin(), blockTop.end());
     m_expected.insert(m_expected.end(), blockBottom.begin(), blockBottom.end());
     ExpectRows("blocks at both ends");
+}
+
+// What a caller works out from the rows (which rows belong to what) holds while the content version stays: every
+// change of the rows, their texts or their item data moves it; images, states and colours do not.
+TEST_F(ListRowStoreTest, TheContentVersionMovesWithRowsTextsAndDataOnly)
+{
+    for (int at = 0; at < 4; ++at)
+        Insert(at);
+    struct Change {
+        const char* what;
+        std::function<void(CListCtrl&)> change;
+        bool moves;
+    };
+    const std::vector<Change> changes = {
+        {"insert", [](CListCtrl& list) { list.InsertItem(1, "new"); }, true},
+        {"delete", [](CListCtrl& list) { list.DeleteItem(0); }, true},
+        {"text", [](CListCtrl& list) { list.SetItemText(1, 1, "other"); }, true},
+        {"item data", [](CListCtrl& list) { list.SetItemData(2, 77); }, true},
+        {"item data by SetItem",
+         [](CListCtrl& list) {
+             LVITEM item{};
+             item.mask = LVIF_PARAM;
+             item.iItem = 0;
+             item.lParam = 5;
+             list.SetItem(&item);
+         },
+         true},
+        {"sort", [](CListCtrl& list) { list.SortItems([](LPARAM a, LPARAM b, LPARAM) { return a < b ? 1 : -1; }, 0); },
+         true},
+        {"image",
+         [](CListCtrl& list) {
+             LVITEM item{};
+             item.mask = LVIF_IMAGE;
+             item.iItem = 0;
+             item.iImage = 2;
+             list.SetItem(&item);
+         },
+         false},
+        {"state", [](CListCtrl& list) { list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED); }, false},
+        {"delete all", [](CListCtrl& list) { list.DeleteAllItems(); }, true},
+    };
+    for (const Change& change : changes) {
+        const unsigned before = m_list.ContentVersion();
+        change.change(m_list);
+        EXPECT_EQ(m_list.ContentVersion() != before, change.moves) << change.what;
+    }
 }
 
 }  // namespace
