@@ -4,23 +4,56 @@
 #include "comm/OmcMainWindow.h"
 #include "comm/UserTypes.h"
 #include "platform/Messages.h"
-#include "platform/Sync.h"
 
-void WaitForUserData()
+namespace {
+
+// Waits for the user-data event; a stop ends the wait without an answer.
+void WaitForUserDataOrStop(const HANDLE& stop)
 {
-    DWORD result = WaitForSingleObject(g_hUserDataEvent, USER_DATA_WAIT_MS);
+    const HANDLE handles[] = {g_hUserDataEvent, stop};
+    DWORD result = WaitForMultipleObjects(2, handles, FALSE, USER_DATA_WAIT_MS);
+    if (result == WAIT_OBJECT_0 + 1)
+        return;
     ::PostMessage(GetOmcMainWindow(), WM_USER_DATA_ARRIVED, result == WAIT_OBJECT_0 ? 0 : 1, 0);
 }
 
+}  // namespace
+
+void WaitForUserData()
+{
+    static const HANDLE never = CreateEvent(TRUE, FALSE);
+    WaitForUserDataOrStop(never);
+}
+
+CUserDataWait::CUserDataWait() : m_stop(CreateEvent(TRUE, FALSE)) {}
+
 CUserDataWait::~CUserDataWait()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    SetEvent(m_stop);
+    for (Wait& wait : m_waits)
+        if (wait.thread.joinable())
+            wait.thread.join();
+    CloseHandle(m_stop);
 }
 
 void CUserDataWait::Start()
 {
-    if (m_thread.joinable())
-        m_thread.join();
-    m_thread = std::thread(WaitForUserData);
+    JoinEnded();
+    Wait& wait = m_waits.emplace_back();
+    wait.thread = std::thread([stop = m_stop, ended = wait.ended] {
+        WaitForUserDataOrStop(stop);
+        ended->store(true);
+    });
+}
+
+void CUserDataWait::JoinEnded()
+{
+    for (auto wait = m_waits.begin(); wait != m_waits.end();) {
+        if (wait->ended->load()) {
+            wait->thread.join();
+            wait = m_waits.erase(wait);
+        } else {
+            ++wait;
+        }
+    }
 }

@@ -2,6 +2,11 @@
 // the main window whether the data came (WM_USER+10, wParam 0) or the wait ran out (wParam 1); it touches no window.
 #pragma once
 
+#include "platform/Sync.h"
+
+#include <atomic>
+#include <list>
+#include <memory>
 #include <thread>
 
 constexpr unsigned USER_DATA_WAIT_MS = 5000;
@@ -11,13 +16,22 @@ void WaitForUserData();
 
 class CUserDataWait {
 public:
-    CUserDataWait() = default;
+    CUserDataWait();
     CUserDataWait(const CUserDataWait&) = delete;
     CUserDataWait& operator=(const CUserDataWait&) = delete;
+    // Ends the waits still running at once: nobody is left to take their answer.
     ~CUserDataWait();
-    // Starts a wait (a wait still running is finished first).
+    // Starts a wait. A wait still running goes on beside it: the caller (the GUI thread) never waits for one.
     void Start();
 
 private:
-    std::thread m_thread;
+    struct Wait {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+    };
+    // Joins the waits that have ended (at once: they have).
+    void JoinEnded();
+
+    HANDLE m_stop;  // manual reset: set when the owner goes
+    std::list<Wait> m_waits;
 };
