@@ -76,7 +76,6 @@ constexpr int SM_CXEDGE = 45;
 constexpr int SM_CYEDGE = 46;
 constexpr int SM_CXSMICON = 49;
 constexpr int SM_CYSMICON = 50;
-int GetSystemMetrics(int index);
 
 // Background modes.
 constexpr int TRANSPARENT = 1;
