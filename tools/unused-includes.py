@@ -15,7 +15,8 @@ How it decides (a heuristic: it lists candidates, the build decides):
 - An include of a project header none of whose own names the file uses is unused, unless the file uses names
   that only the headers it includes bring (and no other include of the file does): such an include is listed
   apart as needed for what it includes, and does not fail the check. A source file's own header (Foo.cpp
-  including .../Foo.h) is never listed.
+  including .../Foo.h) is never listed. An include in a header is kept the same way when a file that includes the
+  header (in src/, tests/ or bench/) uses names that only this include brings it.
 System and toolkit headers (<...>) are not looked at.
 """
 
@@ -49,7 +50,7 @@ def read(path):
 
 def resolve(including, name):
     """The project path of an included header, or None when it is not the project's."""
-    for base in (os.path.dirname(including), "src"):
+    for base in (os.path.dirname(including), "src", "tests"):
         path = os.path.normpath(os.path.join(base, name))
         if os.path.isfile(os.path.join(ROOT, path)):
             return path
@@ -75,7 +76,7 @@ def header_names():
 def main():
     own_names = header_names()
     includes = {}
-    for path in source_files():
+    for path in _uncalled.source_files(["src", "tests", "bench"]):
         text = read(path)
         found = []
         for m in INCLUDE.finditer(text):
@@ -83,6 +84,14 @@ def main():
             if header:
                 found.append((text.count("\n", 0, m.start()) + 1, m.group(1), header))
         includes[path] = found
+    includers = {}
+    for path, found in includes.items():
+        for _, _, header in found:
+            includers.setdefault(header, []).append(path)
+
+    @lru_cache(maxsize=None)
+    def used_in(path):
+        return frozenset(word for _, word in identifiers(read(path)))
 
     @lru_cache(maxsize=None)
     def provided(header, depth=0):
@@ -94,8 +103,24 @@ def main():
 
     candidates = []
     kept = []
+    def needed_by_includers(path, header):
+        """An includer of the header path that uses names only its include of header brings it."""
+        through_path = set(own_names.get(path, ()))
+        for _, _, other in includes.get(path, []):
+            if other != header:
+                through_path |= provided(other)
+        for includer in includers.get(path, []):
+            others = set()
+            for _, _, other in includes[includer]:
+                if other != path:
+                    others |= provided(other)
+            brought = (used_in(includer) & provided(header)) - others - through_path
+            if brought:
+                return includer, sorted(brought)
+        return None
+
     for path, found in includes.items():
-        if not found:
+        if not found or not path.startswith("src/"):
             continue
         stem = os.path.splitext(os.path.basename(path))[0]
         used = {word for _, word in identifiers(read(path))}
@@ -115,6 +140,10 @@ def main():
             where = f'{path}:{line}: #include "{spelled}"'
             if brought:
                 kept.append(f"{where}: only for what it includes ({', '.join(brought[:4])})")
+                continue
+            needed = needed_by_includers(path, header) if path.endswith(".h") else None
+            if needed:
+                kept.append(f"{where}: {needed[0]} needs what it includes ({', '.join(needed[1][:4])})")
             else:
                 candidates.append(where)
     for k in kept:
