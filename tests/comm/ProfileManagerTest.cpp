@@ -721,8 +721,9 @@ TEST_F(ProfileManagerTest, TechnicianProfileIsCreatedAndLoaded)
 TEST_F(ProfileManagerTest, TechnicianRoutingFilesAndTheSystemParametersPathBelowTheInstallation)
 {
     LoadGoldenProfile();
-    manager.SaveTechnicianRoutingFiles();
     const fs::path tech = technicianCdrom / "technician";
+    fs::create_directories(tech);  // the technician profile's folder, as its creation leaves it
+    manager.SaveTechnicianRoutingFiles();
     EXPECT_EQ(ReadFile(tech / "RoutingTBL.bin"), RoutingBinAsLoaded());
     EXPECT_EQ(ReadFile(tech / "Group.txt"), Fixture("Group.txt"));
     EXPECT_FALSE(fs::exists(tech / "Date.dat"));  // the routing and group files only

@@ -341,7 +341,8 @@ TEST_F(ConfigDeviceTest, TheOmcRecordOfAnAddOrModifyIsHeadedAndStampedAndAFailed
         EXPECT_EQ(sheet.SendAddModifyDeviceConfMsgToOmc(c.kind, reinterpret_cast<BYTE*>(&record)), -1);
         EXPECT_EQ(record.msgHeader[0], 15);
         EXPECT_EQ(record.msgHeader[1], c.id);
-        EXPECT_EQ(record.requestTime, 0x01020304u);
+        const DWORD stamp = record.requestTime;  // a packed field: read by value
+        EXPECT_EQ(stamp, 0x01020304u);
         EXPECT_TRUE(log.Has("SendAddModifyDeviceConfMsgToOmc: couldn't send message to OMC"));
     }
     SetPendingGUConfigRequestTime(0);

@@ -120,7 +120,7 @@ TEST_F(GroupSelectDlgTest, ListHelpersRemoveMatchesCopyTextsAndOfferTheResources
         chooser.FillResourceList(available, chosen);
         EXPECT_EQ(Texts(chooser, IDC_GROUP_AVAILABLE), (std::vector<std::string>{"Echo"}));
         EXPECT_EQ(available.GetSel(0), 1);
-        ClickButton(chooser, IDCANCEL);
+        ClickButton(chooser, IDC_GROUP_CANCEL);
     });
 }
 

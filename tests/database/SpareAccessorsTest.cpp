@@ -157,7 +157,9 @@ TEST(SpareAccessorsTest, TalkPathBetweenIdsAndSipLinesThroughTheIterator)
     line.wsResourceIdNet = Id(2);
     line.radioResourceIdNet = Id(1);
     line.lineIndex = 1;
+    CopyText(line.sipPhoneName, sizeof line.sipPhoneName, "phone-1");
     EXPECT_EQ(db.AddSipCall(Id(2), line), 0);
+    ASSERT_NE(db.GetResourceSipCallLine(ws, 1), nullptr);
     EXPECT_EQ(db.ReleaseSipCallRadio(Id(2), 1), 0);
     EXPECT_EQ(db.GetResourceSipCallLine(ws, 1)->radioResourceIdNet, 0xFFFF);
     EXPECT_EQ(db.RemoveSipCall(Id(2), 1), 0);
