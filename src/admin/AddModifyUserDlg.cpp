@@ -3,7 +3,6 @@
 #include "baselib/omc_errors.h"
 #include "comm/LoginData.h"
 #include "controls/field_validators.h"
-#include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"

@@ -62,7 +62,6 @@ public:
     CAlarmTypeCategory& TypePage() { return m_typePage; }
     CResFilterPropPage& TerritoryPage() { return m_territoryPage; }
     WORD SequenceNumber() const { return m_sequence; }
-    GUStatisticsDlg* PerformanceWindow() const { return m_performance.get(); }
 
     void OnSearchNow();
     void OnCloseSheet();

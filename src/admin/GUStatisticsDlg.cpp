@@ -10,7 +10,6 @@
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Format.h"
-#include "platform/GdiObjects.h"
 
 #include <algorithm>
 #include <cctype>

@@ -31,7 +31,6 @@ public:
     void ShowGUsPerformance();
 
     CAlarmsListCtrl& List() { return m_list; }
-    GUStatisticsDlg* PerformanceWindow() const { return m_performance.get(); }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

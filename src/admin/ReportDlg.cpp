@@ -16,7 +16,6 @@
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Format.h"
-#include "platform/GdiObjects.h"
 #include "platform/Menu.h"
 #include "platform/Messages.h"
 #include "platform/Notifications.h"

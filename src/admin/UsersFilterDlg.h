@@ -61,8 +61,6 @@ public:
 
     CListCtrl& ResultList() { return m_resultList; }
     CUserPersonalDetPage& PersonalPage() { return m_personalPage; }
-    CResourceFilter& LocationPage() { return m_locationPage; }
-    CUserFilterGroupsPage& GroupsPage() { return m_groupsPage; }
     WORD ExpectedSequenceNumber() const { return m_expectedSeq; }
 
 protected:
@@ -93,7 +91,6 @@ private:
     BOOL IsListTextRow(int row) const;
     void UpdateUserButtons(int row);
     void DisableUserButtons();
-    void AddEntries(const UsersListPacket& packet);
     void SetEntryRow(int row, const sUserListEntry& entry);
     void SizeColumns();
     void SetStatusCount();

@@ -42,9 +42,6 @@ public:
     BOOL m_prefixFlag = FALSE;
     BOOL m_typeFlag = FALSE;
 
-    CComboBox& PttCombo() { return m_pttCombo; }
-    CComboBox& TypeCombo() { return m_typeCombo; }
-
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnPttCheck();

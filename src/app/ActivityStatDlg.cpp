@@ -2,7 +2,6 @@
 
 #include "comm/ReportFileName.h"
 
-#include "baselib/install_folders.h"
 #include "baselib/log_core.h"
 #include "comm/IniParser.h"
 #include "comm/OmcMainWindow.h"

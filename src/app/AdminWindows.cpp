@@ -15,7 +15,6 @@
 #include "comm/OmcGroups.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/OmcMessages.h"
-#include "config/NotAvailableYet.h"
 #include "config/SystemTreeDlg.h"
 #include "database/RoutingTblIterator.h"
 #include "database/RoutingTblRecords.h"
@@ -23,7 +22,6 @@
 #include "sysload/AudioKeyDlg.h"
 #include "sysload/ReleaseLoadDlg.h"
 #include "sysload/SystemParamsLoadDlg.h"
-#include "sysload/UploadGUConfFiles.h"
 
 #include <vector>
 

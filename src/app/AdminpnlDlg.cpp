@@ -36,9 +36,7 @@
 #include "comm/UdpMessanger.h"
 #include "comm/UnitMessages.h"
 #include "config/ManageCardConfig.h"
-#include "config/NotAvailableYet.h"
 #include "config/SystemTreeDlg.h"
-#include "controls/MainWindowBusy.h"
 #include "database/ConferenceList.h"
 #include "database/DataFileNotices.h"
 #include "database/RoutingTblIterator.h"
@@ -69,7 +67,6 @@ std::atomic<CAdminpnlDlg*> g_mainDlg{nullptr};
 std::atomic<Udp_messanger*> g_localMessanger{nullptr};
 std::atomic<bool> g_resourcesChanged{false};
 std::atomic<bool> g_connectionCompleted{false};
-std::atomic<DWORD> g_removeRequestTime{0};
 std::atomic<DWORD> g_localConnectionUnitIp{0};
 // The logger window's state for other threads: set on the GUI thread when it is shown or hidden.
 std::atomic<bool> g_loggerVisible{false};
@@ -222,16 +219,6 @@ void ClearOMCConnectionCompletedFlag()
 BOOL GetOMCConnectionCompletedFlag()
 {
     return g_connectionCompleted.load() ? TRUE : FALSE;
-}
-
-DWORD GetRemoveRequestTime()
-{
-    return g_removeRequestTime.load();
-}
-
-void SetRemoveRequestTime(DWORD time)
-{
-    g_removeRequestTime = time;
 }
 
 DWORD GetLocalConnectionUnitIp()

@@ -231,10 +231,8 @@ public:
     // The reconnect counters and the attempts since the last drop.
     int GetReconnectTrials() const { return m_reconnectTrials; }
     int GetOMCDrops() const { return m_omcDrops; }
-    int GetAttemptsSinceDrop() const { return m_attemptsSinceDrop; }
     int GetOMCServerMode() const { return m_omcServerMode; }
     BOOL IsBusy() const { return m_busy.load() != 0 ? TRUE : FALSE; }
-    std::time_t GetStartTime() const { return m_startTime; }
     CToolBar& GetToolBar() { return m_toolBar; }
     CStatusBar& GetStatusBar() { return m_statusBar; }
     CMyProgressCtrl& GetProgressCtrl() { return m_progress; }
@@ -374,7 +372,6 @@ protected:
     void OnRadioActivityStat();
     void OnLogin();
     void OnLogout();
-    void OnReload();
     void OnReloadWithQuestion();
     void OnCreateTechnicianProfile();
     void OnSWLoad();
@@ -540,9 +537,6 @@ void ClearOMCConnectionCompletedFlag();
 BOOL GetOMCConnectionCompletedFlag();
 // The configuration request sent to a unit and not yet answered: GetPendingGUConfigRequestTime and
 // SetPendingGUConfigRequestTime of the unit links (comm/UnitLinkState.h).
-// The OMC removal request's time (0 for none).
-DWORD GetRemoveRequestTime();
-void SetRemoveRequestTime(DWORD time);
 // EnableMenuItem on the main window's menu, with the flags as they are (0 enables, 3 greys and disables).
 void EnableMainMenuItem(UINT id, UINT flags);
 // The colour of a talk-path line by connection type (red in the low byte).

@@ -67,7 +67,6 @@ public:
     void OnGetKTRNOmcServerModeTimeout(DWORD ipNet, int kind);
 
     const SiteRow& Row(int index) const { return m_rows[index]; }
-    BOOL HasSecondary() const { return m_hasSecondary; }
     CListCtrl& List() { return m_list; }
     CDeviceTCPClient& TempClient() { return *m_tempClient; }
 

@@ -4,7 +4,6 @@
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
 #include "comm/ReportFileName.h"
-#include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/App.h"
 #include "platform/DataExchange.h"

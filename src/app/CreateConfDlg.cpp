@@ -5,7 +5,6 @@
 #include "baselib/omc_errors.h"
 #include "comm/OmcClient.h"
 #include "comm/TalkPathMessages.h"
-#include "database/ByteOrder.h"
 #include "database/ConferenceList.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/DataExchange.h"

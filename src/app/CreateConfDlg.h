@@ -25,8 +25,6 @@ public:
 
     void SetMode(BOOL givenBridge, ResourceDBIter bridge, BOOL addMember);
 
-    CListCtrlManager& Members() { return m_members; }
-    CComboBox& Bridges() { return m_bridges; }
     CTerritoryFilters& Filter() { return m_filter; }
 
 protected:

@@ -91,7 +91,6 @@ public:
     void ClosePane();
 
     const std::string& OwnName() const { return m_ownName; }
-    const sMessengerSenderData& Peer() const { return m_peer; }
     CMessengerInputWnd& Pane() { return m_pane; }
     BOOL IsBroadcastWindow() const { return m_broadcast; }
 

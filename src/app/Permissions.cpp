@@ -224,11 +224,6 @@ void SetMenuByMode(int mode, CMenu* menu, CToolBarCtrl* toolbar)
     SetGroup(menu, kOperationsGroup, std::size(kOperationsGroup), mode == 0);
 }
 
-const UserTypePermissions& GetUserTypePermissions()
-{
-    return g_permissions;
-}
-
 void SetUserTypePermissions(const UserTypePermissions& permissions)
 {
     g_permissions = permissions;

@@ -68,7 +68,6 @@ void LoadUserTypePermissions(CMenu* menu, CToolBarCtrl* toolbar);
 void SetMenuByMode(int mode, CMenu* menu, CToolBarCtrl* toolbar);
 
 // The program-wide matrix and bindings.
-const UserTypePermissions& GetUserTypePermissions();
 void SetUserTypePermissions(const UserTypePermissions& permissions);
 const PermissionBinding& GetPermissionBinding(int right);
 // Back to the start state: matrix and bindings all zero.

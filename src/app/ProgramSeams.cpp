@@ -8,7 +8,6 @@
 #include "app/TreeMultiColumnDlg.h"
 #include "app/UnitViewLinks.h"
 #include "audio/AudioSettingsDlg.h"
-#include "audio/ScopeFunctionalDlg.h"
 #include "baselib/log_core.h"
 #include "comm/CommServices.h"
 #include "comm/IniParser.h"
@@ -18,7 +17,6 @@
 #include "config/IdNameTable.h"
 #include "config/KRDProgramBtnsDlg.h"
 #include "config/ManageCardConfig.h"
-#include "config/NotAvailableYet.h"
 #include "config/SystemTreeDlg.h"
 #include "config/WSAudioPanel.h"
 #include "controls/MainWindowBusy.h"
@@ -31,7 +29,6 @@
 #include "platform/SoundPlayer.h"
 #include "sysload/MoveTerrDlg.h"
 #include "sysload/SystemLoadServices.h"
-#include "sysload/UploadGUConfFiles.h"
 
 #include <arpa/inet.h>
 

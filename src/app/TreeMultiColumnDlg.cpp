@@ -1,6 +1,5 @@
 #include "app/TreeMultiColumnDlg.h"
 
-#include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
 #include "comm/OmcMainWindow.h"

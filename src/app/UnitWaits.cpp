@@ -5,7 +5,6 @@
 #include "baselib/omc_errors.h"
 #include "comm/DeviceTCPClient.h"
 #include "comm/OmcConnection.h"
-#include "comm/UnitMessages.h"
 #include "controls/ProgressBarDlg.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"

@@ -8,7 +8,6 @@
 #include "baselib/log_core.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/OmcMessages.h"
-#include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/Messages.h"
 #include "platform/Prompts.h"

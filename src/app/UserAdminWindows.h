@@ -24,7 +24,6 @@ public:
     ~CUserAdminWindows();
 
     CUserManager& UserManager() { return *m_userManager; }
-    CGroupManagement& GroupManagement() { return *m_groupManagement; }
     CMesManager& Messenger() { return *m_mesManager; }
     CSystemReportsFree& SystemReports() { return *m_systemReports; }
     // Ends the open windows (shutdown, logout).

@@ -97,7 +97,6 @@ public:
     const DBConfigUpdate& GetRecord() const { return m_record; }
     int GetExtraValue() const { return m_extraValue; }
     BOOL IsButtonsReportAwaited() const { return m_buttonsReportAwaited; }
-    ProgramButtonsDialog* GetProgramButtonsDialog() { return m_programButtons.get(); }
 
     // The base's audio-monitoring word.
     static int GetViewAudioMonitoringWord();

@@ -1,7 +1,6 @@
 #include "audio/LineGraph.h"
 
 #include "audio/GraphTicks.h"
-#include "platform/Format.h"
 
 #include <algorithm>
 #include <cmath>

@@ -61,13 +61,9 @@ public:
 
     BOOL IsRunning() const { return m_monitoring != 0; }
     int TriggerValue() const { return m_triggerValue; }
-    int YAxisDynamic() const { return m_yAxisDynamic; }
     BOOL ReceivedFiles() const { return m_receivedFiles != 0; }
-    BOOL PlaySoundOn() const { return m_playSound != 0; }
     const CLineGraph& Graph() const { return m_graph; }
     const std::string& ResourceName() const { return m_resourceName; }
-    CTriggerValueDlg& TriggerDialog() { return m_triggerDlg; }
-    CYAxisDlg& YAxisDialog() { return m_yAxisDlg; }
     // The graph frame's rectangle in dialog coordinates.
     CRect GraphRect() const;
 

@@ -27,7 +27,6 @@ public:
     explicit CScopeFuncMonitor(CWnd* sheet = nullptr);
     ~CScopeFuncMonitor() override;
 
-    void SetSheet(CWnd* sheet) { m_sheet = sheet; }
     void Reset();
     // The time() of the running capture; 0 = not waiting.
     DWORD Sequence() const { return m_sequence; }

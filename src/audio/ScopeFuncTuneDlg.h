@@ -80,7 +80,6 @@ public:
     explicit CScopeFuncTuneDlg(CWnd* sheet = nullptr);
     ~CScopeFuncTuneDlg() override;
 
-    void SetSheet(CWnd* sheet) { m_sheet = sheet; }
     void Reset();
     // The TX resource (id as the database keeps it) and its name.
     void SetTxResource(WORD resIdNet, const std::string& name);

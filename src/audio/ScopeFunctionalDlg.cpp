@@ -2,7 +2,6 @@
 
 #include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
-#include "baselib/net_address.h"
 #include "baselib/tcp_framing.h"
 #include "comm/UdpMessanger.h"
 #include "comm/UnitMessages.h"

@@ -28,7 +28,6 @@ public:
                    const std::string& psapName);
 
     CAudioSettingsDlg& SettingsPanel() { return m_settingsPanel; }
-    const std::string& ProxyName() const { return m_proxyName; }
     const std::string& PsapName() const { return m_psapName; }
 
 protected:

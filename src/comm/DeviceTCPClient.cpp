@@ -14,7 +14,6 @@
 #include "database/RoutingTblIterator.h"
 #include "database/UpwardServices.h"
 #include "platform/GuiWait.h"
-#include "platform/Messages.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,7 +5,6 @@
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
 #include "baselib/tcp_framing.h"
-#include "comm/OmcClient.h"
 #include "comm/OmcConnection.h"
 #include "comm/OmcGroups.h"
 #include "comm/OmcMainWindow.h"

@@ -1,5 +1,4 @@
 #include "comm/OmcClient.h"
-#include "comm/RoutingDataMessages.h"
 
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
@@ -427,12 +426,6 @@ void ForgetOMCClientTask()
 {
     std::lock_guard<std::mutex> guard(g_tasksLock);
     g_current.reset();
-}
-
-DWORD GetOMCClientTaskThreadId()
-{
-    TaskPtr task = CurrentTask();
-    return task ? task->threadId.load() : 0;
 }
 
 void TCP_ClientTaskExit(int reason)

@@ -78,8 +78,6 @@ SOCKET GetOMCSocket();
 bool HasOMCClientTask();
 // Forgets the current task (its thread keeps running until its receive ends).
 void ForgetOMCClientTask();
-// The current task's thread id, 0 when none.
-DWORD GetOMCClientTaskThreadId();
 // Ends the current connection and, when it was still open, sends WM_TCP_TASK_EXIT (reason) to the main window.
 void TCP_ClientTaskExit(int reason);
 // The same after a failed send, posting the message instead of sending it.

@@ -7,7 +7,6 @@
 #include "comm/OmcClient.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/OmcMessages.h"
-#include "comm/OmcThreads.h"
 #include "comm/ProfileManager.h"
 #include "comm/ReplyWaits.h"
 #include "platform/Prompts.h"

@@ -101,7 +101,6 @@ public:
     // saved profile and its dates stay as the last whole download left them.
     void MarkDownloadIncomplete();
     void MarkDownloadComplete();
-    bool IsDownloadIncomplete() const { return m_downloadIncomplete.load(); }
     int LoadTechnicianCDROMProfile(int withUnitList);
     int LoadTechnicianProfile(const std::string& folder, int withUnitList);
     int CreateTechnicianProfile(std::string& installDirOut, BOOL ask, BOOL keepExisting);

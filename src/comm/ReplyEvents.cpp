@@ -54,11 +54,6 @@ DWORD GetPendingOMCModeChangeIp()
     return g_pendingModeChangeIpNet.load();
 }
 
-DWORD GetSignalledReplyNumber(const HANDLE& event)
-{
-    return SignalledNumber(event);
-}
-
 ExpectedReply::ExpectedReply(const HANDLE& event, DWORD number)
     : m_event(event.get()), m_number(number), m_arrived(CreateEvent(TRUE, FALSE))
 {

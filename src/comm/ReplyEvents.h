@@ -37,8 +37,6 @@ DWORD GetPendingOMCModeChangeIp();
 // A reply carrying a request number (stamp, sequence number) was accepted: the number is kept with the event, the
 // requests expecting that number learn of it (ExpectedReply), then the event is set.
 void SignalReply(const HANDLE& event, DWORD number);
-// The number the event was last signalled with (0 when none).
-DWORD GetSignalledReplyNumber(const HANDLE& event);
 
 // A request's claim on the reply with its number on an event, made before the request is sent. From then on a
 // reply signalled with that number sets Arrived() (manual-reset, it stays set); replies with other numbers leave it

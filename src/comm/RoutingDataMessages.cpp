@@ -3,7 +3,6 @@
 
 #include "baselib/log_core.h"
 #include "comm/LoginData.h"
-#include "comm/OmcClient.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/ProfileManager.h"
 #include "database/ByteOrder.h"

@@ -7,7 +7,6 @@
 #include "database/RoutingTblIterator.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
-#include "platform/Edit.h"
 #include "platform/Format.h"
 #include "platform/MessageMap.h"
 #include "platform/Prompts.h"

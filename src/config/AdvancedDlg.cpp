@@ -1,6 +1,5 @@
 #include "config/AdvancedDlg.h"
 
-#include "baselib/log_core.h"
 #include "config/ConfigPageHelpers.h"
 #include "config/DlgControlPermission.h"
 #include "config/GeneralBoardProperties.h"

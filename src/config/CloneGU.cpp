@@ -4,7 +4,6 @@
 #include "platform/DialogTemplate.h"
 #include "platform/MessageMap.h"
 #include "platform/Prompts.h"
-#include "platform/WindowClasses.h"
 
 #include <arpa/inet.h>
 

@@ -165,25 +165,10 @@ void CConfigDevice::SetMessageMode(int mode)
         *m_messageMode = mode;
 }
 
-BOOL CConfigDevice::IsWSGUSelected() const
-{
-    return m_wsguSelected != 0;
-}
-
-BOOL CConfigDevice::IsRGUSelected() const
-{
-    return m_rguSelected != 0;
-}
-
 void CConfigDevice::ShowBox(const std::string& text, UINT type)
 {
     if (m_mode != CONFIG_DLG_MODE_SILENT)
         show_message_box(this, m_title, type, "%s", text.c_str());
-}
-
-int CConfigDevice::PageIndex(CPropertyPage* page) const
-{
-    return GetPageIndex(page);
 }
 
 // ---- Window ----

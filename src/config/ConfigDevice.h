@@ -73,7 +73,6 @@ public:
     CGeneralBoardProperties* GetGeneralPage() { return &m_generalPage; }
     CWSResourceProperties* GetWSPage() { return &m_wsPage; }
     CRGUResourceProperties* GetRadioPage() { return &m_radioPage; }
-    CSystemParametersPropDlg* GetSystemParamsPage() { return &m_systemParamsPage; }
     CGUIpProperties* GetIpPage() { return &m_ipPage; }
     sResourceDbTrcTones* GetTRCRecord(int port);
     sTrcToneWords* GetTRCToneWords(int port);
@@ -88,12 +87,6 @@ public:
     WORD GetSelectedPsapId() const { return m_selectedPsapId; }
     void SetMessageMode(int mode);
     const char* GetTitle() const { return m_title; }
-    int GetMode() const { return m_mode; }
-    int GetSelectedResourceCount() const { return m_selectedResources; }
-    BOOL IsWSGUSelected() const;
-    BOOL IsRGUSelected() const;
-    CCloneGU& GetCloneDialog() { return m_cloneDlg; }
-    CSystemTreeDlg& GetUnitPicker() { return m_unitPicker; }
 
     BOOL OnInitDialog() override;
 
@@ -122,7 +115,6 @@ private:
     bool HasTRCBlock() const;
     sGuRadioBtnsDescr* ButtonsBlock();
     void ShowBox(const std::string& text, UINT type);
-    int PageIndex(CPropertyPage* page) const;
 
     WORD m_selectedPsapId = 0xFFFF;
     int m_keepUnitId = 0;

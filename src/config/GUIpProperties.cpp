@@ -7,7 +7,6 @@
 #include "platform/DialogTemplate.h"
 #include "platform/MessageMap.h"
 #include "platform/RuntimeClass.h"
-#include "platform/WindowClasses.h"
 
 namespace {
 

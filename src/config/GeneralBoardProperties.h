@@ -77,7 +77,6 @@ public:
 
     bool m_lanJitterError = false;
     bool m_systemParamsUnchecked = false;
-    int GetStoredRegionIndex() const { return m_storedRegionIndex; }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -95,12 +95,7 @@ public:
     int GetSelectedKey() const { return m_selectedKey; }
     int GetKeySlot(int code) const { return m_keySlots[code]; }
     bool IsKeyActive(int code) const { return code >= KRD_FIRST_DYNAMIC_CODE && m_activeKeys[code - 5] != 0; }
-    bool IsKeyPressed(int code) const { return m_pressed[code] != 0; }
-    const BYTE* GetStoredDefinition() const { return m_definition; }
-    const BYTE* GetStoredReport() const { return m_report; }
     WORD GetLastSequence() const { return m_lastSequence; }
-    DWORD GetUnit() const { return m_unit; }
-    int GetPort() const { return m_port; }
     const char* GetRadioTypeName() const { return m_radioTypeName; }
     void LogButtonsList();
 

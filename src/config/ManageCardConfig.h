@@ -205,7 +205,6 @@ public:
     const BYTE* GetDetectMessage() const { return m_detectMessage; }
     DWORD GetDetectSender() const { return m_detectSenderNet; }
     const BYTE* GetDisplayMessage() const { return m_displayMessage; }
-    DWORD GetDisplaySender() const { return m_displaySenderNet; }
     const GUConfigPresence& GetPresence() const { return m_presence; }
     int IsReceivedConfigValid() const { return m_receivedConfigValid; }
     // All six presence flags 0; the pending unit request, the TRC block and the buttons block cleared.

@@ -8,7 +8,6 @@
 #include "config/ConfigFile.h"
 #include "config/ManageCardConfig.h"
 #include "config/OMCDeviceRecord.h"
-#include "database/RoutingTbl.h"
 #include "database/RoutingTblIterator.h"
 
 #include "baselib/log_core.h"

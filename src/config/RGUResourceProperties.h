@@ -91,10 +91,7 @@ public:
 
     void MarkModified() { SetModified(TRUE); }
     int GetCurrentPort() const { return m_currentPort; }
-    int GetMode() const { return m_mode; }
     int GetRadioTypeSelection() const;
-    CRGUResourceAvancedDlg& AdvancedDialog() { return m_advancedDlg; }
-    CKRDProgramBtnsDlg& ButtonsDialog() { return m_buttonsDlg; }
     void ShowPort(int port);
 
     bool m_advancedErrorPending = false;

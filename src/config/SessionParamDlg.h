@@ -49,9 +49,6 @@ public:
     void SaveControlsToData() override;
     void LoadDataToControls() override;
 
-    // The working pair of a talk path: encoding code, frame duration.
-    const BYTE* WorkingPair(TalkPath path) const { return m_working[path]; }
-
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;

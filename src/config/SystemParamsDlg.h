@@ -48,8 +48,6 @@ public:
 
     CSessionParamDlg& TalkPathPage() { return m_sessionPage; }
     CSIPTimerInfoDlg& SipTimerPage() { return m_sipTimerPage; }
-    CKTRNSitesParamDlg& SitesPage() { return m_sitesPage; }
-    CSecurityParamDlg& SecurityPage() { return m_securityPage; }
     BOOL IsPasswordConfirmed() const { return m_passwordConfirmed; }
     BOOL IsAdvancedShown() const { return m_advancedShown; }
 

@@ -6,7 +6,6 @@
 #include "comm/OmcMainWindow.h"
 #include "database/BaseRoutingTbl.h"
 #include "database/ByteOrder.h"
-#include "database/RoutingTblFillerTexts.h"
 #include "database/RoutingTblIterator.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"

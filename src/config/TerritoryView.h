@@ -112,7 +112,6 @@ public:
     BOOL IsViewActive() const { return m_viewActive; }
     void SetViewActive(BOOL active) { m_viewActive = active; }
     CAddModifyTerr& AddModifyDialog() { return m_addModifyDlg; }
-    CAddRegion& AddRegionDialog() { return m_addRegionDlg; }
     void SetNewPsapBandwidth(int bandwidth) { m_newPsapBandwidth = bandwidth; }
 
     // ---- Editing commands ----

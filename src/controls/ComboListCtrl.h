@@ -40,7 +40,6 @@ public:
     bool HitTestCell(POINT point, int& row, int& column);
     void GetCellRect(int column, int row, RECT& rect);
     void ScrollToCell(int column, RECT& rect);
-    DWORD ComboStyle() const { return m_comboStyle; }
 
 protected:
     void OnLButtonDown(UINT flags, CPoint point);

@@ -1,7 +1,6 @@
 #include "controls/InPlaceEnd.h"
 
 #include "platform/Notifications.h"
-#include "platform/WindowMessages.h"
 
 void SendEndOfEdit(CWnd* editor, int row, int column, const std::string& text)
 {

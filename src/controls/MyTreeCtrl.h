@@ -25,7 +25,6 @@ public:
     BOOL TransferItem(HTREEITEM item, HTREEITEM newParent);
     void SetStyleBits(DWORD bits, BOOL set);
     void EndDrag();
-    BOOL IsDragging() const { return m_dragging; }
 
 protected:
     void OnEndLabelEdit(NMHDR* header, LRESULT* result);

@@ -22,7 +22,6 @@ public:
     void ClearSortMark(CListCtrl* list, int column, CHeaderCtrl* header = nullptr);
     void CreateSortImageList();
     CImageList* SetHeaderImageList(CListCtrl* list);
-    int MarkedColumn() const { return m_markedColumn; }
 
     static int CompareDateTime(const std::string& a, const std::string& b);
     static int GetMonthIndex(const std::string& month);

@@ -26,7 +26,6 @@ public:
     virtual ~CTSortColumns();
 
     void SetOwner(CTsyslistviewex* owner) { m_pOwner = owner; }
-    CTsyslistviewex* GetOwner() const { return m_pOwner; }
     int GetCount() const { return m_nCount; }
     const ColumnOrder* GetAt(int index) const;
     TSortCompareFn GetCompareFunction(int column) const;

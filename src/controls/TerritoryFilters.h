@@ -60,7 +60,6 @@ public:
     ~CTerritoryFilters() override;
 
     void SetAllOption(BOOL allOption) { m_allOption = allOption; }
-    BOOL GetAllOption() const { return m_allOption; }
 
     BOOL OnInitDialog() override;
     BOOL FillCombos();

@@ -70,7 +70,6 @@ public:
     void SetCompareFunction(int column, TSortCompareFn compare);
     void SetLayoutPersistent(BOOL persistent);
     BOOL IsLayoutPersistent() const { return m_bLayoutPersistent; }
-    BOOL IsSortEnabled() const { return m_bSortEnabled; }
     CTHeaderCtrlEx& GetSortHeader() { return m_sortHeader; }
     CTSortColumns& GetSortColumns() { return m_sortColumns; }
     BOOL LoadSortSpec(std::string& out);

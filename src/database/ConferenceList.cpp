@@ -1,6 +1,5 @@
 #include "database/ConferenceList.h"
 #include "baselib/config_helpers.h"
-#include "baselib/file_slot.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
 

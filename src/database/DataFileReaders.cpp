@@ -11,7 +11,6 @@
 #include "database/RoutingTblFiles.h"
 #include "database/TerritoryFiles.h"
 #include "database/UpwardServices.h"
-#include "platform/Format.h"
 
 #include <cstring>
 #include <filesystem>

@@ -1,18 +1,15 @@
 // Writing the system database into its files, the technician's temporary routing table, the user-type permissions
 // and the map preference. Each writer builds its file whole and replaces the old one in one step.
-#include "baselib/config_helpers.h"
 #include "baselib/log_core.h"
 #include "baselib/profile_folders.h"
 #include "database/DataFileIO.h"
 #include "database/DataFileNotices.h"
-#include "database/GroupFile.h"
 #include "database/MapPreferenceFile.h"
 #include "database/PermissionsFile.h"
 #include "database/ProfileSnapshot.h"
 #include "database/RoutingTblFileNames.h"
 #include "database/RoutingTblFiles.h"
 #include "database/RoutingTblIterator.h"
-#include "database/TerritoryFiles.h"
 #include "database/UpwardServices.h"
 
 #include <cerrno>

@@ -3,7 +3,6 @@
 
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
-#include "platform/Format.h"
 
 #include <atomic>
 #include <cstring>

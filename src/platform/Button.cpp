@@ -143,8 +143,3 @@ void CButton::SetCheck(int check)
     if (auto* button = dynamic_cast<CheckableWidget*>(GetWidget()))
         button->SetCheckState(check);
 }
-
-UINT CButton::GetButtonStyle() const
-{
-    return static_cast<UINT>(GetStyle() & 0xFFFF);
-}

@@ -11,5 +11,4 @@ public:
 
     int GetCheck() const;
     void SetCheck(int check);
-    UINT GetButtonStyle() const;
 };

@@ -30,14 +30,6 @@ BOOL CloseClipboard()
     return std::exchange(g_open, false) ? TRUE : FALSE;
 }
 
-BOOL EmptyClipboard()
-{
-    if (!g_open)
-        return FALSE;
-    Board()->clear();
-    return TRUE;
-}
-
 BOOL IsClipboardFormatAvailable(UINT format)
 {
     QClipboard* board = Board();

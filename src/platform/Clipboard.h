@@ -10,7 +10,6 @@ constexpr UINT CF_TEXT = 1;
 // The clipboard is opened by one window at a time; FALSE while it is open.
 BOOL OpenClipboard(HWND owner);
 BOOL CloseClipboard();
-BOOL EmptyClipboard();
 // Whether the clipboard holds the format (CF_TEXT: any text).
 BOOL IsClipboardFormatAvailable(UINT format);
 // The clipboard's text (UTF-8); FALSE when it holds none or is not open.

@@ -66,7 +66,6 @@ public:
             NotifyParentCommand(this, CBN_CLOSEUP);
         }
     }
-    bool Dropped() const { return m_dropped; }
     void SetTypingLimit(int limit)
     {
         if (m_limit != nullptr)
@@ -222,14 +221,6 @@ std::string CComboBox::GetLBText(int index) const
     return FromQString(combo->itemText(index));
 }
 
-int CComboBox::GetLBTextLen(int index) const
-{
-    ComboWidget* combo = AsCombo(GetWidget());
-    if (combo == nullptr || index < 0 || index >= combo->count())
-        return CB_ERR;
-    return static_cast<int>(GetLBText(index).size());
-}
-
 int CComboBox::FindString(int startAfter, const char* text) const
 {
     return FindItem(AsCombo(GetWidget()), startAfter, text, false);
@@ -270,21 +261,4 @@ void CComboBox::LimitText(int maxChars)
     ComboWidget* combo = AsCombo(GetWidget());
     if (combo != nullptr)
         combo->SetTypingLimit(maxChars <= 0 ? 32767 : maxChars);
-}
-
-void CComboBox::ShowDropDown(BOOL show)
-{
-    ComboWidget* combo = AsCombo(GetWidget());
-    if (combo == nullptr)
-        return;
-    if (show)
-        combo->showPopup();
-    else
-        combo->hidePopup();
-}
-
-BOOL CComboBox::GetDroppedState() const
-{
-    ComboWidget* combo = AsCombo(GetWidget());
-    return combo && combo->Dropped() ? TRUE : FALSE;
 }

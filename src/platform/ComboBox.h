@@ -19,7 +19,6 @@ public:
     int SetCurSel(int index);  // -1 clears the selection
     void GetLBText(int index, std::string& text) const;
     std::string GetLBText(int index) const;
-    int GetLBTextLen(int index) const;
     // Prefix match / whole match without regard to case, from the item after startAfter on, wrapping round.
     int FindString(int startAfter, const char* text) const;
     int FindStringExact(int startAfter, const char* text) const;
@@ -28,6 +27,4 @@ public:
     int SetItemData(int index, DWORD_PTR data);
     DWORD_PTR GetItemData(int index) const;
     void LimitText(int maxChars);
-    void ShowDropDown(BOOL show = TRUE);
-    BOOL GetDroppedState() const;
 };

@@ -49,12 +49,6 @@ std::mutex g_classesLock;
 
 }  // namespace
 
-void RegisterControlClass(const std::string& name, const ControlClass& controlClass)
-{
-    std::lock_guard<std::mutex> guard(g_classesLock);
-    Classes()[Key(name)] = controlClass;
-}
-
 const ControlClass* FindControlClass(const std::string& name)
 {
     std::lock_guard<std::mutex> guard(g_classesLock);

@@ -26,8 +26,7 @@ struct ControlClass {
     std::unique_ptr<CWnd> (*createWrapper)() = nullptr;
 };
 
-// Names compare without regard to case. A later registration of a name replaces the earlier one.
-void RegisterControlClass(const std::string& name, const ControlClass& controlClass);
+// Names compare without regard to case.
 const ControlClass* FindControlClass(const std::string& name);
 
 template <typename Wrapper> std::unique_ptr<CWnd> MakeControlWrapper()

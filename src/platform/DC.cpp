@@ -417,24 +417,6 @@ BOOL CDC::DeleteDC()
     return TRUE;
 }
 
-int CDC::GetDeviceCaps(int index) const
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    switch (index) {
-    case LOGPIXELSX:
-    case LOGPIXELSY:
-        return screen ? static_cast<int>(screen->logicalDotsPerInch()) : 96;
-    case BITSPIXEL:
-        return m_impl && m_impl->IsMono() ? 1 : 32;
-    case HORZRES:
-        return screen ? screen->geometry().width() : 0;
-    case VERTRES:
-        return screen ? screen->geometry().height() : 0;
-    default:
-        return 0;
-    }
-}
-
 CPen* CDC::SelectObject(CPen* pen)
 {
     if (!m_impl || pen == nullptr)
@@ -541,18 +523,6 @@ int CDC::SetBkMode(int mode)
     return std::exchange(m_impl->state.bkMode, mode);
 }
 
-int CDC::GetBkMode() const
-{
-    return m_impl ? m_impl->state.bkMode : 0;
-}
-
-UINT CDC::SetTextAlign(UINT flags)
-{
-    if (!m_impl)
-        return 0;
-    return std::exchange(m_impl->state.textAlign, flags);
-}
-
 CPoint CDC::SetWindowOrg(int x, int y)
 {
     if (!m_impl)
@@ -562,17 +532,6 @@ CPoint CDC::SetWindowOrg(int x, int y)
     return CPoint(previous.x(), previous.y());
 }
 
-CPoint CDC::GetWindowOrg() const
-{
-    return m_impl ? CPoint(m_impl->state.windowOrg.x(), m_impl->state.windowOrg.y()) : CPoint();
-}
-
-CPoint CDC::OffsetWindowOrg(int dx, int dy)
-{
-    CPoint current = GetWindowOrg();
-    return SetWindowOrg(current.x + dx, current.y + dy);
-}
-
 CPoint CDC::SetViewportOrg(int x, int y)
 {
     if (!m_impl)
@@ -580,11 +539,6 @@ CPoint CDC::SetViewportOrg(int x, int y)
     QPoint previous = std::exchange(m_impl->state.viewportOrg, QPoint(x, y));
     m_impl->Apply();
     return CPoint(previous.x(), previous.y());
-}
-
-CPoint CDC::GetViewportOrg() const
-{
-    return m_impl ? CPoint(m_impl->state.viewportOrg.x(), m_impl->state.viewportOrg.y()) : CPoint();
 }
 
 int CDC::SaveDC()
@@ -687,11 +641,6 @@ BOOL CDC::LineTo(int x, int y)
     m_impl->DrawSegments({m_impl->state.position, QPoint(x, y)}, false);
     m_impl->state.position = QPoint(x, y);
     return TRUE;
-}
-
-CPoint CDC::GetCurrentPosition() const
-{
-    return m_impl ? CPoint(m_impl->state.position.x(), m_impl->state.position.y()) : CPoint();
 }
 
 BOOL CDC::Polyline(const POINT* points, int count)
@@ -804,16 +753,6 @@ void CDC::FrameRect(const RECT* rect, CBrush* brush)
     m_impl->Fill(QRect(r.left(), r.bottom(), r.width(), 1), c);
     m_impl->Fill(QRect(r.left(), r.top(), 1, r.height()), c);
     m_impl->Fill(QRect(r.right(), r.top(), 1, r.height()), c);
-}
-
-void CDC::InvertRect(const RECT* rect)
-{
-    QPainter* p = m_impl && rect ? m_impl->Painter() : nullptr;
-    if (p == nullptr)
-        return;
-    p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p->fillRect(NormalRect(rect->left, rect->top, rect->right, rect->bottom), Qt::white);
-    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void CDC::DrawFocusRect(const RECT* rect)
@@ -1139,15 +1078,6 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
     tm->tmAveCharWidth = metrics.averageCharWidth();
     tm->tmMaxCharWidth = metrics.maxWidth();
     tm->tmWeight = m_impl->state.font.weight();
-    return TRUE;
-}
-
-BOOL CDC::DrawIcon(int x, int y, HICON icon)
-{
-    QPainter* p = m_impl && icon ? m_impl->Painter() : nullptr;
-    if (p == nullptr)
-        return FALSE;
-    p->drawImage(QPoint(x, y), IconImage(icon));
     return TRUE;
 }
 

@@ -32,7 +32,6 @@ public:
     BOOL CreateCompatibleDC(CDC* reference);
     BOOL DeleteDC();
     BOOL IsPrinting() const { return FALSE; }
-    int GetDeviceCaps(int index) const;
 
     // Objects. Each returns the object selected before (a stock object at first).
     CPen* SelectObject(CPen* pen);
@@ -50,15 +49,10 @@ public:
     COLORREF SetBkColor(COLORREF color);
     COLORREF GetBkColor() const;
     int SetBkMode(int mode);
-    int GetBkMode() const;
-    UINT SetTextAlign(UINT flags);
     CPoint SetWindowOrg(int x, int y);
     CPoint SetWindowOrg(POINT point) { return SetWindowOrg(point.x, point.y); }
-    CPoint GetWindowOrg() const;
-    CPoint OffsetWindowOrg(int dx, int dy);
     CPoint SetViewportOrg(int x, int y);
     CPoint SetViewportOrg(POINT point) { return SetViewportOrg(point.x, point.y); }
-    CPoint GetViewportOrg() const;
 
     // State: SaveDC returns the new level; RestoreDC(-1) goes back one level, RestoreDC(n) to level n.
     int SaveDC();
@@ -80,7 +74,6 @@ public:
     CPoint MoveTo(POINT point) { return MoveTo(point.x, point.y); }
     BOOL LineTo(int x, int y);
     BOOL LineTo(POINT point) { return LineTo(point.x, point.y); }
-    CPoint GetCurrentPosition() const;
     BOOL Polyline(const POINT* points, int count);
     BOOL Polygon(const POINT* points, int count);
     BOOL Rectangle(int left, int top, int right, int bottom);
@@ -92,7 +85,6 @@ public:
     void FillSolidRect(const RECT* rect, COLORREF color);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
     void FrameRect(const RECT* rect, CBrush* brush);
-    void InvertRect(const RECT* rect);
     void DrawFocusRect(const RECT* rect);
     void Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight);
     void Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight);
@@ -101,7 +93,6 @@ public:
     COLORREF SetPixel(int x, int y, COLORREF color);
     // The colour at a point of a memory context or a window's backing picture; CLR_INVALID elsewhere.
     COLORREF GetPixel(int x, int y) const;
-    BOOL DrawIcon(int x, int y, HICON icon);
 
     // Text.
     int DrawText(const std::string& text, RECT* rect, UINT format);
@@ -111,7 +102,6 @@ public:
     BOOL ExtTextOut(int x, int y, UINT options, const RECT* rect, const std::string& text, const int* widths = nullptr);
     CSize GetTextExtent(const std::string& text) const;
     CSize GetTextExtent(const char* text, int count) const;
-    CSize GetOutputTextExtent(const std::string& text) const { return GetTextExtent(text); }
     BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
 
     // Bit-block transfers from another context (a memory context or a window's backing picture).

@@ -370,34 +370,6 @@ void DDV_MinMaxInt(CDataExchange* pDX, int value, int minValue, int maxValue)
         FailWithBox(pDX, Format("Please enter an integer between %d and %d.", minValue, maxValue));
 }
 
-void DDV_MinMaxLong(CDataExchange* pDX, LONG value, LONG minValue, LONG maxValue)
-{
-    DDV_MinMaxInt(pDX, value, minValue, maxValue);
-}
-
-void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minValue, UINT maxValue)
-{
-    if (pDX->Failed() || !pDX->m_bSaveAndValidate)
-        return;
-    if (value < minValue || value > maxValue)
-        FailWithBox(pDX, Format("Please enter an integer between %u and %u.", minValue, maxValue));
-}
-
-void DDV_MinMaxDWord(CDataExchange* pDX, DWORD value, DWORD minValue, DWORD maxValue)
-{
-    DDV_MinMaxUInt(pDX, value, minValue, maxValue);
-}
-
-void DDV_MinMaxByte(CDataExchange* pDX, BYTE value, BYTE minValue, BYTE maxValue)
-{
-    DDV_MinMaxUInt(pDX, value, minValue, maxValue);
-}
-
-void DDV_MinMaxShort(CDataExchange* pDX, short value, short minValue, short maxValue)
-{
-    DDV_MinMaxInt(pDX, value, minValue, maxValue);
-}
-
 void DDV_MinMaxDouble(CDataExchange* pDX, const double& value, double minValue, double maxValue)
 {
     if (pDX->Failed() || !pDX->m_bSaveAndValidate)

@@ -55,9 +55,4 @@ void DDX_LBString(CDataExchange* pDX, int id, std::string& value);
 // Checks on the value just exchanged (saving); DDV_MaxChars also limits the control's text when loading.
 void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int maxChars);
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minValue, int maxValue);
-void DDV_MinMaxLong(CDataExchange* pDX, LONG value, LONG minValue, LONG maxValue);
-void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minValue, UINT maxValue);
-void DDV_MinMaxDWord(CDataExchange* pDX, DWORD value, DWORD minValue, DWORD maxValue);
-void DDV_MinMaxByte(CDataExchange* pDX, BYTE value, BYTE minValue, BYTE maxValue);
-void DDV_MinMaxShort(CDataExchange* pDX, short value, short minValue, short maxValue);
 void DDV_MinMaxDouble(CDataExchange* pDX, const double& value, double minValue, double maxValue);

@@ -464,29 +464,6 @@ void CDialog::NextDlgCtrl() const
             focused->nextInFocusChain()->setFocus(Qt::TabFocusReason);
 }
 
-void CDialog::PrevDlgCtrl() const
-{
-    if (QWidget* widget = GetWidget())
-        if (QWidget* focused = widget->focusWidget())
-            focused->previousInFocusChain()->setFocus(Qt::BacktabFocusReason);
-}
-
-void CDialog::SetDefID(UINT id)
-{
-    QWidget* widget = GetWidget();
-    if (widget == nullptr)
-        return;
-    for (QWidget* child : ChildWindowsInOrder(widget)) {
-        auto* button = dynamic_cast<QPushButton*>(child);
-        if (button == nullptr)
-            continue;
-        DWORD style = WidgetStyle(child) & ~BS_TYPEMASK;
-        bool isDefault = WidgetControlId(child) == static_cast<int>(id);
-        SetWidgetStyle(child, style | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON));
-        button->setDefault(isDefault);
-    }
-}
-
 DWORD CDialog::GetDefID() const
 {
     QPushButton* button = DefaultButton(GetWidget());

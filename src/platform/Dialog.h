@@ -33,12 +33,9 @@ public:
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
     UINT GetTemplateId() const { return m_templateId; }
-    BOOL IsModal() const { return m_modalLoop != nullptr ? TRUE : FALSE; }
     void MapDialogRect(RECT* rect) const;
     void GotoDlgCtrl(CWnd* control);
     void NextDlgCtrl() const;
-    void PrevDlgCtrl() const;
-    void SetDefID(UINT id);
     DWORD GetDefID() const;
 
 protected:

@@ -72,11 +72,6 @@ DialogItem CText(const char* text, int id, int x, int y, int cx, int cy, DWORD s
     return DialogItem{WC_STATIC, id, text, x, y, cx, cy, SS_CENTER | style};
 }
 
-DialogItem RText(const char* text, int id, int x, int y, int cx, int cy, DWORD style)
-{
-    return DialogItem{WC_STATIC, id, text, x, y, cx, cy, SS_RIGHT | style};
-}
-
 DialogItem PushButton(const char* text, int id, int x, int y, int cx, int cy, DWORD style)
 {
     return DialogItem{WC_BUTTON, id, text, x, y, cx, cy, BS_PUSHBUTTON | style};

@@ -61,7 +61,6 @@ public:
 namespace dlg {
 DialogItem LText(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);
 DialogItem CText(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);
-DialogItem RText(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);
 DialogItem PushButton(const char* text, int id, int x, int y, int cx, int cy, DWORD style = WS_TABSTOP);
 DialogItem DefPushButton(const char* text, int id, int x, int y, int cx, int cy, DWORD style = WS_TABSTOP);
 DialogItem GroupBox(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);

@@ -10,7 +10,6 @@ public:
     static QWidget* CreateControlWidget(QWidget* parent, DWORD style, const std::string& text);
 
     void LimitText(int maxChars = 0);  // 0: the largest limit
-    void SetLimitText(UINT maxChars) { LimitText(static_cast<int>(maxChars)); }
     UINT GetLimitText() const;
     // start 0 and end -1 select everything; start -1 removes the selection.
     void SetSel(int start, int end, BOOL noScroll = FALSE);

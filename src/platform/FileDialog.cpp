@@ -86,8 +86,3 @@ INT_PTR CFileDialog::DoModal()
     m_path = path.string();
     return IDOK;
 }
-
-std::string CFileDialog::GetFileName() const
-{
-    return std::filesystem::path(m_path).filename().string();
-}

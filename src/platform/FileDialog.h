@@ -58,7 +58,6 @@ public:
 
     INT_PTR DoModal();
     std::string GetPathName() const { return m_path; }
-    std::string GetFileName() const;
 
 private:
     FileDialogRequest m_request;

@@ -40,11 +40,6 @@ std::shared_ptr<IFolderDialogService> DefaultService<IFolderDialogService>::Make
     return std::make_shared<RealFolderDialogs>();
 }
 
-std::shared_ptr<IFolderDialogService> SetFolderDialogService(std::shared_ptr<IFolderDialogService> service)
-{
-    return ServiceSlot<IFolderDialogService>::Install(std::move(service));
-}
-
 FolderDialogAnswer BrowseForFolderDialog(const FolderDialogRequest& request)
 {
     return ServiceSlot<IFolderDialogService>::Get()->Show(request);

@@ -34,8 +34,5 @@ template <> struct DefaultService<IFolderDialogService> {
     static std::shared_ptr<IFolderDialogService> Make();
 };
 
-// Installs a service and returns the one it replaces. A null service restores the default.
-std::shared_ptr<IFolderDialogService> SetFolderDialogService(std::shared_ptr<IFolderDialogService> service);
-
 // Shows the chooser through the installed service.
 FolderDialogAnswer BrowseForFolderDialog(const FolderDialogRequest& request);

@@ -6,11 +6,6 @@
 
 #include <thread>
 
-std::shared_ptr<IFtpService> SetFtpService(std::shared_ptr<IFtpService> service)
-{
-    return ServiceSlot<IFtpService>::Install(std::move(service));
-}
-
 std::unique_ptr<IFtpConnection> FtpConnect(const FtpLogin& login, std::string& errorText)
 {
     return ServiceSlot<IFtpService>::Get()->Connect(login, errorText);

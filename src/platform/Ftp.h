@@ -116,9 +116,6 @@ template <> struct DefaultService<IFtpService> {
     static std::shared_ptr<IFtpService> Make();
 };
 
-// Installs a service and returns the one it replaces. A null service restores the default.
-std::shared_ptr<IFtpService> SetFtpService(std::shared_ptr<IFtpService> service);
-
 // Opens a session through the installed service.
 std::unique_ptr<IFtpConnection> FtpConnect(const FtpLogin& login, std::string& errorText);
 

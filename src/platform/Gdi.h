@@ -63,21 +63,6 @@ constexpr int COLOR_BTNHILIGHT = COLOR_BTNHIGHLIGHT;
 // unknown index.
 COLORREF GetSysColor(int index);
 
-// System metrics (GetSystemMetrics).
-constexpr int SM_CXSCREEN = 0;
-constexpr int SM_CYSCREEN = 1;
-constexpr int SM_CXVSCROLL = 2;
-constexpr int SM_CYHSCROLL = 3;
-constexpr int SM_CXBORDER = 5;
-constexpr int SM_CYBORDER = 6;
-constexpr int SM_CXICON = 11;
-constexpr int SM_CYICON = 12;
-constexpr int SM_CXEDGE = 45;
-constexpr int SM_CYEDGE = 46;
-constexpr int SM_CXSMICON = 49;
-constexpr int SM_CYSMICON = 50;
-int GetSystemMetrics(int index);
-
 // Background modes.
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
@@ -99,7 +84,7 @@ constexpr UINT DT_PATH_ELLIPSIS = 0x00004000;
 constexpr UINT DT_END_ELLIPSIS = 0x00008000;
 constexpr UINT DT_WORD_ELLIPSIS = 0x00040000;
 
-// TextOut alignment (SetTextAlign).
+// TextOut alignment.
 constexpr UINT TA_TOP = 0;
 constexpr UINT TA_LEFT = 0;
 constexpr UINT TA_UPDATECP = 1;
@@ -209,13 +194,6 @@ constexpr UINT DFCS_INACTIVE = 0x0100;
 constexpr UINT DFCS_PUSHED = 0x0200;
 constexpr UINT DFCS_CHECKED = 0x0400;
 constexpr UINT DFCS_FLAT = 0x4000;
-
-// Device capabilities (GetDeviceCaps).
-constexpr int HORZRES = 8;
-constexpr int VERTRES = 10;
-constexpr int BITSPIXEL = 12;
-constexpr int LOGPIXELSX = 88;
-constexpr int LOGPIXELSY = 90;
 
 // Font weights.
 constexpr LONG FW_DONTCARE = 0;

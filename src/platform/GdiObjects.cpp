@@ -239,56 +239,6 @@ BOOL CRgn::CreateRectRgn(int left, int top, int right, int bottom)
     return TRUE;
 }
 
-BOOL CRgn::CreateRectRgnIndirect(const RECT* rect)
-{
-    return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : FALSE;
-}
-
-int CRgn::CombineRgn(const CRgn* a, const CRgn* b, int mode)
-{
-    if (!m_data || a == nullptr || !a->m_data || (mode != RGN_COPY && (b == nullptr || !b->m_data)))
-        return RGN_ERROR;
-    QRegion result;
-    switch (mode) {
-    case RGN_AND:
-        result = a->m_data->region.intersected(b->m_data->region);
-        break;
-    case RGN_OR:
-        result = a->m_data->region.united(b->m_data->region);
-        break;
-    case RGN_XOR:
-        result = a->m_data->region.xored(b->m_data->region);
-        break;
-    case RGN_DIFF:
-        result = a->m_data->region.subtracted(b->m_data->region);
-        break;
-    case RGN_COPY:
-        result = a->m_data->region;
-        break;
-    default:
-        return RGN_ERROR;
-    }
-    m_data->region = result;
-    if (result.isEmpty())
-        return NULLREGION;
-    return result.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
-
-int CRgn::GetRgnBox(RECT* rect) const
-{
-    if (!m_data || rect == nullptr)
-        return RGN_ERROR;
-    *rect = FromQRect(m_data->region.boundingRect());
-    if (m_data->region.isEmpty())
-        return NULLREGION;
-    return m_data->region.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
-
-BOOL CRgn::PtInRegion(int x, int y) const
-{
-    return m_data && m_data->region.contains(QPoint(x, y)) ? TRUE : FALSE;
-}
-
 COLORREF GetSysColor(int index)
 {
     switch (index) {
@@ -337,34 +287,6 @@ COLORREF GetSysColor(int index)
         return RGB(227, 227, 227);
     case COLOR_INFOBK:
         return RGB(255, 255, 225);
-    default:
-        return 0;
-    }
-}
-
-int GetSystemMetrics(int index)
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    switch (index) {
-    case SM_CXSCREEN:
-        return screen ? screen->geometry().width() : 0;
-    case SM_CYSCREEN:
-        return screen ? screen->geometry().height() : 0;
-    case SM_CXVSCROLL:
-    case SM_CYHSCROLL:
-        return 17;
-    case SM_CXBORDER:
-    case SM_CYBORDER:
-        return 1;
-    case SM_CXEDGE:
-    case SM_CYEDGE:
-        return 2;
-    case SM_CXICON:
-    case SM_CYICON:
-        return 32;
-    case SM_CXSMICON:
-    case SM_CYSMICON:
-        return 16;
     default:
         return 0;
     }

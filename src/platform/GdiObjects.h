@@ -93,11 +93,6 @@ public:
     ~CRgn() override;
 
     BOOL CreateRectRgn(int left, int top, int right, int bottom);
-    BOOL CreateRectRgnIndirect(const RECT* rect);
-    // this = a (mode) b; returns the kind of the result (NULLREGION, SIMPLEREGION, COMPLEXREGION).
-    int CombineRgn(const CRgn* a, const CRgn* b, int mode);
-    int GetRgnBox(RECT* rect) const;
-    BOOL PtInRegion(int x, int y) const;
 
     const std::shared_ptr<RegionData>& Data() const { return m_data; }
 

@@ -60,19 +60,12 @@ public:
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
     CSize Size() const { return CSize(Width(), Height()); }
-    CPoint TopLeft() const { return CPoint(left, top); }
-    CPoint BottomRight() const { return CPoint(right, bottom); }
     CPoint CenterPoint() const { return CPoint((left + right) / 2, (top + bottom) / 2); }
     BOOL IsRectEmpty() const { return Width() <= 0 || Height() <= 0 ? TRUE : FALSE; }
-    BOOL IsRectNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0 ? TRUE : FALSE; }
     BOOL PtInRect(POINT point) const
     {
         return point.x >= left && point.x < right && point.y >= top && point.y < bottom ? TRUE : FALSE;
     }
-    void SetRect(int l, int t, int r, int b) { *this = CRect(l, t, r, b); }
-    void SetRectEmpty() { *this = CRect(); }
-    void CopyRect(const RECT* rect) { *this = CRect(*rect); }
-    BOOL EqualRect(const RECT* rect) const { return *this == *rect ? TRUE : FALSE; }
     void OffsetRect(int dx, int dy)
     {
         left += dx;
@@ -82,9 +75,6 @@ public:
     }
     void OffsetRect(POINT point) { OffsetRect(point.x, point.y); }
     void OffsetRect(SIZE size) { OffsetRect(size.cx, size.cy); }
-    void MoveToXY(int x, int y) { OffsetRect(x - left, y - top); }
-    void MoveToX(int x) { OffsetRect(x - left, 0); }
-    void MoveToY(int y) { OffsetRect(0, y - top); }
     void InflateRect(int dx, int dy) { InflateRect(dx, dy, dx, dy); }
     void InflateRect(int l, int t, int r, int b)
     {
@@ -108,20 +98,6 @@ public:
         CRect result(std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
                      std::min(a->bottom, b->bottom));
         *this = result.IsRectEmpty() ? CRect() : result;
-        return IsRectEmpty() ? FALSE : TRUE;
-    }
-    // The smallest rectangle holding a and b; an empty one counts as absent.
-    BOOL UnionRect(const RECT* a, const RECT* b)
-    {
-        CRect first(*a);
-        CRect second(*b);
-        if (first.IsRectEmpty())
-            *this = second;
-        else if (second.IsRectEmpty())
-            *this = first;
-        else
-            *this = CRect(std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
-                          std::max(a->bottom, b->bottom));
         return IsRectEmpty() ? FALSE : TRUE;
     }
     operator RECT*() { return this; }

@@ -39,14 +39,6 @@ BOOL CImageList::Create(UINT bitmapId, int cx, int grow, COLORREF mask)
     return TRUE;
 }
 
-BOOL CImageList::DeleteImageList()
-{
-    if (!m_data)
-        return FALSE;
-    m_data.reset();
-    return TRUE;
-}
-
 namespace {
 
 // Cuts a strip into cx x cy images; transparent(x, y) tells which pixels of the strip are transparent.
@@ -116,15 +108,6 @@ BOOL CImageList::Remove(int image)
 int CImageList::GetImageCount() const
 {
     return m_data ? static_cast<int>(m_data->images.size()) : 0;
-}
-
-BOOL CImageList::GetImageInfo(int image, IMAGEINFO* info) const
-{
-    if (!m_data || info == nullptr || image < 0 || image >= GetImageCount())
-        return FALSE;
-    *info = IMAGEINFO{};
-    info->rcImage = RECT{image * m_data->cx, 0, (image + 1) * m_data->cx, m_data->cy};
-    return TRUE;
 }
 
 BOOL CImageList::GetIconSize(int* cx, int* cy) const

@@ -44,7 +44,6 @@ public:
     BOOL Create(int cx, int cy, UINT flags, int initial, int grow);
     // A list made from a bitmap resource holding a strip of cx-wide images; mask is the transparent colour.
     BOOL Create(UINT bitmapId, int cx, int grow, COLORREF mask);
-    BOOL DeleteImageList();
     const void* GetSafeHandle() const { return m_data ? this : nullptr; }
 
     // Adds the images of a strip (its width cut into cx-wide images); pixels of the mask colour are
@@ -55,7 +54,6 @@ public:
     int Add(HICON icon);
     BOOL Remove(int image);  // -1 removes every image
     int GetImageCount() const;
-    BOOL GetImageInfo(int image, IMAGEINFO* info) const;
     BOOL GetIconSize(int* cx, int* cy) const;
 
     // The colour drawn under transparent parts by ILD_NORMAL; CLR_NONE (the start) draws nothing there.

@@ -162,16 +162,6 @@ void CListBox::GetText(int index, std::string& text) const
     text = (list && index >= 0 && index < list->count()) ? FromQString(list->item(index)->text()) : std::string();
 }
 
-int CListBox::GetTextLen(int index) const
-{
-    ListWidget* list = AsList(GetWidget());
-    if (list == nullptr || index < 0 || index >= list->count())
-        return LB_ERR;
-    std::string text;
-    GetText(index, text);
-    return static_cast<int>(text.size());
-}
-
 int CListBox::FindString(int startAfter, const char* text) const
 {
     return FindItem(AsList(GetWidget()), startAfter, text, false);
@@ -226,14 +216,6 @@ int CListBox::SetSel(int index, BOOL select)
     }
     list->item(index)->setSelected(select != FALSE);
     return LB_OKAY;
-}
-
-int CListBox::GetSelCount() const
-{
-    ListWidget* list = AsList(GetWidget());
-    if (list == nullptr || list->SingleSelection())
-        return LB_ERR;
-    return static_cast<int>(list->selectedItems().size());
 }
 
 std::vector<int> CListBox::GetSelItems() const

@@ -20,7 +20,6 @@ public:
     int GetCurSel() const;
     int SetCurSel(int index);  // single selection; -1 clears it (and gives LB_ERR, as on Windows)
     void GetText(int index, std::string& text) const;
-    int GetTextLen(int index) const;
     int FindString(int startAfter, const char* text) const;
     int FindStringExact(int startAfter, const char* text) const;
     int SelectString(int startAfter, const char* text);
@@ -29,7 +28,6 @@ public:
     // Multiple selection.
     int GetSel(int index) const;
     int SetSel(int index, BOOL select = TRUE);  // index -1: every item
-    int GetSelCount() const;
     int GetSelItems(int maxItems, int* indexes) const;
     std::vector<int> GetSelItems() const;
     int GetTopIndex() const;

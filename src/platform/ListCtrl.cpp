@@ -1882,23 +1882,3 @@ CImageList* CListCtrl::GetImageList(int which) const
         return nullptr;
     return which == LVSIL_STATE ? list->stateImages : list->smallImages;
 }
-
-BOOL CListCtrl::EditLabel(int index)
-{
-    ListView* list = AsList(GetWidget());
-    if (list == nullptr || !list->Model()->ValidRow(index) || list->Model()->columns.empty())
-        return FALSE;
-    std::string text = list->Model()->Text(index, 0);
-    NMLVDISPINFO info;
-    info.hdr.code = LVN_BEGINLABELEDIT;
-    info.item.mask = LVIF_TEXT;
-    info.item.iItem = index;
-    info.item.pszText = text.data();
-    QPointer<ListView> alive(list);
-    if (NotifyParent(list, info.hdr) != 0 || !alive)
-        return FALSE;
-    QModelIndex at = list->Model()->index(index, 0);
-    list->setCurrentIndex(at);
-    list->edit(at);
-    return TRUE;
-}

@@ -155,10 +155,6 @@ public:
     CImageList* SetImageList(CImageList* imageList, int which);
     CImageList* GetImageList(int which) const;
 
-    // Label editing: LVN_BEGINLABELEDIT (a non-zero answer refuses), then an editor over column 0;
-    // LVN_ENDLABELEDIT when it ends; answering TRUE to it keeps the new text. FALSE when refused or no such item.
-    BOOL EditLabel(int index);
-
     // Owner drawing (LVS_OWNERDRAWFIXED): draws one row; proposes the row height.
     virtual void DrawItem(LPDRAWITEMSTRUCT draw);
     virtual void MeasureItem(LPMEASUREITEMSTRUCT measure);

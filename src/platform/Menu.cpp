@@ -282,11 +282,6 @@ BOOL CMenu::CreateMenu()
     return TRUE;
 }
 
-BOOL CMenu::CreatePopupMenu()
-{
-    return CreateMenu();
-}
-
 BOOL CMenu::DestroyMenu()
 {
     if (!m_data)

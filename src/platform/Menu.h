@@ -90,7 +90,6 @@ public:
     // FALSE when the id names no menu table or this object holds a menu already.
     BOOL LoadMenu(UINT id);
     BOOL CreateMenu();
-    BOOL CreatePopupMenu();
     // Lets go of the menu; a window it is attached to keeps it.
     BOOL DestroyMenu();
     void Detach();

@@ -243,13 +243,6 @@ BOOL CPropertySheet::SetActivePage(CPropertyPage* page)
     return SetActivePage(GetPageIndex(page));
 }
 
-void CPropertySheet::SetTitle(const char* text, UINT)
-{
-    m_caption = text ? text : "";
-    if (GetSafeHwnd() != NULL_HWND)
-        SetWindowText(m_caption);
-}
-
 void CPropertySheet::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL deep)
 {
     QWidget* widget = GetWidget();

@@ -47,7 +47,6 @@ public:
     // Before the sheet has a window it only chooses the page to start with.
     BOOL SetActivePage(int index);
     BOOL SetActivePage(CPropertyPage* page);
-    void SetTitle(const char* text, UINT style = 0);
     // Tabs never stack in rows here; kept for the callers.
     void EnableStackedTabs(BOOL) {}
     // Sends the message to every window inside the sheet (its pages, their controls, its buttons).

@@ -114,15 +114,6 @@ void CScrollBar::GetScrollRange(int* minPos, int* maxPos) const
         *maxPos = bar ? bar->maximumPos : 0;
 }
 
-void CScrollBar::SetScrollRange(int minPos, int maxPos, BOOL)
-{
-    if (ScrollBarWidget* bar = AsBar(GetWidget())) {
-        bar->minimumPos = minPos;
-        bar->maximumPos = maxPos;
-        bar->Apply();
-    }
-}
-
 BOOL CScrollBar::SetScrollInfo(SCROLLINFO* info, BOOL)
 {
     ScrollBarWidget* bar = AsBar(GetWidget());

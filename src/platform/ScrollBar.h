@@ -32,7 +32,6 @@ public:
     int GetScrollPos() const;
     int SetScrollPos(int pos, BOOL redraw = TRUE);
     void GetScrollRange(int* minPos, int* maxPos) const;
-    void SetScrollRange(int minPos, int maxPos, BOOL redraw = TRUE);
     BOOL SetScrollInfo(SCROLLINFO* info, BOOL redraw = TRUE);
     BOOL GetScrollInfo(SCROLLINFO* info, UINT mask = SIF_ALL) const;
 };

@@ -30,11 +30,6 @@ std::shared_ptr<ISoundService> SetSoundService(std::shared_ptr<ISoundService> se
     return previous;
 }
 
-std::shared_ptr<ISoundService> GetSoundService()
-{
-    return CurrentService();
-}
-
 BOOL PlaySound(const char* path, UINT flags)
 {
     return CurrentService()->Play(path ? path : "", flags);

@@ -23,9 +23,6 @@ public:
 // Installs a service and returns the one it replaces. A null service restores the default.
 std::shared_ptr<ISoundService> SetSoundService(std::shared_ptr<ISoundService> service);
 
-// The service installed now (the default when none is).
-std::shared_ptr<ISoundService> GetSoundService();
-
 // Plays a sound through the installed service. Callable from any thread. A null or empty path stops the sound
 // that plays.
 BOOL PlaySound(const char* path, UINT flags);

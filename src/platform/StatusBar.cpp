@@ -177,21 +177,6 @@ void CStatusBar::GetPaneInfo(int index, UINT& id, UINT& style, int& width) const
     width = pane ? pane->width : 0;
 }
 
-UINT CStatusBar::GetPaneStyle(int index) const
-{
-    StatusBarWidget::Pane* pane = PaneOf(*this, index);
-    return pane ? pane->style : 0;
-}
-
-void CStatusBar::SetPaneStyle(int index, UINT style)
-{
-    StatusBarWidget::Pane* pane = PaneOf(*this, index);
-    if (pane == nullptr)
-        return;
-    pane->style = style;
-    BarWidget(*this)->Apply(*pane);
-}
-
 UINT CStatusBar::GetItemID(int index) const
 {
     StatusBarWidget::Pane* pane = PaneOf(*this, index);

@@ -37,8 +37,6 @@ public:
     // 0 for a pane that does not exist.
     int GetPaneWidthForText(int index, const std::string& text) const;
     void GetPaneInfo(int index, UINT& id, UINT& style, int& width) const;
-    UINT GetPaneStyle(int index) const;
-    void SetPaneStyle(int index, UINT style);
     UINT GetItemID(int index) const;
     int CommandToIndex(UINT id) const;  // -1 when missing
     // The pane's rectangle in the bar's client coordinates.

@@ -308,17 +308,6 @@ BOOL CToolBarCtrl::EnableButton(int id, BOOL enable)
     return TRUE;
 }
 
-BOOL CToolBarCtrl::CheckButton(int id, BOOL check)
-{
-    ToolBarWidget* bar = BarWidget(m_bar);
-    QToolButton* button = bar ? bar->Button(id) : nullptr;
-    if (button == nullptr)
-        return FALSE;
-    button->setCheckable(true);
-    button->setChecked(check != FALSE);
-    return TRUE;
-}
-
 BOOL CToolBarCtrl::HideButton(int id, BOOL hide)
 {
     ToolBarWidget* bar = BarWidget(m_bar);
@@ -334,13 +323,6 @@ BOOL CToolBarCtrl::IsButtonEnabled(int id) const
     ToolBarWidget* bar = BarWidget(m_bar);
     QToolButton* button = bar ? bar->Button(id) : nullptr;
     return button != nullptr && button->isEnabled() ? TRUE : FALSE;
-}
-
-BOOL CToolBarCtrl::IsButtonChecked(int id) const
-{
-    ToolBarWidget* bar = BarWidget(m_bar);
-    QToolButton* button = bar ? bar->Button(id) : nullptr;
-    return button != nullptr && button->isChecked() ? TRUE : FALSE;
 }
 
 BOOL CToolBarCtrl::IsButtonHidden(int id) const

@@ -45,10 +45,8 @@ class CToolBarCtrl {
 public:
     explicit CToolBarCtrl(CToolBar& bar) : m_bar(bar) {}
     BOOL EnableButton(int id, BOOL enable = TRUE);
-    BOOL CheckButton(int id, BOOL check = TRUE);
     BOOL HideButton(int id, BOOL hide = TRUE);
     BOOL IsButtonEnabled(int id) const;
-    BOOL IsButtonChecked(int id) const;
     BOOL IsButtonHidden(int id) const;
     int GetButtonCount() const;
 

@@ -1,6 +1,5 @@
 #include "platform/TreeCtrl.h"
 
-#include "platform/DC.h"
 #include "platform/ImageList.h"
 #include "platform/detail/DCInternal.h"
 #include "platform/detail/EventBridge.h"

@@ -17,8 +17,6 @@ struct WNDCLASS {
     const char* lpszClassName = nullptr;
 };
 
-// Registers (or replaces) a class by its name. FALSE without a name.
-BOOL AfxRegisterClass(const WNDCLASS* windowClass);
 // Registers a class with these values under a name made from them and returns the name (the same values give
 // the same name; the text lives as long as the program).
 const char* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = 0, HBRUSH background = 0, HICON icon = nullptr);

@@ -66,15 +66,6 @@ std::unordered_map<HWND, std::unique_ptr<CFont>> g_windowFonts;
 
 }  // namespace
 
-BOOL AfxRegisterClass(const WNDCLASS* windowClass)
-{
-    if (windowClass == nullptr || windowClass->lpszClassName == nullptr || *windowClass->lpszClassName == '\0')
-        return FALSE;
-    std::lock_guard<std::mutex> guard(g_classesLock);
-    WindowClasses()[ClassKey(windowClass->lpszClassName)] = InfoOf(windowClass->style, windowClass->hbrBackground);
-    return TRUE;
-}
-
 const char* AfxRegisterWndClass(UINT classStyle, HCURSOR, HBRUSH background, HICON)
 {
     static std::map<std::string, std::string> names;  // the texts handed out

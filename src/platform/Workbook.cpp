@@ -381,11 +381,6 @@ std::shared_ptr<IWorkbookService> DefaultService<IWorkbookService>::Make()
     return std::make_shared<XlsxService>();
 }
 
-std::shared_ptr<IWorkbookService> SetWorkbookService(std::shared_ptr<IWorkbookService> service)
-{
-    return ServiceSlot<IWorkbookService>::Install(std::move(service));
-}
-
 std::unique_ptr<IWorkbookWriter> MakeWorkbookWriter()
 {
     return ServiceSlot<IWorkbookService>::Get()->MakeWriter();

@@ -36,5 +36,4 @@ template <> struct DefaultService<IWorkbookService> {
     static std::shared_ptr<IWorkbookService> Make();  // the xlsx writer
 };
 
-std::shared_ptr<IWorkbookService> SetWorkbookService(std::shared_ptr<IWorkbookService> service);
 std::unique_ptr<IWorkbookWriter> MakeWorkbookWriter();

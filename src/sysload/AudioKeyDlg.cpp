@@ -1,7 +1,6 @@
 #include "sysload/AudioKeyDlg.h"
 
 #include "baselib/log_core.h"
-#include "baselib/omc_errors.h"
 #include "comm/DeviceTCPClient.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/OmcMessages.h"

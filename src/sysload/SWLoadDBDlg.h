@@ -55,7 +55,6 @@ private:
                      int (CDeviceTCPClient::*toUnit)(BYTE*, int, DWORD));
     void OnSetActiveAck(const BYTE* message);
     std::string ErrorText(signed char status) const;
-    const char* Where() const { return Control().m_bViaOMC ? "OMC" : "GU"; }
 };
 
 BOOL OpenSWLoadDBDlg(CRoutingTblIterator* db, ResourceDBIter resource, BOOL preselect);

@@ -1,6 +1,5 @@
 #include "sysload/SystemRebootDlg.h"
 
-#include "baselib/log_core.h"
 #include "comm/OmcGroups.h"
 #include "comm/OmcMainWindow.h"
 #include "comm/OmcMessages.h"

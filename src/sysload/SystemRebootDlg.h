@@ -28,8 +28,6 @@ public:
     void HandleSystemRebootActivateMsg(const BYTE* message, int length);
     void OnTimer(UINT_PTR id);
 
-    const CUnitRequestPortions& Portions() const { return m_portions; }
-
 protected:
     DECLARE_MESSAGE_MAP()
 

@@ -53,7 +53,6 @@ public:
 
     const UnitRequestLayout& Layout() const { return m_layout; }
     BYTE* List() { return m_list.data(); }
-    const BYTE* Portion() const { return m_portion.data(); }
     int Capacity() const { return static_cast<int>(m_list.size()); }
     void Clear();
 

@@ -38,10 +38,8 @@ public:
     static std::string CtimeText(std::int64_t seconds);
 
     int GetStep() const { return m_nStep; }
-    int GetMode() const { return m_nMode; }
     void SetTransferred() { m_bTransferred = TRUE; }
     BOOL IsTransferRunning() const { return m_bBusy; }
-    const std::string& GetLocalDir() const { return m_strLocalDir; }
 
     BOOL OnInitDialog() override;
 

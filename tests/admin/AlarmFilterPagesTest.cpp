@@ -156,6 +156,14 @@ TEST_F(AlarmFilterPagesTest, TerritoryBytesTakeTheMostSpecificLevel)
     EXPECT_EQ(LoadRaw16(&request[history::kAgencyId]), 0);
     SaveScreenshot(m_sheet, "alarm_history_territory");
 
+    // Switched off, the territory lists take no choice; switched on again, the region and county lists do.
+    page.EnableTerritoryFilter(FALSE);
+    EXPECT_FALSE(filter.RegionCombo().IsWindowEnabled());
+    EXPECT_FALSE(filter.CountyCombo().IsWindowEnabled());
+    page.EnableTerritoryFilter(TRUE);
+    EXPECT_TRUE(filter.RegionCombo().IsWindowEnabled());
+    EXPECT_TRUE(filter.CountyCombo().IsWindowEnabled());
+
     // The unit choice with nothing chosen refuses without a word.
     Click(page, IDC_RES_FILTER_UNIT);
     EXPECT_FALSE(page.Validate());

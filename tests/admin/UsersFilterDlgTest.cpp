@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -83,3 +85,20 @@ TEST_F(UsersFilterDlgTest, NewerOmcDropsPacketsOfNoSearchOrAnother)
 }
 
 }  // namespace
+
+TEST(ResourceFilter, LevelBytesAreWrittenOnlyWhileTheTerritoryFilterIsOn)
+{
+    CResourceFilter page;
+    EXPECT_FALSE(page.IsFilterOn());
+    std::vector<BYTE> record(40, 0xEE);
+    page.FillLevelFilter(record.data());
+    EXPECT_EQ(record, std::vector<BYTE>(40, 0xEE));
+
+    // On, with nothing chosen: the level form says "no filter" and the bytes around it stay.
+    page.m_territoryFlag = TRUE;
+    EXPECT_TRUE(page.IsFilterOn());
+    page.FillLevelFilter(record.data());
+    std::vector<BYTE> expected(40, 0xEE);
+    std::fill(expected.begin() + 22, expected.begin() + 28, BYTE{0});
+    EXPECT_EQ(record, expected);
+}

@@ -95,6 +95,20 @@ TEST_F(ConferenceTest, ACreatedConferenceEntersTheListAndItsRefusedMembersAreSho
             GetOMCErrorString(-14) + "\n");
 }
 
+TEST_F(ConferenceTest, DestroyingTheConferenceOfABridgeAsksTheOmcOnlyForAKnownBridge)
+{
+    std::string answer = CreateAnswer("Morning Call", 309, {{310, "Desk 310", 0}}, 1, 1, 0);
+    ASSERT_EQ(conferences.HandleCreateConfMsg(Bytes(answer) + 8, answer.size() - 8), 0);
+    {
+        LogCapture log;
+        conferences.DestroyConferenceOfBridge(htons(999));
+        EXPECT_FALSE(log.Has("SendMsgToOMC"));
+    }
+    LogCapture log;
+    conferences.DestroyConferenceOfBridge(htons(309));
+    EXPECT_TRUE(log.Has("SendMsgToOMC: not connected to OMC"));  // the request went to the OMC link
+}
+
 TEST_F(ConferenceTest, RefusedOrOversizedCreateAnswersLeaveTheListAsItWas)
 {
     struct Case {

@@ -119,6 +119,35 @@ TEST_F(ConnectionsViewTest, EachKindOfTalkPathGetsItsRowAndAChangeWaitsForRefres
                             }));
 }
 
+TEST_F(ConnectionsViewTest, RefreshAfterChangeRefillsAtOnceAndCloseIfOpenEndsTheView)
+{
+    std::vector<std::string> afterRefresh;
+    int lineZero = 1;
+    int lineOne = 0;
+    ScriptNextModal(IDD_CONNECTIONS_VIEW, [&](CDialog& shown) {
+        auto& view = static_cast<CConnectionsViewDlg&>(shown);
+        ResourceDBIter deskD = db->FindResourceById(htons(4)).first;
+        lineZero = view.HasSipLine(deskD, 0);
+        lineOne = view.HasSipLine(db->FindResourceById(htons(3)).first, 0);  // Desk C has no SIP line
+        Join(4, 3);
+        view.RefreshAfterChange();
+        afterRefresh = Rows(view);
+        view.CloseIfOpen();
+    });
+    RunConnectionsView();
+    EXPECT_FALSE(IsConnectionsViewVisible());
+    EXPECT_EQ(lineZero, 0);
+    EXPECT_EQ(lineOne, -1);
+    EXPECT_EQ(afterRefresh, (std::vector<std::string>{
+                                "6|Radio A (1)|Harbour Phone|R to Phone|BIDIRECTIONAL",
+                                "5|Radio A (1)|Radio B (1)|R to R|BIDIRECTIONAL",
+                                "0|Desk C (1)|Desk D (2)|WS to WS|BIDIRECTIONAL",
+                                "6|Desk D (2)|Harbour Phone|WS to Phone|BIDIRECTIONAL",
+                            }));
+    CConnectionsViewDlg closed;
+    closed.CloseIfOpen();  // no window: nothing to end
+}
+
 TEST_F(ConnectionsViewTest, ClickingCreationTimeTwiceSortsByTimeUpThenDown)
 {
     db->ClearResourceConnections(db->FindResourceById(htons(1)).first);

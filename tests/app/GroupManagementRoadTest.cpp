@@ -11,6 +11,7 @@
 #include "support/Screenshot.h"
 
 #include <arpa/inet.h>
+#include <cstring>
 
 namespace mainwindowtest {
 namespace {
@@ -99,6 +100,43 @@ TEST_F(GroupManagementRoadTest, AddAndRemoveAGroupThroughTheOmc)
     std::string name;
     EXPECT_EQ(Db().GetGroupName(htonl(900), name), -1) << "the database lost the removed group";
     EXPECT_EQ(boxes->Last().request.text, "Are you sure you want to remove Harbour-Boats group?");
+}
+
+TEST_F(GroupManagementRoadTest, AResourceJoinsAndLeavesItsGroupsItemInTheOpenTree)
+{
+    const std::uint32_t omcNet = peers::LoopbackAddressFor(TestName() + ".omc");
+    peers::SimulatedOmc omc(omcNet);
+    ASSERT_TRUE(omc.Listening());
+    MakeWindow();
+    OpenWindow();
+    LogIn(omcNet);
+    Db().AddGroup(htonl(500), "Fire", 1);
+    bool ran = false;
+    ScriptNextModal(IDD_GROUP_MANAGEMENT, [&](CDialog& shown) {
+        auto& dialog = static_cast<CGroupManagement&>(shown);
+        CMyTreeCtrl& tree = dialog.Tree();
+        HTREEITEM fire = ItemStartingWith(tree, "Fire");
+        ASSERT_NE(fire, nullptr);
+        EXPECT_EQ(tree.GetChildItem(fire), nullptr);
+        sRoutingTblBinRecord record{};
+        record.resourceIdNet = htons(7);
+        std::strncpy(record.resourceName, "Radio 7", sizeof record.resourceName - 1);
+        record.guIpNet = htonl(0x7F0C0C01);
+        auto resource = Db().AddResourceRecord(record);
+        ASSERT_TRUE(resource.second);
+        const DWORD group = htonl(500);
+        Db().AddResourceToGroups(resource.first, 1, &group);
+        dialog.AddResourceToTree(htons(7));
+        HTREEITEM member = tree.GetChildItem(fire);
+        ASSERT_NE(member, nullptr);
+        EXPECT_EQ(tree.GetItemData(member), htons(7));
+        dialog.RemoveResourceFromTree(htons(7));
+        EXPECT_EQ(tree.GetChildItem(fire), nullptr);
+        ran = true;
+        ClickButton(shown, IDOK);
+    });
+    Command(ID_GROUP_MANAGEMENT_COMMAND);
+    ASSERT_TRUE(ran);
 }
 
 }  // namespace

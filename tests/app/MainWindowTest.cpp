@@ -187,6 +187,17 @@ TEST_F(MainWindowTest, MenuAndToolbarFollowTheConnectionState)
     SetACPLoop(0);
 }
 
+TEST_F(MainWindowTest, MainMenuItemsTakeTheirFlagsAsTheyAreAndTheLocalListenerLivesWithTheWindow)
+{
+    MakeWindow();
+    OpenWindow();
+    EXPECT_NE(GetLocalUdpMessanger(), nullptr);
+    EnableMainMenuItem(cmd::AddGU, 3);
+    EXPECT_EQ(MenuState(cmd::AddGU), kGreyed);
+    EnableMainMenuItem(cmd::AddGU, 0);
+    EXPECT_EQ(MenuState(cmd::AddGU), 0u);
+}
+
 TEST_F(MainWindowTest, PanesShowConnectionAndResourceCounts)
 {
     MakeWindow();

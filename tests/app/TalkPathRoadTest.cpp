@@ -327,6 +327,23 @@ TEST_F(TalkPathRoadTest, PatchingASecuredRadioToAPlainOneIsAskedFirstAndNoSendsN
     EXPECT_TRUE(TalkPathFrames().empty());
 }
 
+TEST_F(TalkPathRoadTest, TheChooserKnowsItsResourceAndModeAndTakesRowsOutAndIn)
+{
+    OpenWithUnit();
+    Select("Radio 300");
+    Command(cmd::ConnectResource);
+    CConnectionDlg& dialog = *window->GetConnectionDlg();
+    EXPECT_EQ(dialog.GetResource(), Db().FindResourceById(htons(300)).first);
+    EXPECT_EQ(dialog.GetChoosenStatus(), 0);  // connecting
+    const int rows = dialog.List().GetItemCount();
+    ASSERT_GT(rows, 0);
+    dialog.DeleteResourceRow(htons(301));
+    EXPECT_EQ(dialog.List().GetItemCount(), rows - 1);
+    dialog.InsertResourceRow(htons(301), Db().FindResourceById(htons(301)).first->second);
+    EXPECT_EQ(dialog.List().GetItemCount(), rows);
+    ClickButton(dialog, IDCANCEL);
+}
+
 TEST_F(TalkPathRoadTest, DisconnectingAConferenceMemberAsksTheOmcNotTheUnit)
 {
     OpenWithUnit();

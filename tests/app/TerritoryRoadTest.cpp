@@ -12,7 +12,6 @@
 #include "comm/TerritoryRequests.h"
 #include "comm/UdpMessanger.h"
 #include "config/ConfigDevice.h"
-#include "config/NotAvailableYet.h"
 #include "config/SystemTreeDlg.h"
 #include "database/RoutingTblRecords.h"
 #include "peers/SimulatedOmc.h"

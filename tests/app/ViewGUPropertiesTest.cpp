@@ -154,6 +154,27 @@ TEST_F(ViewGUPropertiesTest, ARecordFillsBothListsAndTellsTheMainWindow)
     EXPECT_EQ(Resources().GetItemCount(), 1);
 }
 
+TEST_F(ViewGUPropertiesTest, TheSelectedResourceIsLookedUpInTheDatabase)
+{
+    sRoutingTblBinRecord record{};
+    record.resourceIdNet = HostToNet16(309);
+    std::strncpy(record.resourceName, "Desk", sizeof record.resourceName - 1);
+    record.guIpNet = HostToNet32(0x0A000015u);
+    ASSERT_TRUE(db->AddResourceRecord(record).second);
+    view->SetGUConfiguration(Sample().record, 0);
+    std::pair<ResourceDBIter, bool> found;
+    view->GetSelectedResourceIter(found);
+    EXPECT_FALSE(found.second);  // nothing selected
+    SelectResourceRow(2);
+    view->GetSelectedResourceIter(found);
+    ASSERT_TRUE(found.second);
+    EXPECT_EQ(found.first->first, HostToNet16(309));
+    Resources().SetItemState(2, 0, LVIS_SELECTED);
+    SelectResourceRow(0);  // port 1's resource is not in the database
+    view->GetSelectedResourceIter(found);
+    EXPECT_FALSE(found.second);
+}
+
 TEST_F(ViewGUPropertiesTest, ResourceTypesPreferTheWorkstationAndNeedAnEnabledPort)
 {
     UnitRecord r = Sample();

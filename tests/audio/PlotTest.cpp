@@ -116,6 +116,24 @@ TEST(LineGraph, DrawsFrameGridAndTraceAtTheirPixels)
     EXPECT_EQ(p.Play(300, 40), kRed);
 }
 
+TEST(LineGraph, IsValidAndDrawsItsMarkerLinesAtTheirPixels)
+{
+    PlottedGraph p;
+    CPlotV& plot = p.graph;
+    EXPECT_TRUE(plot.IsValid());
+    ASSERT_TRUE(p.Setup(FlatLine(0.5), "Rx"));
+    constexpr COLORREF kGreen = RGB(0, 160, 0);
+    constexpr COLORREF kBlue = RGB(0, 0, 255);
+    // y -0.5 lies at 43 + 117 * 1.5 = 218; x 0.5 at 203.
+    p.graph.SetMarkerLines({MarkerLine{0, -0.5, 1, -0.5, kGreen}}, {MarkerLine{0.5, -1, 0.5, 1, kBlue}});
+    ASSERT_TRUE(p.graph.DrawHome(0, 0, 400, 300));
+    EXPECT_EQ(p.Play(120, 218), kGreen);
+    EXPECT_EQ(p.Play(203, 150), kBlue);
+    p.graph.SetMarkerLines({}, {});
+    ASSERT_TRUE(p.graph.DrawHome(0, 0, 400, 300));
+    EXPECT_EQ(p.Play(120, 218), kWhite);
+}
+
 TEST(LineGraph, SeriesWithoutNameOrPointsDrawNoLegendNorTrace)
 {
     PlottedGraph p;

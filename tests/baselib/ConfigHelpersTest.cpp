@@ -118,6 +118,15 @@ TEST_F(ConfigHelpersTest, IndexRangeCheck)
     EXPECT_EQ(lines[1], "  ERROR: Index -1 is not in range =[0, 3)\r\n");
 }
 
+TEST(ConfigHelpers, LocalAddressIsStoredOrResolvedOnceWhileItIsZero)
+{
+    SetLocalHostIp(0x0100007F);
+    EXPECT_EQ(GetLocalIp(), 0x0100007Fu);
+    SetLocalHostIp(0);
+    EXPECT_EQ(GetLocalIp(), GetLocalHostIp());
+    SetLocalHostIp(0);
+}
+
 TEST(ConfigHelpers, VersionCheckComparesMajorMinorThenBuild)
 {
     const std::pair<const char*, BOOL> cases[] = {

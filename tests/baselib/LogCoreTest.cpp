@@ -292,6 +292,27 @@ TEST_F(LogCoreTest, LogFileIsNamedAfterTheTimeItWasOpened)
     EXPECT_TRUE(fs::exists(file));
 }
 
+TEST_F(LogCoreTest, FolderFileNameAndByteCountAccessors)
+{
+    TempDir dir;
+    set_log_dir(dir.Path().string());
+    EXPECT_EQ(get_log_dir(), dir.Path().string());
+    set_log_file_name("before-the-first-file.txt");
+    EXPECT_EQ(get_log_file_name(), "before-the-first-file.txt");
+
+    const fs::path first = StartLogging(dir.Path());
+    EXPECT_NE(first.string(), "before-the-first-file.txt");
+    const int before = get_log_bytes_written();
+    log_message(2, "a line that counts");
+    EXPECT_GT(get_log_bytes_written(), before);
+    // A count that reaches the limit switches to a new file at the next line, which starts the count again.
+    set_log_bytes_written(get_max_log_file_size());
+    EXPECT_EQ(get_log_bytes_written(), get_max_log_file_size());
+    log_message(2, "the line after the limit");
+    EXPECT_NE(get_log_file_name(), first.string());
+    EXPECT_LT(get_log_bytes_written(), get_max_log_file_size());
+}
+
 TEST(LogFileNames, NameUsesEnglishMonthsAndParsesBack)
 {
     struct Case {

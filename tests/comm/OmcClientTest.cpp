@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -400,6 +401,33 @@ TEST_F(OmcLinkTest, WatchdogReportsTheEventThatEndedItsWait)
     }
 }
 
+TEST_F(OmcLinkTest, WatchdogOnTheCallersThreadForgetsEarlierRepliesAndReportsItsTimeOut)
+{
+    int wait = 50;
+    SetEvent(GetUnitReplyEvent());  // set before the watchdog started: not the reply it waits for
+    m_window.Clear();
+    EXPECT_EQ(ReplyWatchdog(&wait, WaitKind::GUConnect), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return m_window.Count(WM_GU_REPLY_OR_TIMEOUT) == 1; }));
+    std::vector<UINT> posted;
+    for (const auto& message : m_window.Messages())
+        posted.push_back(message.message);
+    EXPECT_EQ(posted, (std::vector<UINT>{WM_PROGRESS_START, WM_PROGRESS_STOP, WM_GU_REPLY_OR_TIMEOUT}));
+}
+
+TEST(OmcSocketClose, PrepareSocketForCloseShutsBothDirectionsAndLogsEach)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    LogCapture log;
+    EXPECT_EQ(PrepareSocketForClose(pair[0]), 0);
+    EXPECT_TRUE(log.Has("PrepareSocketForClose-shutdown1 rc=0"));
+    EXPECT_TRUE(log.Has("PrepareSocketForClose-shutdown2 rc=0"));
+    char byte = 0;
+    EXPECT_EQ(read(pair[1], &byte, 1), 0);  // the peer sees the end of the stream
+    close(pair[0]);
+    close(pair[1]);
+}
+
 TEST_F(OmcLinkTest, ConnectWithoutAProfileFolderFailsAtOnce)
 {
     SetProfileFolderReader([] { return std::string(); });
@@ -567,6 +595,8 @@ TEST_F(OmcLinkTest, SendersBuildTheirHeadersAndKeepTheCallersBody)
          [&] { return withCallerBody([](BYTE* m, int n) { return SendActivateGUReleaseMsg(m, n, FALSE); }); },
          Message(14, 10, 8) + callerBody},
         {"encryption key", [&] { return withCallerBody(SendLoadGUEncryptionKeyMsg); }, Message(14, 16, 8) + callerBody},
+        {"active encryption key", [&] { return withCallerBody(SendGetActiveKTRNEncryptionKeyMsg); },
+         Message(14, 19, 8) + callerBody},
         {"active system parameters", [&] { return withCallerBody(SendSetActiveOMCSystemParamsMsg); },
          Message(17, 6, 8) + callerBody},
         {"unit reboot without a message", [] { return SendGUSystemRebootMsg(5, nullptr, 0); }, Message(10, 5, 8)},

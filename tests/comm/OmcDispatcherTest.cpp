@@ -502,6 +502,22 @@ TEST_F(OmcDispatcherTest, ModeInfoOfTheCurrentOMCIsPosted)
          "Received KTRN_OMC_MODE_INFO from OMC ip 0.0.0.0"});
 }
 
+TEST_F(OmcDispatcherTest, UpdateNotificationIsHandedOnOnlyWhenItIsAHeaderAlone)
+{
+    LogCapture log;
+    m_main.wParamReceived.insert(WM_USER + 33);
+    const std::string header = Bytes({3, 40, 3, 0, 0, 0, 0, 0});
+    EXPECT_EQ(HandleOMCUpdateNotification(header.data(), 8), 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_main.Messages().size() == 1; }, 2000));
+    EXPECT_EQ(m_main.Messages()[0].message, static_cast<UINT>(WM_USER + 33));
+    m_main.Clear();
+    const std::string longer = header + "x";
+    EXPECT_EQ(HandleOMCUpdateNotification(longer.data(), 9), 0);
+    PumpFor(10);
+    EXPECT_TRUE(m_main.Messages().empty());
+    EXPECT_TRUE(log.Has("HandleOMCUpdateNotification size 9 of gotten message doesn't match expected size 8."));
+}
+
 TEST(OmcFtpSites, SiteFromAMessageOnlyWhenTheResultIsNotNegative)
 {
     const std::string site = Net32(0x7F000001) + FixedText("ftpuser", 16) + FixedText("secret", 16);

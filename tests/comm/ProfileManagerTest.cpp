@@ -718,6 +718,22 @@ TEST_F(ProfileManagerTest, TechnicianProfileIsCreatedAndLoaded)
     EXPECT_FALSE(manager.IsTechnicianProfileLoaded());
 }
 
+TEST_F(ProfileManagerTest, TechnicianRoutingFilesAndTheSystemParametersPathBelowTheInstallation)
+{
+    LoadGoldenProfile();
+    const fs::path tech = technicianCdrom / "technician";
+    fs::create_directories(tech);  // the technician profile's folder, as its creation leaves it
+    manager.SaveTechnicianRoutingFiles();
+    EXPECT_EQ(ReadFile(tech / "RoutingTBL.bin"), RoutingBinAsLoaded());
+    EXPECT_EQ(ReadFile(tech / "Group.txt"), Fixture("Group.txt"));
+    EXPECT_FALSE(fs::exists(tech / "Date.dat"));  // the routing and group files only
+    EXPECT_EQ(manager.GetSystemParametersTxtPath(),
+              install.string() + "/TechnicianCDROM/AllUserProfile/SystemParameters.txt");
+
+    SetInstallFolderReader([] { return std::string(); });
+    EXPECT_EQ(manager.GetSystemParametersTxtPath(), "");
+}
+
 TEST_F(ProfileManagerTest, TechnicianProfileFailuresGiveTheirCodes)
 {
     LoadGoldenProfile();

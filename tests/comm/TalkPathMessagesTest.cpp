@@ -2,6 +2,7 @@
 // (offsets, widths, fixed bytes) and not from the program's builders: the one-to-one connect and disconnect to the
 // units, the conference messages of group 1 and the connected-users report request.
 #include "comm/TalkPathMessages.h"
+#include "comm/OmcGroups.h"
 #include "comm/ReportRequests.h"
 #include "database/ByteOrder.h"
 #include "database/RoutingTblIterator.h"
@@ -122,6 +123,28 @@ protected:
 
     std::unique_ptr<CRoutingTblIterator> db;
 };
+
+TEST_F(TalkPathMessagesTest, ResourceNameForAnIdAndTheTwoResourcesOfAMessage)
+{
+    char name[8];
+    EXPECT_EQ(GetResourceNameForId(IdNet(kRadio2), name, sizeof name), 0);
+    EXPECT_STREQ(name, "Hill Ra");  // cut to the buffer, terminated
+    EXPECT_EQ(GetResourceNameForId(HostToNet16(0x7777), name, sizeof name), -1);
+    EXPECT_EQ(GetResourceNameForId(IdNet(kRadio2), name, 0), -1);
+
+    std::pair<ResourceDBIter, bool> first;
+    std::pair<ResourceDBIter, bool> second;
+    const std::string both = Header(0, 0) + Be16(kRadio.id) + Be16(kDesk.id);
+    EXPECT_EQ(FindTwoResources(both.data(), static_cast<int>(both.size()), &first, &second), 0);
+    ASSERT_TRUE(first.second && second.second);
+    EXPECT_EQ(first.first->first, IdNet(kRadio));
+    EXPECT_EQ(second.first->first, IdNet(kDesk));
+    const std::string oneMissing = Header(0, 0) + Be16(kRadio.id) + Be16(0x7777);
+    EXPECT_EQ(FindTwoResources(oneMissing.data(), static_cast<int>(oneMissing.size()), &first, &second), -1);
+    EXPECT_TRUE(first.second);
+    EXPECT_FALSE(second.second);
+    EXPECT_EQ(FindTwoResources(both.data(), 11, &first, &second), -1);  // shorter than the two ids
+}
 
 TEST_F(TalkPathMessagesTest, OneToOneMessagesMatchTheTableForEveryPairing)
 {

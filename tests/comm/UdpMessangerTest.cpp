@@ -377,6 +377,59 @@ TEST_F(UdpMessangerTest, DatagramsUpToTheBufferArriveWholeAndTerminated)
     socket.CloseSocket();
 }
 
+TEST_F(UdpMessangerTest, AConnectedSocketSendsToItsPeerOnly)
+{
+    RecordingSocket receiver;
+    ASSERT_TRUE(receiver.OpenSocket(0));
+    std::string address;
+    UINT receiverPort = 0;
+    ASSERT_TRUE(receiver.GetSockName(address, receiverPort));
+
+    CUDPSocket sender;
+    ASSERT_TRUE(sender.OpenSocket(0));
+    {
+        LogCapture log;
+        EXPECT_FALSE(sender.ConnectTo("no address", static_cast<int>(receiverPort)));
+        EXPECT_TRUE(log.Has("Connect - (ip = no address , port = " + std::to_string(receiverPort) + ")"));
+    }
+    ASSERT_TRUE(sender.ConnectTo("127.0.0.1", static_cast<int>(receiverPort)));
+    EXPECT_EQ(sender.sendUdpMessageConnected("abc", 3), 3);
+    ASSERT_TRUE(PumpUntil([&] { return receiver.lengths.size() == 1; }));
+    EXPECT_EQ(receiver.lengths[0], 3);
+    sender.CloseSocket();
+    {
+        LogCapture log;
+        EXPECT_EQ(sender.sendUdpMessageConnected("abc", 3), 0);
+        EXPECT_TRUE(log.Has("sendUdpMessage. Error is"));
+    }
+    receiver.CloseSocket();
+}
+
+TEST_F(UdpMessangerTest, OutputGoesToTheScripterThatLastSentALocalCommand)
+{
+    RecordingSocket scripter;
+    ASSERT_TRUE(scripter.OpenSocket(0));
+    std::string address;
+    UINT scripterPort = 0;
+    ASSERT_TRUE(scripter.GetSockName(address, scripterPort));
+    Udp_messanger local(UDP_MESSANGER_LOCAL);
+    window.wParamDataSize[WM_LOCAL_COMMAND] = 3;
+    char command[] = "run";
+    SOCKADDR_IN from{};
+    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    from.sin_port = htons(static_cast<std::uint16_t>(scripterPort));
+    local.OnMessage(command, from, 3);
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_LOCAL_COMMAND) == 1; }));
+
+    EXPECT_EQ(messanger.SendOutputToScripter("done", 4), 4);
+    ASSERT_TRUE(PumpUntil([&] { return scripter.lengths.size() == 1; }));
+    EXPECT_EQ(scripter.lengths[0], 4);
+    EXPECT_EQ(scripter.senders[0], htonl(INADDR_LOOPBACK));
+    // A message to the program's own command port leaves through the loopback address.
+    EXPECT_EQ(messanger.SendMsgToMyself("self", 4), 4);
+    scripter.CloseSocket();
+}
+
 TEST_F(UdpMessangerTest, ASendOnAClosedSocketReopensIt)
 {
     SimulatedUnit unit(UnitAddress());

@@ -170,6 +170,16 @@ TEST_F(UnitLinkTest, TheDatabaseStartsAUnitsLinkThroughTheClient)
     EXPECT_TRUE(log.Has("ERROR: StartGULink: unit links are not available, no link started"));
 }
 
+TEST_F(UnitLinkTest, AUnitsLinkStartsFromItsDatabaseEntry)
+{
+    SimulatedUnit unit(UnitAddress());
+    AddUnit(7, unit.Address());
+    EXPECT_FALSE(InitTcpConnToOneGU(db->GetGUDBEnd()));
+    ASSERT_TRUE(InitTcpConnToOneGU(db->FindGUByIp(unit.Address()).first));
+    EXPECT_TRUE(unit.WaitForConnections(1));
+    EXPECT_TRUE(PumpUntil([&] { return unit.Frames().size() >= 4u; }));
+}
+
 TEST_F(UnitLinkTest, LossHandlingFollowsTheHolderAndTheDropMark)
 {
     struct Case {

@@ -256,6 +256,42 @@ TEST_F(UnitMessagesTest, EveryRequestBuilderWritesItsLayout)
     StopReplyWaits(5000);
 }
 
+TEST_F(UnitMessagesTest, AResetRequestIsPendingUnderItsStampUntilItsWaitRunsOut)
+{
+    ScriptedMessageBoxes boxes;
+    SimulatedUnit unit(UnitAddress());
+    const DWORD ip = unit.Address();
+    AddUnit(7, ip);
+    Connect(unit);
+    SetReplyWaitDivisor(1);
+    const std::size_t before = unit.Frames().size();
+    client.SendRadioActivityStatResetRequest(ip);
+    ASSERT_TRUE(PumpUntil([&] { return unit.Frames().size() > before; }));
+    EXPECT_EQ(static_cast<double>(GetResetActivityStatSeqNum()), Number(unit.Frames().back().body));
+    StopReplyWaits(5000);  // ends the wait without a report
+
+    SetReplyWaitDivisor(50);
+    client.SendRadioActivityStatResetRequest(ip);
+    ASSERT_TRUE(PumpUntil([&] { return GetResetActivityStatSeqNum() == 0 && boxes.Count() == 1; }));
+    EXPECT_EQ(boxes.Last().request.caption, "Reset GU Radio Activity Statistics");
+}
+
+TEST_F(UnitMessagesTest, TheUnitsOmcStateIsSentOnAndOtherIndicationsAreLogged)
+{
+    LogCapture log;
+    window.wParamReceived.insert(WM_GU_OMC_STATE);
+    std::string state = Bytes({14, GU_CONNECTION_TO_OMC_STATE, 3, 0, 0, 0, 0, 0, 1});
+    EXPECT_EQ(handleTargetGUIndicationsMsg(state.data(), 9, "127.0.0.9"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_GU_OMC_STATE) == 1; }));
+    EXPECT_EQ(window.Of(WM_GU_OMC_STATE)[0].data, state);
+    EXPECT_TRUE(log.Has("Received on TCP GU_CONNECTION_TO_OMC_STATE"));
+    std::string other = Bytes({14, 18, 3, 0, 0, 0, 0, 0});
+    EXPECT_EQ(handleTargetGUIndicationsMsg(other.data(), 8, "127.0.0.9"), 0);
+    EXPECT_TRUE(log.Has("handleTargetGUIndicationsMsg: Routing Data Msg 12 ip = 127.0.0.9"));
+    PumpFor(10);
+    EXPECT_EQ(window.Count(WM_GU_OMC_STATE), 1);
+}
+
 TEST_F(UnitMessagesTest, GarbageUnitCountsAreCutToWhatTheMessageHolds)
 {
     LogCapture log;

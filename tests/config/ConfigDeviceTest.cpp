@@ -16,6 +16,7 @@
 #include "baselib/net_address.h"
 #include "comm/IniParser.h"
 #include "comm/ProfileManager.h"
+#include "comm/UnitLinkState.h"
 #include "config/AdvancedDlg.h"
 #include "config/ConfigDevice.h"
 #include "config/ConfigFile.h"
@@ -326,6 +327,28 @@ TEST_F(ConfigDeviceTest, SaveToFileWritesTheUnitsBlocksAndReadFromFileReadsThemB
 
 // The configuration is checked page by page in the sheet's order; the first bad value stops it with its box and
 // its page active.
+TEST_F(ConfigDeviceTest, TheOmcRecordOfAnAddOrModifyIsHeadedAndStampedAndAFailedSendIsLogged)
+{
+    CConfigDevice& sheet = Prepare(original, 1);
+    SetPendingGUConfigRequestTime(0x01020304);
+    struct Case {
+        int kind;
+        BYTE id;
+    };
+    for (const Case c : {Case{0, 2}, Case{1, 1}}) {
+        sAddDeviceRecord record{};
+        record.entriesNum = 1;
+        LogCapture log;
+        EXPECT_EQ(sheet.SendAddModifyDeviceConfMsgToOmc(c.kind, reinterpret_cast<BYTE*>(&record)), -1);
+        EXPECT_EQ(record.msgHeader[0], 15);
+        EXPECT_EQ(record.msgHeader[1], c.id);
+        const DWORD stamp = record.requestTime;  // a packed field: read by value
+        EXPECT_EQ(stamp, 0x01020304u);
+        EXPECT_TRUE(log.Has("SendAddModifyDeviceConfMsgToOmc: couldn't send message to OMC"));
+    }
+    SetPendingGUConfigRequestTime(0);
+}
+
 TEST_F(ConfigDeviceTest, ApplyStopsAtTheFirstBadValueWithItsBox)
 {
     struct Case {
@@ -541,6 +564,15 @@ TEST_F(ConfigDeviceTest, CloneOfAUnitWithoutSavedConfigurationChangesNothing)
     EXPECT_EQ(boxes.Last().request.text,
               "GU configuration file for GU ip 127.6.1.10 doesn't exist.\nGU configuration can not be cloned.");
     EXPECT_EQ(FirstDifference(RecordBytes(), RawBytes(&original, sizeof original)), -1);
+}
+
+TEST(GUIpProperties, UnitIpIsTheRecordsAddressInHostOrder)
+{
+    DBConfigUpdate record{};
+    record.ipAddress = HostToNet32(0x7F06010D);
+    CGUIpProperties page;
+    page.SetPageData(&record, 1, nullptr);
+    EXPECT_EQ(page.GetUnitIp(), 0x7F06010Du);
 }
 
 // The IP page takes a mask whose first octet is 255 and whose ones are contiguous, and shows a typed address on

@@ -6,6 +6,7 @@
 #include "support/Screenshot.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -82,6 +83,45 @@ TEST_F(GroupSelectDlgTest, UnknownGroupIsShownByItsIdAndWrittenBackWithTheChoice
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(IdsHost(block), (std::vector<DWORD>{1, 3, 99})) << "in list order, by name";
+}
+
+TEST_F(GroupSelectDlgTest, ListHelpersRemoveMatchesCopyTextsAndOfferTheResourcesNotChosen)
+{
+    for (const auto& [id, name] : std::vector<std::pair<WORD, const char*>>{{1, "Char"}, {2, "Echo"}, {3, "Charlie"}}) {
+        sRoutingTblBinRecord record{};
+        record.resourceIdNet = HostToNet16(id);
+        std::strncpy(record.resourceName, name, sizeof record.resourceName - 1);
+        record.guIpNet = HostToNet32(0x7F060101);
+        ASSERT_TRUE(db.AddResourceRecord(record).second);
+    }
+    sGroupMembershipBlock block = Block({3});
+    chooser.SetData(&block, &owner);
+    RunModal(chooser, [&]() {
+        CListBox& available = List(chooser, IDC_GROUP_AVAILABLE);
+        CListBox& chosen = List(chooser, IDC_GROUP_CHOSEN);
+        ASSERT_EQ(Texts(chooser, IDC_GROUP_AVAILABLE), (std::vector<std::string>{"Alpha", "Bravo", "Delta"}));
+
+        available.AddString("A name longer than nineteen");
+        char slots[3][CListManager::kTextSlotSize];
+        EXPECT_EQ(chooser.CopyItemTexts(slots, 3, available), 3);
+        EXPECT_STREQ(slots[0], "A name longer than ");
+        EXPECT_STREQ(slots[1], "Alpha");
+        EXPECT_STREQ(slots[2], "Bravo");
+        EXPECT_EQ(chooser.CopyItemTexts(slots, 3, chosen), 1);
+
+        // Every item of the first list takes its match out of the second; the second's first item is selected.
+        chosen.AddString("bravo");
+        chooser.RemoveAllMatching(chosen, available);
+        EXPECT_EQ(Texts(chooser, IDC_GROUP_AVAILABLE),
+                  (std::vector<std::string>{"A name longer than nineteen", "Alpha", "Delta"}));
+        EXPECT_EQ(available.GetSel(0), 1);
+
+        // The resources whose names the other list does not begin an item with.
+        chooser.FillResourceList(available, chosen);
+        EXPECT_EQ(Texts(chooser, IDC_GROUP_AVAILABLE), (std::vector<std::string>{"Echo"}));
+        EXPECT_EQ(available.GetSel(0), 1);
+        ClickButton(chooser, IDC_GROUP_CANCEL);
+    });
 }
 
 TEST_F(GroupSelectDlgTest, TooManyChosenGroupsAreRefusedWithTheModesLimitAndNouns)

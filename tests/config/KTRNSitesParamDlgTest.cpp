@@ -18,6 +18,7 @@
 #include "support/Screenshot.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -518,6 +519,18 @@ TEST(KTRNSitesParamDlg, ChangeNameKeepsNineteenLegalCharactersAndRebuildsTheEntr
         });
         EXPECT_TRUE(SameBytes(expected.bytes(), NetworkImage(record).bytes()));
     }
+}
+
+TEST(ChangeNameDlg, CopyNameCopiesAtMostTheMaximumAndTerminates)
+{
+    CChangeNameDlg dialog(std::string("Eastern"), nullptr);
+    char buffer[8];
+    std::memset(buffer, 'x', sizeof buffer);
+    dialog.CopyName(buffer, 4);
+    EXPECT_STREQ(buffer, "East");
+    dialog.CopyName(buffer, 7);
+    EXPECT_STREQ(buffer, "Eastern");
+    dialog.CopyName(nullptr, 4);  // nothing to copy into: nothing happens
 }
 
 TEST(KTRNSitesParamDlg, ChangedOmcAddressesAreProtectedAndCanBeRestored)

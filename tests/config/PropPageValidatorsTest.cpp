@@ -192,6 +192,21 @@ TEST_F(PropPageInSheet, ShowPendingErrorShowsUnderTheSheetTitleAndFocusesTheFiel
     EXPECT_EQ(boxes.Count(), 1u) << "shown once";
 }
 
+TEST_F(PropPageInSheet, EnablePendingControlEnablesOnlyThePendingField)
+{
+    CWnd* name = first.GetDlgItem(IDC_TEST_NAME);
+    CWnd* address = first.GetDlgItem(IDC_TEST_ADDRESS);
+    name->EnableWindow(FALSE);
+    address->EnableWindow(FALSE);
+    first.EnablePendingControl();  // nothing pending: nothing changes
+    EXPECT_FALSE(name->IsWindowEnabled());
+    first.CheckComboSelection(IDC_TEST_NAME, -1, "Pick one");
+    first.EnablePendingControl();
+    EXPECT_TRUE(name->IsWindowEnabled());
+    EXPECT_FALSE(address->IsWindowEnabled());
+    EXPECT_EQ(first.GetPendingControlId(), IDC_TEST_NAME);  // still pending
+}
+
 TEST_F(PropPageInSheet, SilentModeKeepsThePendingErrorForALaterCall)
 {
     ScriptedMessageBoxes boxes;

@@ -363,6 +363,42 @@ TEST_F(TerritoryViewTest, TheSearchFindsByTheBeginningOfTheNameWithoutRegardToCa
     EXPECT_EQ(Text(View().FindRegion("", FALSE, TRUE)), "Snow{0/0}");
 }
 
+TEST_F(TerritoryViewTest, SearchStartsFromTheSelectionsAncestorsAndItemsAreFoundById)
+{
+    Open();
+    HTREEITEM cursors[4];
+    Tree().SelectItem(Tree().GetRootItem());
+    EXPECT_EQ(View().GetRegionSearchStart(cursors, TRUE), 1);
+    EXPECT_EQ(View().GetRegionSearchStart(cursors, FALSE), -1);  // nothing above the root
+    for (HTREEITEM cursor : cursors)
+        EXPECT_EQ(cursor, nullptr);
+
+    Tree().SelectItem(ItemNamed("radio-a"));
+    const std::vector<HTREEITEM> ancestors = {ItemNamed("North"), ItemNamed("Lake"), ItemNamed("Alpha"),
+                                              ItemNamed("radio-a")};
+    using Start = int (CTerritoryView::*)(HTREEITEM[4], BOOL);
+    for (Start start : {&CTerritoryView::GetRegionSearchStart, &CTerritoryView::GetCountySearchStart,
+                        &CTerritoryView::GetPsapSearchStart, &CTerritoryView::GetResourceSearchStart}) {
+        for (BOOL down : {TRUE, FALSE}) {
+            EXPECT_EQ((View().*start)(cursors, down), 1);
+            EXPECT_EQ(std::vector<HTREEITEM>(cursors, cursors + 4), ancestors);
+        }
+    }
+
+    EXPECT_EQ(View().FindPsapItemById(Id(7)), ItemNamed("Bravo"));
+    EXPECT_EQ(View().FindPsapItemById(Id(10)), ItemNamed("Delta"));
+    EXPECT_EQ(View().FindPsapItemById(Id(99)), nullptr);
+    EXPECT_EQ(View().FindRegionItemById(Id(5)), ItemNamed("Snow"));
+    EXPECT_EQ(View().FindRegionItemById(Id(2)), nullptr);  // a county's id
+
+    EXPECT_EQ(Tree().GetLastChildItem(Tree().GetRootItem()), ItemNamed("Snow"));
+    EXPECT_EQ(Tree().GetLastChildItem(ItemNamed("Snow")), nullptr);
+    Tree().SetStyleBits(TVS_HASLINES, FALSE);
+    EXPECT_EQ(Tree().GetStyle() & TVS_HASLINES, 0u);
+    Tree().SetStyleBits(TVS_HASLINES, TRUE);
+    EXPECT_EQ(Tree().GetStyle() & TVS_HASLINES, static_cast<DWORD>(TVS_HASLINES));
+}
+
 TEST_F(TerritoryViewTest, TheFindDialogSelectsWhatItFindsAndAsksToContinueAtTheBeginning)
 {
     ScriptedMessageBoxes boxes(IDYES);

@@ -75,6 +75,22 @@ TEST_F(ComboCellFixture, KeysMoveTheCellAndReturnReportsOnce)
     EXPECT_EQ(selections[0].lParam, 1);
 }
 
+TEST_F(ComboCellFixture, TheDropDownsScrollBarSpansItsItemsFromTheSelection)
+{
+    Open(1);
+    CScrollBar* bar = list.DropDown()->GetScrollBarCtrl();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetParent(), list.DropDown());
+    int minPos = -1;
+    int maxPos = -1;
+    bar->GetScrollRange(&minPos, &maxPos);
+    EXPECT_EQ(minPos, 0);
+    EXPECT_EQ(maxPos, 5);
+    EXPECT_EQ(bar->GetScrollPos(), 1);
+    PressKey(*list.DropDown(), kKeyEscape);
+    ASSERT_TRUE(WaitClosed());
+}
+
 TEST_F(ComboCellFixture, EscapeRestoresTheCapturedTextAfterKeyboardMoves)
 {
     Open(1);

@@ -172,6 +172,23 @@ TEST_F(EditorsFixture, ComboColumnAsksTheParentAndSelectsTheCurrentText)
     EXPECT_EQ(Ended().size(), 1u);
 }
 
+TEST_F(EditorsFixture, TheComboOpensWithTheScrollBarsTheListAskedFor)
+{
+    for (bool horizontal : {true, false}) {
+        SCOPED_TRACE(horizontal);
+        list.EnableComboHScroll(horizontal);
+        list.EnableComboVScroll(true);
+        OpenEditorAt(0, 1);
+        ASSERT_TRUE(ComboOpen());
+        const DWORD style = CInPlaceCombo::GetInstance()->GetStyle();
+        EXPECT_EQ((style & WS_HSCROLL) != 0, horizontal);
+        EXPECT_NE(style & WS_VSCROLL, 0u);
+        PressKey(*CInPlaceCombo::GetInstance(), kKeyEscape);
+        PumpEvents();
+        ASSERT_FALSE(ComboOpen());
+    }
+}
+
 TEST_F(EditorsFixture, LongItemListsAreCutAtElevenCellHeights)
 {
     window.comboItems.clear();

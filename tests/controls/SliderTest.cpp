@@ -38,6 +38,9 @@ TEST_F(MySlider, TakesThePlaceholdersPlaceWithRangeTicksAndSizes)
     EXPECT_EQ(slider.GetPageSize(), CMySliderCtrl::kDefaultPageSize);
     EXPECT_EQ(slider.GetNumTics(), 5u) << "a tick every (15 - 0 + 1) / 4 = 4: 0, 4, 8, 12 and 15";
     EXPECT_EQ(slider.GetOwnerDialog(), &dlg);
+    slider.SetOwnerDialog(nullptr);
+    EXPECT_EQ(slider.GetOwnerDialog(), nullptr);
+    slider.SetOwnerDialog(&dlg);
     slider.SetPos(6);
     SaveScreenshot(dlg, "slider");
 }

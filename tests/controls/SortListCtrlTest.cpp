@@ -178,6 +178,51 @@ POINT HeaderPoint(CListCtrl& list, int column)
     return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
+TEST(ListCtrlManagerRows, StructAndColourInsertionsInBothModesAndTheTextCopiedIntoABuffer)
+{
+    for (BOOL plain : {TRUE, FALSE}) {
+        SCOPED_TRACE(plain);
+        ListTestWindow window;
+        CListCtrlManager list;
+        ASSERT_TRUE(window.AddList(list));
+        list.SetPlainMode(plain);
+        list.InsertColumn(0, "Name", LVCFMT_LEFT, 120);
+        list.InsertColumn(1, "Other", LVCFMT_LEFT, 120);
+        std::string first = "first";
+        LVITEM item{};
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = 0;
+        item.pszText = first.data();
+        item.lParam = 42;
+        EXPECT_EQ(list.InsertItemStruct(&item), 0);
+        EXPECT_EQ(list.GetItemData(0), 42u);
+        EXPECT_EQ(list.InsertItemColors(1, "second", RGB(255, 0, 0), RGB(0, 0, 255)), 1);
+        EXPECT_EQ(list.GetItemCount(), 2);
+        char buffer[5];
+        EXPECT_EQ(list.GetItemTextBuf(1, 0, buffer, sizeof buffer), 4);
+        EXPECT_STREQ(buffer, "seco");
+        EXPECT_EQ(list.GetItemTextBuf(0, 0, buffer, sizeof buffer), 4);
+        EXPECT_STREQ(buffer, "firs");
+    }
+}
+
+TEST(SortListCtrl, TheHeaderGetsTheSortMarkImagesAndGivesBackItsOwn)
+{
+    ListTestWindow window;
+    CListCtrlManager list;
+    ASSERT_TRUE(window.AddList(list));
+    list.InsertColumn(0, "Name", LVCFMT_LEFT, 120);
+    CSortListCtrl sorter;
+    EXPECT_EQ(sorter.SetHeaderImageList(nullptr), nullptr);
+    sorter.SetSortMark(&list, 0, TRUE, nullptr);
+    CImageList* marks = list.GetHeaderCtrl()->GetImageList();
+    ASSERT_NE(marks, nullptr);
+    EXPECT_EQ(marks->GetImageCount(), 2);
+    EXPECT_EQ(list.GetHeaderCtrl()->SetImageList(nullptr), marks);
+    EXPECT_EQ(sorter.SetHeaderImageList(&list), nullptr);  // the header's list before
+    EXPECT_EQ(list.GetHeaderCtrl()->GetImageList(), marks);
+}
+
 TEST(ListCtrlManagerSort, HeaderClicksAlternateDirectionAndMoveTheMark)
 {
     ListTestWindow window;

@@ -170,6 +170,25 @@ TEST_F(TerritoryFiltersTest, ResourcesPassWhenTheirTerritoryMatchesEveryLevelOrA
         ChooseAndExpect(c);
 }
 
+TEST_F(TerritoryFiltersTest, ResetCombosClearsEverySelectionAndEnablesOnlyTheTopListsAsAsked)
+{
+    Open(TRUE);
+    Choose(IDC_FILTER_AGENCY, "Police");
+    Choose(IDC_FILTER_REGION, "North");
+    Choose(IDC_FILTER_COUNTY, "Alpha");
+    Choose(IDC_FILTER_PSAP, "Aspen");
+    for (BOOL enableTop : {FALSE, TRUE}) {
+        SCOPED_TRACE(enableTop);
+        filter.ResetCombos(enableTop);
+        for (int id : {IDC_FILTER_REGION, IDC_FILTER_AGENCY, IDC_FILTER_COUNTY, IDC_FILTER_PSAP}) {
+            auto* combo = static_cast<CComboBox*>(filter.GetDlgItem(id));
+            EXPECT_EQ(combo->GetCurSel(), -1) << id;
+            const bool top = id == IDC_FILTER_REGION || id == IDC_FILTER_AGENCY;
+            EXPECT_EQ(combo->IsWindowEnabled() != FALSE, top && enableTop) << id;
+        }
+    }
+}
+
 // A database without agencies: the agency list stays empty (it gets no "All" when a stored preference presets the
 // lists) and counts as "All", so the other levels alone decide.
 TEST_F(TerritoryFiltersTest, WithoutAgenciesTheEmptyAgencyListCountsAsAll)

@@ -141,6 +141,35 @@ TEST_F(SortListFixture, SortColumnsKeepTheirOrderAndMarkTheirHeaderItems)
     EXPECT_EQ(list.GetSortSpecText(), "");
 }
 
+TEST_F(SortListFixture, ItemMarksPersistenceFlagWholeRowsHeightAndCompareFunctions)
+{
+    list.SetItemBold(100, TRUE, TRUE);
+    list.SetItemBold(101, TRUE, FALSE);
+    list.SetItemItalic(102, TRUE, FALSE);
+    EXPECT_EQ(list.GetBoldItemCount(), 2);
+    EXPECT_EQ(list.GetItalicItemCount(), 1);
+    list.SetItemBold(100, FALSE, FALSE);
+    list.SetItemItalic(102, FALSE, FALSE);
+    EXPECT_EQ(list.GetBoldItemCount(), 1);
+    EXPECT_EQ(list.GetItalicItemCount(), 0);
+
+    EXPECT_FALSE(list.IsLayoutPersistent());
+    list.SetLayoutPersistent(TRUE);
+    EXPECT_TRUE(list.IsLayoutPersistent());
+    list.SetLayoutPersistent(FALSE);
+
+    CRect row;
+    ASSERT_TRUE(list.GetItemRect(0, &row, LVIR_BOUNDS));
+    EXPECT_EQ(list.VisibleRowsHeight(), 4 * row.Height());
+    list.DeleteAllItems();
+    EXPECT_EQ(list.VisibleRowsHeight(), 0);
+
+    list.SetCompareFunction(1, &Numeric);
+    EXPECT_EQ(list.GetSortColumns().GetCompareFunction(1), &Numeric);
+    list.GetSortColumns().RemoveCompareFunction(1);
+    EXPECT_EQ(list.GetSortColumns().GetCompareFunction(1), nullptr);
+}
+
 TEST_F(SortListFixture, ClicksOnAColumnSortUpThenDownThenStop)
 {
     ClickHeader(1);

@@ -94,6 +94,34 @@ TEST_F(XListFixture, RecordsAreBoundedAndCopied)
     EXPECT_TRUE(list.SetItemTextColors(0, 0, nullptr, static_cast<COLORREF>(-1), static_cast<COLORREF>(-1)));
 }
 
+TEST_F(XListFixture, BoldProgressAndSelectionOfRows)
+{
+    for (int row = 0; row < 3; ++row)
+        list.InsertItem(row, "Row");
+    EXPECT_TRUE(list.SetBold(1, 0, TRUE));
+    EXPECT_TRUE(list.GetBold(1, 0));
+    EXPECT_FALSE(list.GetBold(0, 0));
+    EXPECT_FALSE(list.GetBold(7, 0));  // no such row
+
+    ASSERT_TRUE(list.SetProgress(2, 2));
+    list.UpdateProgress(2, 2, 40);
+    list.DeleteProgress(2, 2);
+    EXPECT_EQ(list.GetProgress(2, 2), 0);
+
+    int rows[3] = {-1, -1, -1};
+    EXPECT_EQ(list.GetSelectedItems(3, rows), 0);
+    EXPECT_TRUE(list.SelectAllItems());
+    EXPECT_EQ(list.GetSelectedItems(2, rows), 2);  // at most the capacity, in list order
+    EXPECT_EQ(rows[0], 0);
+    EXPECT_EQ(rows[1], 1);
+    EXPECT_EQ(list.GetSelectedItems(3, rows), 3);
+    EXPECT_EQ(rows[2], 2);
+
+    // No column has a header check box: there is no state to keep.
+    list.SetHeaderCheckedState(1, 1);
+    EXPECT_EQ(list.GetHeaderCheckedState(1), 0);
+}
+
 TEST_F(XListFixture, ToolHitIdsNameRowAndColumn)
 {
     for (int row = 0; row < 3; ++row)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -122,3 +123,35 @@ TEST(ListSelection, RowsOutsideTheListAreRefusedAndTheOthersSet)
 }
 
 }  // namespace
+
+namespace {
+
+int ByParam(LPARAM first, LPARAM second, LPARAM direction)
+{
+    return static_cast<int>(first < second ? -direction : first > second ? direction : 0);
+}
+
+}  // namespace
+
+TEST(ListSort, SortItemsOrdersRowsByTheComparisonOfTheirValuesAndKeepsEqualOnesInOrder)
+{
+    SelectionList s;
+    s.list.DeleteAllItems();
+    const std::vector<std::pair<const char*, LPARAM>> rows = {{"c", 3}, {"a", 1}, {"b2", 2}, {"b1", 2}};
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        s.list.InsertItem(row, rows[static_cast<size_t>(row)].first);
+        s.list.SetItemData(row, static_cast<DWORD_PTR>(rows[static_cast<size_t>(row)].second));
+    }
+    auto texts = [&s] {
+        std::vector<std::string> out;
+        for (int row = 0; row < s.list.GetItemCount(); ++row)
+            out.push_back(s.list.GetItemText(row, 0));
+        return out;
+    };
+    ASSERT_TRUE(s.list.SortItems(&ByParam, 1));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"a", "b2", "b1", "c"}));
+    EXPECT_EQ(s.list.GetItemData(0), 1u);
+    ASSERT_TRUE(s.list.SortItems(&ByParam, static_cast<DWORD_PTR>(-1)));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"c", "b2", "b1", "a"}));
+    EXPECT_FALSE(s.list.SortItems(nullptr, 1));
+}
