@@ -3,9 +3,9 @@
 // find, emplace, erase, clear), at 16 bytes an entry instead of a tree node each.
 // Positions are plain array positions: any insertion or erasure moves them, so no caller keeps one.
 // Insert adds an entry without placing it: entries that come out of key order (resource ids in network order come
-// so, one by one, from a download) wait in a side list, and the first read after them puts them all in place in one
-// pass, instead of moving the array's tail once for each. Every read therefore settles the map, const ones too: a
-// map shared between threads is read under the same lock as it is written (the database's lock).
+// so, one by one, from a download) wait in a side list and are put in place many in one pass, instead of moving the
+// array's tail once for each. Every read first places the waiting ones, const reads too: a map shared between
+// threads is read under the same lock as it is written (the database's lock).
 #pragma once
 
 #include "platform/WinTypes.h"
@@ -106,13 +106,17 @@ public:
     iterator emplace_hint(const_iterator /*hint*/, WORD key, const Value& value) { return emplace(key, value).first; }
 
     // As emplace, for a caller that needs no position: an entry past the last key goes in at once, any other one
-    // when the map is next read (an existing key, or one inserted before, keeps its entry then).
+    // when the map is next read (an existing key, or one inserted before, keeps its entry then), or once an eighth
+    // of the map's size waits: the array then grows as the inserts come, and a read finds little to place.
     void Insert(WORD key, const Value& value)
     {
-        if (m_unplaced.empty() && (m_entries.empty() || m_entries.back().first < key))
+        if (m_unplaced.empty() && (m_entries.empty() || m_entries.back().first < key)) {
             m_entries.emplace_back(key, value);
-        else
-            m_unplaced.emplace_back(key, value);
+            return;
+        }
+        m_unplaced.emplace_back(key, value);
+        if (m_unplaced.size() >= std::max<std::size_t>(MIN_WAITING, m_entries.size() / 8))
+            PlaceUnplaced();
     }
 
     std::size_t erase(WORD key)
@@ -127,6 +131,8 @@ public:
     bool operator==(const FlatIdMap& other) const { return Settled() == other.Settled(); }
 
 private:
+    static constexpr std::size_t MIN_WAITING = 64;
+
     // The entries in key order, the inserted ones that wait included.
     std::vector<value_type>& Settled() const
     {
