@@ -15,9 +15,17 @@ std::string GroupName(const sGroupRecord& group)
     return TextFromField(group.head.groupName, sizeof group.head.groupName);
 }
 
-std::string ResourceName(ResourceDBIter resource)
+// A resource's joining of a group, logged at level 4 behind the prefix with both names as their fields hold them;
+// nothing is measured or copied for a line that goes nowhere (a download makes one per resource and group).
+void LogAddedToGroup(const char* prefix, ResourceDBIter resource, const sGroupRecord& group)
 {
-    return TextFromField(resource->second.routing.resourceName, sizeof resource->second.routing.resourceName);
+    if (!log_level_wanted(4))
+        return;
+    const char* resourceName = resource->second.routing.resourceName;
+    const char* groupName = group.head.groupName;
+    log_message(4, "%sResource %.*s added to group %.*s", prefix,
+                static_cast<int>(strnlen(resourceName, sizeof resource->second.routing.resourceName)), resourceName,
+                static_cast<int>(strnlen(groupName, sizeof group.head.groupName)), groupName);
 }
 
 }  // namespace
@@ -43,17 +51,15 @@ int CBaseRoutingTbl::AddResourceToGroups(ResourceDBIter resource, int groupCount
         std::memcpy(&groupIdNet, reinterpret_cast<const BYTE*>(groupIdsNet) + i * sizeof(DWORD), sizeof groupIdNet);
         auto group = m_groupDB.find(groupIdNet);
         if (group != m_groupDB.end()) {
-            group->second.members.emplace(resource->first, resource);
-            log_message(4, "Resource %s added to group %s", ResourceName(resource).c_str(),
-                        GroupName(group->second).c_str());
+            group->second.members.Insert(resource->first, resource);
+            LogAddedToGroup("", resource, group->second);
             continue;
         }
         AddGroup(groupIdNet, Format("unknown(%u)", groupIdNet).c_str(), UNKNOWN_GROUP_PRIVILEGE);
         group = m_groupDB.find(groupIdNet);
         if (group != m_groupDB.end()) {
-            group->second.members.emplace(resource->first, resource);
-            log_message(4, "VELDRAN Korla CT: Resource %s added to group %s", ResourceName(resource).c_str(),
-                        GroupName(group->second).c_str());
+            group->second.members.Insert(resource->first, resource);
+            LogAddedToGroup("VELDRAN Korla CT: ", resource, group->second);
         }
     }
     return 0;

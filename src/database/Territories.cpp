@@ -275,7 +275,7 @@ std::pair<PsapDBIter, bool> CBaseRoutingTbl::AddResourceToPsap(ResourceDBIter re
     if (m_pendingPsapMembers != nullptr)
         m_pendingPsapMembers->push_back({WORD{territory.psapIdNet}, resource->first, resource});
     else
-        EmplaceInKeyOrder(psap->second.resources, resource->first, resource);
+        psap->second.resources.Insert(resource->first, resource);
     // The name as the field holds it, without a copy (it may fill the field without a terminator); measured only for
     // a line that goes somewhere.
     if (log_level_wanted(4)) {

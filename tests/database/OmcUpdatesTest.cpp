@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 using namespace routingtest;
@@ -17,6 +20,10 @@ protected:
     void SetUp() override
     {
         filetest::ProfileFolders::SetUp();
+        MakeDatabase();
+    }
+    void MakeDatabase()
+    {
         db = std::make_unique<CRoutingTblIterator>();
         db->AddRegion(Head(Id(3), "Region3"));
         db->AddCounty(Head(Id(2), "County2", Id(3)));
@@ -82,6 +89,41 @@ TEST_F(OmcUpdates, ResourceMessagesAddChangeAndDelete)
     EXPECT_FALSE(Has(11));
     EXPECT_FALSE(InGroup(11, 2));
     EXPECT_TRUE(Has(20));
+}
+
+TEST_F(OmcUpdates, ADownloadInIdOrderFillsGroupsAndPsapAsOneResourceAtATimeDoes)
+{
+    // Ids counted up sit out of key order (network order); even ids name group 1 twice, and one read of the groups
+    // falls mid-way. Nothing else is read until the files are written.
+    auto groupsOf = [](WORD id) { return std::vector<unsigned long>{1, id % 2 == 0 ? 1ul : 2ul}; };
+    auto nameOf = [](WORD id) { return "D" + std::to_string(id); };
+    const WORD first = 100;
+    const WORD last = 699;
+    for (WORD id = first; id <= last; id = static_cast<WORD>(id + 15)) {
+        std::vector<std::string> entries;
+        for (WORD e = id; e < id + 15; ++e)
+            entries.push_back(ResourceEntry(Resource(e, 1, nameOf(e).c_str(), "127.0.0.10"), groupsOf(e)));
+        db->UpdateResourcesFromOMC(WindowCopy(ResourceMsg(1, 0x11223344, entries), RESOURCE_MSG_SIZE).data());
+        if (id == 400) {
+            EXPECT_TRUE(InGroup(400, 1));
+            EXPECT_FALSE(InGroup(400, 2));
+            EXPECT_TRUE(InGroup(401, 2));
+        }
+    }
+    const std::string streamed = Saved();
+    sGroupRecord* low = db->GetGroupById(HostToNet32(1));
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->members.size(), 2u + (last - first + 1)) << "R10 and R11, and each new resource once";
+    EXPECT_TRUE(std::is_sorted(low->members.begin(), low->members.end(),
+                               [](const auto& left, const auto& right) { return left.first < right.first; }));
+
+    // The same resources added one at a time, each add followed by a read of its groups.
+    MakeDatabase();
+    for (WORD id = first; id <= last; ++id) {
+        AddResource(id, 1, nameOf(id).c_str(), "127.0.0.10", groupsOf(id));
+        ASSERT_TRUE(InGroup(id, 1));
+    }
+    EXPECT_EQ(Saved(), streamed);
 }
 
 TEST_F(OmcUpdates, MalformedResourceMessagesChangeNothing)
