@@ -39,7 +39,9 @@
 #include <algorithm>
 #include <concepts>
 #include <cstddef>
+#include <cstring>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -59,12 +61,22 @@ struct ReceivedBytes {
     std::size_t size = 0;
 
     bool empty() const { return data == nullptr || size == 0; }
-    std::span<const BYTE> bytes() const { return empty() ? std::span<const BYTE>() : std::span<const BYTE>(data, size); }
+    // The bytes as text, up to the first zero within them.
+    std::string Text() const
+    {
+        if (empty())
+            return {};
+        const char* text = reinterpret_cast<const char*>(data);
+        return std::string(text, strnlen(text, size));
+    }
+    std::span<const BYTE> bytes() const
+    {
+        return empty() ? std::span<const BYTE>() : std::span<const BYTE>(data, size);
+    }
 };
 
 // A posted block of bytes with a small value beside it (in lParam).
-template <class Extra>
-struct PostedBlock {
+template <class Extra> struct PostedBlock {
     using ExtraType = Extra;
     ReceivedBytes block;
     Extra extra{};
@@ -75,38 +87,66 @@ struct WindowMessageParams {
     LPARAM lParam = 0;
 };
 
-// One value in wParam (a reason, a mode, a unit's address, a time-out); lParam 0.
-template <class T>
-struct WParamValue {
+namespace window_message_detail {
+
+// A number or a window's address as a parameter, and back.
+template <class Param, class T> Param ToParam(T value)
+{
+    if constexpr (std::is_pointer_v<T>)
+        return reinterpret_cast<Param>(value);
+    else
+        return static_cast<Param>(value);
+}
+
+template <class T, class Param> T FromParam(Param param)
+{
+    if constexpr (std::is_pointer_v<T>)
+        return reinterpret_cast<T>(param);
+    else
+        return static_cast<T>(param);
+}
+
+}  // namespace window_message_detail
+
+// One value in wParam (a reason, a mode, a unit's address, a time-out, a window); lParam 0.
+template <class T> struct WParamValue {
     T value{};
 
-    WindowMessageParams ToParams() const { return {static_cast<WPARAM>(value), 0}; }
-    static WParamValue FromParams(WPARAM wParam, LPARAM) { return {static_cast<T>(wParam)}; }
+    WindowMessageParams ToParams() const { return {window_message_detail::ToParam<WPARAM>(value), 0}; }
+    static WParamValue FromParams(WPARAM wParam, LPARAM) { return {window_message_detail::FromParam<T>(wParam)}; }
 };
 
 // A value in wParam and one in lParam (a command and its menu flags, two resource ids).
-template <class W, class L>
-struct ParamPair {
+template <class W, class L> struct ParamPair {
     W wValue{};
     L lValue{};
 
-    WindowMessageParams ToParams() const { return {static_cast<WPARAM>(wValue), static_cast<LPARAM>(lValue)}; }
-    static ParamPair FromParams(WPARAM wParam, LPARAM lParam) { return {static_cast<W>(wParam), static_cast<L>(lParam)}; }
+    WindowMessageParams ToParams() const
+    {
+        return {window_message_detail::ToParam<WPARAM>(wValue), window_message_detail::ToParam<LPARAM>(lValue)};
+    }
+    static ParamPair FromParams(WPARAM wParam, LPARAM lParam)
+    {
+        return {window_message_detail::FromParam<W>(wParam), window_message_detail::FromParam<L>(lParam)};
+    }
 };
 
 // A value payload that puts itself in wParam and lParam.
 template <class P>
-concept ParamsPayload = requires(const P& payload, WPARAM wParam, LPARAM lParam) {
-    { payload.ToParams() } -> std::same_as<WindowMessageParams>;
-    { P::FromParams(wParam, lParam) } -> std::same_as<P>;
+concept ParamsPayload = requires(const P& payload, WPARAM wParam, LPARAM lParam)
+{
+    {
+        payload.ToParams()
+        } -> std::same_as<WindowMessageParams>;
+    {
+        P::FromParams(wParam, lParam)
+        } -> std::same_as<P>;
 };
 
-template <class P>
-struct IsPostedBlock : std::false_type {
+template <class P> struct IsPostedBlock : std::false_type {
     using ExtraType = NoPayload;
 };
-template <class Extra>
-struct IsPostedBlock<PostedBlock<Extra>> : std::true_type {
+template <class Extra> struct IsPostedBlock<PostedBlock<Extra>> : std::true_type {
     using ExtraType = Extra;
 };
 
@@ -124,8 +164,7 @@ inline ReceivedBytes BytesOf(WPARAM wParam, LPARAM lengthParam)
 }
 
 // An extra value kept in lParam: an integer or an enumeration.
-template <class Extra>
-LPARAM ExtraToParam(const Extra& extra)
+template <class Extra> LPARAM ExtraToParam(const Extra& extra)
 {
     if constexpr (ParamsPayload<Extra>)
         return extra.ToParams().lParam;
@@ -133,8 +172,7 @@ LPARAM ExtraToParam(const Extra& extra)
         return static_cast<LPARAM>(extra);
 }
 
-template <class Extra>
-Extra ExtraFromParam(LPARAM lParam)
+template <class Extra> Extra ExtraFromParam(LPARAM lParam)
 {
     if constexpr (ParamsPayload<Extra>)
         return Extra::FromParams(0, lParam);
@@ -144,8 +182,7 @@ Extra ExtraFromParam(LPARAM lParam)
 
 }  // namespace window_message_detail
 
-template <UINT Id, class Payload, Delivery D>
-struct WindowMessage {
+template <UINT Id, class Payload, Delivery D> struct WindowMessage {
     static constexpr UINT id = Id;
     static constexpr Delivery delivery = D;
     using PayloadType = Payload;
@@ -163,71 +200,52 @@ struct WindowMessage {
     static_assert(!kBlock || D == Delivery::Posted, "a posted block can only be posted");
 
     // ---- Posting ----
-    static BOOL Post(HWND hwnd)
-        requires(kPostable && kNone)
-    {
-        return PostMessage(hwnd, Id, 0, 0);
-    }
-    static BOOL Post(HWND hwnd, const Payload& payload)
-        requires(kPostable && kValue)
+    static BOOL Post(HWND hwnd) requires(kPostable&& kNone) { return PostMessage(hwnd, Id, 0, 0); }
+    static BOOL Post(HWND hwnd, const Payload& payload) requires(kPostable&& kValue)
     {
         const WindowMessageParams params = payload.ToParams();
         return PostMessage(hwnd, Id, params.wParam, params.lParam);
     }
     // The block goes with the message (freed after the handler, or when the window is gone); lParam its size.
-    static BOOL Post(HWND hwnd, std::vector<BYTE> block)
-        requires(kPostable && kBytes)
+    static BOOL Post(HWND hwnd, std::vector<BYTE> block) requires(kPostable&& kBytes)
     {
         const auto size = static_cast<LPARAM>(block.size());
         return PostMessageWithData(hwnd, Id, std::move(block), size);
     }
-    static BOOL Post(HWND hwnd, std::vector<BYTE> block, const typename IsPostedBlock<Payload>::ExtraType& extra)
-        requires(kPostable && kBlock)
+    static BOOL Post(HWND hwnd, std::vector<BYTE> block,
+                     const typename IsPostedBlock<Payload>::ExtraType& extra) requires(kPostable&& kBlock)
     {
         return PostMessageWithData(hwnd, Id, std::move(block), window_message_detail::ExtraToParam(extra));
     }
 
     // ---- Sending ----
-    static LRESULT Send(HWND hwnd)
-        requires(kSendable && kNone)
-    {
-        return SendMessage(hwnd, Id, 0, 0);
-    }
-    static LRESULT Send(HWND hwnd, const Payload& payload)
-        requires(kSendable && kValue)
+    static LRESULT Send(HWND hwnd) requires(kSendable&& kNone) { return SendMessage(hwnd, Id, 0, 0); }
+    static LRESULT Send(HWND hwnd, const Payload& payload) requires(kSendable&& kValue)
     {
         const WindowMessageParams params = payload.ToParams();
         return SendMessage(hwnd, Id, params.wParam, params.lParam);
     }
-    static LRESULT Send(HWND hwnd, const Payload& payload)
-        requires(kSendable && kBytes)
+    static LRESULT Send(HWND hwnd, const Payload& payload) requires(kSendable&& kBytes)
     {
         return SendMessage(hwnd, Id, reinterpret_cast<WPARAM>(payload.data), static_cast<LPARAM>(payload.size));
     }
-    static LRESULT Send(HWND hwnd, const Payload& payload)
-        requires(kSendable && kReference)
+    static LRESULT Send(HWND hwnd, const Payload& payload) requires(kSendable&& kReference)
     {
         return SendMessage(hwnd, Id, reinterpret_cast<WPARAM>(&payload), 0);
     }
 
     // The parameters a payload travels in, for senders that go through a helper of their own (one that logs a
     // missing window, say). Not for posted blocks and addresses, which the Post and Send above hand over.
-    static WindowMessageParams Params(const Payload& payload)
-        requires(kValue)
-    {
-        return payload.ToParams();
-    }
+    static WindowMessageParams Params(const Payload& payload) requires(kValue) { return payload.ToParams(); }
     // Sent bytes: valid for the duration of the send.
-    static WindowMessageParams Params(const Payload& payload)
-        requires(kSendable && kBytes)
+    static WindowMessageParams Params(const Payload& payload) requires(kSendable&& kBytes)
     {
         return {reinterpret_cast<WPARAM>(payload.data), static_cast<LPARAM>(payload.size)};
     }
 
     // ---- Handling ----
     // Decodes the payload and calls handler with it; a handler returning void answers 0.
-    template <class Handler>
-    static LRESULT Call(WPARAM wParam, LPARAM lParam, Handler&& handler)
+    template <class Handler> static LRESULT Call(WPARAM wParam, LPARAM lParam, Handler&& handler)
     {
         if constexpr (kNone) {
             return Result(handler, NoPayload{});
@@ -249,8 +267,7 @@ struct WindowMessage {
     }
 
 private:
-    template <class Handler>
-    static LRESULT Result(Handler& handler, const Payload& payload)
+    template <class Handler> static LRESULT Result(Handler& handler, const Payload& payload)
     {
         if constexpr (std::is_void_v<std::invoke_result_t<Handler&, const Payload&>>) {
             handler(payload);
@@ -262,12 +279,10 @@ private:
 };
 
 // One declaration per number: defined by KORLA_WINDOW_MESSAGE for the number it declares.
-template <UINT Id>
-struct WindowMessageClaim;
+template <UINT Id> struct WindowMessageClaim;
 
 #define KORLA_WINDOW_MESSAGE(Name, Id, Payload, DeliveryKind)                                                          \
-    template <>                                                                                                        \
-    struct WindowMessageClaim<static_cast<UINT>(Id)> {                                                                 \
+    template <> struct WindowMessageClaim<static_cast<UINT>(Id)> {                                                     \
         using Message = WindowMessage<static_cast<UINT>(Id), Payload, DeliveryKind>;                                   \
     };                                                                                                                 \
     inline constexpr WindowMessageClaim<static_cast<UINT>(Id)>::Message Name {}
@@ -281,6 +296,5 @@ struct WindowMessageClaim;
 // Message-map entry: LRESULT fn(const Payload&) (or void fn(const Payload&), answering 0).
 #define ON_WINDOW_MESSAGE(Name, memberFxn)                                                                             \
     KORLA_WINDOW_ENTRY(KORLA_MESSAGE_TYPE(Name)::id,                                                                   \
-                       *result = KORLA_MESSAGE_TYPE(Name)::Call(wParam, lParam, [self](const auto& payload) {          \
-                           return self->memberFxn(payload);                                                            \
-                       }))
+                       *result = KORLA_MESSAGE_TYPE(Name)::Call(                                                       \
+                           wParam, lParam, [self](const auto& payload) { return self->memberFxn(payload); }))
