@@ -588,7 +588,10 @@ LRESULT CAdminpnlDlg::OnProfileSaveFailed(WPARAM, LPARAM)
 // layout.
 LRESULT CAdminpnlDlg::OnStateData(const ReceivedBytes& state)
 {
-    if (!LongEnough(state.size, kStateDataMessageSize, "HandleStateData"))
+    // A record sent without its length (as the table gives it: the record, 0) is the whole record its sender
+    // guarantees; the OMC's posted copy is read by its size.
+    const std::size_t size = state.data != nullptr && state.size == 0 ? kStateDataMessageSize : state.size;
+    if (!LongEnough(size, kStateDataMessageSize, "HandleStateData"))
         return 1;
     const BYTE* record = state.data;
     m_iniParser->SetStateName(FieldText(record, 10, 20).c_str());
@@ -794,8 +797,11 @@ LRESULT CAdminpnlDlg::OnDBConfigUpdateReply(const UnitReply& reply)
     if (!m_manageCardConfig)
         return 1;
     if (reply.stage == UnitReply::Stage::Reply) {
+        // Sent without its length (as the table gives it: the message, 0), the message is the whole update its
+        // sender guarantees.
+        const std::size_t size = reply.bytes.size != 0 ? reply.bytes.size : kDBConfigUpdateOffset + kDBConfigUpdateSize;
         m_manageCardConfig->SetGUConfigRecord(reply.bytes.data + kDBConfigUpdateOffset,
-                                              From(reply.bytes.size, kDBConfigUpdateOffset));
+                                              From(size, kDBConfigUpdateOffset));
         ReplyMessage(1);
     }
     SetPendingGUConfigRequestTime(0);
