@@ -1,5 +1,6 @@
 #include "admin/AddModifyUserDlg.h"
 
+#include "admin/AdminMessages.h"
 #include "baselib/omc_errors.h"
 #include "comm/LoginData.h"
 #include "controls/field_validators.h"
@@ -184,7 +185,7 @@ void CAddModifyUserDlg::EnableControl(int id, BOOL enable)
 
 void CAddModifyUserDlg::ApplyMode()
 {
-    if (m_mode == static_cast<int>(WM_USER + 15))
+    if (m_mode == static_cast<int>(WM_ADD_USER_REQUEST))
         m_mode = USER_DLG_ADD;
     for (int id : kTextEdits)
         SetDlgItemText(id, "");

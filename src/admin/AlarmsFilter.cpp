@@ -34,7 +34,7 @@ ON_BN_CLICKED(IDC_HISTORY_PERFORMANCE, OnShowGUsPerformance)
 ON_WM_TIMER()
 ON_WM_SIZE()
 ON_WM_CLOSE()
-ON_MESSAGE(WM_ALARMS_HISTORY_PACKET, OnGotUsersList)
+ON_WINDOW_MESSAGE(WM_ALARMS_HISTORY_PACKET, OnGotUsersList)
 END_MESSAGE_MAP()
 
 CAlarmsFilter::CAlarmsFilter(CWnd* parent) : CPropertySheet("System Status History", parent)
@@ -253,14 +253,12 @@ void CAlarmsFilter::SendHistoryRequest(const BYTE* request)
     }
 }
 
-LRESULT CAlarmsFilter::OnGotUsersList(WPARAM wParam, LPARAM lParam)
+LRESULT CAlarmsFilter::OnGotUsersList(const ReceivedBytes& reply)
 {
-    if (wParam == 0)
+    if (reply.data == nullptr)
         return 0;
-    const BYTE* packet = reinterpret_cast<const BYTE*>(wParam);
-    std::size_t length = PostedDataSize(wParam);
-    if (length == 0)
-        length = static_cast<std::size_t>(lParam > 0 ? lParam : 0);
+    const BYTE* packet = reply.data;
+    std::size_t length = reply.size;
     if (length < ALARMS_PACKET_RECORDS_OFFSET) {
         log_error("CAlarmsFilter::OnGotUsersList: a reply of %zu bytes is too short, dropped", length);
         return 0;

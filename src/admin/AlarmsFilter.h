@@ -3,6 +3,7 @@
 // results come in blocks of 1000, each followed by a continuation request; a quiet period ends the search.
 #pragma once
 
+#include "admin/AdminMessages.h"
 #include "admin/AlarmHistoryRequest.h"
 #include "admin/AlarmTypeCategory.h"
 #include "admin/AlarmsListCtrl.h"
@@ -21,9 +22,6 @@ constexpr int IDC_HISTORY_PERFORMANCE = 1009;
 constexpr int IDC_HISTORY_LABEL = 2145;
 constexpr int IDC_HISTORY_COUNT = 2146;
 constexpr int IDC_HISTORY_SEPARATOR = 2147;
-
-// One history reply packet: wParam the message, lParam its length.
-constexpr UINT WM_ALARMS_HISTORY_PACKET = WM_USER + 0x56;
 
 class CAlarmsFilter : public CPropertySheet {
 public:
@@ -76,7 +74,7 @@ protected:
     void OnTimer(UINT_PTR id);
     void OnSize(UINT type, int cx, int cy);
     void OnClose() { OnCloseSheet(); }
-    LRESULT OnGotUsersList(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGotUsersList(const ReceivedBytes& reply);
 
     DECLARE_MESSAGE_MAP()
 

@@ -1,5 +1,6 @@
 #include "admin/GroupManagement.h"
 
+#include "admin/AdminMessages.h"
 #include "admin/AdminPermissions.h"
 #include "admin/UserConfigMessages.h"
 #include "baselib/log_core.h"
@@ -28,8 +29,6 @@ constexpr int kRightRemoveGroup = 20;
 constexpr UINT kWorkstationMenu = 135;
 constexpr UINT kResourceMenu = 213;
 constexpr UINT kShowNameCommand = 42877;
-constexpr UINT kSetCurrentResource = WM_USER + 50;
-constexpr UINT kUpdateResourceMenu = WM_USER + 81;
 
 const DialogTemplateRegistration groupManagementTemplate{{
     IDD_GROUP_MANAGEMENT,
@@ -269,7 +268,7 @@ void CGroupManagement::OnTreeRClick(NMHDR*, LRESULT* result)
         if (!resource.second)
             return;
         HWND main = GetOmcMainWindow();
-        ::SendMessage(main, kSetCurrentResource, reinterpret_cast<WPARAM>(&resource), 0);
+        WM_SET_CURRENT_RESOURCE.Send(main, resource);
         CMenu menu;
         if (!menu.LoadMenu(db->GetResourceType(resource.first) == 1 ? kWorkstationMenu : kResourceMenu)) {
             log_message(4, "CGroupManagement: the resource menu is not available");
@@ -278,8 +277,7 @@ void CGroupManagement::OnTreeRClick(NMHDR*, LRESULT* result)
         CMenu* popup = menu.GetSubMenu(0);
         if (popup == nullptr)
             return;
-        ::SendMessage(main, kUpdateResourceMenu, reinterpret_cast<WPARAM>(&resource.first),
-                      reinterpret_cast<LPARAM>(popup));
+        WM_UPDATE_RESOURCE_CONTEXT_MENU.Send(main, ResourceContextMenu{&resource.first, popup});
         popup->EnableMenuItem(kShowNameCommand, MF_BYCOMMAND | MF_GRAYED);
         CPoint point;
         GetCursorPos(&point);

@@ -32,7 +32,7 @@ const DialogTemplateRegistration statusTemplate{{
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CKTRNStatusDlg, CDialog)
-ON_MESSAGE(WM_STATUS_SYSTEM_ALARM, OnSystemAlarm)
+ON_WINDOW_MESSAGE(WM_STATUS_SYSTEM_ALARM, OnSystemAlarm)
 ON_NOTIFY(LVN_KEYDOWN, IDC_ALARMS_LIST, OnKeydownList)
 ON_NOTIFY(LVN_DELETEITEM, IDC_ALARMS_LIST, OnItemDeleted)
 ON_BN_CLICKED(IDC_STATUS_SAVE, OnSaveToFile)
@@ -61,15 +61,13 @@ BOOL CKTRNStatusDlg::OnInitDialog()
     return TRUE;
 }
 
-LRESULT CKTRNStatusDlg::OnSystemAlarm(WPARAM wParam, LPARAM lParam)
+LRESULT CKTRNStatusDlg::OnSystemAlarm(const PostedBlock<LPARAM>& alarm)
 {
-    if (wParam == 0)
+    if (alarm.block.empty())
         return 0;
     // The copy holds what the OMC sent; the record is read only when both the length and the copy hold it.
-    std::size_t sent = static_cast<std::size_t>(lParam & 0xFFFF);
-    std::size_t held = PostedDataSize(wParam);
-    if (held == 0)
-        held = sent;
+    std::size_t sent = static_cast<std::size_t>(alarm.extra & 0xFFFF);
+    std::size_t held = alarm.block.size;
     if (sent < SYSTEM_ALARM_MESSAGE_SIZE || held < SYSTEM_ALARM_MESSAGE_SIZE) {
         log_error("Version of system alarms or notifications does't match current ACP version.");
         log_error("Use newer OMC version.");
@@ -78,7 +76,7 @@ LRESULT CKTRNStatusDlg::OnSystemAlarm(WPARAM wParam, LPARAM lParam)
     if (m_list.GetItemCount() >= kMaxRows)
         m_list.RemoveEarliestRow();
     sAlarmRecord record;
-    std::memcpy(&record, reinterpret_cast<const BYTE*>(wParam) + 8, sizeof record);
+    std::memcpy(&record, alarm.block.data + 8, sizeof record);
     m_list.InsertAlarm(&record);
     UpdateSaveButton();
     return 0;

@@ -3,6 +3,7 @@
 // workbook. Every way of closing it tells the main window (WM_STATUS_WINDOW_CLOSED).
 #pragma once
 
+#include "admin/AdminMessages.h"
 #include "admin/AlarmsListCtrl.h"
 #include "controls/ControlPos.h"
 #include "platform/Dialog.h"
@@ -14,11 +15,6 @@ class GUStatisticsDlg;
 constexpr UINT IDD_KTRN_STATUS = 314;
 constexpr int IDC_STATUS_SAVE = 1157;
 constexpr int IDC_SHOW_GUS_PERFORMANCE = 1009;
-
-// One live alarm: wParam the message (header and record), lParam its length as the OMC sent it (low 16 bits).
-constexpr UINT WM_STATUS_SYSTEM_ALARM = WM_USER + 0x34;
-// Posted to the main window when the status window closes; no parameters.
-constexpr UINT WM_STATUS_WINDOW_CLOSED = WM_USER + 0x36;
 
 class CKTRNStatusDlg : public CDialog {
 public:
@@ -37,7 +33,7 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
-    LRESULT OnSystemAlarm(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSystemAlarm(const PostedBlock<LPARAM>& alarm);
     void OnKeydownList(NMHDR* header, LRESULT* result);
     void OnItemDeleted(NMHDR* header, LRESULT* result);
     void OnSaveToFile();

@@ -121,7 +121,7 @@ ON_WM_SHOWWINDOW()
 ON_WM_DESTROY()
 ON_BN_CLICKED(IDC_REPORT_SAVE, OnSaveToFile)
 ON_MESSAGE(WM_REPORT_ACTIVE_SYS_INFO, OnActiveSysInfo)
-ON_MESSAGE(WM_REPORT_UNITS, ProccessReportsMsg)
+ON_WINDOW_MESSAGE(WM_REPORT_UNITS, ProccessReportsMsg)
 ON_NOTIFY(NM_RCLICK, IDC_REPORT_LIST, OnRclickList)
 ON_NOTIFY(NM_CUSTOMDRAW, IDC_REPORT_LIST, OnCustomDrawList)
 ON_COMMAND(ID_GU_SW_LOAD, OnGUSWLoad)
@@ -357,13 +357,11 @@ void CReportDlg::OnOK()
     }
 }
 
-LRESULT CReportDlg::ProccessReportsMsg(WPARAM wParam, LPARAM lParam)
+LRESULT CReportDlg::ProccessReportsMsg(const ReceivedBytes& report)
 {
     m_waitingForReport = false;
-    const BYTE* message = reinterpret_cast<const BYTE*>(wParam);
-    std::size_t length = PostedDataSize(wParam);
-    if (length == 0)
-        length = static_cast<std::size_t>(lParam > 0 ? lParam : 0);
+    const BYTE* message = report.data;
+    std::size_t length = report.size;
     if (message == nullptr || length < UNIT_REPORT_HEADER_SIZE) {
         log_error("CReportDlg::ProccessReportsMsg: a message of %zu bytes is too short, dropped", length);
         return 0;

@@ -3,6 +3,7 @@
 // from the active values, or carry no data, are coloured. A unit's context menu opens the system-load dialogs.
 #pragma once
 
+#include "admin/AdminMessages.h"
 #include "controls/ControlPos.h"
 #include "controls/ListCtrlManager.h"
 #include "controls/TerritoryFilters.h"
@@ -27,11 +28,6 @@ constexpr int IDC_REPORT_PARAMS_ID = 2219;
 constexpr int IDC_REPORT_ENCRYPTION = 2220;
 constexpr int IDC_REPORT_DETAILED = 2216;
 constexpr int IDC_REPORT_FILTER_PLACE = 2224;
-
-// The active system information reply: wParam the message, lParam its length.
-constexpr UINT WM_REPORT_ACTIVE_SYS_INFO = WM_USER + 0x5a;
-// One short unit report message: wParam the message, lParam its length.
-constexpr UINT WM_REPORT_UNITS = WM_USER + 0x5d;
 
 constexpr std::size_t ACTIVE_SYS_INFO_SIZE = 49;
 constexpr std::size_t UNIT_REPORT_HEADER_SIZE = 25;
@@ -83,7 +79,7 @@ protected:
     void OnShowWindow(BOOL show, UINT status);
     void OnDestroy();
     LRESULT OnActiveSysInfo(WPARAM wParam, LPARAM lParam);
-    LRESULT ProccessReportsMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT ProccessReportsMsg(const ReceivedBytes& report);
     void OnRclickList(NMHDR* header, LRESULT* result);
     void OnCustomDrawList(NMHDR* header, LRESULT* result);
     void OnGUSWLoad();

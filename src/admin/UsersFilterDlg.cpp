@@ -65,8 +65,8 @@ ON_WM_TIMER()
 ON_WM_SHOWWINDOW()
 ON_WM_SIZE()
 ON_MESSAGE(WM_ACTIVATE, OnActivateMessage)
-ON_MESSAGE(WM_DIRECTORY_CLEAR_SELECTION, OnClearSelection)
-ON_MESSAGE(WM_DIRECTORY_USERS_LIST, OnGotUsersList)
+ON_WINDOW_MESSAGE(WM_DIRECTORY_CLEAR_SELECTION, OnClearSelection)
+ON_WINDOW_MESSAGE(WM_DIRECTORY_USERS_LIST, OnGotUsersList)
 END_MESSAGE_MAP()
 
 CUsersFilterDlg::CUsersFilterDlg() : CPropertySheet("User Directory")
@@ -276,11 +276,11 @@ void CUsersFilterDlg::Search()
     }
 }
 
-LRESULT CUsersFilterDlg::OnGotUsersList(WPARAM wParam, LPARAM)
+LRESULT CUsersFilterDlg::OnGotUsersList(const ReceivedBytes& list)
 {
-    const BYTE* message = reinterpret_cast<const BYTE*>(wParam);
+    const BYTE* message = list.data;
     UsersListPacket packet;
-    if (!ReadUsersListPacket(message, PostedDataSize(wParam), packet)) {
+    if (!ReadUsersListPacket(message, list.size, packet)) {
         log_error("CUsersFilterDlg::OnGotUsersList: users list shorter than its entries, dropped");
         return 0;
     }
@@ -609,7 +609,7 @@ LRESULT CUsersFilterDlg::OnActivateMessage(WPARAM wParam, LPARAM lParam)
     return result;
 }
 
-LRESULT CUsersFilterDlg::OnClearSelection(WPARAM, LPARAM)
+LRESULT CUsersFilterDlg::OnClearSelection(const NoPayload&)
 {
     m_resultList.SetItemState(-1, 0, LVIS_SELECTED);
     DisableUserButtons();

@@ -3,6 +3,7 @@
 // and the main window.
 #pragma once
 
+#include "admin/AdminMessages.h"
 #include "admin/GroupListManager.h"
 #include "admin/UsersFilterPages.h"
 #include "admin/WaitForUserData.h"
@@ -23,14 +24,6 @@ constexpr int IDC_USERS_STATUS = 2042;
 constexpr int IDC_USERS_FRAME = 2043;
 // The main-menu command that modifying a user by double click needs.
 constexpr UINT ID_MODIFY_USER_COMMAND = 42931;
-
-// Messages of the directory.
-constexpr UINT WM_DIRECTORY_USERS_LIST = WM_USER + 131;  // wParam: a posted users-list packet
-constexpr UINT WM_DIRECTORY_CLEAR_SELECTION = WM_USER + 62;
-// To the main window.
-constexpr UINT WM_USER_DATA_ARRIVED = WM_USER + 10;  // wParam 0: the data came; 1: the wait ran out
-constexpr UINT WM_ADD_USER_REQUEST = WM_USER + 15;
-constexpr UINT WM_USER_DIRECTORY_CLOSED = WM_USER + 17;
 
 constexpr const char* USERS_TEXT_ENTER_CRITERIA = "Enter your search criteria to begin.";
 constexpr const char* USERS_TEXT_SEARCHING = "Searching...";
@@ -78,8 +71,8 @@ protected:
     void OnShowWindow(BOOL show, UINT status);
     void OnSize(UINT type, int cx, int cy);
     LRESULT OnActivateMessage(WPARAM wParam, LPARAM lParam);
-    LRESULT OnClearSelection(WPARAM wParam, LPARAM lParam);
-    LRESULT OnGotUsersList(WPARAM wParam, LPARAM lParam);
+    LRESULT OnClearSelection(const NoPayload&);
+    LRESULT OnGotUsersList(const ReceivedBytes& list);
 
     DECLARE_MESSAGE_MAP()
 

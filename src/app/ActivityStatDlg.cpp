@@ -72,7 +72,7 @@ ON_WM_CLOSE()
 ON_WM_TIMER()
 ON_BN_CLICKED(IDC_ACTIVITY_SAVE, OnSaveToFile)
 ON_BN_CLICKED(IDC_ACTIVITY_RESET, OnReset)
-ON_MESSAGE(WM_ACTIVITY_STAT_REPLY, OnStatisticsReply)
+ON_WINDOW_MESSAGE(WM_ACTIVITY_STAT_REPLY, OnStatisticsReply)
 END_MESSAGE_MAP()
 
 CActivityStatDlg::CActivityStatDlg(CWnd* parent) : CDialog(IDD_ACTIVITY_STAT, parent)
@@ -226,10 +226,11 @@ void CActivityStatDlg::SizeColumns()
     }
 }
 
-LRESULT CActivityStatDlg::OnStatisticsReply(WPARAM wParam, LPARAM)
+LRESULT CActivityStatDlg::OnStatisticsReply(const ReceivedBytes& reply)
 {
-    if (wParam != 0)
-        FillStatisticsList(reinterpret_cast<const BYTE*>(wParam), TRUE);
+    // A copy shorter than its record is not read.
+    if (reply.size >= static_cast<std::size_t>(RADIO_ACTIVITY_STAT_REPLY_SIZE))
+        FillStatisticsList(reply.data, TRUE);
     return 0;
 }
 

@@ -4,12 +4,14 @@
 // reply into its list; "Save to File" writes the list to a workbook under the Reports folder.
 #pragma once
 
+#include "app/AppMessages.h"
 #include "comm/RadioActivityStat.h"
 #include "comm/UnitMessages.h"
 #include "controls/ListCtrlManager.h"
 #include "controls/MyProgressCtrl.h"
 #include "platform/Dialog.h"
 #include "platform/GdiObjects.h"
+#include "platform/WindowMessage.h"
 
 #include <string>
 
@@ -19,10 +21,6 @@ constexpr int IDC_ACTIVITY_PROGRESS = 2152;
 constexpr int IDC_ACTIVITY_STATUS = 5151;
 constexpr int IDC_ACTIVITY_SAVE = 1160;
 constexpr int IDC_ACTIVITY_RESET = 5148;
-
-// Posted by the configuration manager while the window exists: wParam points at a 966-byte reply; the block is
-// the message's own (freed after the handler).
-constexpr UINT WM_ACTIVITY_STAT_REPLY = WM_USER + 147;
 
 class CActivityStatDlg : public CDialog {
 public:
@@ -53,7 +51,7 @@ protected:
     void OnTimer(UINT_PTR id);
     void OnSaveToFile();
     void OnReset();
-    LRESULT OnStatisticsReply(WPARAM wParam, LPARAM lParam);
+    LRESULT OnStatisticsReply(const ReceivedBytes& reply);
 
     DECLARE_MESSAGE_MAP()
 

@@ -30,13 +30,6 @@ namespace {
 constexpr BYTE kPerformanceGroup = 7;
 constexpr BYTE kPerformanceId = 7;
 
-// The bytes of a relayed message: a posted block holds what it holds; a sent message the length it came with.
-std::size_t HeldLength(WPARAM wParam, LPARAM lParam)
-{
-    std::size_t held = PostedDataSize(wParam);
-    return held != 0 ? held : static_cast<std::size_t>(lParam > 0 ? lParam : 0);
-}
-
 HWND WindowOf(const CWnd* window)
 {
     return window != nullptr ? window->GetSafeHwnd() : NULL_HWND;
@@ -129,23 +122,29 @@ bool CAdminWindows::Relay(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
 {
     switch (message) {
     case WM_SYSTEM_ALARM:
-        result = OnSystemAlarm(wParam, lParam);
+        result = WM_SYSTEM_ALARM.Call(wParam, lParam,
+                                      [this](const PostedBlock<LPARAM>& alarm) { return OnSystemAlarm(alarm); });
         return true;
     case WM_RESOURCES_ALARMS_LIST:
-        result = OnAlarmsHistoryReply(wParam);
+        result = WM_RESOURCES_ALARMS_LIST.Call(
+            wParam, lParam, [this](const OmcReceived& reply) { return OnAlarmsHistoryReply(reply); });
         return true;
     case WM_ACTIVE_SYS_INFO:
-        result = RelayToReports(WM_REPORT_ACTIVE_SYS_INFO, wParam);
+        result = WM_ACTIVE_SYS_INFO.Call(wParam, lParam, [this](const OmcReceived& reply) {
+            return RelayToReports(WM_REPORT_ACTIVE_SYS_INFO, reply);
+        });
         return true;
     case WM_SHORT_GU_VERSIONS:
-        result = RelayToReports(WM_REPORT_UNITS, wParam);
+        result = WM_SHORT_GU_VERSIONS.Call(
+            wParam, lParam, [this](const OmcReceived& reply) { return RelayToReports(WM_REPORT_UNITS, reply); });
         return true;
     case WM_STATUS_WINDOW_CLOSED:
         // The status window hides itself and keeps its rows for the next opening.
         result = 0;
         return true;
     case WM_OMC_SERVER_PERFORMANCE:
-        result = OnOMCPerformance(wParam);
+        result = WM_OMC_SERVER_PERFORMANCE.Call(wParam, lParam,
+                                                [this](const OmcReceived& reply) { return OnOMCPerformance(reply); });
         return true;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
@@ -183,13 +182,12 @@ CKTRNStatusDlg* CAdminWindows::OpenStatusWindow()
     return m_status.get();
 }
 
-LRESULT CAdminWindows::OnSystemAlarm(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminWindows::OnSystemAlarm(const PostedBlock<LPARAM>& alarm)
 {
     HWND status = WindowOf(m_status.get());
-    if (wParam == 0 || status == NULL_HWND)
+    if (alarm.block.empty() || status == NULL_HWND)
         return 0;
-    PostCopyToWindow(status, WM_STATUS_SYSTEM_ALARM, reinterpret_cast<const void*>(wParam), HeldLength(wParam, lParam),
-                     lParam);
+    PostCopyToWindow(status, WM_STATUS_SYSTEM_ALARM, alarm.block.data, alarm.block.size, alarm.extra);
     return 0;
 }
 
@@ -205,11 +203,11 @@ CAlarmsFilter* CAdminWindows::OpenAlarmsHistory()
     return m_history.get();
 }
 
-LRESULT CAdminWindows::OnAlarmsHistoryReply(WPARAM wParam)
+LRESULT CAdminWindows::OnAlarmsHistoryReply(const OmcReceived& reply)
 {
     HWND history = WindowOf(m_history.get());
-    const sReceivedMsg* received = ReceivedMsgOf(wParam);
-    if (received == nullptr || history == NULL_HWND || received->length <= 0)
+    const sReceivedMsg* received = reply.received;
+    if (received == nullptr || received->data == nullptr || history == NULL_HWND || received->length <= 0)
         return 0;
     PostCopyToWindow(history, WM_ALARMS_HISTORY_PACKET, received->data, static_cast<std::size_t>(received->length),
                      received->length);
@@ -228,11 +226,11 @@ CReportDlg* CAdminWindows::OpenReports()
     return m_reports.get();
 }
 
-LRESULT CAdminWindows::RelayToReports(UINT message, WPARAM wParam)
+LRESULT CAdminWindows::RelayToReports(UINT message, const OmcReceived& reply)
 {
     HWND reports = WindowOf(m_reports.get());
-    const sReceivedMsg* received = ReceivedMsgOf(wParam);
-    if (received == nullptr || reports == NULL_HWND || received->length <= 0)
+    const sReceivedMsg* received = reply.received;
+    if (received == nullptr || received->data == nullptr || reports == NULL_HWND || received->length <= 0)
         return 0;
     PostCopyToWindow(reports, message, received->data, static_cast<std::size_t>(received->length), received->length);
     return 0;
@@ -251,14 +249,14 @@ BOOL CAdminWindows::RequestOMCPerformance()
     return TRUE;
 }
 
-LRESULT CAdminWindows::OnOMCPerformance(WPARAM wParam)
+LRESULT CAdminWindows::OnOMCPerformance(const OmcReceived& reply)
 {
-    const sReceivedMsg* received = ReceivedMsgOf(wParam);
+    const sReceivedMsg* received =
+        reply.received != nullptr && reply.received->data != nullptr ? reply.received : nullptr;
     if (received == nullptr || !ReceivedMsgHolds("CAdminWindows::OnOMCPerformance", received, OMC_PERFORMANCE_MSG_SIZE))
         return 0;
     // The sheet is modal: the link's thread is let go once the record is copied.
-    const BYTE* message = reinterpret_cast<const BYTE*>(received->data);
-    std::vector<BYTE> copy(message, message + OMC_PERFORMANCE_MSG_SIZE);
+    std::vector<BYTE> copy(received->data, received->data + OMC_PERFORMANCE_MSG_SIZE);
     ReplyMessage(0);
     m_performance->HandlePerformanceReply(copy.data(), copy.size(), &m_mainWindow);
     return 0;

@@ -3,6 +3,7 @@
 // here, each with its length; the commands that open them are handled here as well.
 #pragma once
 
+#include "comm/CommMessages.h"
 #include "platform/WinTypes.h"
 
 #include <memory>
@@ -47,11 +48,11 @@ public:
     void DestroyWindows();
 
 private:
-    LRESULT OnSystemAlarm(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSystemAlarm(const PostedBlock<LPARAM>& alarm);
     // The OMC's answers, sent with their received length (wParam: const sReceivedMsg*).
-    LRESULT OnAlarmsHistoryReply(WPARAM wParam);
-    LRESULT RelayToReports(UINT message, WPARAM wParam);
-    LRESULT OnOMCPerformance(WPARAM wParam);
+    LRESULT OnAlarmsHistoryReply(const OmcReceived& reply);
+    LRESULT RelayToReports(UINT message, const OmcReceived& reply);
+    LRESULT OnOMCPerformance(const OmcReceived& reply);
 
     CAdminpnlDlg& m_mainWindow;
     std::unique_ptr<CKTRNStatusDlg> m_status;

@@ -8,6 +8,7 @@
 // Workers reach the window by its handle only (the seams of the OMC link and the unit links).
 #pragma once
 
+#include "app/AppMessages.h"
 #include "app/OpenAppDlg.h"
 #include "config/SystemParams.h"
 #include "controls/MyProgressCtrl.h"
@@ -154,28 +155,6 @@ constexpr const char* MAIN_CAPTION = "VELDRAN Korla CT";
 constexpr const char* APP_RUNNING_TEXT = "Korla CT Application is running";
 constexpr int MAX_GATEWAY_UNITS = 4;
 
-// The main window's messages (Part of the one table of messages to the main window).
-constexpr UINT WM_LOG_TEXT = WM_USER + 6;
-constexpr UINT WM_RESOURCES_PANE = WM_USER + 68;
-constexpr UINT WM_SET_CURRENT_RESOURCE = WM_USER + 50;
-constexpr UINT WM_LOAD_TECHNICIAN_PROFILE = WM_USER + 46;
-constexpr UINT WM_END_TECHNICIAN_SESSION = WM_USER + 47;
-constexpr UINT WM_DB_CONFIG_UPDATE_REPLY = WM_USER + 49;
-constexpr UINT WM_UPDATE_RESOURCE_CONTEXT_MENU = WM_USER + 81;
-constexpr UINT WM_RUN_CONF_FILES_TRANSFER = WM_USER + 84;
-constexpr UINT WM_TIMER_WORK = WM_USER + 85;
-constexpr UINT WM_REOPEN_UNIT_MESSENGER = WM_USER + 100;
-constexpr UINT WM_CLOSE_UNIT_MESSENGER = WM_USER + 122;
-constexpr UINT WM_START_SPLASH_TIMER = WM_USER + 127;
-constexpr UINT WM_AUDIO_MONITORING_RADIO = WM_USER + 128;
-constexpr UINT WM_AUDIO_MONITORING_WS = WM_USER + 129;
-constexpr UINT WM_ENABLE_RADIO_ACTIVITY_STAT = WM_USER + 138;
-constexpr UINT WM_ENABLE_REMOVE_RESET = WM_USER + 142;
-constexpr UINT WM_APP_RELOAD = WM_APP + 103;
-// Private: posted when the window first shows; its handler opens the links to the units.
-constexpr UINT WM_APP_START_UNIT_LINKS = WM_APP + 204;
-// Private: a request from outside to end the program (the application object posts it); the window closes in order.
-constexpr UINT WM_APP_TERMINATION_REQUEST = WM_APP + 205;
 // While a dialog, a box or a wait runs above the window's own loop, the request is tried again this often.
 constexpr UINT TERMINATION_RETRY_MS = 100;
 
@@ -280,89 +259,90 @@ protected:
     void OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
 
     // Messages of threads and views.
-    LRESULT OnLogText(WPARAM wParam, LPARAM lParam);
-    LRESULT OnTerminationRequest(WPARAM wParam, LPARAM lParam);
-    LRESULT OnReturnZero(WPARAM wParam, LPARAM lParam);
-    LRESULT OnNothing(WPARAM wParam, LPARAM lParam);
-    LRESULT OnRemoveUnitReply(WPARAM wParam, LPARAM lParam);
-    LRESULT OnModifyDeviceReply(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAddDeviceReply(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLogText(const ReceivedBytes& text);
+    LRESULT OnTerminationRequest(const NoPayload&);
+    LRESULT OnReturnZero(const NoPayload&);
+    // A message the main window does not act on (a block it carries is freed with it).
+    template <class Payload> LRESULT OnNothing(const Payload&) { return 1; }
+    LRESULT OnRemoveUnitReply(const ReceivedBytes& reply);
+    LRESULT OnModifyDeviceReply(const ReceivedBytes& reply);
+    LRESULT OnAddDeviceReply(const ReceivedBytes& reply);
     using DeviceReplyHandler = int (CAdminpnlDlg::*)(const BYTE* record, std::size_t length);
-    LRESULT OnDeviceReply(WPARAM wParam, const char* handlerName, DeviceReplyHandler handle);
-    LRESULT OnConfigurationStepReply(WPARAM wParam, LPARAM lParam);
-    LRESULT OnTcpTaskExit(WPARAM wParam, LPARAM lParam);
-    LRESULT OnSystemParamsMessage(WPARAM wParam, LPARAM lParam);
-    LRESULT OnRequestSystemParamsAgain(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAudioFileTimeout(WPARAM wParam, LPARAM lParam);
-    LRESULT OnRoutingResources(WPARAM wParam, LPARAM lParam);
-    LRESULT OnRoutingRemoveResources(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAudioSettings(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAudioMsg4(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAudioFileSaved(WPARAM wParam, LPARAM lParam);
-    LRESULT OnEnableCommand(WPARAM wParam, LPARAM lParam);
-    LRESULT OnProgressStop(WPARAM wParam, LPARAM lParam);
-    LRESULT OnProgressStart(WPARAM wParam, LPARAM lParam);
-    LRESULT OnLoadTechnicianProfile(WPARAM wParam, LPARAM lParam);
-    LRESULT OnEndTechnicianSession(WPARAM wParam, LPARAM lParam);
-    LRESULT OnDBConfigUpdateReply(WPARAM wParam, LPARAM lParam);
-    LRESULT OnSetCurrentResource(WPARAM wParam, LPARAM lParam);
-    LRESULT OnGUDBUpdated(WPARAM wParam, LPARAM lParam);
-    LRESULT OnConnectionTable(WPARAM wParam, LPARAM lParam);
-    LRESULT OnSystemParamsToSheet(WPARAM wParam, LPARAM lParam);
-    LRESULT OnOMCModeInfo(WPARAM wParam, LPARAM lParam);
-    LRESULT OnResourcesPane(WPARAM wParam, LPARAM lParam);
-    LRESULT OnConnectionReport(WPARAM wParam, LPARAM lParam);
-    LRESULT OnDisconnectionReport(WPARAM wParam, LPARAM lParam);
-    LRESULT OnRadioButtonReply(WPARAM wParam, LPARAM lParam);
-    LRESULT OnDetectRadioCmdMode(WPARAM wParam, LPARAM lParam);
-    LRESULT OnUpdateDisplayRadio(WPARAM wParam, LPARAM lParam);
-    LRESULT OnGUReplyOrTimeout(WPARAM wParam, LPARAM lParam);
-    LRESULT OnUpdateResourceContextMenu(WPARAM wParam, LPARAM lParam);
-    LRESULT OnRunConfFilesTransfer(WPARAM wParam, LPARAM lParam);
-    LRESULT OnTimerWork(WPARAM wParam, LPARAM lParam);
-    LRESULT OnConfigurationSequenceReply(WPARAM wParam, LPARAM lParam);
-    LRESULT OnTRCConfigNotReceived(WPARAM wParam, LPARAM lParam);
-    LRESULT OnCloneDataNotReceived(WPARAM wParam, LPARAM lParam);
-    LRESULT OnSeq2Reply(WPARAM wParam, LPARAM lParam);
-    LRESULT OnSeq2NotReceived(WPARAM wParam, LPARAM lParam);
-    LRESULT OnRedirectAudioStream(WPARAM wParam, LPARAM lParam);
-    LRESULT OnReopenUnitMessenger(WPARAM wParam, LPARAM lParam);
-    LRESULT OnScopeTestResult(WPARAM wParam, LPARAM lParam);
-    LRESULT OnCloseUnitMessenger(WPARAM wParam, LPARAM lParam);
-    LRESULT OnEndUpdateData(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDeviceReply(const ReceivedBytes& reply, const char* handlerName, DeviceReplyHandler handle);
+    LRESULT OnConfigurationStepReply(const GUAck& ack);
+    LRESULT OnTcpTaskExit(const WParamValue<LPARAM>& reason);
+    LRESULT OnSystemParamsMessage(const PostedBlock<LPARAM>& message);
+    LRESULT OnRequestSystemParamsAgain(const NoPayload&);
+    LRESULT OnAudioFileTimeout(const NoPayload&);
+    LRESULT OnRoutingResources(const ReceivedBytes& update);
+    LRESULT OnRoutingRemoveResources(const ReceivedBytes& removal);
+    LRESULT OnAudioSettings(const ReceivedBytes& settings);
+    LRESULT OnAudioMsg4(const ReceivedBytes& message);
+    LRESULT OnAudioFileSaved(const NoPayload&);
+    LRESULT OnEnableCommand(const CommandState& command);
+    LRESULT OnProgressStop(const NoPayload&);
+    LRESULT OnProgressStart(const WParamValue<int>& milliseconds);
+    LRESULT OnLoadTechnicianProfile(const WParamValue<int>& flag);
+    LRESULT OnEndTechnicianSession(const NoPayload&);
+    LRESULT OnDBConfigUpdateReply(const UnitReply& reply);
+    LRESULT OnSetCurrentResource(const CurrentResource& resource);
+    LRESULT OnGUDBUpdated(const WParamValue<BYTE>& changes);
+    LRESULT OnConnectionTable(const ReceivedBytes& table);
+    LRESULT OnSystemParamsToSheet(const ReceivedBytes& message);
+    LRESULT OnOMCModeInfo(const WParamValue<int>& mode);
+    LRESULT OnResourcesPane(const NoPayload&);
+    LRESULT OnConnectionReport(const ReceivedBytes& report);
+    LRESULT OnDisconnectionReport(const ResourceIdPair& resources);
+    LRESULT OnRadioButtonReply(const UnitReply& reply);
+    LRESULT OnDetectRadioCmdMode(const UnitIndication& indication);
+    LRESULT OnUpdateDisplayRadio(const UnitIndication& indication);
+    LRESULT OnGUReplyOrTimeout(const NoPayload&);
+    LRESULT OnUpdateResourceContextMenu(const ResourceContextMenu& menu);
+    LRESULT OnRunConfFilesTransfer(const NoPayload&);
+    LRESULT OnTimerWork(const WParamValue<UINT_PTR>& timer);
+    LRESULT OnConfigurationSequenceReply(const UnitReply& reply);
+    LRESULT OnTRCConfigNotReceived(const NoPayload&);
+    LRESULT OnCloneDataNotReceived(const NoPayload&);
+    LRESULT OnSeq2Reply(const UnitReply& reply);
+    LRESULT OnSeq2NotReceived(const NoPayload&);
+    LRESULT OnRedirectAudioStream(const ReceivedBytes& reply);
+    LRESULT OnReopenUnitMessenger(const NoPayload&);
+    LRESULT OnScopeTestResult(const ReceivedBytes& result);
+    LRESULT OnCloseUnitMessenger(const NoPayload&);
+    LRESULT OnEndUpdateData(const NoPayload&);
     LRESULT OnProfileSaveFailed(WPARAM wParam, LPARAM lParam);
-    LRESULT OnStateData(WPARAM wParam, LPARAM lParam);
-    LRESULT OnStartSplashTimer(WPARAM wParam, LPARAM lParam);
+    LRESULT OnStateData(const ReceivedBytes& state);
+    LRESULT OnStartSplashTimer(const NoPayload&);
     void OnShowWindow(BOOL show, UINT status);
     void OnPaint();
     void PostStartUnitLinks();
-    LRESULT OnStartUnitLinks(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAudioMonitoringRadio(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAudioMonitoringWS(WPARAM wParam, LPARAM lParam);
-    LRESULT OnChangeableSettings(WPARAM wParam, LPARAM lParam);
-    LRESULT OnEnableRadioActivityStat(WPARAM wParam, LPARAM lParam);
-    LRESULT OnRadioActivityStat(WPARAM wParam, LPARAM lParam);
+    LRESULT OnStartUnitLinks(const NoPayload&);
+    LRESULT OnAudioMonitoringRadio(const NoPayload&);
+    LRESULT OnAudioMonitoringWS(const NoPayload&);
+    LRESULT OnChangeableSettings(const ChangeableSettingsUpdate& update);
+    LRESULT OnEnableRadioActivityStat(const WParamValue<int>& enable);
+    LRESULT OnRadioActivityStat(const PostedBlock<LPARAM>& statistics);
     // The OMC's move-county report goes on to the move-county window.
-    LRESULT OnMoveCountyAck(WPARAM wParam, LPARAM lParam);
-    LRESULT OnEnableRemoveReset(WPARAM wParam, LPARAM lParam);
-    LRESULT OnActivityStatNoReply(WPARAM wParam, LPARAM lParam);
-    LRESULT OnGUDBInfo(WPARAM wParam, LPARAM lParam);
-    LRESULT OnGUFirstConnectFailed(WPARAM wParam, LPARAM lParam);
-    LRESULT OnGULinkLost(WPARAM wParam, LPARAM lParam);
-    LRESULT OnRebuildDefaultProfile(WPARAM wParam, LPARAM lParam);
-    LRESULT OnConnectionTableAdditionalData(WPARAM wParam, LPARAM lParam);
-    LRESULT OnLFSystemMode(WPARAM wParam, LPARAM lParam);
-    LRESULT OnLowTierNotification(WPARAM wParam, LPARAM lParam);
-    LRESULT OnOMCReloadTimeout(WPARAM wParam, LPARAM lParam);
-    LRESULT OnProgButtonsReport(WPARAM wParam, LPARAM lParam);
-    LRESULT OnSetDynamicButtonsInactive(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAppReload(WPARAM wParam, LPARAM lParam);
-    LRESULT OnConfigRecordAdd(WPARAM wParam, LPARAM lParam);
-    LRESULT OnConfigRecordUpdate(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMoveCountyAck(const OmcReceived& ack);
+    LRESULT OnEnableRemoveReset(const WParamValue<int>& enable);
+    LRESULT OnActivityStatNoReply(const NoPayload&);
+    LRESULT OnGUDBInfo(const PostedBlock<DWORD>& info);
+    LRESULT OnGUFirstConnectFailed(const WParamValue<DWORD>& unit);
+    LRESULT OnGULinkLost(const WParamValue<DWORD>& unit);
+    LRESULT OnRebuildDefaultProfile(const NoPayload&);
+    LRESULT OnConnectionTableAdditionalData(const ReceivedBytes& data);
+    LRESULT OnLFSystemMode(const PostedBlock<DWORD>& report);
+    LRESULT OnLowTierNotification(const PostedBlock<DWORD>& notification);
+    LRESULT OnOMCReloadTimeout(const NoPayload&);
+    LRESULT OnProgButtonsReport(const UnitReply& report);
+    LRESULT OnSetDynamicButtonsInactive(const UnitReply& reply);
+    LRESULT OnAppReload(const NoPayload&);
+    LRESULT OnConfigRecordAdd(const ReceivedBytes& record);
+    LRESULT OnConfigRecordUpdate(const ReceivedBytes& record);
     LRESULT OnSetConnectedRequest(WPARAM wParam, LPARAM lParam);
     LRESULT OnSetConnectionUIRequest(WPARAM wParam, LPARAM lParam);
-    LRESULT OnSetTerritoryFilterPreference(WPARAM wParam, LPARAM lParam);
-    LRESULT OnResetTerritoryFilterPreference(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetTerritoryFilterPreference(const TerritoryPreferenceNotice& notice);
+    LRESULT OnResetTerritoryFilterPreference(const NoPayload&);
     LRESULT OnStartConnectPollRequest(WPARAM wParam, LPARAM lParam);
 
     // Commands.
@@ -445,7 +425,6 @@ private:
     int CheckReportedUnitId(const BYTE* message, DWORD ipNet);
     int CheckUnitConflicts(const BYTE* message, DWORD ipNet);
     void CheckUnitTerritory(const BYTE* message, DWORD ipNet);
-    void AnswerSentMessage(LRESULT result = 1);
     void DeleteOwnedObjects();
     void ApplyChangeableSettingsToModules(BOOL applyToTable, const void* record);
 

@@ -64,22 +64,6 @@ bool EnsureParentFolder(const std::string& path)
     return !error;
 }
 
-// The bytes a message carries: a posted block by its size; a sent buffer by the sender's length (lengthParam,
-// 0 when the message gives none, then the record size the sender guarantees).
-std::size_t CarriedSize(WPARAM wParam, LPARAM lengthParam, std::size_t guaranteed)
-{
-    if (wParam == 0)
-        return 0;
-    if (std::size_t posted = PostedDataSize(wParam); posted != 0)
-        return lengthParam > 0 ? std::min(posted, static_cast<std::size_t>(lengthParam)) : posted;
-    return lengthParam > 0 ? static_cast<std::size_t>(lengthParam) : guaranteed;
-}
-
-const BYTE* Bytes(WPARAM wParam)
-{
-    return reinterpret_cast<const BYTE*>(wParam);
-}
-
 bool LongEnough(std::size_t size, std::size_t needed, const char* who)
 {
     if (size >= needed)
@@ -126,38 +110,26 @@ int ClearAnsweredRequestFlag(CRoutingTblIterator& db, DWORD ipNet, const BYTE* m
 
 }  // namespace
 
-void CAdminpnlDlg::AnswerSentMessage(LRESULT result)
-{
-    if (InSendMessage())
-        ReplyMessage(result);
-}
-
-LRESULT CAdminpnlDlg::OnReturnZero(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnReturnZero(const NoPayload&)
 {
     return 0;
 }
 
-LRESULT CAdminpnlDlg::OnNothing(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnLogText(const ReceivedBytes& text)
 {
-    return 1;
-}
-
-LRESULT CAdminpnlDlg::OnLogText(WPARAM wParam, LPARAM)
-{
-    // The copy (with its terminating zero) goes with the message.
-    if (wParam != 0 && IsLoggerWindowVisible())
-        m_logger->AddLine(reinterpret_cast<const char*>(wParam));
+    // The copy goes with the message.
+    if (!text.empty() && IsLoggerWindowVisible())
+        m_logger->AddLine(text.Text().c_str());
     return 1;
 }
 
 // ---- Unit removal, addition and modification replies ----
 
-LRESULT CAdminpnlDlg::OnRemoveUnitReply(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnRemoveUnitReply(const ReceivedBytes& reply)
 {
-    std::size_t size = CarriedSize(wParam, lParam, 0);
-    if (!LongEnough(size, kRemoveReplySize, "HandleRemoveGUReply") || !m_manageCardConfig)
+    if (!LongEnough(reply.size, kRemoveReplySize, "HandleRemoveGUReply") || !m_manageCardConfig)
         return 1;
-    const BYTE* message = Bytes(wParam);
+    const BYTE* message = reply.data;
     DWORD requestId = LoadRaw32(message + 8);
     DWORD awaited = m_manageCardConfig->GetRemoveCardConfigMsgFlag();
     if (awaited == 0 || requestId != awaited)
@@ -173,24 +145,24 @@ LRESULT CAdminpnlDlg::OnRemoveUnitReply(WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnAddDeviceReply(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnAddDeviceReply(const ReceivedBytes& reply)
 {
-    return OnDeviceReply(wParam, "HandleAddDeviceReplyFromOMC", &CAdminpnlDlg::HandleAddDeviceReplyFromOMC);
+    return OnDeviceReply(reply, "HandleAddDeviceReplyFromOMC", &CAdminpnlDlg::HandleAddDeviceReplyFromOMC);
 }
 
-LRESULT CAdminpnlDlg::OnModifyDeviceReply(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnModifyDeviceReply(const ReceivedBytes& reply)
 {
-    return OnDeviceReply(wParam, "HandleUpdateDeviceReplyFromOMC", &CAdminpnlDlg::HandleUpdateDeviceReplyFromOMC);
+    return OnDeviceReply(reply, "HandleUpdateDeviceReplyFromOMC", &CAdminpnlDlg::HandleUpdateDeviceReplyFromOMC);
 }
 
 // An add or modify reply: only the one whose stamp is the pending request's is handled; a refusal ends the request,
 // an acceptance goes on to the configuration manager.
-LRESULT CAdminpnlDlg::OnDeviceReply(WPARAM wParam, const char* handlerName, DeviceReplyHandler handle)
+LRESULT CAdminpnlDlg::OnDeviceReply(const ReceivedBytes& reply, const char* handlerName, DeviceReplyHandler handle)
 {
-    std::size_t size = CarriedSize(wParam, 0, 0);
+    const std::size_t size = reply.size;
     if (!LongEnough(size, 13, handlerName))
         return 1;
-    const BYTE* record = Bytes(wParam);
+    const BYTE* record = reply.data;
     DWORD pending = GetPendingGUConfigRequestTime();
     if (pending == 0 || LoadRaw32(record + 9) != pending)
         return 1;
@@ -313,18 +285,18 @@ void CAdminpnlDlg::RewriteTechnicianProfileForConfiguration()
     RewriteTechnicianProfile();
 }
 
-LRESULT CAdminpnlDlg::OnConfigurationStepReply(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnConfigurationStepReply(const GUAck& ack)
 {
     if (m_manageCardConfig)
-        m_manageCardConfig->HandleConfigurationStepAck(GUAckType(wParam), static_cast<DWORD>(lParam),
-                                                       GUAckStamp(wParam));
+        m_manageCardConfig->HandleConfigurationStepAck(ack.type, ack.ipNet, ack.stamp);
     return 1;
 }
 
 // ---- OMC link ----
 
-LRESULT CAdminpnlDlg::OnTcpTaskExit(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnTcpTaskExit(const WParamValue<LPARAM>& reason)
 {
+    const bool lost = reason.value != 0;
     // A connection that ends before its login's download or a reload reached the end of update data leaves part of
     // the OMC's data in the database: no save may put it in place of the saved profile.
     const int stateBefore = GetOMCConnectionState();
@@ -343,9 +315,9 @@ LRESULT CAdminpnlDlg::OnTcpTaskExit(WPARAM wParam, LPARAM)
     } else {
         SetOMCConnectionState(OMC_STATE_DISCONNECTED);
     }
-    if (wParam != 0 && loop)
+    if (lost && loop)
         log_message(2, "Connection to OMC lost");
-    if (wParam == 0 && !loop) {
+    if (!lost && !loop) {
         m_profileManager->SaveProfile(this);
         KillTimer(TIMER_OMC_RECONNECT);
         m_conferenceList->ClearConferences();
@@ -365,18 +337,18 @@ LRESULT CAdminpnlDlg::OnTcpTaskExit(WPARAM wParam, LPARAM)
     m_filterPreference->ClearInMemory();
     ResetOMCConnectionState();
     SetConnectedToOMC(FALSE);
-    if (wParam != 0 && !m_profileManager->IsTechnicianProfileLoaded())
+    if (lost && !m_profileManager->IsTechnicianProfileLoaded())
         m_profileManager->LoadTechnicianCDROMProfile(0);
-    AnswerSentMessage(1);
+    ReplyMessage(1);
     return 0;
 }
 
-LRESULT CAdminpnlDlg::OnSystemParamsMessage(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnSystemParamsMessage(const PostedBlock<LPARAM>& message)
 {
-    std::size_t size = CarriedSize(wParam, 0, SYSTEM_PARAMS_MESSAGE_SIZE);
-    if (!LongEnough(size, SYSTEM_PARAMS_MESSAGE_SIZE, "HandleSystemParamsMsg"))
+    if (!LongEnough(message.block.size, SYSTEM_PARAMS_MESSAGE_SIZE, "HandleSystemParamsMsg"))
         return 1;
-    std::vector<BYTE> copy(Bytes(wParam), Bytes(wParam) + SYSTEM_PARAMS_MESSAGE_SIZE);
+    const LPARAM lParam = message.extra;  // the received length
+    std::vector<BYTE> copy(message.block.data, message.block.data + SYSTEM_PARAMS_MESSAGE_SIZE);
     CSystemParams* unitHolder = m_manageCardConfig ? m_manageCardConfig->GetGUSystemParams() : nullptr;
     // A set request carries requester 0 whichever holder sent it: its acknowledge goes to the holder that waits.
     if (copy[1] == SYSTEM_PARAMS_SET_ID && unitHolder != nullptr && !m_systemParams->IsSetPending() &&
@@ -406,7 +378,7 @@ LRESULT CAdminpnlDlg::OnSystemParamsMessage(WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnRequestSystemParamsAgain(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnRequestSystemParamsAgain(const NoPayload&)
 {
     CSystemParams* unitHolder = m_manageCardConfig ? m_manageCardConfig->GetGUSystemParams() : nullptr;
     if (unitHolder != nullptr && unitHolder->HasVisibleDialog())
@@ -414,19 +386,18 @@ LRESULT CAdminpnlDlg::OnRequestSystemParamsAgain(WPARAM, LPARAM)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnSystemParamsToSheet(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnSystemParamsToSheet(const ReceivedBytes& message)
 {
-    if (wParam != 0 && m_manageCardConfig && m_manageCardConfig->HasGUSystemParams())
-        m_manageCardConfig->UpdateSheetSystemParams(Bytes(wParam) + 10, SYSTEM_PARAMS_MESSAGE_SIZE - 10);
+    if (message.size >= SYSTEM_PARAMS_MESSAGE_SIZE && m_manageCardConfig && m_manageCardConfig->HasGUSystemParams())
+        m_manageCardConfig->UpdateSheetSystemParams(message.data + 10, SYSTEM_PARAMS_MESSAGE_SIZE - 10);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnRoutingResources(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnRoutingResources(const ReceivedBytes& update)
 {
     // The copy holds the bytes as the OMC sent them; they are checked here, once, before anything changes.
-    std::size_t size = CarriedSize(wParam, 0, 0);
-    const BYTE* message = Bytes(wParam);
-    if (!IsResourceMessageValid(message, static_cast<int>(size), "UpdateResourcesFromOMC"))
+    const BYTE* message = update.data;
+    if (!IsResourceMessageValid(message, static_cast<int>(update.size), "UpdateResourcesFromOMC"))
         return 1;
     if (message[1] == SET_ROUTING_TABLE) {
         RoutingTblLock lock(*m_routingTbl);
@@ -438,25 +409,23 @@ LRESULT CAdminpnlDlg::OnRoutingResources(WPARAM wParam, LPARAM)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnRoutingRemoveResources(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnRoutingRemoveResources(const ReceivedBytes& removal)
 {
-    std::size_t size = CarriedSize(wParam, 0, 0);
-    if (IsResourceDeleteMessageValid(Bytes(wParam), static_cast<int>(size), "DeleteResrcRecord"))
-        m_routingTbl->DeleteResrcRecord(Bytes(wParam));
+    if (IsResourceDeleteMessageValid(removal.data, static_cast<int>(removal.size), "DeleteResrcRecord"))
+        m_routingTbl->DeleteResrcRecord(removal.data);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnConnectionTable(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnConnectionTable(const ReceivedBytes& table)
 {
-    std::size_t size = CarriedSize(wParam, lParam, 0);
-    if (size != 0)
-        m_routingTbl->UpdateConnectionTableMsg(Bytes(wParam), static_cast<int>(size));
+    if (!table.empty())
+        m_routingTbl->UpdateConnectionTableMsg(table.data, static_cast<int>(table.size));
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnOMCModeInfo(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnOMCModeInfo(const WParamValue<int>& mode)
 {
-    m_omcServerMode = static_cast<int>(wParam);
+    m_omcServerMode = mode.value;
     if (!m_standbyNotice)
         m_standbyNotice = std::make_unique<CCommonMessageBox>(this);
     if (m_standbyNoticeOpen) {
@@ -486,9 +455,9 @@ LRESULT CAdminpnlDlg::OnOMCModeInfo(WPARAM wParam, LPARAM)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnConnectionReport(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnConnectionReport(const ReceivedBytes& report)
 {
-    HandleOMCConnReport(Bytes(wParam), CarriedSize(wParam, lParam, 0));
+    HandleOMCConnReport(report.data, report.size);
     return 1;
 }
 
@@ -520,9 +489,9 @@ int CAdminpnlDlg::HandleOMCConnReport(const BYTE* message, std::size_t length)
     return 0;
 }
 
-LRESULT CAdminpnlDlg::OnDisconnectionReport(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnDisconnectionReport(const ResourceIdPair& resources)
 {
-    if (m_routingTbl->RemoveConnBetweenTwoResIds(static_cast<WORD>(wParam), static_cast<WORD>(lParam)) == 0) {
+    if (m_routingTbl->RemoveConnBetweenTwoResIds(resources.wValue, resources.lValue) == 0) {
         if (IsConnectionsViewVisible())
             RefreshConnectionsView();
         SetConnectionsChangedFlag();
@@ -530,12 +499,12 @@ LRESULT CAdminpnlDlg::OnDisconnectionReport(WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnConnectionTableAdditionalData(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnConnectionTableAdditionalData(const ReceivedBytes& data)
 {
-    std::size_t size = CarriedSize(wParam, lParam, 0);
+    const std::size_t size = data.size;
     if (!LongEnough(size, ADDITIONAL_DATA_FIRST_ENTRY, "HandleConnectionTableAdditionalData"))
         return 1;
-    const BYTE* message = Bytes(wParam);
+    const BYTE* message = data.data;
     int count = LoadNet16(message + 44);
     if (count > ADDITIONAL_DATA_MAX_ENTRIES ||
         ADDITIONAL_DATA_FIRST_ENTRY + ADDITIONAL_DATA_ENTRY_SIZE * static_cast<std::size_t>(count) > size) {
@@ -561,7 +530,7 @@ LRESULT CAdminpnlDlg::OnConnectionTableAdditionalData(WPARAM wParam, LPARAM lPar
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnEndUpdateData(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnEndUpdateData(const NoPayload&)
 {
     SetOMCConnectionCompletedFlag();
     SetResourcesChangedFlag();
@@ -590,12 +559,14 @@ LRESULT CAdminpnlDlg::OnProfileSaveFailed(WPARAM, LPARAM)
 
 // The OMC's state data arrives as a posted copy of the message as received; the state-data file reader sends the same
 // layout.
-LRESULT CAdminpnlDlg::OnStateData(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnStateData(const ReceivedBytes& state)
 {
-    std::size_t size = CarriedSize(wParam, 0, kStateDataMessageSize);
+    // A record sent without its length (as the table gives it: the record, 0) is the whole record its sender
+    // guarantees; the OMC's posted copy is read by its size.
+    const std::size_t size = state.data != nullptr && state.size == 0 ? kStateDataMessageSize : state.size;
     if (!LongEnough(size, kStateDataMessageSize, "HandleStateData"))
         return 1;
-    const BYTE* record = Bytes(wParam);
+    const BYTE* record = state.data;
     m_iniParser->SetStateName(FieldText(record, 10, 20).c_str());
     g_stateId = LoadNet16(record + 8);
     const IniVar bounds[] = {IniVar::MAP_VIEW_LEFT_UPPER_LATTITUDE, IniVar::MAP_VIEW_LEFT_UPPER_LONGITUDE,
@@ -609,10 +580,10 @@ LRESULT CAdminpnlDlg::OnStateData(WPARAM wParam, LPARAM)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnChangeableSettings(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnChangeableSettings(const ChangeableSettingsUpdate& update)
 {
-    if (wParam != 0)
-        ApplyChangeableSettingsToModules(lParam != 0, reinterpret_cast<const void*>(wParam));
+    if (update.record != nullptr)
+        ApplyChangeableSettingsToModules(update.applyAndSave, update.record);
     return 1;
 }
 
@@ -644,14 +615,14 @@ void CAdminpnlDlg::ApplyChangeableSettingsToModules(BOOL applyToTable, const voi
                           m_iniParser->GetText(IniVar::GU_FTP_PASSWORD).c_str(), 1);
 }
 
-LRESULT CAdminpnlDlg::OnOMCReloadTimeout(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnOMCReloadTimeout(const NoPayload&)
 {
     if (m_manageCardConfig)
         m_manageCardConfig->RefreshConnectedGUs();
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnAppReload(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnAppReload(const NoPayload&)
 {
     m_currentResourceFound = FALSE;
     if (IsConnectedToOMC() && GetOMCConnectionState() != OMC_STATE_RECONNECTING)
@@ -679,65 +650,62 @@ LRESULT CAdminpnlDlg::OnStartConnectPollRequest(WPARAM, LPARAM)
 
 // ---- Menus, panes and the progress bar ----
 
-LRESULT CAdminpnlDlg::OnEnableCommand(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnEnableCommand(const CommandState& command)
 {
-    EnableMenuItem(static_cast<UINT>(wParam), static_cast<UINT>(lParam));
+    EnableMenuItem(command.wValue, command.lValue);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnEnableRadioActivityStat(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnEnableRadioActivityStat(const WParamValue<int>& enable)
 {
-    EnableMenuItem(cmd::RadioActivityStat, wParam != 0 ? MF_ENABLED : (MF_GRAYED | MF_DISABLED));
+    EnableMenuItem(cmd::RadioActivityStat, enable.value != 0 ? MF_ENABLED : (MF_GRAYED | MF_DISABLED));
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnEnableRemoveReset(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnEnableRemoveReset(const WParamValue<int>& enable)
 {
-    UINT flags = wParam != 0 ? MF_ENABLED : (MF_GRAYED | MF_DISABLED);
+    UINT flags = enable.value != 0 ? MF_ENABLED : (MF_GRAYED | MF_DISABLED);
     EnableMenuItem(cmd::RemoveGU, flags);
     EnableMenuItem(cmd::ResetGU, flags);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnProgressStop(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnProgressStop(const NoPayload&)
 {
     if (m_progress.GetSafeHwnd() != NULL_HWND)
         m_progress.Stop();
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnProgressStart(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnProgressStart(const WParamValue<int>& milliseconds)
 {
     if (m_progress.GetSafeHwnd() != NULL_HWND)
-        m_progress.Start(static_cast<int>(wParam));
+        m_progress.Start(milliseconds.value);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnResourcesPane(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnResourcesPane(const NoPayload&)
 {
     UpdateResourcesNumberPane();
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnSetCurrentResource(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnSetCurrentResource(const CurrentResource& resource)
 {
-    if (wParam == 0)
-        return 1;
-    const auto* resource = reinterpret_cast<const std::pair<ResourceDBIter, bool>*>(wParam);
-    SetCurrentResource(resource->first, resource->second ? TRUE : FALSE);
+    SetCurrentResource(resource.first, resource.second ? TRUE : FALSE);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnUpdateResourceContextMenu(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnUpdateResourceContextMenu(const ResourceContextMenu& menu)
 {
-    if (wParam != 0 && lParam != 0)
-        UpdateResourceContextMenu(*reinterpret_cast<const ResourceDBIter*>(wParam), reinterpret_cast<CMenu*>(lParam));
+    if (menu.resource != nullptr && menu.menu != nullptr)
+        UpdateResourceContextMenu(*menu.resource, menu.menu);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnTimerWork(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnTimerWork(const WParamValue<UINT_PTR>& timer)
 {
-    switch (wParam) {
+    switch (timer.value) {
     case TIMER_CONNECT_POLL:
         ConnectionCompletionWork();
         break;
@@ -759,7 +727,7 @@ LRESULT CAdminpnlDlg::OnTimerWork(WPARAM wParam, LPARAM)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnStartSplashTimer(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnStartSplashTimer(const NoPayload&)
 {
     m_timer105 = SetTimer(TIMER_SPLASH, SPLASH_MS);
     return 1;
@@ -767,25 +735,25 @@ LRESULT CAdminpnlDlg::OnStartSplashTimer(WPARAM, LPARAM)
 
 // ---- Unit links ----
 
-LRESULT CAdminpnlDlg::OnGUDBUpdated(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnGUDBUpdated(const WParamValue<BYTE>& changes)
 {
     std::string extra;
-    if (wParam & 0x02)
+    if (changes.value & 0x02)
         extra += "\nAll GU resources connections will be cleared.";
-    if (wParam & 0x01)
+    if (changes.value & 0x01)
         extra += "\nGU will restart now!";
     std::string text = Format("GU [%s] data was modified.%s ", UnitIpText(GetCurrentGUIp()).c_str(), extra.c_str());
     MessageBox(text.c_str(), "GU Notification", MB_ICONINFORMATION);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnLoadTechnicianProfile(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnLoadTechnicianProfile(const WParamValue<int>& flag)
 {
-    m_profileManager->LoadTechnicianCDROMProfile(static_cast<int>(wParam));
+    m_profileManager->LoadTechnicianCDROMProfile(flag.value);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnEndTechnicianSession(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnEndTechnicianSession(const NoPayload&)
 {
     if (GetOMCConnectionState() == OMC_STATE_RECONNECTING)
         return 1;
@@ -796,110 +764,107 @@ LRESULT CAdminpnlDlg::OnEndTechnicianSession(WPARAM, LPARAM)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnDBConfigUpdateReply(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnDBConfigUpdateReply(const UnitReply& reply)
 {
     if (m_manageCardConfig)
-        m_manageCardConfig->HandleDBConfigUpdateReply(
-            Bytes(wParam), CarriedSize(wParam, 0, kDBConfigUpdateOffset + kDBConfigUpdateSize));
+        m_manageCardConfig->HandleDBConfigUpdateReply(reply);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnRadioButtonReply(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnRadioButtonReply(const UnitReply& reply)
 {
     if (m_manageCardConfig)
-        m_manageCardConfig->HandleRadioCmdReply(Bytes(wParam), CarriedSize(wParam, lParam, 0));
+        m_manageCardConfig->HandleRadioCmdReply(reply);
     return 1;
 }
 
-// The indications come as the datagram with its length (wParam a UnitDatagram) and the sender's address.
-LRESULT CAdminpnlDlg::OnDetectRadioCmdMode(WPARAM wParam, LPARAM lParam)
+// The indications come as the datagram with its length and the sender's address.
+LRESULT CAdminpnlDlg::OnDetectRadioCmdMode(const UnitIndication& indication)
 {
     if (m_manageCardConfig)
-        m_manageCardConfig->HandleDetectRadioCmdModeIndication(reinterpret_cast<const UnitDatagram*>(wParam),
-                                                               static_cast<DWORD>(lParam));
+        m_manageCardConfig->HandleDetectRadioCmdModeIndication(indication.datagram, indication.senderNet);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnUpdateDisplayRadio(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnUpdateDisplayRadio(const UnitIndication& indication)
 {
     if (m_manageCardConfig)
-        m_manageCardConfig->HandleUpdateDisplayRadioIndication(reinterpret_cast<const UnitDatagram*>(wParam),
-                                                               static_cast<DWORD>(lParam));
+        m_manageCardConfig->HandleUpdateDisplayRadioIndication(indication.datagram, indication.senderNet);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnGUReplyOrTimeout(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnGUReplyOrTimeout(const NoPayload&)
 {
     if (m_manageCardConfig)
         m_manageCardConfig->EnableProgButtons();
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnRunConfFilesTransfer(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnRunConfFilesTransfer(const NoPayload&)
 {
     if (m_uploadGUConfFiles->IsWindowVisible())
         return 1;
     m_uploadGUConfFiles->SetTransferMode(1, 1);
     if (m_uploadGUConfFiles->DoModal() != IDOK)
-        PostMessage(WM_END_TECHNICIAN_SESSION, 0, 0);
+        WM_END_TECHNICIAN_SESSION.Post(GetSafeHwnd());
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnConfigurationSequenceReply(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnConfigurationSequenceReply(const UnitReply& reply)
 {
     if (m_manageCardConfig)
-        m_manageCardConfig->HandleTRCConfigReply(Bytes(wParam), CarriedSize(wParam, lParam, 0));
+        m_manageCardConfig->HandleTRCConfigReply(reply);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnTRCConfigNotReceived(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnTRCConfigNotReceived(const NoPayload&)
 {
     if (m_manageCardConfig)
         m_manageCardConfig->HandleTRCConfigNotReceived();
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnCloneDataNotReceived(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnCloneDataNotReceived(const NoPayload&)
 {
     if (m_manageCardConfig)
         m_manageCardConfig->HandleCloneDataNotReceived();
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnSeq2Reply(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnSeq2Reply(const UnitReply& reply)
 {
     if (m_manageCardConfig)
-        m_manageCardConfig->HandleProgButtonsReply(Bytes(wParam), CarriedSize(wParam, lParam, 0));
+        m_manageCardConfig->HandleProgButtonsReply(reply);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnSeq2NotReceived(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnSeq2NotReceived(const NoPayload&)
 {
     if (m_manageCardConfig)
         m_manageCardConfig->HandleProgButtonsNotReceived();
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnProgButtonsReport(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnProgButtonsReport(const UnitReply& report)
 {
     if (m_manageCardConfig)
-        m_manageCardConfig->HandleProgButtonsReportReply(Bytes(wParam), CarriedSize(wParam, lParam, 0));
+        m_manageCardConfig->HandleProgButtonsReportReply(report);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnSetDynamicButtonsInactive(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnSetDynamicButtonsInactive(const UnitReply& reply)
 {
     if (m_manageCardConfig)
-        m_manageCardConfig->HandleDynamicButtonsInactiveReply(Bytes(wParam), CarriedSize(wParam, lParam, 0));
+        m_manageCardConfig->HandleDynamicButtonsInactiveReply(reply);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnRadioActivityStat(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnRadioActivityStat(const PostedBlock<LPARAM>& statistics)
 {
-    std::size_t size = CarriedSize(wParam, 0, 0);
-    if (!LongEnough(size, RADIO_ACTIVITY_REPLY_SIZE, "HandleRadioActivityStat") || !m_manageCardConfig)
+    if (!LongEnough(statistics.block.size, RADIO_ACTIVITY_REPLY_SIZE, "HandleRadioActivityStat") || !m_manageCardConfig)
         return 1;
-    const BYTE* reply = Bytes(wParam);
+    const BYTE* reply = statistics.block.data;
+    const LPARAM lParam = statistics.extra;  // the reply's message id
     int ports = LoadNet16(reply + 28);
     if (ports > RADIO_ACTIVITY_MAX_PORTS) {
         log_error("HandleRadioActivityStat: %d port entries, at most %d", ports, RADIO_ACTIVITY_MAX_PORTS);
@@ -911,40 +876,38 @@ LRESULT CAdminpnlDlg::OnRadioActivityStat(WPARAM wParam, LPARAM lParam)
 
 // Sent by the territory filter's Save (save flag 1) and by the profile's map preference loader (0): 1 when taken
 // (and saved when asked), 0 when the save failed.
-LRESULT CAdminpnlDlg::OnSetTerritoryFilterPreference(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnSetTerritoryFilterPreference(const TerritoryPreferenceNotice& notice)
 {
-    if (wParam == 0)
+    if (notice.territory == nullptr)
         return 0;
-    return m_filterPreference->OnSetPreference(*reinterpret_cast<const TerritoryFilterPreference*>(wParam),
-                                               static_cast<int>(lParam));
+    return m_filterPreference->OnSetPreference(*notice.territory, notice.saveFlag);
 }
 
-LRESULT CAdminpnlDlg::OnResetTerritoryFilterPreference(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnResetTerritoryFilterPreference(const NoPayload&)
 {
     return m_filterPreference->OnResetPreference();
 }
 
-LRESULT CAdminpnlDlg::OnActivityStatNoReply(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnActivityStatNoReply(const NoPayload&)
 {
     if (m_manageCardConfig)
         m_manageCardConfig->HandleActivityStatNoReply();
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnGUFirstConnectFailed(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnGUFirstConnectFailed(const WParamValue<DWORD>& unit)
 {
     SetGUConfigAddFlag(0);
     if (m_unitTree)
-        m_unitTree->OnGUConnectFailed(static_cast<DWORD>(wParam));
+        m_unitTree->OnGUConnectFailed(unit.value);
     else
-        log_message(2, "Unit tree is not available: connection to GU %s failed",
-                    UnitIpText(static_cast<DWORD>(wParam)).c_str());
+        log_message(2, "Unit tree is not available: connection to GU %s failed", UnitIpText(unit.value).c_str());
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnGULinkLost(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnGULinkLost(const WParamValue<DWORD>& unit)
 {
-    DWORD ipNet = static_cast<DWORD>(wParam);
+    DWORD ipNet = unit.value;
     if (!m_routingTbl->FindGUByIp(ipNet).second) {
         log_message(2, "HandleStartGUTimer: gu with ip %s is not in GU DB", UnitIpText(ipNet).c_str());
         return 1;
@@ -954,45 +917,47 @@ LRESULT CAdminpnlDlg::OnGULinkLost(WPARAM wParam, LPARAM)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnRebuildDefaultProfile(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnRebuildDefaultProfile(const NoPayload&)
 {
     CreateDefaultProfile(FALSE);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnLFSystemMode(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnLFSystemMode(const PostedBlock<DWORD>& report)
 {
-    std::size_t size = CarriedSize(wParam, 0, kLowTierSize);
     HWND tree = m_manageCardConfig ? m_manageCardConfig->GetUnitTreeWindow() : NULL_HWND;
-    if (tree == NULL_HWND || size == 0) {
+    if (tree == NULL_HWND || report.block.empty()) {
         log_message(2, "Unit tree is not available: system mode report dropped");
         return 1;
     }
     // The unit tree owns its own copy from here on.
-    ::PostMessageWithData(tree, WM_LF_SYSTEM_MODE, std::vector<BYTE>(Bytes(wParam), Bytes(wParam) + size), lParam);
+    const std::span<const BYTE> bytes = report.block.bytes();
+    WM_LF_SYSTEM_MODE.Post(tree, std::vector<BYTE>(bytes.begin(), bytes.end()), report.extra);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnLowTierNotification(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnLowTierNotification(const PostedBlock<DWORD>& notification)
 {
-    if (!LongEnough(CarriedSize(wParam, 0, kLowTierSize), kLowTierSize, "HandleLowTierNotification"))
+    if (!LongEnough(notification.block.size, kLowTierSize, "HandleLowTierNotification"))
         return 1;
     HWND tree = m_manageCardConfig ? m_manageCardConfig->GetUnitTreeWindow() : NULL_HWND;
     if (tree == NULL_HWND) {
         log_message(2, "Unit tree is not available: low tier notification dropped");
         return 1;
     }
-    ::SendMessage(tree, WM_LOW_TIER_NOTIFICATION, wParam, lParam);
+    // The tree reads the block during the call; it stays the message's.
+    ::SendMessage(tree, WM_LOW_TIER_NOTIFICATION, reinterpret_cast<WPARAM>(notification.block.data),
+                  static_cast<LPARAM>(notification.extra));
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnGUDBInfo(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnGUDBInfo(const PostedBlock<DWORD>& info)
 {
-    std::size_t size = CarriedSize(wParam, 0, 0);
+    const std::size_t size = info.block.size;
     if (!LongEnough(size, DB_INFO_MESSAGE_SIZE, "HandleGUDBInfo"))
         return 1;
-    const BYTE* message = Bytes(wParam);
-    DWORD ipNet = static_cast<DWORD>(lParam);
+    const BYTE* message = info.block.data;
+    DWORD ipNet = info.extra;
     if (ClearAnsweredRequestFlag(*m_routingTbl, ipNet, message) == -1 || CheckReportedUnitId(message, ipNet) == -1 ||
         CheckUnitConflicts(message, ipNet) == -1)
         return 1;
@@ -1135,78 +1100,80 @@ void CAdminpnlDlg::CheckUnitTerritory(const BYTE* message, DWORD ipNet)
     MessageBox(text.c_str(), "Territory Data Inconsistency", MB_ICONWARNING);
 }
 
-LRESULT CAdminpnlDlg::OnConfigRecordAdd(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnConfigRecordAdd(const ReceivedBytes& record)
 {
     if (!m_manageCardConfig)
         return 1;
-    return m_manageCardConfig->HandleConfigRecordReply(Bytes(wParam), CarriedSize(wParam, lParam, 0), TRUE);
+    return m_manageCardConfig->HandleConfigRecordReply(record.data, record.size, TRUE);
 }
 
-LRESULT CAdminpnlDlg::OnConfigRecordUpdate(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnConfigRecordUpdate(const ReceivedBytes& record)
 {
     if (!m_manageCardConfig)
         return 1;
-    return m_manageCardConfig->HandleConfigRecordReply(Bytes(wParam), CarriedSize(wParam, lParam, 0), FALSE);
+    return m_manageCardConfig->HandleConfigRecordReply(record.data, record.size, FALSE);
 }
 
 // ---- Audio and the unit messenger ----
 
-LRESULT CAdminpnlDlg::OnAudioFileTimeout(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnAudioFileTimeout(const NoPayload&)
 {
     if (HWND dialog = m_wsRecordDialog->GetSafeHwnd(); dialog != NULL_HWND)
-        ::PostMessage(dialog, WM_AUDIO_FILE_TIMEOUT, 0, 0);
+        WM_AUDIO_FILE_TIMEOUT.Post(dialog);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnAudioFileSaved(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnAudioFileSaved(const NoPayload&)
 {
     if (HWND dialog = m_wsRecordDialog->GetSafeHwnd(); dialog != NULL_HWND)
-        ::PostMessage(dialog, WM_AUDIO_FILE_SAVED, 0, 0);
+        WM_AUDIO_FILE_SAVED.Post(dialog);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnAudioSettings(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnAudioSettings(const ReceivedBytes& settings)
 {
-    if (!LongEnough(CarriedSize(wParam, lParam, 0), kAudioSettingsCopySize, "HandleAudioSettings"))
+    if (!LongEnough(settings.size, kAudioSettingsCopySize, "HandleAudioSettings"))
         return 1;
     if (HWND dialog = m_wsRecordDialog->GetSafeHwnd(); dialog != NULL_HWND)
-        ::SendMessage(dialog, WM_GU_AUDIO_SETTINGS, wParam, lParam);
+        WM_GU_AUDIO_SETTINGS.Send(dialog, settings);
     if (HWND sheet = m_scopeDlg->GetSafeHwnd(); sheet != NULL_HWND)
         ::PostMessageWithData(sheet, WM_GU_AUDIO_SETTINGS,
-                              std::vector<BYTE>(Bytes(wParam), Bytes(wParam) + kAudioSettingsCopySize), lParam);
+                              std::vector<BYTE>(settings.data, settings.data + kAudioSettingsCopySize),
+                              static_cast<LPARAM>(settings.size));
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnAudioMsg4(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnAudioMsg4(const ReceivedBytes& message)
 {
     if (HWND dialog = m_wsRecordDialog->GetSafeHwnd(); dialog != NULL_HWND)
-        ::SendMessage(dialog, WM_GU_AUDIO_MSG4, wParam, lParam);
+        WM_GU_AUDIO_MSG4.Send(dialog, message);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnRedirectAudioStream(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnRedirectAudioStream(const ReceivedBytes& reply)
 {
+    // Only the link's reply, sent from its thread, goes on.
     if (!InSendMessage())
         return 1;
-    bool whole = LongEnough(CarriedSize(wParam, lParam, 0), kRedirectAudioCopySize, "HandleRedirectAudioStream");
+    bool whole = LongEnough(reply.size, kRedirectAudioCopySize, "HandleRedirectAudioStream");
     if (HWND sheet = m_scopeDlg->GetSafeHwnd(); sheet != NULL_HWND && whole)
         ::PostMessageWithData(sheet, WM_REDIRECT_AUDIO_STREAM,
-                              std::vector<BYTE>(Bytes(wParam), Bytes(wParam) + kRedirectAudioCopySize), 0);
+                              std::vector<BYTE>(reply.data, reply.data + kRedirectAudioCopySize), 0);
     ReplyMessage(1);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnScopeTestResult(WPARAM wParam, LPARAM lParam)
+LRESULT CAdminpnlDlg::OnScopeTestResult(const ReceivedBytes& result)
 {
-    if (!LongEnough(CarriedSize(wParam, lParam, 0), kScopeTestCopySize, "HandleScopeTestResult"))
+    if (!LongEnough(result.size, kScopeTestCopySize, "HandleScopeTestResult"))
         return 1;
     if (HWND sheet = m_scopeDlg->GetSafeHwnd(); sheet != NULL_HWND)
         ::PostMessageWithData(sheet, WM_SCOPE_TEST_RESULT,
-                              std::vector<BYTE>(Bytes(wParam), Bytes(wParam) + kScopeTestCopySize), 0);
+                              std::vector<BYTE>(result.data, result.data + kScopeTestCopySize), 0);
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnReopenUnitMessenger(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnReopenUnitMessenger(const NoPayload&)
 {
     if (m_unitMessanger)
         m_unitMessanger->CloseSocket();
@@ -1217,14 +1184,14 @@ LRESULT CAdminpnlDlg::OnReopenUnitMessenger(WPARAM, LPARAM)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnCloseUnitMessenger(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnCloseUnitMessenger(const NoPayload&)
 {
     if (m_unitMessanger)
         m_unitMessanger->CloseSocket();
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnAudioMonitoringRadio(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnAudioMonitoringRadio(const NoPayload&)
 {
     if (!m_manageCardConfig)
         return 1;
@@ -1235,7 +1202,7 @@ LRESULT CAdminpnlDlg::OnAudioMonitoringRadio(WPARAM, LPARAM)
     return 1;
 }
 
-LRESULT CAdminpnlDlg::OnAudioMonitoringWS(WPARAM, LPARAM)
+LRESULT CAdminpnlDlg::OnAudioMonitoringWS(const NoPayload&)
 {
     if (!m_manageCardConfig)
         return 1;
@@ -1247,9 +1214,11 @@ LRESULT CAdminpnlDlg::OnAudioMonitoringWS(WPARAM, LPARAM)
 }
 
 // The OMC's report with its received length goes on to the move-county window, which reads it within that length.
-LRESULT CAdminpnlDlg::OnMoveCountyAck(WPARAM wParam, LPARAM)
+LRESULT CAdminpnlDlg::OnMoveCountyAck(const OmcReceived& ack)
 {
-    if (wParam != 0)
-        SendToWindow(GetMoveTerrDlg(), WM_MOVE_COUNTY_REPORT, 0, static_cast<LPARAM>(wParam));
+    if (ack.received != nullptr) {
+        const WindowMessageParams params = WM_MOVE_COUNTY_REPORT.Params(MoveCountyReport{ack.received});
+        SendToWindow(GetMoveTerrDlg(), WM_MOVE_COUNTY_REPORT, params.wParam, params.lParam);
+    }
     return 0;
 }

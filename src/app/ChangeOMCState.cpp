@@ -124,7 +124,7 @@ int SendChangeKTRNOMCServerModeMsg(BYTE id, DWORD ipNet, BYTE site, BYTE mode, C
 BEGIN_MESSAGE_MAP(CChangeOMCState, CDialog)
 ON_BN_CLICKED(IDC_OMC_MAIN_BUTTON, OnMainButton)
 ON_BN_CLICKED(IDC_OMC_SECONDARY_BUTTON, OnSecondaryButton)
-ON_MESSAGE(WM_TEMP_OMC_NO_REPLY, OnWaitTimeout)
+ON_WINDOW_MESSAGE(WM_TEMP_OMC_NO_REPLY, OnWaitTimeout)
 END_MESSAGE_MAP()
 
 CChangeOMCState::CChangeOMCState(CWnd* parent)
@@ -432,9 +432,9 @@ void CChangeOMCState::OnGetKTRNOmcServerModeTimeout(DWORD ipNet, int kind)
     }
 }
 
-LRESULT CChangeOMCState::OnWaitTimeout(WPARAM wParam, LPARAM lParam)
+LRESULT CChangeOMCState::OnWaitTimeout(const OmcWaitTimeout& timeout)
 {
-    OnGetKTRNOmcServerModeTimeout(static_cast<DWORD>(wParam), static_cast<int>(lParam));
+    OnGetKTRNOmcServerModeTimeout(timeout.wValue, timeout.lValue);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 // and its temporary OMC request before it goes.
 #pragma once
 
+#include "comm/CommMessages.h"
 #include "controls/ProgressBarDlg.h"
 #include "platform/Dialog.h"
 #include "platform/ListCtrl.h"
@@ -79,7 +80,7 @@ protected:
     void OnCancel() override;
     void OnMainButton();
     void OnSecondaryButton();
-    LRESULT OnWaitTimeout(WPARAM wParam, LPARAM lParam);
+    LRESULT OnWaitTimeout(const OmcWaitTimeout& timeout);
 
     DECLARE_MESSAGE_MAP()
 

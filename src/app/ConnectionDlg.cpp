@@ -88,7 +88,7 @@ ON_COMMAND(IDOK, OnSelect)
 ON_NOTIFY(NM_CLICK, IDC_CONNECTION_LIST, OnListClick)
 ON_NOTIFY(NM_DBLCLK, IDC_CONNECTION_LIST, OnListDblClick)
 ON_NOTIFY(NM_RCLICK, IDC_CONNECTION_LIST, OnListRClick)
-ON_MESSAGE(WM_TERRITORY_FILTER_CHANGED, OnTerritoryFilterChanged)
+ON_WINDOW_MESSAGE(WM_TERRITORY_FILTER_CHANGED, OnTerritoryFilterChanged)
 END_MESSAGE_MAP()
 
 CConnectionDlg::CConnectionDlg(CWnd* parent) : CDialog(IDD_CONNECTION_DLG, parent), m_filter(this)
@@ -709,7 +709,7 @@ void CConnectionDlg::OnListRClick(NMHDR*, LRESULT* result)
     popup->TrackPopupMenu(TPM_RIGHTBUTTON, point.x, point.y, mainWindow);
 }
 
-LRESULT CConnectionDlg::OnTerritoryFilterChanged(WPARAM, LPARAM)
+LRESULT CConnectionDlg::OnTerritoryFilterChanged(const NoPayload&)
 {
     Refill(m_connectInt);
     if (m_pickMessenger)

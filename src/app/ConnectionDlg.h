@@ -13,6 +13,7 @@
 #include "controls/TerritoryFilters.h"
 #include "controls/UserListCtrlManagment.h"
 #include "platform/Dialog.h"
+#include "platform/WindowMessage.h"
 
 #include <cstddef>
 #include <string>
@@ -104,7 +105,7 @@ protected:
     void OnListClick(NMHDR* header, LRESULT* result);
     void OnListDblClick(NMHDR* header, LRESULT* result);
     void OnListRClick(NMHDR* header, LRESULT* result);
-    LRESULT OnTerritoryFilterChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTerritoryFilterChanged(const NoPayload&);
 
     DECLARE_MESSAGE_MAP()
 

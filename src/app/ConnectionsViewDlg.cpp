@@ -140,7 +140,7 @@ ON_BN_CLICKED(IDC_CONNECTIONS_REFRESH, OnRefresh)
 ON_BN_CLICKED(IDC_CONNECTIONS_SAVE, OnSaveToFile)
 ON_NOTIFY(LVN_COLUMNCLICK, IDC_CONNECTIONS_LIST, OnColumnClick)
 ON_NOTIFY(NM_RCLICK, IDC_CONNECTIONS_LIST, OnListRClick)
-ON_MESSAGE(WM_TERRITORY_FILTER_CHANGED, OnTerritoryFilterChanged)
+ON_WINDOW_MESSAGE(WM_TERRITORY_FILTER_CHANGED, OnTerritoryFilterChanged)
 END_MESSAGE_MAP()
 
 CConnectionsViewDlg::CConnectionsViewDlg(CWnd* parent) : CDialog(IDD_CONNECTIONS_VIEW, parent), m_filter(this) {}
@@ -430,7 +430,7 @@ void CConnectionsViewDlg::CloseIfOpen()
         EndDialog(0);
 }
 
-LRESULT CConnectionsViewDlg::OnTerritoryFilterChanged(WPARAM, LPARAM)
+LRESULT CConnectionsViewDlg::OnTerritoryFilterChanged(const NoPayload&)
 {
     FillList();
     return 1;

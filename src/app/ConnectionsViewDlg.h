@@ -12,6 +12,7 @@
 #include "database/SipCallRecord.h"
 #include "platform/Dialog.h"
 #include "platform/ImageList.h"
+#include "platform/WindowMessage.h"
 
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ protected:
     void OnSaveToFile();
     void OnColumnClick(NMHDR* header, LRESULT* result);
     void OnListRClick(NMHDR* header, LRESULT* result);
-    LRESULT OnTerritoryFilterChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTerritoryFilterChanged(const NoPayload&);
 
     virtual void FillList();
     virtual BOOL InitColumns();

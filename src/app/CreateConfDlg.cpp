@@ -49,7 +49,7 @@ constexpr BYTE kConfPrivilege = 1;
 BEGIN_MESSAGE_MAP(CCreateConfDlg, CDialog)
 ON_CBN_SELCHANGE(IDC_CONF_BRIDGE, OnSelchangeBridge)
 ON_NOTIFY(NM_DBLCLK, IDC_CONF_MEMBERS, OnDblclkMembers)
-ON_MESSAGE(WM_TERRITORY_FILTER_CHANGED, OnTerritoryFilterChanged)
+ON_WINDOW_MESSAGE(WM_TERRITORY_FILTER_CHANGED, OnTerritoryFilterChanged)
 END_MESSAGE_MAP()
 
 CCreateConfDlg::CCreateConfDlg(CWnd* parent) : CDialog(IDD_CREATE_CONF, parent), m_filter(this) {}
@@ -213,7 +213,7 @@ void CCreateConfDlg::OnDblclkMembers(NMHDR*, LRESULT* result)
     *result = 0;
 }
 
-LRESULT CCreateConfDlg::OnTerritoryFilterChanged(WPARAM, LPARAM)
+LRESULT CCreateConfDlg::OnTerritoryFilterChanged(const NoPayload&)
 {
     RefillLists();
     return 1;

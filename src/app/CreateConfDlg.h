@@ -9,6 +9,7 @@
 #include "platform/ComboBox.h"
 #include "platform/Dialog.h"
 #include "platform/Edit.h"
+#include "platform/WindowMessage.h"
 
 #include <string>
 
@@ -33,7 +34,7 @@ protected:
     void OnOK() override;
     void OnSelchangeBridge();
     void OnDblclkMembers(NMHDR* header, LRESULT* result);
-    LRESULT OnTerritoryFilterChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTerritoryFilterChanged(const NoPayload&);
 
     DECLARE_MESSAGE_MAP()
 

@@ -328,13 +328,13 @@ void CMesManager::StartConversation()
     m_chooser.reset();
 }
 
-LRESULT CMesManager::OnUsersReport(WPARAM wParam, LPARAM lParam)
+LRESULT CMesManager::OnUsersReport(const ReceivedBytes& report)
 {
     if (!m_chooser || !m_waitingForUsers)
         return 0;
     EndUsersWait();
     m_chooser->List().DeleteAllItems();
-    m_chooser->SetACPUsersForMessenger(TRUE, reinterpret_cast<const BYTE*>(wParam), static_cast<std::size_t>(lParam));
+    m_chooser->SetACPUsersForMessenger(TRUE, report.data, report.size);
     return 0;
 }
 
@@ -379,9 +379,9 @@ Conversation* CMesManager::FindConversationByMenuId(UINT commandId)
     return nullptr;
 }
 
-LRESULT CMesManager::OnConversationClosed(WPARAM, LPARAM lParam)
+LRESULT CMesManager::OnConversationClosed(const ConversationClosed& closed)
 {
-    auto* window = reinterpret_cast<CMessenger*>(lParam);
+    CMessenger* window = closed.conversation;
     if (window == m_broadcastWindow.get()) {
         m_broadcastWindow->ResetForLoggedInUser();
         m_broadcastWindow->ShowWindow(SW_HIDE);

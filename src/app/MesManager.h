@@ -3,6 +3,7 @@
 #pragma once
 
 #include "admin/MessengerMessages.h"
+#include "app/AppMessages.h"
 #include "app/ConnectionDlg.h"
 #include "app/Messenger.h"
 #include "platform/Dialog.h"
@@ -15,7 +16,6 @@ constexpr UINT IDD_MESSENGER_MANAGER = 390;
 constexpr UINT IDR_MESSENGER_MENU = 391;
 constexpr UINT ID_MESSENGER_START_CONVERSATION = 43110;
 constexpr UINT ID_MESSENGER_BROADCAST = 43111;
-constexpr UINT WM_MESSENGER_MESSAGE = WM_USER + 98;  // wParam: a posted messenger message, lParam: its length
 constexpr int MESSENGER_POPUP_MAX_ITEMS = 5;
 extern const UINT kMessengerMenuIds[5];
 
@@ -46,8 +46,8 @@ public:
     BOOL IsWaitingForUsers() const { return m_waitingForUsers; }
     void SetWaitingForUsers(BOOL waiting) { m_waitingForUsers = waiting; }
 
-    LRESULT OnUsersReport(WPARAM wParam, LPARAM lParam);
-    LRESULT OnConversationClosed(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUsersReport(const ReceivedBytes& report);
+    LRESULT OnConversationClosed(const ConversationClosed& closed);
 
     Conversation* FindConversation(const sMessengerSenderData& peer, BOOL beep = TRUE);
     std::size_t ConversationCount() const { return m_conversations.size(); }

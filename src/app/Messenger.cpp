@@ -483,5 +483,5 @@ void CMessenger::OnCancel()
     log_message(4, "CMessenger::OnCancel myaddr - %ld, wnd=%ld", static_cast<long>(m_peer.ipNet),
                 static_cast<long>(reinterpret_cast<std::intptr_t>(this)));
     // Posted: the manager destroys this window, which must not happen inside its own handler.
-    ::PostMessage(GetOmcMainWindow(), WM_CONVERSATION_CLOSED, 0, reinterpret_cast<LPARAM>(this));
+    WM_CONVERSATION_CLOSED.Post(GetOmcMainWindow(), ConversationClosed{this});
 }

@@ -5,6 +5,7 @@
 
 #include "admin/MessengerMessages.h"
 #include "admin/UserConfigMessages.h"
+#include "app/AppMessages.h"
 #include "app/ConnectionDlg.h"
 #include "app/LoggerDlg.h"
 #include "platform/Button.h"
@@ -21,8 +22,6 @@ constexpr int IDC_MSG_DA_APPLICATION = 2280;
 constexpr int IDC_MSG_BROADCAST_GROUP = 2282;
 constexpr int IDC_MSG_TEXT = 2266;
 constexpr int IDC_MSG_TEXT_LABEL = 2259;
-// To the main window when a conversation window closes: lParam the window.
-constexpr UINT WM_CONVERSATION_CLOSED = WM_USER + 154;
 
 // Events a conversation window shows.
 constexpr int MSG_EVENT_OWN_TEXT = 1;

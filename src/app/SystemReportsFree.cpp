@@ -30,8 +30,8 @@ const ToolBarTemplateRegistration reportsToolBar{{
 BEGIN_MESSAGE_MAP(CSystemReportsFree, CLoggerDlg)
 ON_COMMAND(ID_REPORT_CONNECTED_USERS, OnConnectedUsers)
 ON_COMMAND(ID_REPORT_SIP_SERVERS, OnSipServers)
-ON_MESSAGE(WM_SYSTEM_REPORT_REPLY, OnReportReply)
-ON_MESSAGE(WM_SYSTEM_REPORTS_CLEAR, OnClear)
+ON_WINDOW_MESSAGE(WM_SYSTEM_REPORT_REPLY, OnReportReply)
+ON_WINDOW_MESSAGE(WM_SYSTEM_REPORTS_CLEAR, OnClear)
 END_MESSAGE_MAP()
 
 CSystemReportsFree::CSystemReportsFree() : CLoggerDlg(nullptr, FALSE)
@@ -98,13 +98,13 @@ void CSystemReportsFree::PrintReport(const BYTE* reply, std::size_t length)
         AddLine(line.c_str());
 }
 
-LRESULT CSystemReportsFree::OnReportReply(WPARAM wParam, LPARAM lParam)
+LRESULT CSystemReportsFree::OnReportReply(const ReceivedBytes& reply)
 {
-    PrintReport(reinterpret_cast<const BYTE*>(wParam), static_cast<std::size_t>(lParam));
+    PrintReport(reply.data, reply.size);
     return 0;
 }
 
-LRESULT CSystemReportsFree::OnClear(WPARAM, LPARAM)
+LRESULT CSystemReportsFree::OnClear(const NoPayload&)
 {
     OnClearScreen();
     return 0;

@@ -2,14 +2,14 @@
 // the OMC for the connected-users and the SIP-servers reports; the answers are printed as text.
 #pragma once
 
+#include "app/AppMessages.h"
 #include "app/LoggerDlg.h"
 #include "platform/ToolBar.h"
+#include "platform/WindowMessage.h"
 
 constexpr UINT IDR_SYSTEM_REPORTS_TOOLBAR = 348;
 constexpr UINT ID_REPORT_CONNECTED_USERS = 42979;
 constexpr UINT ID_REPORT_SIP_SERVERS = 42980;
-constexpr UINT WM_SYSTEM_REPORT_REPLY = WM_USER + 97;  // wParam: the reply, lParam: its length
-constexpr UINT WM_SYSTEM_REPORTS_CLEAR = WM_USER + 120;
 
 class CSystemReportsFree : public CLoggerDlg {
 public:
@@ -24,8 +24,8 @@ public:
 protected:
     void OnConnectedUsers();
     void OnSipServers();
-    LRESULT OnReportReply(WPARAM wParam, LPARAM lParam);
-    LRESULT OnClear(WPARAM wParam, LPARAM lParam);
+    LRESULT OnReportReply(const ReceivedBytes& reply);
+    LRESULT OnClear(const NoPayload&);
 
     DECLARE_MESSAGE_MAP()
 

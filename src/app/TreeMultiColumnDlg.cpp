@@ -98,12 +98,12 @@ void WriteUnitWord(UnitWordWriter write, DWORD ipNet, int value)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CTreeMultiColumnDlg, CViewGUProperties)
-ON_MESSAGE(WM_TREE_ITEM_EXPANDED, OnTreeRowExpandedMessage)
-ON_MESSAGE(WM_TREE_ITEM_COLLAPSED, OnTreeRowClickedMessage)
-ON_MESSAGE(WM_TREE_ITEM_CLICKED, OnTreeRowClickedMessage)
-ON_MESSAGE(WM_TREE_GU_DISCONNECTED, OnGUConnectionLostMessage)
-ON_MESSAGE(WM_LF_SYSTEM_MODE, OnLFSystemModeMessage)
-ON_MESSAGE(WM_LOW_TIER_NOTIFICATION, OnLowTierNotificationMessage)
+ON_WINDOW_MESSAGE(WM_TREE_ITEM_EXPANDED, OnTreeRowExpandedMessage)
+ON_WINDOW_MESSAGE(WM_TREE_ITEM_COLLAPSED, OnTreeRowClickedMessage)
+ON_WINDOW_MESSAGE(WM_TREE_ITEM_CLICKED, OnTreeRowClickedMessage)
+ON_WINDOW_MESSAGE(WM_TREE_GU_DISCONNECTED, OnGUConnectionLostMessage)
+ON_WINDOW_MESSAGE(WM_LF_SYSTEM_MODE, OnLFSystemModeMessage)
+ON_WINDOW_MESSAGE(WM_LOW_TIER_NOTIFICATION, OnLowTierNotificationMessage)
 ON_COMMAND_RANGE(IDC_LOCAL_AREA_MODE, IDC_WIDE_AREA_MODE, OnAreaModeButton)
 ON_NOTIFY(NM_RCLICK, IDC_UNIT_TREE, OnTreeRightClick)
 ON_NOTIFY(LVN_KEYDOWN, IDC_UNIT_TREE, OnTreeKeyDownNotify)
@@ -758,38 +758,39 @@ void CTreeMultiColumnDlg::OnTreeItemExpanded(int row)
     OnTreeItemClicked(row);
 }
 
-LRESULT CTreeMultiColumnDlg::OnTreeRowExpandedMessage(WPARAM wParam, LPARAM)
+LRESULT CTreeMultiColumnDlg::OnTreeRowExpandedMessage(const WParamValue<int>& row)
 {
-    OnTreeItemExpanded(static_cast<int>(wParam));
+    OnTreeItemExpanded(row.value);
     return 0;
 }
 
-LRESULT CTreeMultiColumnDlg::OnTreeRowClickedMessage(WPARAM wParam, LPARAM)
+LRESULT CTreeMultiColumnDlg::OnTreeRowClickedMessage(const WParamValue<int>& row)
 {
-    OnTreeItemClicked(static_cast<int>(wParam));
+    OnTreeItemClicked(row.value);
     return 0;
 }
 
-LRESULT CTreeMultiColumnDlg::OnGUConnectionLostMessage(WPARAM wParam, LPARAM)
+LRESULT CTreeMultiColumnDlg::OnGUConnectionLostMessage(const WParamValue<DWORD>& unit)
 {
-    OnGUConnectionLost(static_cast<DWORD>(wParam));
+    OnGUConnectionLost(unit.value);
     return 0;
 }
 
 // ---- Waits: the replies, timers and radio buttons go to the waits ----
 
-// wParam: the reply's 32-byte copy, valid while the message is handled; lParam: the unit's address.
-LRESULT CTreeMultiColumnDlg::OnLFSystemModeMessage(WPARAM wParam, LPARAM lParam)
+// The reply's 32-byte copy, valid while the message is handled, and the unit's address. A copy shorter than its
+// record is not read.
+LRESULT CTreeMultiColumnDlg::OnLFSystemModeMessage(const PostedBlock<DWORD>& reply)
 {
-    if (wParam != 0)
-        m_waits.OnLFSystemModeMsg(reinterpret_cast<const BYTE*>(wParam), static_cast<DWORD>(lParam));
+    if (reply.block.size >= static_cast<std::size_t>(GU_SHORT_REPLY_COPY_SIZE))
+        m_waits.OnLFSystemModeMsg(reply.block.data, reply.extra);
     return 0;
 }
 
-LRESULT CTreeMultiColumnDlg::OnLowTierNotificationMessage(WPARAM wParam, LPARAM lParam)
+LRESULT CTreeMultiColumnDlg::OnLowTierNotificationMessage(const PostedBlock<DWORD>& notification)
 {
-    if (wParam != 0)
-        m_waits.OnLowTierNotification(reinterpret_cast<const BYTE*>(wParam), static_cast<DWORD>(lParam));
+    if (notification.block.size >= static_cast<std::size_t>(GU_SHORT_REPLY_COPY_SIZE))
+        m_waits.OnLowTierNotification(notification.block.data, notification.extra);
     return 0;
 }
 

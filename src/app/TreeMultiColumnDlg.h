@@ -7,10 +7,12 @@
 // the wait timers, the units' mode replies and connection notices, and the area-mode radios. GUI thread only.
 #pragma once
 
+#include "app/AppMessages.h"
 #include "app/UnitWaits.h"
 #include "app/ViewGUProperties.h"
 #include "controls/TreeMultiColumnCtrl.h"
 #include "platform/Button.h"
+#include "platform/WindowMessage.h"
 
 #include <chrono>
 #include <string>
@@ -31,10 +33,6 @@ constexpr UINT ID_RESET_GU = 42994;
 constexpr UINT ID_CONNECT_RESOURCE = 32791;
 constexpr UINT ID_DISCONNECT_RESOURCE = 32796;
 
-// Messages posted to the main window: a menu item's state (wParam command, lParam 0 enabled or 3 greyed) and the
-// resources-number pane.
-constexpr UINT WM_SET_MENU_ITEM_STATE = WM_USER + 41;
-constexpr UINT WM_REFRESH_RESOURCES_NUMBER = WM_USER + 68;
 constexpr LPARAM MENU_ITEM_ENABLED = 0;
 constexpr LPARAM MENU_ITEM_GRAYED = 3;
 
@@ -149,11 +147,11 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnTimer(UINT_PTR id);
     void OnSize(UINT type, int cx, int cy);
-    LRESULT OnTreeRowExpandedMessage(WPARAM wParam, LPARAM lParam);
-    LRESULT OnTreeRowClickedMessage(WPARAM wParam, LPARAM lParam);
-    LRESULT OnGUConnectionLostMessage(WPARAM wParam, LPARAM lParam);
-    LRESULT OnLFSystemModeMessage(WPARAM wParam, LPARAM lParam);
-    LRESULT OnLowTierNotificationMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTreeRowExpandedMessage(const WParamValue<int>& row);
+    LRESULT OnTreeRowClickedMessage(const WParamValue<int>& row);
+    LRESULT OnGUConnectionLostMessage(const WParamValue<DWORD>& unit);
+    LRESULT OnLFSystemModeMessage(const PostedBlock<DWORD>& reply);
+    LRESULT OnLowTierNotificationMessage(const PostedBlock<DWORD>& notification);
     void OnAreaModeButton(UINT id) { m_waits.OnAreaModeButton(id); }
     void OnTreeRightClick(NMHDR* header, LRESULT* result);
     void OnTreeKeyDownNotify(NMHDR* header, LRESULT* result) { OnTreeKeyDown(header, result); }

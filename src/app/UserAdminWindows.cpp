@@ -13,14 +13,10 @@
 #include "platform/Prompts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
-
-const BYTE* Reply(WPARAM wParam)
-{
-    return reinterpret_cast<const BYTE*>(wParam);
-}
 
 const BYTE* Bytes(const sReceivedMsg& received)
 {
@@ -34,9 +30,10 @@ std::size_t LengthOf(const sReceivedMsg& received)
 
 // The reply a user-configuration message carries when it holds at least `need` bytes; null (and a log line
 // beginning with the reader's name) otherwise.
-const sReceivedMsg* ReplyHolding(const char* reader, WPARAM wParam, std::size_t need)
+const sReceivedMsg* ReplyHolding(const char* reader, const OmcReceived& reply, std::size_t need)
 {
-    const sReceivedMsg* received = ReceivedMsgOf(wParam);
+    const sReceivedMsg* received =
+        reply.received != nullptr && reply.received->data != nullptr ? reply.received : nullptr;
     return ReceivedMsgHolds(reader, received, need) ? received : nullptr;
 }
 
@@ -102,22 +99,22 @@ void CUserAdminWindows::OnSystemReports()
     m_systemReports->ShowWindow(SW_SHOW);
 }
 
-LRESULT CUserAdminWindows::OnSystemReportReply(WPARAM wParam, LPARAM lParam)
+LRESULT CUserAdminWindows::OnSystemReportReply(const ReceivedBytes& reply)
 {
-    m_systemReports->PrintReport(Reply(wParam), static_cast<std::size_t>(lParam));
-    m_mesManager->OnUsersReport(wParam, lParam);
+    m_systemReports->PrintReport(reply.data, reply.size);
+    m_mesManager->OnUsersReport(reply);
     return 1;
 }
 
-LRESULT CUserAdminWindows::OnMessengerMessage(WPARAM wParam, LPARAM lParam)
+LRESULT CUserAdminWindows::OnMessengerMessage(const ReceivedBytes& message)
 {
-    m_mesManager->HandleMessage(Reply(wParam), static_cast<std::size_t>(lParam));
+    m_mesManager->HandleMessage(message.data, message.size);
     return 0;
 }
 
-LRESULT CUserAdminWindows::OnConversationClosed(WPARAM wParam, LPARAM lParam)
+LRESULT CUserAdminWindows::OnConversationClosed(const ConversationClosed& closed)
 {
-    return m_mesManager->OnConversationClosed(wParam, lParam);
+    return m_mesManager->OnConversationClosed(closed);
 }
 
 void CUserAdminWindows::OnUserDirectory()
@@ -136,10 +133,10 @@ void CUserAdminWindows::OnUserAdd()
     m_userManager->SendAddModifyUserConfigMsgToOmc(USER_DLG_ADD);
 }
 
-LRESULT CUserAdminWindows::OnUsersList(WPARAM wParam, LPARAM)
+LRESULT CUserAdminWindows::OnUsersList(const OmcReceived& reply)
 {
     const char* reader = "CUserAdminWindows::OnUsersList";
-    const sReceivedMsg* received = ReplyHolding(reader, wParam, USERS_LIST_HEAD_SIZE);
+    const sReceivedMsg* received = ReplyHolding(reader, reply, USERS_LIST_HEAD_SIZE);
     if (received == nullptr)
         return 0;
     UsersListPacket packet;
@@ -153,19 +150,19 @@ LRESULT CUserAdminWindows::OnUsersList(WPARAM wParam, LPARAM)
     return 0;
 }
 
-LRESULT CUserAdminWindows::OnUserData(WPARAM wParam, LPARAM)
+LRESULT CUserAdminWindows::OnUserData(const OmcReceived& reply)
 {
     const char* reader = "CUserAdminWindows::OnUserData";
-    const sReceivedMsg* received = ReplyHolding(reader, wParam, sizeof(sUserRecordHead));
+    const sReceivedMsg* received = ReplyHolding(reader, reply, sizeof(sUserRecordHead));
     const std::size_t length = received != nullptr ? UserRecordLength(reader, *received) : 0;
     if (length != 0 && m_userManager->SetUserData(Bytes(*received), length, TRUE))
         SetEvent(g_hUserDataEvent);
     return 0;
 }
 
-LRESULT CUserAdminWindows::OnUserDataArrived(WPARAM wParam, LPARAM)
+LRESULT CUserAdminWindows::OnUserDataArrived(const WParamValue<int>& timedOut)
 {
-    if (wParam != 0) {
+    if (timedOut.value != 0) {
         ::MessageBox(NULL_HWND, "User Manager - Can't get user data for specified user", "User Details",
                      MB_OK | MB_ICONEXCLAMATION);
         return 0;
@@ -174,23 +171,23 @@ LRESULT CUserAdminWindows::OnUserDataArrived(WPARAM wParam, LPARAM)
     return 0;
 }
 
-LRESULT CUserAdminWindows::OnUserConfigRejected(WPARAM wParam, LPARAM lParam)
+LRESULT CUserAdminWindows::OnUserConfigRejected(const OmcReceived& reply)
 {
     const char* reader = "CUserAdminWindows::OnUserConfigRejected";
-    const sReceivedMsg* received = ReplyHolding(reader, wParam, sizeof(sUserRecordHead));
+    const sReceivedMsg* received = ReplyHolding(reader, reply, sizeof(sUserRecordHead));
     const std::size_t length = received != nullptr ? UserRecordLength(reader, *received) : 0;
     if (length == 0)
         return 0;
     std::vector<BYTE> record = TakeReply(*received, length);
     m_userManager->SetUserData(record.data(), record.size());
     std::fill(record.begin(), record.end(), 0);
-    m_userManager->SendAddModifyUserConfigMsgToOmc(lParam == 0 ? USER_DLG_ADD_AGAIN : USER_DLG_MODIFY_AGAIN);
+    m_userManager->SendAddModifyUserConfigMsgToOmc(reply.extra == 0 ? USER_DLG_ADD_AGAIN : USER_DLG_MODIFY_AGAIN);
     return 0;
 }
 
-LRESULT CUserAdminWindows::OnUserRemoved(WPARAM wParam, LPARAM)
+LRESULT CUserAdminWindows::OnUserRemoved(const OmcReceived& removal)
 {
-    const sReceivedMsg* received = ReplyHolding("CUserAdminWindows::OnUserRemoved", wParam, USER_REMOVE_MESSAGE_SIZE);
+    const sReceivedMsg* received = ReplyHolding("CUserAdminWindows::OnUserRemoved", removal, USER_REMOVE_MESSAGE_SIZE);
     if (received == nullptr)
         return 0;
     std::vector<BYTE> reply = TakeReply(*received, USER_REMOVE_MESSAGE_SIZE);
@@ -198,34 +195,36 @@ LRESULT CUserAdminWindows::OnUserRemoved(WPARAM wParam, LPARAM)
     return 0;
 }
 
-LRESULT CUserAdminWindows::OnUserAddedOrModified(WPARAM wParam, LPARAM lParam)
+LRESULT CUserAdminWindows::OnUserAddedOrModified(const OmcReceived& answer)
 {
     const sReceivedMsg* received =
-        ReplyHolding("CUserAdminWindows::OnUserAddedOrModified", wParam, sizeof(sUserRecordHead));
+        ReplyHolding("CUserAdminWindows::OnUserAddedOrModified", answer, sizeof(sUserRecordHead));
     if (received == nullptr)
         return 0;
     std::vector<BYTE> reply = TakeReply(*received, sizeof(sUserRecordHead));
-    m_userManager->OnUserAddedOrModified(*reinterpret_cast<const sUserRecordHead*>(reply.data()), lParam != 0);
+    sUserRecordHead head{};
+    std::memcpy(&head, reply.data(), sizeof head);
+    m_userManager->OnUserAddedOrModified(head, answer.extra != 0);
     return 0;
 }
 
-LRESULT CUserAdminWindows::OnAddUserRequest(WPARAM wParam, LPARAM)
+LRESULT CUserAdminWindows::OnAddUserRequest(const NoPayload&)
 {
     // The dialog takes the message's value as an add.
-    (void)wParam;
     m_userManager->SendAddModifyUserConfigMsgToOmc(static_cast<int>(WM_ADD_USER_REQUEST));
     return 0;
 }
 
-LRESULT CUserAdminWindows::OnUserDirectoryClosed(WPARAM, LPARAM)
+LRESULT CUserAdminWindows::OnUserDirectoryClosed(const NoPayload&)
 {
     return 0;
 }
 
-LRESULT CUserAdminWindows::OnGroupTableConfig(WPARAM wParam, LPARAM lParam)
+LRESULT CUserAdminWindows::OnGroupTableConfig(const OmcReceived& change)
 {
     const sReceivedMsg* received =
-        ReplyHolding("CUserAdminWindows::OnGroupTableConfig", wParam, GROUP_TABLE_MSG_LENGTH);
+        ReplyHolding("CUserAdminWindows::OnGroupTableConfig", change, GROUP_TABLE_MSG_LENGTH);
+    const LPARAM lParam = change.extra;  // the group action
     if (received == nullptr)
         return 0;
     const BYTE* reply = Bytes(*received);

@@ -2,6 +2,7 @@
 // the relays of the OMC's user configuration replies and of the directory's requests to them.
 #pragma once
 
+#include "app/AppMessages.h"
 #include "platform/WinTypes.h"
 
 #include <memory>
@@ -40,21 +41,21 @@ public:
 
     // Main-window messages. The OMC answers come as sent with their received length (wParam: const sReceivedMsg*,
     // valid during the call only); each is read within that length, and a short one is dropped with a log line.
-    LRESULT OnUsersList(WPARAM wParam, LPARAM lParam);
-    LRESULT OnUserDataArrived(WPARAM wParam, LPARAM lParam);
-    LRESULT OnUserData(WPARAM wParam, LPARAM lParam);
-    LRESULT OnUserConfigRejected(WPARAM wParam, LPARAM lParam);
-    LRESULT OnUserRemoved(WPARAM wParam, LPARAM lParam);
-    LRESULT OnUserAddedOrModified(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAddUserRequest(WPARAM wParam, LPARAM lParam);
-    LRESULT OnUserDirectoryClosed(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUsersList(const OmcReceived& reply);
+    LRESULT OnUserDataArrived(const WParamValue<int>& timedOut);
+    LRESULT OnUserData(const OmcReceived& reply);
+    LRESULT OnUserConfigRejected(const OmcReceived& reply);
+    LRESULT OnUserRemoved(const OmcReceived& removal);
+    LRESULT OnUserAddedOrModified(const OmcReceived& answer);
+    LRESULT OnAddUserRequest(const NoPayload&);
+    LRESULT OnUserDirectoryClosed(const NoPayload&);
     // A group added (lParam 0) or removed (2) on the OMC: the database first, then the group tree.
-    LRESULT OnGroupTableConfig(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGroupTableConfig(const OmcReceived& change);
     // A report reply of the OMC (posted copy, lParam its length): the reports window and the messenger's chooser.
-    LRESULT OnSystemReportReply(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSystemReportReply(const ReceivedBytes& reply);
     // A messenger message of the OMC (posted copy, lParam its length).
-    LRESULT OnMessengerMessage(WPARAM wParam, LPARAM lParam);
-    LRESULT OnConversationClosed(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessengerMessage(const ReceivedBytes& message);
+    LRESULT OnConversationClosed(const ConversationClosed& closed);
 
 private:
     std::unique_ptr<CUserManager> m_userManager;

@@ -5,6 +5,7 @@
 // and of the radio's indications to its programmable-buttons dialog. GUI thread only.
 #pragma once
 
+#include "app/AppMessages.h"
 #include "app/UnitViewLinks.h"
 #include "database/BaseRoutingTbl.h"
 #include "database/DBConfigUpdate.h"
@@ -28,12 +29,6 @@ constexpr int IDC_PROGRAM_BUTTONS = 5059;
 
 // Main-window command "Audio Monitoring" that the view also handles.
 constexpr UINT ID_AUDIO_MONITORING = 42871;
-
-// Messages the view posts to the main window.
-constexpr UINT WM_ENABLE_ACTIVITY_STAT = WM_USER + 138;    // wParam: 1 enabled, 0 greyed
-constexpr UINT WM_ENABLE_REMOVE_RESET_GU = WM_USER + 142;  // wParam: 1 enabled
-constexpr UINT WM_OPEN_RADIO_AUDIO_MONITORING = WM_USER + 128;
-constexpr UINT WM_OPEN_WS_AUDIO_MONITORING = WM_USER + 129;
 
 // Resource types the view reports.
 constexpr BYTE VIEW_RESOURCE_RADIO = 0;

@@ -5,6 +5,7 @@
 // nothing and tells its owner with WM_AUDIO_PANEL_CHANGED that a level or the device changed.
 #pragma once
 
+#include "audio/AudioMessages.h"
 #include "config/WSAudioPanel.h"
 #include "controls/MySliderCtrl.h"
 #include "platform/ComboBox.h"
@@ -25,9 +26,6 @@ constexpr int IDC_AS_HEADSET_LEFT = 2180;
 constexpr int IDC_AS_HEADSET_RIGHT = 2181;
 // The microphone, speaker and echo sliders share this id.
 constexpr int IDC_AS_LEVEL = 2182;
-
-// To the owner: a level or the input device changed (no data).
-constexpr UINT WM_AUDIO_PANEL_CHANGED = WM_USER + 37;
 
 // Active input devices (the combo's rows and the message's device word).
 constexpr int AUDIO_DEVICE_MONO = 0;

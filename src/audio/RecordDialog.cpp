@@ -62,7 +62,7 @@ ON_COMMAND(ID_REC_TRIGGER_VALUE, OnTriggerValue)
 ON_COMMAND(ID_REC_Y_AXIS, OnYAxisOptions)
 ON_COMMAND(ID_REC_PLAY_SOUND, OnPlaySound)
 ON_COMMAND(ID_REC_SAVE_FILES, OnSaveFiles)
-ON_MESSAGE(WM_REC_NOT_CALIBRATED, OnNotCalibrated)
+ON_WINDOW_MESSAGE(WM_REC_NOT_CALIBRATED, OnNotCalibrated)
 ON_WM_LBUTTONDOWN()
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
@@ -289,7 +289,7 @@ void CRecordDialog::SaveAudioFiles()
         "Audio Monitoring", MB_OK | MB_ICONINFORMATION);
 }
 
-LRESULT CRecordDialog::OnNotCalibrated(WPARAM, LPARAM)
+LRESULT CRecordDialog::OnNotCalibrated(const ReceivedBytes&)
 {
     MessageBox("Board is not calibrated, can't perform audio monitoring.\nPlease perform audio calibration first!",
                "Error!", MB_OK | MB_ICONERROR);

@@ -4,6 +4,7 @@
 // (requests, fetching, direction) belongs to the dialog that derives from it.
 #pragma once
 
+#include "audio/AudioMessages.h"
 #include "audio/GenAudioMange.h"
 #include "audio/GraphZoomBand.h"
 #include "audio/LineGraph.h"
@@ -38,15 +39,6 @@ constexpr UINT IDI_RECORD_IDLE = 259;
 constexpr UINT_PTR REC_TIMER_ICON = 1;
 constexpr UINT_PTR REC_TIMER_CHECK = 2;
 constexpr UINT_PTR REC_TIMER_NEXT = 3;
-
-// From the main window: the unit did not answer that the recording was saved (no data) ...
-constexpr UINT WM_REC_FILE_TIMEOUT = WM_USER + 27;
-// ... its audio-settings reply (24 bytes, valid during the call; lParam the length) ...
-constexpr UINT WM_REC_AUDIO_SETTINGS = WM_USER + 38;
-// ... its board is not calibrated ...
-constexpr UINT WM_REC_NOT_CALIBRATED = WM_USER + 39;
-// ... and the recording was saved (no data).
-constexpr UINT WM_REC_FILE_SAVED = WM_USER + 40;
 
 class CRecordDialog : public CDialog, public GenAudioMange {
 public:
@@ -93,7 +85,7 @@ protected:
     void OnYAxisOptions();
     void OnPlaySound();
     void OnSaveFiles();
-    LRESULT OnNotCalibrated(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNotCalibrated(const ReceivedBytes& message);
     void OnLButtonDown(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "audio/AudioGraph.h"
+#include "audio/AudioMessages.h"
 #include "audio/ScopeTestRecords.h"
 #include "platform/PropertyPage.h"
 #include "platform/Sync.h"
@@ -41,10 +42,6 @@ constexpr UINT TX_TIMER_A_MS = 65000;
 constexpr UINT TX_TIMER_B_MS = 65500;
 constexpr UINT TX_TIMER_PTT_MS = 50000;
 constexpr UINT TX_TIMER_REDIRECT_MS = 20000;
-
-// Messages of the page (wparam in brackets).
-constexpr UINT WM_TX_REDIRECT_REPLY = WM_USER + 96;  // sheet -> page (38-byte reply)
-constexpr UINT WM_TX_SEND_REDIRECT = WM_USER + 130;  // -> page (command: 1 start, 0 stop)
 
 constexpr std::size_t REDIRECT_AUDIO_STREAM_SIZE = 38;
 constexpr std::size_t TX_PTT_MSG_SIZE = 11;

@@ -2,19 +2,12 @@
 // wrapper a page hands a channel panel, and the window messages the sheet, its pages and their panels exchange.
 #pragma once
 
+#include "audio/AudioMessages.h"
 #include "platform/WinTypes.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
-
-// Inside the monitoring sheet (wparam in brackets).
-constexpr UINT WM_AUDIO_SEND_SCOPE_TEST = WM_USER + 99;     // page -> sheet (page index)
-constexpr UINT WM_AUDIO_DRAW_RESULT = WM_USER + 119;        // sheet -> page (result), page -> panel (wrapper)
-constexpr UINT WM_AUDIO_SELECT_RESOURCE = WM_USER + 121;    // panel -> page (panel), page -> sheet (page index)
-constexpr UINT WM_AUDIO_CHANNEL_DONE = WM_USER + 123;       // panel -> page (timer slot)
-constexpr UINT WM_AUDIO_DIRECTION_CHANGED = WM_USER + 124;  // panel -> page (panel)
-constexpr UINT WM_AUDIO_STOP_TEST = WM_USER + 132;          // sheet -> page
 
 constexpr std::size_t SCOPE_TEST_REQUEST_SIZE = 82;
 constexpr std::size_t SCOPE_CHANNEL_PART_SIZE = 18;

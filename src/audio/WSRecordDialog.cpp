@@ -51,10 +51,10 @@ ON_BN_CLICKED(IDC_REC_HEADSET, OnHeadset)
 ON_BN_CLICKED(IDC_REC_MICROPHONE, OnMicrophone)
 ON_BN_CLICKED(IDC_REC_SAVE, OnSave)
 ON_COMMAND(ID_REC_EXIT, OnExit)
-ON_MESSAGE(WM_REC_FILE_SAVED, OnAudioFileReady)
-ON_MESSAGE(WM_REC_FILE_TIMEOUT, OnAudioFileTimeout)
-ON_MESSAGE(WM_REC_AUDIO_SETTINGS, OnAudioSettings)
-ON_MESSAGE(WM_AUDIO_PANEL_CHANGED, OnPanelChanged)
+ON_WINDOW_MESSAGE(WM_REC_FILE_SAVED, OnAudioFileReady)
+ON_WINDOW_MESSAGE(WM_REC_FILE_TIMEOUT, OnAudioFileTimeout)
+ON_WINDOW_MESSAGE(WM_REC_AUDIO_SETTINGS, OnAudioSettings)
+ON_WINDOW_MESSAGE(WM_AUDIO_PANEL_CHANGED, OnPanelChanged)
 ON_WM_CLOSE()
 ON_WM_PAINT()
 ON_WM_TIMER()
@@ -162,7 +162,7 @@ void CWSRecordDialog::SendRecordRequest()
 
 // ---- Recordings ----
 
-LRESULT CWSRecordDialog::OnAudioFileReady(WPARAM, LPARAM)
+LRESULT CWSRecordDialog::OnAudioFileReady(const NoPayload&)
 {
     std::string folder = AudioFolder();
     std::string path;
@@ -182,7 +182,7 @@ LRESULT CWSRecordDialog::OnAudioFileReady(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT CWSRecordDialog::OnAudioFileTimeout(WPARAM, LPARAM)
+LRESULT CWSRecordDialog::OnAudioFileTimeout(const NoPayload&)
 {
     if (m_monitoring)
         SendRecordRequest();
@@ -217,22 +217,20 @@ void CWSRecordDialog::OnTimer(UINT_PTR id)
 
 // ---- Audio levels ----
 
-LRESULT CWSRecordDialog::OnAudioSettings(WPARAM wParam, LPARAM lParam)
+LRESULT CWSRecordDialog::OnAudioSettings(const ReceivedBytes& reply)
 {
-    const BYTE* reply = reinterpret_cast<const BYTE*>(wParam);
-    if (reply == nullptr || lParam < static_cast<LPARAM>(AUDIO_SETTINGS_SIZE))
+    if (reply.data == nullptr || reply.size < static_cast<std::size_t>(AUDIO_SETTINGS_SIZE))
         return 0;
     BYTE settings[AUDIO_SETTINGS_SIZE];
-    std::memcpy(settings, reply, sizeof settings);
-    if (InSendMessage())
-        ReplyMessage(0);
+    std::memcpy(settings, reply.data, sizeof settings);
+    ReplyMessage(0);
     std::memcpy(m_lastLevels, settings + 18, sizeof m_lastLevels);
     m_settingsPanel.SetSettings(settings + 14, settings + 10, settings + 18, settings + 22);
     UpdateData(FALSE);
     return 0;
 }
 
-LRESULT CWSRecordDialog::OnPanelChanged(WPARAM, LPARAM)
+LRESULT CWSRecordDialog::OnPanelChanged(const NoPayload&)
 {
     BYTE message[AUDIO_SETTINGS_SIZE] = {};
     std::memcpy(message + 18, m_lastLevels, sizeof m_lastLevels);

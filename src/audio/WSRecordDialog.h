@@ -48,10 +48,10 @@ protected:
     void OnPaint();
     void OnTimer(UINT_PTR id);
     void OnSize(UINT type, int cx, int cy);
-    LRESULT OnAudioFileReady(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAudioFileTimeout(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAudioSettings(WPARAM wParam, LPARAM lParam);
-    LRESULT OnPanelChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAudioFileReady(const NoPayload&);
+    LRESULT OnAudioFileTimeout(const NoPayload&);
+    LRESULT OnAudioSettings(const ReceivedBytes& reply);
+    LRESULT OnPanelChanged(const NoPayload&);
 
     DECLARE_MESSAGE_MAP()
 

@@ -3,12 +3,11 @@
 // (wParam: the record, valid during the call only; lParam: 1 when the main window must apply and save it).
 #pragma once
 
+#include "comm/CommMessages.h"
 #include "platform/WinTypes.h"
 
 #include <cstddef>
 #include <cstdint>
-
-constexpr UINT WM_CHANGEABLE_SETTINGS = WM_USER + 137;
 
 // Length of the FTP user-name and password fields; the texts themselves hold at most 15 characters.
 constexpr std::size_t FTP_TEXT_FIELD_SIZE = 16;

@@ -516,7 +516,7 @@ int HandleOMCUpdateNotification(const char* message, int size)
                   static_cast<int>(kHeaderSize));
         return 0;
     }
-    SendReceivedToMainWindow(WM_USER + 33, message, size, 0);
+    SendReceivedToMainWindow(WM_OMC_UPDATE_NOTIFICATION, message, size, 0);
     return 0;
 }
 

@@ -451,8 +451,10 @@ void CProfileManager::LoadMapPreferenceFromProfile()
     }
     MapPreference preference = ParseMapPreference(content);
     if (preference.territoryValid) {
-        ServiceSlot<IMainWindowState>::Get()->SendDataFileNotice(WM_FILES_TERRITORY_PREFERENCE,
-                                                                 reinterpret_cast<WPARAM>(&preference.territory), 0);
+        const WindowMessageParams params =
+            WM_FILES_TERRITORY_PREFERENCE.Params(TerritoryPreferenceNotice{&preference.territory, 0});
+        ServiceSlot<IMainWindowState>::Get()->SendDataFileNotice(WM_FILES_TERRITORY_PREFERENCE, params.wParam,
+                                                                 params.lParam);
     }
     if (!preference.areaValid)
         return;
@@ -464,8 +466,8 @@ void CProfileManager::LoadMapPreferenceFromProfile()
             preference.area[0], preference.area[1], preference.area[2], preference.area[3]);
         return;
     }
-    ServiceSlot<IMainWindowState>::Get()->SendDataFileNotice(WM_FILES_MAP_AREA,
-                                                             reinterpret_cast<WPARAM>(preference.area), 0);
+    const WindowMessageParams params = WM_FILES_MAP_AREA.Params(MapAreaNotice{preference.area});
+    ServiceSlot<IMainWindowState>::Get()->SendDataFileNotice(WM_FILES_MAP_AREA, params.wParam, params.lParam);
 }
 
 // ---- Saving ----

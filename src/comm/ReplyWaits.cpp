@@ -338,7 +338,7 @@ BOOL StartWaitingForOMCAddModifyReply()
     return StartAutoWait(g_hGUAddModifyReplyEvent, 0, OMC_ADD_MODIFY_WAIT_MS, [unit](bool replied) {
         if (replied) {
             log_message(2, "add/modify Gateway Unit %s - received response from OMC", unit.ipText.c_str());
-            PostToMainWindow(WM_USER + 68, 0, 0);
+            PostToMainWindow(WM_RESOURCES_PANE, 0, 0);
             return;
         }
         SetPendingGUConfigRequestTime(0);

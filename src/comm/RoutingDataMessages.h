@@ -10,6 +10,7 @@
 // with more entries than the main window's copy holds is dropped here the same way.
 #pragma once
 
+#include "comm/CommMessages.h"
 #include "platform/WinTypes.h"
 
 #include <cstddef>
@@ -38,14 +39,6 @@ constexpr BYTE END_UPDATE_DATA = 22;
 constexpr BYTE ADMIN_SET_ALL_GROUPS = 23;
 constexpr BYTE ADMIN_UPDATE_GROUPS = 24;
 constexpr BYTE CONNECTION_TABLE_ADDITIONAL_DATA = 25;
-
-// Main-window messages of the group (wParam: heap copy owned by the message, lParam: its length or 0).
-// Every copy holds the bytes as received (network order).
-constexpr UINT WM_ROUTING_RESOURCES = WM_USER + 35;         // the received bytes, at most 2687
-constexpr UINT WM_ROUTING_REMOVE_RESOURCES = WM_USER + 36;  // the received bytes, at most 4832
-constexpr UINT WM_CONNECTION_TABLE = WM_USER + 59;          // copy of the message, its length
-constexpr UINT WM_END_UPDATE_DATA = WM_USER + 125;
-constexpr UINT WM_CONNECTION_TABLE_ADDITIONAL_DATA = WM_USER + 159;  // copy of the message, its length
 
 // Limits and sizes.
 constexpr int TERRITORY_TABLE_MAX = 120;

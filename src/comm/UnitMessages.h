@@ -1,73 +1,12 @@
-// Messages the gateway-unit links (TCP link, UDP messenger, reply waits) post or send to the main window and to
-// the windows that await unit replies, and the message groups and ids of the unit protocol.
+// The message groups and ids of the unit protocol; the messages the gateway-unit links (TCP link, UDP messenger,
+// reply waits) post or send to the main window and to the windows that await unit replies are declared in
+// comm/CommMessages.h.
 #pragma once
 
+#include "comm/CommMessages.h"
 #include "platform/WinTypes.h"
 
 #include <cstddef>
-
-// A datagram handed to the main window while it is received: its bytes and their number. The indications whose
-// lParam is taken by the sender's address pass one of these as wParam.
-struct UnitDatagram {
-    const BYTE* data = nullptr;
-    std::size_t length = 0;
-};
-
-// WM_GU_ACK's wParam: the acknowledged type in its low byte and, in its high 32 bits, the stamp of the acknowledged
-// step (as the unit echoed it, or as the step's wait took it when it started), so that an acknowledge or a time-out
-// of an earlier chain is told from the running chain's.
-static_assert(sizeof(WPARAM) >= 8, "WM_GU_ACK carries the type and the stamp in wParam");
-constexpr WPARAM MakeGUAckParam(BYTE type, DWORD stamp)
-{
-    return static_cast<WPARAM>(type) | (static_cast<WPARAM>(stamp) << 32);
-}
-constexpr BYTE GUAckType(WPARAM wParam)
-{
-    return static_cast<BYTE>(wParam & 0xFF);
-}
-constexpr DWORD GUAckStamp(WPARAM wParam)
-{
-    return static_cast<DWORD>(wParam >> 32);
-}
-
-// ---- Main-window messages ----
-constexpr UINT WM_GU_ACK = WM_USER + 20;  // wParam: MakeGUAckParam(type 4, 25 or 31, stamp); lParam: unit IPv4
-constexpr UINT WM_AUDIO_FILE_TIMEOUT = WM_USER + 27;
-constexpr UINT WM_GU_AUDIO_SETTINGS = WM_USER + 38;  // datagram, length
-constexpr UINT WM_GU_AUDIO_MSG4 = WM_USER + 39;      // datagram, length
-constexpr UINT WM_AUDIO_FILE_SAVED = WM_USER + 40;
-constexpr UINT WM_ENABLE_COMMAND = WM_USER + 41;  // wParam: the command id to enable
-constexpr UINT WM_RES_DATA_REPLY = WM_USER + 42;
-constexpr UINT WM_GU_DB_UPDATED = WM_USER + 56;      // wParam: byte 14 of DB_UPDATE_MSG
-constexpr UINT WM_TEMP_OMC_NO_REPLY = WM_USER + 64;  // wParam: OMC IPv4; lParam: 1 or 2
-constexpr UINT WM_GU_OMC_STATE = WM_USER + 72;
-constexpr UINT WM_GET_RADIO_CMD_BTN_DEF = WM_USER + 74;
-constexpr UINT WM_DETECT_RADIO_CMD_MODE = WM_USER + 75;  // UnitDatagram, sender IPv4
-constexpr UINT WM_UPDATE_DISPLAY_RADIO = WM_USER + 76;   // UnitDatagram, sender IPv4
-constexpr UINT WM_SET_RADIO_CMD_BTN_DEF = WM_USER + 77;
-constexpr UINT WM_TRY_RADIO_CMD = WM_USER + 78;
-constexpr UINT WM_TRC_TONE_RADIO_CONFIG = WM_USER + 89;
-constexpr UINT WM_TRC_CONFIG_NOT_RECEIVED = WM_USER + 94;
-constexpr UINT WM_CLONE_DATA_NOT_RECEIVED = WM_USER + 95;
-constexpr UINT WM_REDIRECT_AUDIO_STREAM = WM_USER + 96;
-constexpr UINT WM_SCOPE_TEST_RESULT = WM_USER + 119;    // datagram, length
-constexpr UINT WM_RADIO_ACTIVITY_STAT = WM_USER + 139;  // heap copy of 966 bytes; lParam 10 or 11
-constexpr UINT WM_ACTIVITY_STAT_NO_REPLY = WM_USER + 146;
-constexpr UINT WM_LOCAL_COMMAND = WM_USER + 149;            // heap copy with its NUL; lParam: length
-constexpr UINT WM_GU_DB_INFO = WM_USER + 155;               // heap copy of 3981 bytes; lParam: unit IPv4
-constexpr UINT WM_GU_FIRST_CONNECT_FAILED = WM_USER + 156;  // wParam: unit IPv4
-constexpr UINT WM_GU_LINK_LOST = WM_USER + 157;             // wParam: unit IPv4
-constexpr UINT WM_REBUILD_DEFAULT_PROFILE = WM_USER + 158;
-constexpr UINT WM_GU_REQUEST_FAILED = WM_USER + 161;
-constexpr UINT WM_LF_SYSTEM_MODE = WM_USER + 165;         // heap copy of 32 bytes; lParam: unit IPv4
-constexpr UINT WM_LOW_TIER_NOTIFICATION = WM_USER + 166;  // heap copy of 32 bytes; lParam: unit IPv4
-constexpr UINT WM_TREE_GU_DISCONNECTED = WM_USER + 168;   // to the unit tree; wParam: unit IPv4
-constexpr UINT WM_PROG_BUTTONS_REPORT = WM_USER + 169;
-constexpr UINT WM_SET_DYNAMIC_BUTTONS_INACTIVE = WM_USER + 170;
-constexpr UINT WM_DB_CONFIG_SEQ2 = WM_USER + 171;
-constexpr UINT WM_DB_CONFIG_SEQ2_NOT_RECEIVED = WM_USER + 172;
-constexpr UINT WM_APP_CONFIG_ADD_DEVICE = WM_APP + 107;     // heap copy of 3981 bytes; lParam: length
-constexpr UINT WM_APP_CONFIG_UPDATE_DEVICE = WM_APP + 111;  // heap copy of 3981 bytes; lParam: length
 
 // Commands.
 constexpr UINT ID_ADD_GATEWAY_UNIT = 42872;

@@ -27,18 +27,6 @@ int GetConfigDlgMode()
     return g_configDlgMode;
 }
 
-bool ReplaceIllegalNameChars(std::string& text)
-{
-    bool replaced = false;
-    for (char& c : text) {
-        if (!IsAsciiAlnum(c) && c != '-' && c != '.') {
-            c = '-';
-            replaced = true;
-        }
-    }
-    return replaced;
-}
-
 bool HasNonAlnumChar(const std::string& text)
 {
     for (char c : text) {

@@ -2,6 +2,7 @@
 // display of ranged numbers.
 #pragma once
 
+#include "baselib/illegal_name_chars.h"  // ReplaceIllegalNameChars, which the pages use with these
 #include "platform/WinTypes.h"
 
 #include <string>
@@ -17,8 +18,6 @@ int GetConfigDlgMode();
 // Edits limit to it, validation checks against it and copies into the fields stop at it.
 constexpr int kFtpTextMaxChars = 15;
 
-// Replaces every character that is not an ASCII letter or digit, '-' or '.', by '-'; true when one was replaced.
-bool ReplaceIllegalNameChars(std::string& text);
 // True when the text holds a character that is not an ASCII letter or digit ('-' and '.' count here).
 bool HasNonAlnumChar(const std::string& text);
 

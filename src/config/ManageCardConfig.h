@@ -16,6 +16,7 @@
 // configuration sheet (CConfigDevice) and hands it its buffers.
 #pragma once
 
+#include "comm/CommMessages.h"
 #include "comm/DeviceTCPClient.h"
 #include "config/GuRadioBtnsDescr.h"
 #include "config/RadioDBConfigData.h"
@@ -223,11 +224,11 @@ public:
     // A radio-command reply (GET/SET_RADIO_CMD_BTN_DEF, TRY_RADIO_CMD) or the buttons report of
     // SET_DYNAMIC_BUTTONS_INACTIVE as the main window receives it: sent by the receive task, it is copied, the task
     // answered and the reply posted again to the main window, whose posted delivery (not sent) hands it on.
-    void HandleRadioCmdReply(const BYTE* reply, std::size_t length);
-    void HandleDynamicButtonsInactiveReply(const BYTE* report, std::size_t length);
+    void HandleRadioCmdReply(const UnitReply& reply);
+    void HandleDynamicButtonsInactiveReply(const UnitReply& reply);
     // The buttons report of INIT_RADIO_PROG_BUTTONS or SET_ALL_BUTTONS_DEFAULT_VALUES in the same way; a report
     // whose status is negative is told over the main window, and null (its wait gave up) is a failed request.
-    void HandleProgButtonsReportReply(const BYTE* report, std::size_t length);
+    void HandleProgButtonsReportReply(const UnitReply& report);
     // The unit indications as the main window receives them: kept with their sender and handed on.
     void HandleDetectRadioCmdModeIndication(const UnitDatagram* datagram, DWORD senderNet);
     void HandleUpdateDisplayRadioIndication(const UnitDatagram* datagram, DWORD senderNet);
@@ -282,18 +283,18 @@ public:
     // The tone-remote block (GET_TRC_TONE_RADIO_CONFIG) as the unit sent it, with its length: kept, the sender
     // answered, then the buttons block asked for (a unit that announces buttons support, or one being cloned or
     // copied) or else the unit request sent.
-    void HandleTRCConfigReply(const BYTE* message, std::size_t length);
+    void HandleTRCConfigReply(const UnitReply& reply);
     // The tone-remote block's wait gave up: the retrieval goes on without it, asking for the buttons block.
     void HandleTRCConfigNotReceived();
     // The device-data request of a cloned unit was not answered: the TRC and buttons blocks come back from their
     // backups.
     void HandleCloneDataNotReceived();
     // The programmable-buttons block (GET_DB_CONFIG_MSG_SEQ2) with its length: kept, then the unit request sent.
-    void HandleProgButtonsReply(const BYTE* message, std::size_t length);
+    void HandleProgButtonsReply(const UnitReply& reply);
     // The buttons block's wait gave up: the unit request goes out without it.
     void HandleProgButtonsNotReceived();
     // The unit record answering the validation request (its 12-byte head first): kept and validated.
-    void HandleDBConfigUpdateReply(const BYTE* message, std::size_t length);
+    void HandleDBConfigUpdateReply(const UnitReply& reply);
     // The unit record answering a configuration request (its 12-byte head first, the request's stamp at byte 8):
     // the request's wait ends and the sheet opens on the record, for a new unit (addMode) in the PSAP the main
     // window has selected. 0 without a message, else 1.

@@ -49,16 +49,14 @@ void AnswerSender()
 
 }  // namespace
 
-void CManageCardConfig::HandleTRCConfigReply(const BYTE* message, std::size_t length)
+void CManageCardConfig::HandleTRCConfigReply(const UnitReply& reply)
 {
     SetEvent(GetUnitReplyEvent());
     // A reply too short for its block counts as no tone-remote data.
     BOOL kept = FALSE;
-    if (InSendMessage()) {
-        if (message != nullptr)
-            kept = SetTRCConfigBlock(message + kTRCConfigOffset, From(length, kTRCConfigOffset));
-        ReplyMessage(1);
-    }
+    if (reply.stage == UnitReply::Stage::Reply)
+        kept = SetTRCConfigBlock(reply.bytes.data + kTRCConfigOffset, From(reply.bytes.size, kTRCConfigOffset));
+    AnswerSender();
     if (kept && m_guRequest[kDeviceRequestIdOffset] != kPlainDataRequestId)
         SetTRCConfigReceived();
     PauseWithMessages(100);
@@ -90,15 +88,13 @@ void CManageCardConfig::HandleCloneDataNotReceived()
     RestoreProgButtons();
 }
 
-void CManageCardConfig::HandleProgButtonsReply(const BYTE* message, std::size_t length)
+void CManageCardConfig::HandleProgButtonsReply(const UnitReply& reply)
 {
     SetEvent(GetUnitReplyEvent());
     BOOL kept = FALSE;
-    if (InSendMessage()) {
-        if (message != nullptr)
-            kept = SetProgButtonsBlock(message + kSeq2Offset, From(length, kSeq2Offset));
-        ReplyMessage(1);
-    }
+    if (reply.stage == UnitReply::Stage::Reply)
+        kept = SetProgButtonsBlock(reply.bytes.data + kSeq2Offset, From(reply.bytes.size, kSeq2Offset));
+    AnswerSender();
     if (kept && m_guRequest[kDeviceRequestIdOffset] != kPlainDataRequestId)
         SetProgButtonsReceived();
     PauseWithMessages(100);
@@ -114,11 +110,13 @@ void CManageCardConfig::HandleProgButtonsNotReceived()
     SendGURequest();
 }
 
-void CManageCardConfig::HandleDBConfigUpdateReply(const BYTE* message, std::size_t length)
+void CManageCardConfig::HandleDBConfigUpdateReply(const UnitReply& reply)
 {
     SetEvent(GetUnitReplyEvent());
-    if (InSendMessage() && message != nullptr) {
-        SetGUConfigRecord(message + kRecordOffset, From(length, kRecordOffset));
+    if (reply.stage == UnitReply::Stage::Reply) {
+        // Sent without its length, the message is the whole update its sender guarantees.
+        const std::size_t length = reply.bytes.size != 0 ? reply.bytes.size : kRecordOffset + GU_CONFIG_RECORD_SIZE;
+        SetGUConfigRecord(reply.bytes.data + kRecordOffset, From(length, kRecordOffset));
         ReplyMessage(1);
     }
     SetPendingGUConfigRequestTime(0);

@@ -383,34 +383,35 @@ void CManageCardConfig::EnableProgButtons()
 
 // ---- The replies and indications as the main window receives them ----
 
-void CManageCardConfig::HandleRadioCmdReply(const BYTE* reply, std::size_t length)
+void CManageCardConfig::HandleRadioCmdReply(const UnitReply& reply)
 {
     SetEvent(GetUnitReplyEvent());
-    if (reply == nullptr)
+    if (reply.stage == UnitReply::Stage::NoReply)
         return;
-    if (InSendMessage()) {
-        BOOL kept = SetRadioCmdReply(reply, length);
+    if (reply.stage == UnitReply::Stage::Reply) {
+        BOOL kept = SetRadioCmdReply(reply.bytes.data, reply.bytes.size);
         ReplyMessage(1);
-        // The posted second delivery works on the copy; its first parameter only marks that a reply came.
+        // The posted second stage works on the copy.
         if (kept)
-            PostToMainWindow(WM_GET_RADIO_CMD_BTN_DEF, 1, 0);
+            WM_GET_RADIO_CMD_BTN_DEF.Post(GetOmcMainWindow(), UnitReply::SecondStageOfReply());
         return;
     }
     HandleGetRadioCmdBtnDef();
 }
 
-void CManageCardConfig::HandleProgButtonsReportReply(const BYTE* report, std::size_t length)
+void CManageCardConfig::HandleProgButtonsReportReply(const UnitReply& report)
 {
     constexpr std::size_t kStatusOffset = 16;
     SetEvent(GetUnitReplyEvent());
-    if (report == nullptr) {
+    if (report.stage == UnitReply::Stage::NoReply) {
         HandleProgButtonsFailure(1);
         return;
     }
-    if (!InSendMessage()) {
+    if (report.stage == UnitReply::Stage::SecondStage) {
         HandleInitRadioProgButtons();
         return;
     }
+    const std::size_t length = report.bytes.size;
     if (length < kStatusOffset + 1) {
         log_error("%s: message of %d bytes is shorter than %d", "HandleProgButtonsReport", static_cast<int>(length),
                   static_cast<int>(kStatusOffset + 1));
@@ -418,13 +419,13 @@ void CManageCardConfig::HandleProgButtonsReportReply(const BYTE* report, std::si
         HandleProgButtonsFailure(0);
         return;
     }
-    const signed char status = static_cast<signed char>(report[kStatusOffset]);
+    const signed char status = static_cast<signed char>(report.bytes.data[kStatusOffset]);
     if (status >= 0) {
         // A report shorter than its record is not shown: the request failed.
-        BOOL kept = SetButtonsReport(report, length);
+        BOOL kept = SetButtonsReport(report.bytes.data, length);
         ReplyMessage(1);
         if (kept)
-            PostToMainWindow(WM_PROG_BUTTONS_REPORT, 1, 0);
+            WM_PROG_BUTTONS_REPORT.Post(GetOmcMainWindow(), UnitReply::SecondStageOfReply());
         else
             HandleProgButtonsFailure(0);
         return;
@@ -437,14 +438,14 @@ void CManageCardConfig::HandleProgButtonsReportReply(const BYTE* report, std::si
     HandleProgButtonsFailure(0);
 }
 
-void CManageCardConfig::HandleDynamicButtonsInactiveReply(const BYTE* report, std::size_t length)
+void CManageCardConfig::HandleDynamicButtonsInactiveReply(const UnitReply& reply)
 {
     SetEvent(GetUnitReplyEvent());
-    if (InSendMessage()) {
-        BOOL kept = report != nullptr && SetButtonsReport(report, length);
+    if (reply.stage != UnitReply::Stage::SecondStage) {
+        BOOL kept = reply.stage == UnitReply::Stage::Reply && SetButtonsReport(reply.bytes.data, reply.bytes.size);
         ReplyMessage(1);
         if (kept)
-            PostToMainWindow(WM_SET_DYNAMIC_BUTTONS_INACTIVE, 1, 0);
+            WM_SET_DYNAMIC_BUTTONS_INACTIVE.Post(GetOmcMainWindow(), UnitReply::SecondStageOfReply());
         return;
     }
     HandleSetDynamicButtonsInactive();

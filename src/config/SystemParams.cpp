@@ -216,7 +216,9 @@ void CSystemParams::HandleSystemParamsMsg(const BYTE* message, LPARAM, int show)
             ConvertByteOrder(hostRecord, SYSTEM_PARAMS_NETWORK_TO_HOST);
             ShowAndSet(hostRecord);
         } else {
-            SendToMainWindow(WM_SYSTEM_PARAMS_TO_SHEET, reinterpret_cast<WPARAM>(&m_lastMessage), 0);
+            const WindowMessageParams params = WM_SYSTEM_PARAMS_TO_SHEET.Params(
+                ReceivedBytes{reinterpret_cast<const BYTE*>(&m_lastMessage), sizeof m_lastMessage});
+            SendToMainWindow(WM_SYSTEM_PARAMS_TO_SHEET, params.wParam, params.lParam);
         }
     } else if (id == SYSTEM_PARAMS_SET_ID && m_setPending) {
         KillWaitTimer(Wait::Set);

@@ -12,6 +12,7 @@
 // time-out is ignored. Everything runs on the GUI thread.
 #pragma once
 
+#include "config/ConfigMessages.h"
 #include "database/DBConfigUpdate.h"
 #include "database/SystemParamsRecord.h"
 #include "platform/WinTypes.h"
@@ -21,10 +22,6 @@
 
 class CWnd;
 class CSystemParamsDlg;
-
-// The main window's messages about the system parameters.
-constexpr UINT WM_REQUEST_SYSTEM_PARAMS_AGAIN = WM_USER + 26;  // the sheet's "Load Data from OMC" (0, 0)
-constexpr UINT WM_SYSTEM_PARAMS_TO_SHEET = WM_USER + 65;       // sent: wParam the system-parameters message
 
 // Who asked for the record: byte 9 of the get request, echoed by the OMC.
 constexpr BYTE SYSTEM_PARAMS_REQUESTER_LOAD = 0;           // Load System Parameters

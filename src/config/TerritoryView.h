@@ -7,6 +7,7 @@
 
 #include "config/AddModifyTerr.h"
 #include "config/AddRegion.h"
+#include "config/ConfigMessages.h"
 #include "controls/MyTreeCtrl.h"
 #include "database/RoutingTblRecords.h"
 #include "platform/Dialog.h"
@@ -36,8 +37,6 @@ constexpr UINT ID_TERR_MODIFY_REGION = 42907;
 constexpr UINT ID_TERR_MOVE_COUNTY = 42909;
 constexpr UINT ID_TERR_ADD_GATEWAY_UNIT = 42872;
 constexpr UINT ID_TERR_FIND = 1010;
-// Posted to the main window by "Add new Gateway Unit".
-constexpr UINT WM_TERRITORY_ADD_GATEWAY_UNIT = WM_USER + 80;
 
 // The string ids of the editing dialog's callers.
 constexpr int FROM_MENU = 32883;

@@ -4,6 +4,7 @@
 // device.
 #pragma once
 
+#include "config/ConfigMessages.h"
 #include "config/GroupSelectDlg.h"
 #include "config/SystemParamsPropPage.h"
 #include "config/WSAudioPanel.h"
@@ -27,8 +28,6 @@ constexpr int IDC_WS_AUDIO_DETECTION = 2079;
 constexpr int IDC_WS_AUDIO_PANEL_PLACE = 2167;
 constexpr int IDC_WS_VOICE_DECAY = 5019;
 constexpr int IDC_WS_AGC = 5091;
-// The panel tells the page of a change with this message (answered with 1).
-constexpr UINT WM_WS_AUDIO_PANEL_CHANGED = WM_USER + 37;
 
 class CWSResourceProperties : public CSystemParamsPropPage {
 public:

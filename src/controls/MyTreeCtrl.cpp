@@ -3,6 +3,7 @@
 #include "platform/GdiObjects.h"
 #include "platform/MessageMap.h"
 #include "platform/Sound.h"
+#include "platform/WindowMessages.h"
 
 #include <vector>
 
@@ -17,9 +18,9 @@ BEGIN_MESSAGE_MAP(CMyTreeCtrl, CTreeCtrl)
 ON_NOTIFY_REFLECT(TVN_ENDLABELEDIT, OnEndLabelEdit)
 ON_NOTIFY_REFLECT(TVN_BEGINDRAG, OnBeginDrag)
 ON_NOTIFY_REFLECT(TVN_BEGINRDRAG, OnBeginDrag)
-ON_MESSAGE(0x0200, OnMouseMove)
+ON_MESSAGE(WM_MOUSEMOVE, OnMouseMove)
 ON_MESSAGE(WM_LBUTTONUP, OnButtonUp)
-ON_MESSAGE(0x0205, OnButtonUp)
+ON_MESSAGE(WM_RBUTTONUP, OnButtonUp)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 

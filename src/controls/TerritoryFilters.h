@@ -8,6 +8,7 @@
 // WM_SET_TERRITORY_FILTER_PREFERENCE to the main window (AfxGetMainWnd).
 #pragma once
 
+#include "controls/ControlsMessages.h"
 #include "database/DataFileNotices.h"
 #include "database/RoutingTblRecords.h"
 #include "platform/ComboBox.h"
@@ -26,15 +27,6 @@ constexpr int IDC_FILTER_REGION_LABEL = 2255;
 constexpr int IDC_FILTER_COUNTY_LABEL = 2256;
 constexpr int IDC_FILTER_PSAP_LABEL = 2257;
 constexpr int IDC_FILTER_AGENCY_LABEL = 2258;
-
-// Posted to the owner on every change of selection (wParam 0, lParam 0).
-constexpr UINT WM_TERRITORY_FILTER_CHANGED = WM_USER + 61;
-// Sent to the main window: wParam the address of an sResourceTerritory with the preference, lParam 1 to save it
-// (0 to keep it in memory only, as the profile loader sends it). The answer is 1 when the preference was taken
-// (and, when asked, saved whole), 0 when it could not be saved.
-constexpr UINT WM_SET_TERRITORY_FILTER_PREFERENCE = WM_FILES_TERRITORY_PREFERENCE;
-// Sent to the main window: clears the preference and saves that; the answer as above.
-constexpr UINT WM_RESET_TERRITORY_FILTER_PREFERENCE = WM_USER + 145;
 
 // The main window's territory-filter preference as the filters read it.
 class ITerritoryFilterPreferenceSource {

@@ -9,26 +9,19 @@
 // list's own operations (GetItemText, GetItemData, GetNextItem, ...). GetItemCount counts keys,
 // GetVisibleItemCount the shown rows.
 //
-// Messages to the parent window (lParam 0 unless said):
-//   WM_TREE_ITEM_PARENT_SET   (WM_USER + 1): a row got a parent; wParam child key, lParam parent key.
-//   WM_TREE_ITEM_EXPANDED     (WM_USER + 2): a row was expanded by a click on its box; wParam its visible row.
-//   WM_TREE_ITEM_COLLAPSED    (WM_USER + 3): a row was collapsed by a click on its box; wParam its visible row.
-//   WM_TREE_ITEM_CLICKED      (WM_USER + 4): a row was clicked (left or right) beside its box; wParam its row.
+// Messages to the parent window (controls/ControlsMessages.h): WM_TREE_ITEM_PARENT_SET (a row got a parent),
+// WM_TREE_ITEM_EXPANDED and WM_TREE_ITEM_COLLAPSED (a click on a row's box), WM_TREE_ITEM_CLICKED (a click beside it).
 // Keyboard: Left/- collapse, Right/+ expand, * expands a whole branch (no message); other keys reach the list
 // (the parent gets LVN_KEYDOWN).
 #pragma once
 
+#include "controls/ControlsMessages.h"
 #include "controls/Tsyslistviewex.h"
 #include "platform/WindowMessages.h"
 
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-constexpr UINT WM_TREE_ITEM_PARENT_SET = WM_USER + 1;
-constexpr UINT WM_TREE_ITEM_EXPANDED = WM_USER + 2;
-constexpr UINT WM_TREE_ITEM_COLLAPSED = WM_USER + 3;
-constexpr UINT WM_TREE_ITEM_CLICKED = WM_USER + 4;
 
 // A row for CTreeMultiColumnCtrl::AppendItems: its parent key (-1: none), its texts from column 0 on, its item data.
 struct TreeItemRow {

@@ -50,8 +50,8 @@ int ReadStateFile(const sFileSlot& slot)
     sStateRecord state;
     if (ParseStateFile(content, state)) {
         std::vector<BYTE> message = StateDataMessage(state);
-        ServiceSlot<IMainWindowState>::Get()->SendDataFileNotice(WM_FILES_STATE_DATA,
-                                                                 reinterpret_cast<WPARAM>(message.data()), 0);
+        const WindowMessageParams params = WM_FILES_STATE_DATA.Params(ReceivedBytes{message.data(), message.size()});
+        ServiceSlot<IMainWindowState>::Get()->SendDataFileNotice(WM_FILES_STATE_DATA, params.wParam, params.lParam);
     }
     return 0;
 }

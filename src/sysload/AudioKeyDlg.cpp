@@ -92,8 +92,8 @@ BOOL CMiniKeySystemLoadDlg::OnInitDialog()
 // ---- The dialog ----
 
 BEGIN_MESSAGE_MAP(CAudioKeyDlg, CSystemLoadDlg)
-ON_MESSAGE(WM_AUDIO_KEY_REPLY, OnEncryptionKeyMsg)
-ON_MESSAGE(WM_SYSTEM_PARAMS_LOAD_REPLY, OnSystemParamsLoadMsg)
+ON_WINDOW_MESSAGE(WM_AUDIO_KEY_REPLY, OnEncryptionKeyMsg)
+ON_WINDOW_MESSAGE(WM_SYSTEM_PARAMS_LOAD_REPLY, OnSystemParamsLoadMsg)
 ON_BN_CLICKED(IDC_AK_SET_SYSTEM_PARAMS, OnButtonSetSystemParams)
 ON_BN_CLICKED(IDC_SL_AUDIO_ENCRYPTED, OnEncryptedClicked)
 ON_BN_CLICKED(IDC_AK_SHOW_KEY, OnShowKey)
@@ -435,23 +435,23 @@ void CAudioKeyDlg::HandleAudioKeyAckMsg(const BYTE* message, int length)
         ReportFinalResult(kActivated, -1);
 }
 
-LRESULT CAudioKeyDlg::OnEncryptionKeyMsg(WPARAM wParam, LPARAM lParam)
+LRESULT CAudioKeyDlg::OnEncryptionKeyMsg(const OmcDialogReply& reply)
 {
-    const sReceivedMsg* received = ReceivedReply(lParam);
+    const sReceivedMsg* received = ReceivedReply(reply);
     if (received == nullptr)
         return 0;
     const auto* message = reinterpret_cast<const BYTE*>(received->data);
-    if (wParam == LOAD_GU_ENCRYPTION_KEY)
+    if (reply.id == LOAD_GU_ENCRYPTION_KEY)
         HandleAudioKeyAckMsg(message, received->length);
-    else if (wParam == LOAD_GU_ENCRYPTION_KEY_OMC_ACK)
+    else if (reply.id == LOAD_GU_ENCRYPTION_KEY_OMC_ACK)
         HandleAudioKeyOmcAck(message, received->length);
     return 1;
 }
 
-LRESULT CAudioKeyDlg::OnSystemParamsLoadMsg(WPARAM wParam, LPARAM lParam)
+LRESULT CAudioKeyDlg::OnSystemParamsLoadMsg(const OmcDialogReply& reply)
 {
-    const sReceivedMsg* received = ReceivedReply(lParam);
-    if (wParam != ACTIVATE_GU_SYSTEM_PARAMS || received == nullptr) {
+    const sReceivedMsg* received = ReceivedReply(reply);
+    if (reply.id != ACTIVATE_GU_SYSTEM_PARAMS || received == nullptr) {
         if (InSendMessage())
             ReplyMessage(1);
         return 1;

@@ -3,6 +3,7 @@
 // and parameters are kept in the database and their profile files. CMiniKeySystemLoadDlg asks which of the two.
 #pragma once
 
+#include "comm/CommMessages.h"
 #include "config/SystemParams.h"
 #include "database/AudioKeyBlock.h"
 #include "database/SystemParamsRecord.h"
@@ -66,8 +67,8 @@ public:
     BOOL SendSystemParamsDirect();
     void HandleAudioKeyOmcAck(const BYTE* message, int length);
     void HandleAudioKeyAckMsg(const BYTE* message, int length);
-    LRESULT OnEncryptionKeyMsg(WPARAM wParam, LPARAM lParam);
-    LRESULT OnSystemParamsLoadMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEncryptionKeyMsg(const OmcDialogReply& reply);
+    LRESULT OnSystemParamsLoadMsg(const OmcDialogReply& reply);
     void OnButtonSetSystemParams() { OnSetSystemParams(); }
     void OnEncryptedClicked();
     void OnShowKey();

@@ -30,8 +30,8 @@ constexpr int kHiddenColumns[] = {0, 5, 6};
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMoveTerrDlg, CSystemLoadDlg)
-ON_MESSAGE(WM_MOVE_COUNTY_REPORT, OnGotMoveCountyConfigReportMsg)
-ON_MESSAGE(WM_MOVE_COUNTY, HandleConfigMoveCountyMsg)
+ON_WINDOW_MESSAGE(WM_MOVE_COUNTY_REPORT, OnGotMoveCountyConfigReportMsg)
+ON_WINDOW_MESSAGE(WM_MOVE_COUNTY, HandleConfigMoveCountyMsg)
 ON_WM_TIMER()
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
@@ -102,9 +102,10 @@ void CMoveTerrDlg::PrepareForMove()
     HideSpareColumns();
 }
 
-LRESULT CMoveTerrDlg::OnGotMoveCountyConfigReportMsg(WPARAM, LPARAM lParam)
+LRESULT CMoveTerrDlg::OnGotMoveCountyConfigReportMsg(const MoveCountyReport& reply)
 {
-    const sReceivedMsg* received = ReceivedReply(lParam);
+    const sReceivedMsg* received =
+        reply.received != nullptr && reply.received->data != nullptr ? reply.received : nullptr;
     if (received == nullptr)
         return 0;
     const auto* report = reinterpret_cast<const BYTE*>(received->data);
@@ -272,11 +273,11 @@ void CMoveTerrDlg::FinishMoveCounty(int state, const char* text)
     PostToMainWindow(WM_MOVE_COUNTY_RELOAD, 0, 0);
 }
 
-LRESULT CMoveTerrDlg::HandleConfigMoveCountyMsg(WPARAM wParam, LPARAM)
+LRESULT CMoveTerrDlg::HandleConfigMoveCountyMsg(const ReceivedBytes& reply)
 {
-    const auto* result = reinterpret_cast<const BYTE*>(wParam);
-    if (result == nullptr || !ReplyHolds("CMoveTerrDlg::HandleConfigMoveCountyMsg",
-                                         static_cast<int>(PostedDataSize(wParam)), kResultOffset + 1))
+    const BYTE* result = reply.data;
+    if (result == nullptr ||
+        !ReplyHolds("CMoveTerrDlg::HandleConfigMoveCountyMsg", static_cast<int>(reply.size), kResultOffset + 1))
         return 0;
     const DWORD awaited = GetMoveCountySeqNum();
     const DWORD received = ReadHost32(result + kSeqNumOffset);

@@ -4,11 +4,9 @@
 #pragma once
 
 #include "comm/TerritoryRequests.h"
+#include "sysload/SysloadMessages.h"
 #include "sysload/SystemLoadDlg.h"
 
-constexpr UINT WM_MOVE_COUNTY_REPORT = WM_USER + 134;    // lParam: const sReceivedMsg*, valid during the call
-constexpr UINT WM_MOVE_COUNTY_FINISHED = WM_USER + 164;  // to the main window
-constexpr UINT WM_MOVE_COUNTY_RELOAD = WM_APP + 103;     // to the main window: reload the data
 constexpr int MOVE_COUNTY_STATE = 16;
 constexpr int MOVE_COUNTY_REPORT_HEAD = 80;
 constexpr int MOVE_COUNTY_ENTRY_SIZE = 16;
@@ -30,8 +28,8 @@ public:
     // The state of a fresh move: no rows, no statuses, hidden columns.
     void PrepareForMove();
     void FinishMoveCounty(int state, const char* text);
-    LRESULT OnGotMoveCountyConfigReportMsg(WPARAM wParam, LPARAM lParam);
-    LRESULT HandleConfigMoveCountyMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGotMoveCountyConfigReportMsg(const MoveCountyReport& reply);
+    LRESULT HandleConfigMoveCountyMsg(const ReceivedBytes& reply);
     void OnTimer(UINT_PTR id);
     void OnClose();
 

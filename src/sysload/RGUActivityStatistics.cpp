@@ -64,7 +64,7 @@ const std::array<std::string, RAS_STAT_COLUMNS> kNoStats{};
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CRGUActivityStatistics, CSystemLoadDlg)
-ON_MESSAGE(WM_RADIO_ACTIVITY_STAT, OnStatisticsMsg)
+ON_WINDOW_MESSAGE(WM_RADIO_ACTIVITY_STAT, OnStatisticsMsg)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -239,7 +239,7 @@ void CRGUActivityStatistics::SortByDeviceImage()
                      [](const SystemLoadRow& a, const SystemLoadRow& b) { return a.deviceImage < b.deviceImage; });
 }
 
-LRESULT CRGUActivityStatistics::OnTerritoryFilterChanged(WPARAM, LPARAM)
+LRESULT CRGUActivityStatistics::OnTerritoryFilterChanged(const NoPayload&)
 {
     ReadChecks();
     Control().ClearGUStatus();
@@ -404,18 +404,18 @@ BOOL CRGUActivityStatistics::FailUnitRows(std::uint32_t ipNet, const char* reaso
     return TRUE;
 }
 
-LRESULT CRGUActivityStatistics::OnStatisticsMsg(WPARAM wParam, LPARAM)
+LRESULT CRGUActivityStatistics::OnStatisticsMsg(const PostedBlock<LPARAM>& answer)
 {
-    if (wParam == 0)
+    if (answer.block.data == nullptr)
         return 0;
-    const std::size_t size = PostedDataSize(wParam);
+    const std::size_t size = answer.block.size;
     if (size < static_cast<std::size_t>(RADIO_ACTIVITY_STAT_REPLY_SIZE)) {
         log_error("CRGUActivityStatistics::OnStatisticsMsg: answer of %d bytes is shorter than %d",
                   static_cast<int>(size), RADIO_ACTIVITY_STAT_REPLY_SIZE);
         return 1;
     }
     BYTE message[RADIO_ACTIVITY_STAT_REPLY_SIZE];
-    std::memcpy(message, reinterpret_cast<const void*>(wParam), sizeof message);
+    std::memcpy(message, answer.block.data, sizeof message);
     if (Control().m_nState != 10) {
         log_error("CRGUActivityStatistics::OnStatisticsMsg: state mismatch %d", Control().m_nState);
         return 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/ListBox.h"
+#include "platform/WindowMessage.h"
 #include "sysload/SystemLoadDlg.h"
 
 #include <array>
@@ -34,13 +35,13 @@ public:
     void SetState(int state, const char* text) override;
     int CountGUsInStatus(int status) override;
     int FailGUsInStatus(int status, const char* reason) override;
-    LRESULT OnTerritoryFilterChanged(WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnTerritoryFilterChanged(const NoPayload&) override;
     int GetDeviceColumn() override { return RAS_COL_NAME; }
     virtual BOOL ExtraOperation() { return TRUE; }
 
     BOOL FailUnitRows(std::uint32_t ipNet, const char* reason);
     void FillRASList();
-    LRESULT OnStatisticsMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT OnStatisticsMsg(const PostedBlock<LPARAM>& answer);
     void OnTimer(UINT_PTR id);
 
     // The statistics texts of a port's row (columns 7..14), empty when it has none.

@@ -54,7 +54,7 @@ std::string ErrorText(signed char code)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CReleaseLoadDlg, CSystemLoadDlg)
-ON_MESSAGE(WM_RELEASE_LOAD_REPLY, OnGuReleaseLoadMsg)
+ON_WINDOW_MESSAGE(WM_RELEASE_LOAD_REPLY, OnGuReleaseLoadMsg)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -422,12 +422,12 @@ void CReleaseLoadDlg::OnTimer(UINT_PTR id)
 
 // ---- Answers ----
 
-LRESULT CReleaseLoadDlg::OnGuReleaseLoadMsg(WPARAM wParam, LPARAM lParam)
+LRESULT CReleaseLoadDlg::OnGuReleaseLoadMsg(const OmcDialogReply& reply)
 {
-    const auto* received = reinterpret_cast<const sReceivedMsg*>(lParam);
+    const sReceivedMsg* received = reply.received;
     if (received == nullptr || received->data == nullptr)
         return 0;
-    HandleLoadAnswer(static_cast<int>(wParam), reinterpret_cast<const BYTE*>(received->data), received->length);
+    HandleLoadAnswer(static_cast<int>(reply.id), reinterpret_cast<const BYTE*>(received->data), received->length);
     return 0;
 }
 

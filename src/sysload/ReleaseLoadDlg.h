@@ -4,6 +4,7 @@
 // answers come back as WM_USER+30 and move each unit through the per-unit states to the final report.
 #pragma once
 
+#include "comm/CommMessages.h"
 #include "sysload/ReleaseLoadMessages.h"
 #include "sysload/SystemLoadDlg.h"
 
@@ -40,7 +41,7 @@ public:
     virtual int SendDownloadPortion(BYTE* portion, int length);
 
     // WM_USER+30: an answer of the OMC or a unit, with its received length.
-    LRESULT OnGuReleaseLoadMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGuReleaseLoadMsg(const OmcDialogReply& reply);
     // Dispatches an answer by its message id.
     virtual void HandleLoadAnswer(int id, const BYTE* message, int length);
     void OnTimer(UINT_PTR id);

@@ -54,8 +54,8 @@ std::string IpText(DWORD ipNet)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSWLoadDBDlg, CSystemLoadDlg)
-ON_MESSAGE(WM_RELEASE_LOAD_REPLY, OnGuLoadReleaseMsg)
-ON_MESSAGE(WM_INSTALL_RELEASE, OnInstallReleaseMsg)
+ON_WINDOW_MESSAGE(WM_RELEASE_LOAD_REPLY, OnGuLoadReleaseMsg)
+ON_WINDOW_MESSAGE(WM_INSTALL_RELEASE, OnInstallReleaseMsg)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -210,7 +210,7 @@ BOOL CSWLoadDBDlg::InstallVersion()
     return TRUE;
 }
 
-LRESULT CSWLoadDBDlg::OnInstallReleaseMsg(WPARAM, LPARAM)
+LRESULT CSWLoadDBDlg::OnInstallReleaseMsg(const NoPayload&)
 {
     if (Control().m_nState != SL_STATE_FTP_INSTALL)
         return 0;
@@ -282,9 +282,9 @@ std::string CSWLoadDBDlg::ErrorText(signed char status) const
     return GetOMCErrorString(status);
 }
 
-LRESULT CSWLoadDBDlg::OnGuLoadReleaseMsg(WPARAM, LPARAM lParam)
+LRESULT CSWLoadDBDlg::OnGuLoadReleaseMsg(const OmcDialogReply& reply)
 {
-    const auto* received = reinterpret_cast<const sReceivedMsg*>(lParam);
+    const sReceivedMsg* received = reply.received;
     if (received != nullptr && received->data != nullptr)
         HandleReleaseAnswer(reinterpret_cast<const BYTE*>(received->data), received->length);
     return 0;

@@ -3,7 +3,9 @@
 // the version list of the system-load window.
 #pragma once
 
+#include "comm/CommMessages.h"
 #include "sysload/FTPTransfer.h"
+#include "sysload/SysloadMessages.h"
 #include "sysload/SystemLoadDlg.h"
 
 class CDeviceTCPClient;
@@ -11,8 +13,6 @@ class CDeviceTCPClient;
 #include <memory>
 #include <string>
 
-// Posted to itself to run the FTP part of an install.
-constexpr UINT WM_INSTALL_RELEASE = WM_USER + 45;
 // The FTP transfer of an install is running.
 constexpr int SL_STATE_FTP_INSTALL = 15;
 
@@ -36,8 +36,8 @@ public:
 
     // Handles an answer of `length` bytes; the message id is its second byte.
     void HandleReleaseAnswer(const BYTE* message, int length);
-    LRESULT OnGuLoadReleaseMsg(WPARAM wParam, LPARAM lParam);
-    LRESULT OnInstallReleaseMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGuLoadReleaseMsg(const OmcDialogReply& reply);
+    LRESULT OnInstallReleaseMsg(const NoPayload&);
     void OnTimer(UINT_PTR id);
 
     std::string m_strCaptionText;

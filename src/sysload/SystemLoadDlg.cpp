@@ -93,7 +93,7 @@ ON_NOTIFY(NM_CLICK, IDC_SL_GU_LIST, OnClickGUList)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_SL_GU_LIST, OnGUListItemChanged)
 ON_WM_TIMER()
 ON_WM_SIZE()
-ON_MESSAGE(WM_TERRITORY_FILTER_CHANGED, OnTerritoryFilterChanged)
+ON_WINDOW_MESSAGE(WM_TERRITORY_FILTER_CHANGED, OnTerritoryFilterChanged)
 ON_MESSAGE(WM_SL_SHOW_STATUS_TEXT, OnShowStatusText)
 END_MESSAGE_MAP()
 
@@ -850,7 +850,7 @@ void CSystemLoadDlg::OnGUListItemChanged(NMHDR* header, LRESULT* result)
         m_shownChecked[static_cast<std::size_t>(row)] = kept;
 }
 
-LRESULT CSystemLoadDlg::OnTerritoryFilterChanged(WPARAM, LPARAM)
+LRESULT CSystemLoadDlg::OnTerritoryFilterChanged(const NoPayload&)
 {
     ReadChecks();
     m_control.ClearGUStatus();

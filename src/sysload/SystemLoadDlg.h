@@ -12,6 +12,7 @@
 #include "platform/Dialog.h"
 #include "platform/ImageList.h"
 #include "platform/ListCtrl.h"
+#include "platform/WindowMessage.h"
 #include "sysload/SystemLoadControl.h"
 
 #include <functional>
@@ -83,7 +84,7 @@ public:
     virtual int CountGUsInStatus(int status) { return m_control.CountGUsInStatus(status); }
     virtual int FailGUsInStatus(int status, const char* reason);
     virtual BOOL SaveReport() { return ExportStatusReport(nullptr) == 0; }
-    virtual LRESULT OnTerritoryFilterChanged(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnTerritoryFilterChanged(const NoPayload&);
     virtual int GetDeviceColumn() { return SL_COL_UNIT_IP; }
 
     // Per-unit results; each shows its row at once.

@@ -20,7 +20,7 @@ CSystemParamsDBDlg* g_systemParamsDBDlg = nullptr;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSystemParamsDBDlg, CSystemLoadDlg)
-ON_MESSAGE(WM_SYSTEM_PARAMS_LOAD_REPLY, OnGuLoadSystemParamsMsg)
+ON_WINDOW_MESSAGE(WM_SYSTEM_PARAMS_LOAD_REPLY, OnGuLoadSystemParamsMsg)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -121,16 +121,16 @@ void CSystemParamsDBDlg::OnTimer(UINT_PTR id)
     CSystemLoadDlg::OnTimer(id);
 }
 
-LRESULT CSystemParamsDBDlg::OnGuLoadSystemParamsMsg(WPARAM wParam, LPARAM lParam)
+LRESULT CSystemParamsDBDlg::OnGuLoadSystemParamsMsg(const OmcDialogReply& reply)
 {
-    const sReceivedMsg* received = ReceivedReply(lParam);
+    const sReceivedMsg* received = ReceivedReply(reply);
     if (received == nullptr) {
         ReleaseSender();
         return 0;
     }
     const auto* message = reinterpret_cast<const BYTE*>(received->data);
     const int length = received->length;
-    switch (wParam) {
+    switch (reply.id) {
     case INSTALL_OMC_SYSTEM_PARAMS:
         m_versions.OnInstallAnswer(message, length);
         ReleaseSender();

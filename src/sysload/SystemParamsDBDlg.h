@@ -2,6 +2,7 @@
 // them, shows one, installs a new version made by editing an existing one, and makes one the active version.
 #pragma once
 
+#include "comm/CommMessages.h"
 #include "sysload/SystemLoadDlg.h"
 #include "sysload/SystemParamsVersions.h"
 
@@ -22,7 +23,7 @@ public:
     void SetState(int state, const char* text) override;
     virtual BOOL InstallSystemParamsVersion() { return m_versions.InstallSystemParamsVersion(); }
 
-    LRESULT OnGuLoadSystemParamsMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGuLoadSystemParamsMsg(const OmcDialogReply& reply);
     void OnTimer(UINT_PTR id);
 
     CSystemParamsVersions& Versions() { return m_versions; }

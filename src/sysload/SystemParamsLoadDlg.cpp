@@ -34,7 +34,7 @@ constexpr const char* kActivated = "received activation command";
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSystemParamsLoadDlg, CSystemLoadDlg)
-ON_MESSAGE(WM_SYSTEM_PARAMS_LOAD_REPLY, OnGuLoadSystemParamsMsg)
+ON_WINDOW_MESSAGE(WM_SYSTEM_PARAMS_LOAD_REPLY, OnGuLoadSystemParamsMsg)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -116,16 +116,16 @@ void CSystemParamsLoadDlg::OnTimer(UINT_PTR id)
     CSystemLoadDlg::OnTimer(id);
 }
 
-LRESULT CSystemParamsLoadDlg::OnGuLoadSystemParamsMsg(WPARAM wParam, LPARAM lParam)
+LRESULT CSystemParamsLoadDlg::OnGuLoadSystemParamsMsg(const OmcDialogReply& reply)
 {
-    const sReceivedMsg* received = ReceivedReply(lParam);
+    const sReceivedMsg* received = ReceivedReply(reply);
     if (received == nullptr) {
         ReleaseSender();
         return 0;
     }
     const auto* message = reinterpret_cast<const BYTE*>(received->data);
     const int length = received->length;
-    switch (wParam) {
+    switch (reply.id) {
     case INSTALL_OMC_SYSTEM_PARAMS:
         m_versions.OnInstallAnswer(message, length);
         break;

@@ -2,6 +2,7 @@
 // checked units through the OMC, in portions of 20 units; the version's details can be viewed read-only.
 #pragma once
 
+#include "comm/CommMessages.h"
 #include "sysload/SystemLoadDlg.h"
 #include "sysload/SystemParamsVersions.h"
 #include "sysload/UnitRequests.h"
@@ -25,7 +26,7 @@ public:
     void SetState(int state, const char* text) override;
     virtual BOOL InstallSystemParamsVersion() { return m_versions.InstallSystemParamsVersion(); }
 
-    LRESULT OnGuLoadSystemParamsMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGuLoadSystemParamsMsg(const OmcDialogReply& reply);
     void HandleSystemParamsActivateMsg(const BYTE* message, int length);
     void HandleSystemParamsOmcAck(const BYTE* message, int length);
     void OnTimer(UINT_PTR id);

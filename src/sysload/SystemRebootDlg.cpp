@@ -30,7 +30,7 @@ constexpr const char* kResetDone = "activated Reset GUs command";
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSystemRebootDlg, CSystemLoadDlg)
-ON_MESSAGE(WM_SYSTEM_REBOOT_REPLY, OnSystemCallsMsg)
+ON_WINDOW_MESSAGE(WM_SYSTEM_REBOOT_REPLY, OnSystemCallsMsg)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -105,15 +105,15 @@ void CSystemRebootDlg::OnTimer(UINT_PTR id)
     CSystemLoadDlg::OnTimer(id);
 }
 
-LRESULT CSystemRebootDlg::OnSystemCallsMsg(WPARAM wParam, LPARAM lParam)
+LRESULT CSystemRebootDlg::OnSystemCallsMsg(const OmcDialogReply& reply)
 {
-    const sReceivedMsg* received = ReceivedReply(lParam);
+    const sReceivedMsg* received = ReceivedReply(reply);
     if (received == nullptr)
         return 0;
     const auto* message = reinterpret_cast<const BYTE*>(received->data);
-    if (wParam == SYSTEM_REBOOT)
+    if (reply.id == SYSTEM_REBOOT)
         HandleSystemRebootActivateMsg(message, received->length);
-    else if (wParam == SYSTEM_REBOOT_OMC_ACK)
+    else if (reply.id == SYSTEM_REBOOT_OMC_ACK)
         HandleSystemRebootOmcAck(message, received->length);
     return 1;
 }

@@ -2,6 +2,7 @@
 // units that fail or do not answer can then be reset directly with a reboot datagram each.
 #pragma once
 
+#include "comm/CommMessages.h"
 #include "sysload/SystemLoadDlg.h"
 #include "sysload/UnitRequests.h"
 
@@ -23,7 +24,7 @@ public:
     virtual BOOL ExtraOperation() { return TRUE; }
 
     void OfferDirectReset(BOOL offer);
-    LRESULT OnSystemCallsMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSystemCallsMsg(const OmcDialogReply& reply);
     void HandleSystemRebootOmcAck(const BYTE* message, int length);
     void HandleSystemRebootActivateMsg(const BYTE* message, int length);
     void OnTimer(UINT_PTR id);

@@ -179,8 +179,12 @@ int CountGUsWaited(CSystemLoadDlg& dialog)
 
 const sReceivedMsg* ReceivedReply(LPARAM lParam)
 {
-    const auto* received = reinterpret_cast<const sReceivedMsg*>(lParam);
-    return received != nullptr && received->data != nullptr ? received : nullptr;
+    return ReceivedReply(OmcDialogReply::FromParams(0, lParam));
+}
+
+const sReceivedMsg* ReceivedReply(const OmcDialogReply& reply)
+{
+    return reply.received != nullptr && reply.received->data != nullptr ? reply.received : nullptr;
 }
 
 bool ReplyHolds(const char* handler, int length, int need)

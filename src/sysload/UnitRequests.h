@@ -74,6 +74,8 @@ void OnPortionTimer(CSystemLoadDlg& dialog, CUnitRequestPortions& portions);
 
 // The reply a group handler sent with its received length (lParam of the answer messages); null when none came.
 const sReceivedMsg* ReceivedReply(LPARAM lParam);
+// The received message of an OMC reply handed to a dialog; null when it carries none.
+const sReceivedMsg* ReceivedReply(const OmcDialogReply& reply);
 
 // True when the reply holds at least `need` bytes; otherwise "<handler>: message of n bytes is shorter than
 // need bytes, dropped" is logged.

@@ -10,6 +10,7 @@
 #include "platform/Dialog.h"
 #include "platform/ListCtrl.h"
 #include "sysload/GUConfigTransfer.h"
+#include "sysload/SysloadMessages.h"
 
 #include <cstdint>
 #include <string>
@@ -20,9 +21,6 @@ constexpr int IDC_UPLOAD_REMOTE_LIST = 2209;
 constexpr int IDC_UPLOAD_LOCAL_TITLE = 2210;
 constexpr int IDC_UPLOAD_UPDATE = 3;
 constexpr int IDC_UPLOAD_NEXT = 1009;
-
-// Posted to the main window by "Next>" at the end of the technician profile's first step.
-constexpr UINT WM_RUN_CONF_FILES_TRANSFER_STEP = WM_USER + 84;
 
 class CUploadGUConfFiles : public CDialog {
 public:

@@ -23,7 +23,7 @@ constexpr const char* kTunnelDone = "received the command";
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CWSTerminalServiceDlg, CSystemLoadDlg)
-ON_MESSAGE(WM_TERMINAL_SERVICE_REPLY, OnSystemRoutingMsg)
+ON_WINDOW_MESSAGE(WM_TERMINAL_SERVICE_REPLY, OnSystemRoutingMsg)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -81,15 +81,15 @@ void CWSTerminalServiceDlg::OnTimer(UINT_PTR id)
     CSystemLoadDlg::OnTimer(id);
 }
 
-LRESULT CWSTerminalServiceDlg::OnSystemRoutingMsg(WPARAM wParam, LPARAM lParam)
+LRESULT CWSTerminalServiceDlg::OnSystemRoutingMsg(const OmcDialogReply& reply)
 {
-    const sReceivedMsg* received = ReceivedReply(lParam);
+    const sReceivedMsg* received = ReceivedReply(reply);
     if (received == nullptr)
         return 0;
     const auto* message = reinterpret_cast<const BYTE*>(received->data);
-    if (wParam == SYSTEM_ROUTING_MSG)
+    if (reply.id == SYSTEM_ROUTING_MSG)
         HandleSystemRoutingActivateMsg(message, received->length);
-    else if (wParam == SYSTEM_ROUTING_MSG_OMC_ACK)
+    else if (reply.id == SYSTEM_ROUTING_MSG_OMC_ACK)
         HandleSystemRoutingOmcAck(message, received->length);
     return 1;
 }

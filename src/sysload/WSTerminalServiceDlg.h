@@ -2,6 +2,7 @@
 // the dispatcher PC behind each checked workstation unit.
 #pragma once
 
+#include "comm/CommMessages.h"
 #include "sysload/SystemLoadDlg.h"
 #include "sysload/UnitRequests.h"
 
@@ -22,7 +23,7 @@ public:
     void SetState(int state, const char* text) override;
     virtual BOOL ExtraOperation() { return TRUE; }
 
-    LRESULT OnSystemRoutingMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSystemRoutingMsg(const OmcDialogReply& reply);
     void HandleSystemRoutingOmcAck(const BYTE* message, int length);
     void HandleSystemRoutingActivateMsg(const BYTE* message, int length);
     void OnTimer(UINT_PTR id);

@@ -1,5 +1,7 @@
 #include "FullPanelWindow.h"
 
+#include "admin/AdminMessages.h"
+#include "app/AppMessages.h"
 #include "app/MesManager.h"
 #include "comm/OmcMessages.h"
 #include "platform/Menu.h"
@@ -23,6 +25,13 @@ const MenuTemplateRegistration fullPanelMenu{{
 
 }  // namespace
 
+// A message the user-administration windows handle, with its payload.
+#define ON_USER_ADMIN_MESSAGE(Name, memberFxn)                                                                         \
+    KORLA_WINDOW_ENTRY(KORLA_MESSAGE_TYPE(Name)::id,                                                                   \
+                       *result = KORLA_MESSAGE_TYPE(Name)::Call(wParam, lParam, [self](const auto& payload) {          \
+                           return self->UserAdminWindows().memberFxn(payload);                                         \
+                       }))
+
 CFullPanelWindow::CFullPanelWindow() : m_userAdminWindows(std::make_unique<CUserAdminWindows>(this)) {}
 
 CFullPanelWindow::~CFullPanelWindow() = default;
@@ -45,9 +54,9 @@ BOOL CFullPanelWindow::DestroyWindow()
 }
 
 BEGIN_MESSAGE_MAP(CFullPanelWindow, CAdminpnlDlg)
-KORLA_WINDOW_ENTRY(WM_SYSTEM_REPORT_REPLY_MSG, *result = self->UserAdminWindows().OnSystemReportReply(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_MESSENGER_MESSAGE_MSG, *result = self->UserAdminWindows().OnMessengerMessage(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 154, *result = self->UserAdminWindows().OnConversationClosed(wParam, lParam))
+ON_USER_ADMIN_MESSAGE(WM_SYSTEM_REPORT_REPLY_MSG, OnSystemReportReply)
+ON_USER_ADMIN_MESSAGE(WM_MESSENGER_MESSAGE_MSG, OnMessengerMessage)
+ON_USER_ADMIN_MESSAGE(WM_CONVERSATION_CLOSED, OnConversationClosed)
 KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, 43105, 43109, nullptr,
                 self->UserAdminWindows().OnShowConversation(id))
 KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_MESSENGER_START_CONVERSATION,
@@ -56,15 +65,15 @@ KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_MESSENGER_
                 nullptr, self->UserAdminWindows().OnBroadcast())
 KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_SYSTEM_REPORTS, ID_SYSTEM_REPORTS, nullptr,
                 self->UserAdminWindows().OnSystemReports())
-KORLA_WINDOW_ENTRY(WM_USER + 9, *result = self->UserAdminWindows().OnUsersList(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 10, *result = self->UserAdminWindows().OnUserDataArrived(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 11, *result = self->UserAdminWindows().OnUserData(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 12, *result = self->UserAdminWindows().OnUserConfigRejected(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 13, *result = self->UserAdminWindows().OnUserRemoved(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 14, *result = self->UserAdminWindows().OnUserAddedOrModified(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 15, *result = self->UserAdminWindows().OnAddUserRequest(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 17, *result = self->UserAdminWindows().OnUserDirectoryClosed(wParam, lParam))
-KORLA_WINDOW_ENTRY(WM_USER + 48, *result = self->UserAdminWindows().OnGroupTableConfig(wParam, lParam))
+ON_USER_ADMIN_MESSAGE(WM_USERS_LIST, OnUsersList)
+ON_USER_ADMIN_MESSAGE(WM_USER_DATA_ARRIVED, OnUserDataArrived)
+ON_USER_ADMIN_MESSAGE(WM_USER_DATA, OnUserData)
+ON_USER_ADMIN_MESSAGE(WM_USER_CONFIG_REJECTED, OnUserConfigRejected)
+ON_USER_ADMIN_MESSAGE(WM_USER_REMOVED, OnUserRemoved)
+ON_USER_ADMIN_MESSAGE(WM_USER_ADDED_OR_MODIFIED, OnUserAddedOrModified)
+ON_USER_ADMIN_MESSAGE(WM_ADD_USER_REQUEST, OnAddUserRequest)
+ON_USER_ADMIN_MESSAGE(WM_USER_DIRECTORY_CLOSED, OnUserDirectoryClosed)
+ON_USER_ADMIN_MESSAGE(WM_GROUP_TABLE_CONFIG, OnGroupTableConfig)
 KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_USER_DIRECTORY, ID_USER_DIRECTORY, nullptr,
                 self->UserAdminWindows().OnUserDirectory())
 KORLA_MAP_ENTRY(MessageEntryKind::Command, WM_COMMAND, CN_COMMAND, ID_USER_ADD, ID_USER_ADD, nullptr,

@@ -102,7 +102,7 @@ TEST(ConfigPageHelpers, NameCharacters)
     };
     const Case cases[] = {
         {"Unit7", false, "Unit7", false}, {"north-7.b", false, "north-7.b", true},
-        {"a b_c!", true, "a-b-c-", true}, {"caf\xC3\xA9", true, "caf--", true},
+        {"a b_c!", true, "a-b-c-", true}, {"caf\xC3\xA9", true, "caf-", true},
         {"", false, "", false},
     };
     for (const Case& c : cases) {
