@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test; then builds the ThreadSanitizer build and runs the tests again under it (tools/tsan.sh);
+# Installs what is missing, checks the sources' format (tools/check-format.sh; KORLA_FORMAT_CHECK=warn only warns),
+# builds a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; then builds the
+# ThreadSanitizer build and runs the tests again under it (tools/tsan.sh);
 # then builds the fuzz targets and runs each for a short time (FUZZ_SECONDS, default 20; FUZZ_SECONDS=0 skips
 # them). A crash found fails the run. Each stage's time is printed when it ends.
 set -euo pipefail
@@ -14,6 +15,10 @@ stage_done() {
 
 tools/install-deps.sh
 stage_done "install"
+
+# The sources as .clang-format says (KORLA_FORMAT_CHECK=warn only lists the files that differ).
+tools/check-format.sh
+stage_done "format check"
 
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORLA_SANITIZE=ON >/dev/null
 cmake --build build/debug

@@ -14,13 +14,14 @@ build=build/fuzz
 
 tools/install-deps.sh
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORLA_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$jobs"
 
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
   mapfile -t targets <"$build/fuzz-targets.txt"
 fi
+# Only the targets that run are built (not the seed generator make_corpus: cmake --build build/fuzz builds it).
+cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 
 # The targets write their files into a folder of their own below TMPDIR: on tmpfs (/dev/shm) the syncs of the
 # project's file writers cost nothing, which makes the file readers' targets many times faster.

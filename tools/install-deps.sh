@@ -10,7 +10,7 @@ packages=(
   python3 python3-pyftpdlib python3-openpyxl
   sox
   libasound2 libasound2-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format lld
   xvfb x11vnc xauth openbox xdg-utils
 )
 
