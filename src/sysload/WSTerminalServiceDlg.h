@@ -20,7 +20,6 @@ public:
     BOOL OnDownload() override { return SendTunnelRequest(TRUE); }
     BOOL OnActivate() override { return SendTunnelRequest(FALSE); }
     void SetState(int state, const char* text) override;
-    virtual BOOL ExtraOperation() { return TRUE; }
 
     LRESULT OnSystemRoutingMsg(WPARAM wParam, LPARAM lParam);
     void HandleSystemRoutingOmcAck(const BYTE* message, int length);
