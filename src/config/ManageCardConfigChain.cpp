@@ -20,6 +20,7 @@
 #include "comm/OmcMainWindow.h"
 #include "comm/ProfileManager.h"
 #include "comm/ReplyWaits.h"
+#include "comm/UnitLinkState.h"
 #include "comm/UnitMessages.h"
 #include "config/ConfigDevice.h"
 #include "config/ConfigFile.h"
