@@ -177,8 +177,6 @@ public:
     void RefreshConnectedGUs();
     void SetDefaultProfileFlag(BYTE flag);
 
-    CDeviceTCPClient& TcpClient() { return m_tcpClient; }
-
     // ---- Unit commands ----
     // The direct reboot datagram to the current unit, then the wait for its acknowledge.
     void ResetGU();

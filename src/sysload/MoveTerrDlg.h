@@ -23,7 +23,6 @@ public:
     void ReportFinalResult(const char* what, int succeeded) override;
     void ChangeMode(BOOL viaOMC) override;
     int GetDeviceColumn() override { return -1; }
-    virtual BOOL ExtraOperation() { return TRUE; }
 
     // The state of a fresh move: no rows, no statuses, hidden columns.
     void PrepareForMove();

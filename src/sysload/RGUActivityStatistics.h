@@ -37,7 +37,6 @@ public:
     int FailGUsInStatus(int status, const char* reason) override;
     LRESULT OnTerritoryFilterChanged(const NoPayload&) override;
     int GetDeviceColumn() override { return RAS_COL_NAME; }
-    virtual BOOL ExtraOperation() { return TRUE; }
 
     BOOL FailUnitRows(std::uint32_t ipNet, const char* reason);
     void FillRASList();

@@ -21,7 +21,6 @@ public:
     BOOL ResetFailedGUs() override;
     BOOL OnClearStatus() override;
     void SetState(int state, const char* text) override;
-    virtual BOOL ExtraOperation() { return TRUE; }
 
     void OfferDirectReset(BOOL offer);
     LRESULT OnSystemCallsMsg(const OmcDialogReply& reply);

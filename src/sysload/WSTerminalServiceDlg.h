@@ -21,7 +21,6 @@ public:
     BOOL OnDownload() override { return SendTunnelRequest(TRUE); }
     BOOL OnActivate() override { return SendTunnelRequest(FALSE); }
     void SetState(int state, const char* text) override;
-    virtual BOOL ExtraOperation() { return TRUE; }
 
     LRESULT OnSystemRoutingMsg(const OmcDialogReply& reply);
     void HandleSystemRoutingOmcAck(const BYTE* message, int length);

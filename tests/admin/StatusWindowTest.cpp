@@ -1,9 +1,12 @@
 #include "AlarmBytes.h"
+#include "database/TerritoryFixture.h"
 
+#include "admin/GUStatisticsDlg.h"
 #include "admin/KTRNStatusDlg.h"
 #include "baselib/install_folders.h"
 #include "comm/IniParser.h"
 #include "comm/OmcMainWindow.h"
+#include "database/RoutingTblIterator.h"
 #include "platform/FileDialog.h"
 #include "platform/Messages.h"
 #include "support/DialogDriver.h"
@@ -11,6 +14,7 @@
 #include "support/PlainWindow.h"
 #include "support/RunPython.h"
 #include "support/Screenshot.h"
+#include "support/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +131,41 @@ TEST_F(StatusWindowTest, ClosingTellsTheMainWindow)
     ClickButton(m_dialog, IDCANCEL);
     ASSERT_TRUE(PumpUntil([&] { return m_main.closedNotices == 1; }));
     EXPECT_FALSE(m_dialog.IsWindowVisible());
+}
+
+// The performance window over the status window's list: made once, owned by the status window, and refilled from
+// the list on every use.
+TEST_F(StatusWindowTest, GUsPerformanceIsOneWindowOverTheAlarmList)
+{
+    CRoutingTblIterator db;
+    fixture::BuildTerritory(db);
+    const DWORD start = 1700000000;
+    for (const Alarm& alarm : std::vector<Alarm>{{38, 0, 2, start, 0, 0},
+                                                 {62, 0, 0, start + 600, 1, 0},
+                                                 {73, 0, 2, start + 900, 1, 0},
+                                                 {38, 0, 2, start + 3600, 0, 0}}) {
+        sAlarmRecord record = alarms::AsRecord(alarm);
+        m_dialog.List().InsertAlarm(&record);
+    }
+    ScriptedMessageBoxes boxes;
+    boxes.Answer(IDYES);  // the reported units only
+    m_dialog.ShowGUsPerformance();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().request.caption, "GU Performance");
+    const HWND shown = boxes.Last().request.owner;
+    auto* performance = dynamic_cast<GUStatisticsDlg*>(CWnd::FromHandle(shown));
+    ASSERT_NE(performance, nullptr);
+    EXPECT_EQ(performance->GetParent(), &m_dialog);
+    EXPECT_TRUE(performance->IsWindowVisible());
+    ASSERT_EQ(performance->List().GetItemCount(), 1);
+    EXPECT_EQ(performance->List().GetCellText(0, 0), "1");
+    EXPECT_EQ(performance->MeasuredInterval(), 3600);
+
+    boxes.Answer(IDNO);  // every unit of the database
+    m_dialog.ShowGUsPerformance();
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Last().request.owner, shown) << "the same window again";
+    EXPECT_EQ(performance->List().GetItemCount(), 2);
 }
 
 class SaveAsProposed : public IFileDialogService {

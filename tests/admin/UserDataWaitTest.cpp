@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -60,6 +61,24 @@ TEST_F(UserDataWaitTest, TheDataArrivingIsToldAndASecondWaitNeverHoldsTheCaller)
     EXPECT_EQ(m_main.notices.front(), 0U);
     ASSERT_TRUE(PumpUntil([this] { return m_main.notices.size() == 2; }, 3 * USER_DATA_WAIT_MS));
     EXPECT_EQ(m_main.notices.back(), 1U);  // the other ran out
+}
+
+// The thread body on its own: one notice, 0 when the data came, 1 when the wait ran out.
+TEST_F(UserDataWaitTest, TheThreadBodyTellsWhetherTheDataCame)
+{
+    for (bool signalled : {true, false}) {
+        SCOPED_TRACE(signalled);
+        m_main.notices.clear();
+        ResetEvent(g_hUserDataEvent);
+        if (signalled)
+            SetEvent(g_hUserDataEvent);
+        std::thread body(WaitForUserData);
+        body.join();
+        ASSERT_TRUE(PumpUntil([this] { return !m_main.notices.empty(); }));
+        PumpEvents(50);
+        ASSERT_EQ(m_main.notices.size(), 1U);
+        EXPECT_EQ(m_main.notices.front(), signalled ? 0U : 1U);
+    }
 }
 
 TEST_F(UserDataWaitTest, TheWaitsOfAnOwnerThatGoesEndAtOnceWithoutANotice)

@@ -7,8 +7,10 @@
 #include "admin/MessengerMessages.h"
 #include "app/MesManager.h"
 #include "app/UserAdminWindows.h"
+#include "comm/OmcMessages.h"
 #include "database/ByteOrder.h"
 #include "peers/SimulatedOmc.h"
+#include "platform/Messages.h"
 #include "support/DialogDriver.h"
 #include "support/Screenshot.h"
 
@@ -130,6 +132,73 @@ TEST_F(MessengerRoadTest, IncomingCallTextBothWaysAndBye)
     ASSERT_TRUE(PumpUntil([&] { return CountKind(omc, MESSENGER_KIND_BYE) >= 1; }));
     PumpEvents(300);
     EXPECT_EQ(CountKind(omc, MESSENGER_KIND_BYE), 1);
+}
+
+// Starting a conversation: the manager waits for the connected users while its chooser runs, and a users report
+// reaches the chooser only while that wait is on.
+TEST_F(MessengerRoadTest, TheUsersReportReachesTheChooserOnlyWhileTheManagerWaitsForIt)
+{
+    const std::uint32_t omcNet = peers::LoopbackAddressFor(TestName() + ".omc");
+    peers::SimulatedOmc omc(omcNet);
+    ASSERT_TRUE(omc.Listening());
+    omc.SetScript([](const peers::ReceivedFrame&) { return std::vector<std::string>{}; });
+    MakeWindow();
+    OpenWindow();
+    LogIn(omcNet);
+    boxes->Clear();
+    EXPECT_FALSE(Manager().IsWaitingForUsers());
+
+    const std::string text = "1\r\nMon Nov 13 10:00:00 2023\r\n10.0.0.5\tACP\tanna\t3\t-1\n";
+    std::vector<BYTE> report(ACP_USERS_TEXT_OFFSET, 0);
+    report.insert(report.end(), text.begin(), text.end());
+    // The report as the OMC link hands it to the main window, then a call queued behind it.
+    auto deliverReport = [&] {
+        bool handled = false;
+        PostMessageWithData(Hwnd(), WM_SYSTEM_REPORT_REPLY_MSG, report, static_cast<LPARAM>(report.size()));
+        PostWindowCall(Hwnd(), [&handled](CWnd&) { handled = true; });
+        return PumpUntil([&handled] { return handled; });
+    };
+    auto listsAnna = [](CConnectionDlg& chooser) {
+        for (int row = 0; row < chooser.List().GetItemCount(); ++row)
+            if (chooser.List().GetItemText(row, 0) == "anna")
+                return true;
+        return false;
+    };
+    bool ran = false;
+    ScriptNextModal(IDD_CONNECTION_DLG, [&](CDialog& shown) {
+        ran = true;
+        auto& chooser = static_cast<CConnectionDlg&>(shown);
+        EXPECT_TRUE(Manager().IsWaitingForUsers());
+        Manager().SetWaitingForUsers(FALSE);
+        ASSERT_TRUE(deliverReport());
+        EXPECT_FALSE(listsAnna(chooser)) << "a report nobody waits for is dropped";
+        Manager().SetWaitingForUsers(TRUE);
+        ASSERT_TRUE(deliverReport());
+        EXPECT_TRUE(listsAnna(chooser));
+        EXPECT_FALSE(Manager().IsWaitingForUsers()) << "the report ended the wait";
+        ClickButton(shown, IDCANCEL);
+    });
+    Command(ID_MESSENGER_START_CONVERSATION);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(Manager().IsWaitingForUsers());
+    EXPECT_EQ(Manager().ConversationCount(), 0u);
+}
+
+// Closing the input pane ends only the pane: its window goes (again is harmless) and the messenger window stays.
+TEST_F(MessengerRoadTest, ClosingThePaneLeavesTheMessengerWindow)
+{
+    MakeWindow();
+    OpenWindow();
+    Manager().OpenBroadcastWindow();
+    CMessenger* messenger = Manager().BroadcastWindow();
+    ASSERT_NE(messenger, nullptr);
+    ASSERT_NE(messenger->Pane().GetSafeHwnd(), NULL_HWND);
+    messenger->ClosePane();
+    EXPECT_EQ(messenger->Pane().GetSafeHwnd(), NULL_HWND);
+    EXPECT_NE(messenger->GetSafeHwnd(), NULL_HWND);
+    messenger->ClosePane();
+    EXPECT_EQ(messenger->Pane().GetSafeHwnd(), NULL_HWND);
+    messenger->DestroyWindow();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/AddNewResDlg.h"
 #include "app/ConnectionDlg.h"
 #include "app/ConnectionsViewDlg.h"
+#include "app/CreateConfDlg.h"
 #include "app/TreeMultiColumnDlg.h"
 #include "baselib/install_folders.h"
 #include "comm/IniParser.h"
@@ -16,6 +17,7 @@
 #include "config/ManageCardConfig.h"
 #include "database/UpwardServices.h"
 #include "peers/SimulatedUnit.h"
+#include "platform/ComboBox.h"
 #include "platform/FileDialog.h"
 #include "support/DialogDriver.h"
 #include "support/LogCapture.h"
@@ -342,6 +344,51 @@ TEST_F(TalkPathRoadTest, TheChooserKnowsItsResourceAndModeAndTakesRowsOutAndIn)
     dialog.InsertResourceRow(htons(301), Db().FindResourceById(htons(301)).first->second);
     EXPECT_EQ(dialog.List().GetItemCount(), rows);
     ClickButton(dialog, IDCANCEL);
+}
+
+// The conference dialog's mode: it starts on the bridge it was given (none when that resource cannot be a bridge),
+// on the first bridge without one, and with nothing to choose when it adds members.
+TEST_F(TalkPathRoadTest, TheConferenceDialogStartsOnTheGivenBridgeOrAddsMembers)
+{
+    OpenWithUnit();
+    const ResourceDBIter desk = Db().FindResourceById(htons(309)).first;
+    const ResourceDBIter radio = Db().FindResourceById(htons(300)).first;
+    Db().SetResourcePriv(desk, 1);
+    struct Case {
+        const char* name;
+        bool setMode;
+        BOOL givenBridge;
+        ResourceDBIter bridge;
+        BOOL addMember;
+        int selected;
+        const char* confName;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"first bridge", false, FALSE, {}, FALSE, 0, "Desk 309", "No avaliable resources"},
+        {"given bridge", true, TRUE, desk, FALSE, 0, "Desk 309", "No avaliable resources"},
+        {"given radio", true, TRUE, radio, FALSE, -1, "", "No avaliable resources"},
+        {"adding members", true, FALSE, {}, TRUE, -1, "", "No avalible resources to be conference bridge"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes->Clear();
+        CCreateConfDlg dialog(window.get());
+        if (c.setMode)
+            dialog.SetMode(c.givenBridge, c.bridge, c.addMember);
+        RunModal(dialog, [&] {
+            auto* bridges = dynamic_cast<CComboBox*>(dialog.GetDlgItem(IDC_CONF_BRIDGE));
+            ASSERT_NE(bridges, nullptr);
+            EXPECT_EQ(bridges->GetCount(), c.addMember ? 0 : 1);
+            EXPECT_EQ(bridges->GetCurSel(), c.selected);
+            std::string name;
+            dialog.GetDlgItemText(IDC_CONF_NAME, name);
+            EXPECT_EQ(name, c.confName);
+            ASSERT_EQ(boxes->Count(), 1u);
+            EXPECT_EQ(boxes->Last().request.text, c.box);
+            ClickButton(dialog, IDCANCEL);
+        });
+    }
 }
 
 TEST_F(TalkPathRoadTest, DisconnectingAConferenceMemberAsksTheOmcNotTheUnit)

@@ -78,10 +78,8 @@ protected:
         Db().AddGroup(htonl(500), "Fire", 1);
         Db().AddGroup(htonl(501), "Rescue", 1);
     }
-    CUsersFilterDlg& Directory()
-    {
-        return static_cast<CFullPanelWindow&>(*window).UserAdminWindows().UserManager().Directory();
-    }
+    CUserManager& Manager() { return static_cast<CFullPanelWindow&>(*window).UserAdminWindows().UserManager(); }
+    CUsersFilterDlg& Directory() { return Manager().Directory(); }
     int RowOf(const std::string& name)
     {
         CListCtrl& list = Directory().ResultList();
@@ -147,6 +145,9 @@ TEST_F(UserManagementRoadTest, AddSearchModifyAndRemoveAUser)
     LogIn(omcNet);
     AddTerritoryAndGroups();
     boxes->Clear();
+    // Before the directory has a window the manager's remove has nothing to work on.
+    Manager().RemoveSelectedUser();
+    EXPECT_EQ(boxes->Count(), 0u);
 
     Command(ID_USER_DIRECTORY);
     ASSERT_NE(Directory().GetSafeHwnd(), NULL_HWND);
@@ -249,14 +250,25 @@ TEST_F(UserManagementRoadTest, AddSearchModifyAndRemoveAUser)
     EXPECT_NE(boxes->Requests()[1].request.text.find("An error occured while trying to remove [bob] user"),
               std::string::npos);
     EXPECT_GE(RowOf("bob"), 0);
+    // The manager's remove runs the directory's: the question names the selected user, and No sends nothing.
+    Select(RowOf("bob"));
+    boxes->Clear();
+    boxes->Answer(IDNO);
+    Manager().RemoveSelectedUser();
+    ASSERT_EQ(boxes->Count(), 1u);
+    EXPECT_EQ(boxes->Last().request.text, "Are you sure you want to remove [bob] user?");
     Select(RowOf("bob"));
     ClickButton(Directory(), IDC_REMOVE_USER);
     ASSERT_TRUE(PumpUntil([this] { return BoxShown("User [bob] was removed successfully."); }));
     EXPECT_EQ(RowOf("bob"), -1);
     std::string remove;
+    int removeFrames = 0;
     for (const auto& frame : omc.Frames())
-        if (frame.Group() == 13 && frame.Id() == 2)
+        if (frame.Group() == 13 && frame.Id() == 2) {
             remove = frame.body;
+            ++removeFrames;
+        }
+    EXPECT_EQ(removeFrames, 2) << "the removal answered No never went out";
     ASSERT_EQ(remove.size(), 44u);
     EXPECT_EQ(remove.substr(12, 4), std::string("bob\0", 4));
 
