@@ -15,8 +15,8 @@
 #include "platform/WindowMessage.h"
 
 #include <chrono>
-#include <string>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -183,8 +183,8 @@ private:
     CButton m_wideAreaMode;
     std::unordered_map<WORD, ResourceTreeData> m_portMap;
     std::unordered_map<WORD, std::vector<WORD>> m_unitPortIds;  // unit id (network order) to its mapped resource ids
-    std::unordered_map<DWORD, std::vector<int>> m_unitRows;       // unit IPv4 to its resource rows
-    std::optional<unsigned> m_unitRowsVersion;                   // the rows' version m_unitRows was made from
+    std::unordered_map<DWORD, std::vector<int>> m_unitRows;     // unit IPv4 to its resource rows
+    std::optional<unsigned> m_unitRowsVersion;                  // the rows' version m_unitRows was made from
     int m_selectedRow = -1;
     int m_highlightedRow = 0;
     CUnitWaits m_waits;

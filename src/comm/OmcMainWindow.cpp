@@ -82,12 +82,6 @@ LRESULT SendReceivedToMainWindow(UINT message, const char* data, int length, LPA
     return SendToMainWindow(message, reinterpret_cast<WPARAM>(&received), lParam);
 }
 
-const sReceivedMsg* ReceivedMsgOf(std::uintptr_t param)
-{
-    const auto* received = reinterpret_cast<const sReceivedMsg*>(param);
-    return received != nullptr && received->data != nullptr ? received : nullptr;
-}
-
 bool ReceivedMsgHolds(const char* reader, const sReceivedMsg* received, std::size_t need)
 {
     const int length = received != nullptr ? received->length : 0;

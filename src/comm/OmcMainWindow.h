@@ -31,8 +31,6 @@ LRESULT SendToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendReceivedToMainWindow(UINT message, const char* data, int length, LPARAM lParam);
 
 struct sReceivedMsg;
-// In a handler: the received message a window message carries in a parameter; null when it carries none.
-const sReceivedMsg* ReceivedMsgOf(std::uintptr_t param);
 // True when the received message holds at least `need` bytes; otherwise "<reader>: message of n bytes is shorter
 // than need bytes, dropped" is logged.
 bool ReceivedMsgHolds(const char* reader, const sReceivedMsg* received, std::size_t need);

@@ -18,7 +18,6 @@
 #include <string>
 #include <unordered_map>
 
-
 // The key of one cell's bitmap: item data and column. 64 bits wide, so item data values of any size keep
 // distinct keys.
 using TCellKey = std::uint64_t;

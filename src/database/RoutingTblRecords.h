@@ -192,7 +192,7 @@ struct sResourceRecord {
     BYTE mode = RESOURCE_MODE_NORMAL;
     BYTE historyPending = 0;  // the next history push records the resource
     DWORD number = 0;
-    DWORD timeStamp = 0;                             // seconds since 1970
+    DWORD timeStamp = 0;                 // seconds since 1970
     TargetVersionsBlock targetVersions;  // opaque; made when first reached
     // Puts the routing record at an odd offset, as it always was: its resource id and territory ids (offsets 25 and
     // 73) then sit on even addresses, where the routing-data senders read them as 16-bit values.

@@ -156,8 +156,7 @@ std::string ReadSheetRows(ZipArchive& zip, const std::string& part, const std::v
             QString reference = AttributeNamed(xml, "r");
             lxw_col_t named = 0;
             if (!reference.isEmpty() && !ColumnOfReference(reference, named))
-                return "the cell reference " + reference.left(40).toStdString() +
-                       " is not a column from A to XFD";
+                return "the cell reference " + reference.left(40).toStdString() + " is not a column from A to XFD";
             column = reference.isEmpty() ? column + 1 : named;
             if (column >= LXW_COL_MAX)
                 return "a row has more than " + std::to_string(LXW_COL_MAX) + " cells";

@@ -1,8 +1,8 @@
 // The OMC state change dialog: system parameters that do not name the current OMC, the request to a server other
 // than the current one over a temporary OMC connection, a second press while a change is pending, and the dialog
 // closing while its wait and its temporary request still run.
-#include "AppTestSupport.h"
 #include "app/ChangeOMCState.h"
+#include "AppTestSupport.h"
 #include "comm/DeviceTCPClient.h"
 #include "comm/LoginData.h"
 #include "comm/OmcConnection.h"

@@ -381,7 +381,8 @@ TEST_F(MainWindowTest, HelpAndReportsOpenFromTheInstallationFolderWithoutAShell)
     EXPECT_TRUE(std::filesystem::is_directory(installDir / "Reports"));
     EXPECT_EQ(chooser->asked.fileName.rfind((installDir / "Reports").string(), 0), 0u);
     EXPECT_EQ(chooser->asked.filter, "Worksheet Files (*.xlsx)|*.xlsx||");
-    EXPECT_EQ(boxes->Last().request.text, "The report " + chooser->answer + " cannot be opened.\nThe file does not exist.");
+    EXPECT_EQ(boxes->Last().request.text,
+              "The report " + chooser->answer + " cannot be opened.\nThe file does not exist.");
 
     std::ofstream(chooser->answer) << "report";
     const std::size_t boxesBefore = boxes->Count();
@@ -393,8 +394,8 @@ TEST_F(MainWindowTest, HelpAndReportsOpenFromTheInstallationFolderWithoutAShell)
     launcher->outcome = {3, "xdg-open: no method available for opening '" + chooser->answer + "'"};
     Command(cmd::OpenReports);
     SetFileDialogService(previous);
-    EXPECT_EQ(boxes->Last().request.text, "The report " + chooser->answer + " cannot be opened.\n" +
-                                              launcher->outcome.errorText);
+    EXPECT_EQ(boxes->Last().request.text,
+              "The report " + chooser->answer + " cannot be opened.\n" + launcher->outcome.errorText);
     EXPECT_EQ(boxes->Last().request.caption, "Open Reports");
 }
 

@@ -114,8 +114,8 @@ std::string DownloadStream(const SimulatedUnitPool& units)
     };
     std::vector<std::string> entries;
     auto flush = [&] {
-        std::string message = Header(messages.size() == 5 ? 0 : 1) + Be32(0x5F000010) + Field("routing", 16) +
-                              Be32(entries.size());
+        std::string message =
+            Header(messages.size() == 5 ? 0 : 1) + Be32(0x5F000010) + Field("routing", 16) + Be32(entries.size());
         for (const std::string& entry : entries)
             message += entry;
         messages.push_back(message);
@@ -124,9 +124,9 @@ std::string DownloadStream(const SimulatedUnitPool& units)
     for (int unit = 0; unit < units.Count(); ++unit) {
         for (int slot = 0; slot < kSlots; ++slot) {
             const BYTE type = slot < 8 ? RESOURCE_TYPE_RADIO : RESOURCE_TYPE_WS;
-            sRoutingTblBinRecord routing = Resource(ResourceId(unit, slot), UnitId(unit),
-                                                    ResourceName(unit, slot).c_str(), "0.0.0.0", type,
-                                                    Territory(kHarbour, kLakeCounty, kNorthRegion, 1));
+            sRoutingTblBinRecord routing =
+                Resource(ResourceId(unit, slot), UnitId(unit), ResourceName(unit, slot).c_str(), "0.0.0.0", type,
+                         Territory(kHarbour, kLakeCounty, kNorthRegion, 1));
             routing.guIpNet = units.Address(unit);
             routing.radioSettings.radioType = slot < 8 ? 1 : 0;
             entries.push_back(ResourceEntry(routing, {kGroupOfPorts}));
@@ -202,7 +202,8 @@ TEST_F(ManyUnitsRoadTest, AnOmcDownloadWithTwoHundredConnectedUnitsNeverStallsTh
     units.SetScript([&configs](int unit, const peers::ReceivedFrame& frame) -> std::vector<std::string> {
         if (frame.Group() != kGroup || frame.Id() != kDbInfo)
             return {};
-        return {peers::Frame(DbInfoMessage(configs[static_cast<std::size_t>(unit)], SimulatedUnit::StampOf(frame.body)))};
+        return {
+            peers::Frame(DbInfoMessage(configs[static_cast<std::size_t>(unit)], SimulatedUnit::StampOf(frame.body)))};
     });
 
     MakeWindow();
@@ -265,7 +266,8 @@ TEST_F(ManyUnitsRoadTest, UnitReportsWithoutAnOmcShareOneTechnicianProfileRewrit
     units.SetScript([&configs](int unit, const peers::ReceivedFrame& frame) -> std::vector<std::string> {
         if (frame.Group() != kGroup || frame.Id() != kDbInfo)
             return {};
-        return {peers::Frame(DbInfoMessage(configs[static_cast<std::size_t>(unit)], SimulatedUnit::StampOf(frame.body)))};
+        return {
+            peers::Frame(DbInfoMessage(configs[static_cast<std::size_t>(unit)], SimulatedUnit::StampOf(frame.body)))};
     });
     MakeWindow();
     ServiceSlot<IRadioTypeTable>::Install(std::make_shared<ScriptedRadioTypeTable>(
@@ -276,7 +278,8 @@ TEST_F(ManyUnitsRoadTest, UnitReportsWithoutAnOmcShareOneTechnicianProfileRewrit
         AddUnit(UnitId(unit), units.Address(unit));
     OpenWindow();
     ASSERT_TRUE(units.WaitForConnectedUnits(kReporting, 60000));
-    ASSERT_TRUE(PumpUntil([&] { return units.FrameCount(kGroup, kDbInfo) >= kReporting && AllAnswered(units); }, 60000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return units.FrameCount(kGroup, kDbInfo) >= kReporting && AllAnswered(units); }, 60000));
     PumpEvents(1000);  // the start-up's run of reports is written
 
     // Every unit asked again, as a refresh does: each report asks for a rewrite.

@@ -4,36 +4,36 @@
 #include "MainWindowFixture.h"
 #include "SystemParamsSamples.h"
 #include "UnitViewTestSupport.h"
-#include "app/MesManager.h"
-#include "app/Messenger.h"
-#include "app/UserAdminWindows.h"
-#include "admin/UserManager.h"
+#include "admin/AlarmsFilter.h"
 #include "admin/MessengerMessages.h"
+#include "admin/UserManager.h"
 #include "admin/UsersFilterDlg.h"
-#include "config/AddModifyTerr.h"
 #include "app/AdminWindows.h"
 #include "app/ConnectionDlg.h"
 #include "app/ConnectionsViewDlg.h"
+#include "app/MesManager.h"
+#include "app/Messenger.h"
 #include "app/SystemReportsFree.h"
 #include "app/TerrFiltersPreferences.h"
-#include "controls/TerritoryFilters.h"
-#include "admin/AlarmsFilter.h"
+#include "app/UserAdminWindows.h"
 #include "audio/ScopeFunctionalDlg.h"
+#include "config/AddModifyTerr.h"
 #include "config/CheckPswDlg.h"
 #include "config/ConfigDevice.h"
 #include "config/GUIpProperties.h"
 #include "config/GeneralBoardProperties.h"
+#include "config/InifileDlg.h"
+#include "config/KRDProgramBtnsDlg.h"
 #include "config/RGUResourceProperties.h"
 #include "config/SystemParametersPropDlg.h"
-#include "config/WSResourceProperties.h"
-#include "config/InifileDlg.h"
 #include "config/SystemParamsDlg.h"
-#include "database/SystemParamsRecord.h"
-#include "config/KRDProgramBtnsDlg.h"
 #include "config/TerritoryView.h"
+#include "config/WSResourceProperties.h"
+#include "controls/TerritoryFilters.h"
+#include "database/SystemParamsRecord.h"
+#include "database/TerritoryFixture.h"
 #include "platform/Button.h"
 #include "platform/DialogTemplate.h"
-#include "database/TerritoryFixture.h"
 #include "support/DialogDriver.h"
 #include "support/LayoutCheck.h"
 #include "support/PlainWindow.h"
@@ -384,9 +384,8 @@ std::vector<WindowCase> ClassCases()
                  const std::string ip = "127.0.46." + std::to_string(unit);
                  const std::string name = "Unit" + std::to_string(10 + unit);
                  fixture::AddTerritoryResource(test.Db(), static_cast<WORD>(40 + unit), static_cast<WORD>(10 + unit),
-                                               name.c_str(), ip.c_str(), RESOURCE_TYPE_RADIO,
-                                               Territory(1, 2, 3, 4), RESOURCE_ON_LINE,
-                                               RADIO_TYPE_NONE, fixture::kDispatchHost);
+                                               name.c_str(), ip.c_str(), RESOURCE_TYPE_RADIO, Territory(1, 2, 3, 4),
+                                               RESOURCE_ON_LINE, RADIO_TYPE_NONE, fixture::kDispatchHost);
                  test.Db().InsertGuIntoGUDB(Unit(static_cast<WORD>(10 + unit), ip.c_str()));
              }
              ASSERT_TRUE(OpenAudioKeyDlg(&test.Db(), FALSE, nullptr, ResourceDBIter{}, FALSE));
@@ -404,8 +403,7 @@ std::vector<WindowCase> ClassCases()
          }},
         {IDD_MESSENGER_INPUT, "messenger_conversation", Opens::CentredOnOwner,
          [](WindowLayoutTest& test, const Look& look) {
-             CMessenger messenger(test.window.get(),
-                                  MakeSenderData(APP_TYPE_ACP, 0, htonl(0x7F000032), "dan"));
+             CMessenger messenger(test.window.get(), MakeSenderData(APP_TYPE_ACP, 0, htonl(0x7F000032), "dan"));
              ASSERT_TRUE(messenger.Create());
              messenger.ShowWindow(SW_SHOW);
              look(messenger, *test.window);
@@ -442,8 +440,7 @@ std::set<UINT> OpenedInsideTheirOwners()
 // Templates whose faults are known and not mended yet; they are left out until they are.
 std::map<UINT, const char*> NotYetMended()
 {
-    return {
-    };
+    return {};
 }
 
 // A template alone: a top-level one in a plain modal dialog over the main window, a page or pane inside a plain

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <regex>
@@ -642,8 +642,8 @@ TEST_F(LogCoreTest, LoggedLinesSurviveTheProgramBeingKilled)
             EXPECT_TRUE(std::regex_match(lines[static_cast<std::size_t>(n)],
                                          std::regex("^" + kStamp + Format("    line %07d of the child", n) + "$")))
                 << lines[static_cast<std::size_t>(n)];
-        EXPECT_TRUE(std::regex_match(lines.back(),
-                                     std::regex("^" + kStamp + Format("    line %07d of the child", logged - 1) + "$")));
+        EXPECT_TRUE(std::regex_match(
+            lines.back(), std::regex("^" + kStamp + Format("    line %07d of the child", logged - 1) + "$")));
     }
 }
 

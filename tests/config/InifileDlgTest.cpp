@@ -489,17 +489,15 @@ TEST_F(InifileDlgTest, APasswordIsSavedWhileAnotherFtpFieldIsLeftEmpty)
     });
     EXPECT_EQ(listed, std::vector<std::string>{"OMC Settings, Primary OMC FTP Parameters, Password"});
     ASSERT_EQ(m_mainWindow.records.size(), 1u);
-    EXPECT_EQ(Bytes(m_mainWindow.records[0]),
-              RecordBytes({3, 4, 20, 7, 3600, 1048576, 5},
-                          {"vxworks", "ktrn", "ktrn", "unitpass9", "first-omc-pw", ""}));
+    EXPECT_EQ(
+        Bytes(m_mainWindow.records[0]),
+        RecordBytes({3, 4, 20, 7, 3600, 1048576, 5}, {"vxworks", "ktrn", "ktrn", "unitpass9", "first-omc-pw", ""}));
 }
 
 TEST_F(InifileDlgTest, ReturnAfterOpeningEndsTheSheetAsOkWithoutAskingForThePassword)
 {
     constexpr int kKeyReturn = 0x01000004;  // the toolkit's code of the Return key
-    const INT_PTR result = RunSheet([&](CInifileDlg& sheet) {
-        PressKey(sheet, kKeyReturn);
-    });
+    const INT_PTR result = RunSheet([&](CInifileDlg& sheet) { PressKey(sheet, kKeyReturn); });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(m_boxes.Count(), 0u);
 }

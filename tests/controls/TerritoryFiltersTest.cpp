@@ -130,9 +130,10 @@ protected:
     void ChooseAndExpect(const FilterCase& c)
     {
         SCOPED_TRACE(std::string(c.region) + "/" + c.county + "/" + c.psap + "/" + c.agency);
-        const std::pair<int, const char*> choices[] = {
-            {IDC_FILTER_AGENCY, c.agency}, {IDC_FILTER_REGION, c.region},
-            {IDC_FILTER_COUNTY, c.county}, {IDC_FILTER_PSAP, c.psap}};
+        const std::pair<int, const char*> choices[] = {{IDC_FILTER_AGENCY, c.agency},
+                                                       {IDC_FILTER_REGION, c.region},
+                                                       {IDC_FILTER_COUNTY, c.county},
+                                                       {IDC_FILTER_PSAP, c.psap}};
         for (const auto& [id, text] : choices)
             if (std::strcmp(text, "-") != 0)
                 Choose(id, text);

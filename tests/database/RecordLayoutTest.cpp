@@ -327,7 +327,8 @@ TEST(ResourceRecord, ANewRecordIsAllZero)
     EXPECT_FALSE(resource.targetVersions.IsMade());
     EXPECT_TRUE(SameBytes(GoldenBytes(263).bytes(), BytesOf(resource.targetVersions.Bytes(), TARGET_VERSIONS_SIZE)));
     // The routing record's 16-bit ids at offsets 25 and 73 are read in place: they sit on even addresses.
-    const auto routingOffset = reinterpret_cast<const char*>(&resource.routing) - reinterpret_cast<const char*>(&resource);
+    const auto routingOffset =
+        reinterpret_cast<const char*>(&resource.routing) - reinterpret_cast<const char*>(&resource);
     EXPECT_EQ(routingOffset % 2, 1);
     sResourceRecord copy = resource;
     copy.targetVersions.Bytes()[0] = 7;

@@ -154,7 +154,7 @@ TEST_F(RoutingDataSenders, OneUnitProfileTriesEverySender)
         const char* name;
         std::vector<int> failingIds;  // the message ids whose sends fail
         int result;
-        std::vector<int> attempted;   // the ids of the sends tried, in order
+        std::vector<int> attempted;  // the ids of the sends tried, in order
     };
     const Case cases[] = {
         {"all sends go", {}, 0, {12, 9, 6, 17, 3, 0, 1, 22}},

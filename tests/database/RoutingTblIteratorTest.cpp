@@ -89,8 +89,7 @@ TEST(RoutingTblIteratorTest, PrivilegesOfManyResourcesInManyGroupsFollowThePerRe
     std::vector<ResourceDBIter> resources;
     for (WORD i = 1; i <= 60; ++i)
         resources.push_back(
-            db.InsertResourceRecord(Resource(i, static_cast<WORD>(1 + i % 3), Format("res-%u", i).c_str(),
-                                             "127.5.0.1"))
+            db.InsertResourceRecord(Resource(i, static_cast<WORD>(1 + i % 3), Format("res-%u", i).c_str(), "127.5.0.1"))
                 .first);
     const DWORD groupIds[] = {40, 7, 300, 12, 0x01000000, 5, 77, 2, 0xFFFFFFFE, 150, 9, 31};
     const BYTE groupPrivileges[] = {3, 1, 255, 4, 2, 5, 1, 255, 3, 2, 4, 5};

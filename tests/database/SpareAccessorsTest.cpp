@@ -22,9 +22,9 @@ TEST(SpareAccessorsTest, ResourceFieldsReadAndWrittenThroughTheHandle)
 {
     CRoutingTblIterator db;
     db.AddPsap(Head(Id(101), "Aspen", Id(11)));
-    ResourceDBIter radio = db.InsertResourceRecord(
-                                 Resource(7, 1, "Radio7", "127.4.0.1", RESOURCE_TYPE_RADIO, Territory(101, 11, 1, 31)))
-                               .first;
+    ResourceDBIter radio =
+        db.InsertResourceRecord(Resource(7, 1, "Radio7", "127.4.0.1", RESOURCE_TYPE_RADIO, Territory(101, 11, 1, 31)))
+            .first;
     const ResourceDBIter none = db.GetResourceDBEnd();
 
     // The privilege only rises.

@@ -1,8 +1,8 @@
 #include "peers/LoopbackTcpPeer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
 #include <poll.h>

@@ -60,7 +60,7 @@ private:
     std::vector<std::uint32_t> m_addresses;
     bool m_listening = false;
     int m_epoll = -1;
-    int m_wake = -1;  // eventfd that ends the thread
+    int m_wake = -1;                                       // eventfd that ends the thread
     std::map<int, std::unique_ptr<Endpoint>> m_endpoints;  // by descriptor; the pool's thread only, once it runs
     std::thread m_thread;
 

@@ -215,8 +215,7 @@ TEST(TerminationRequests, AWindowSeesWhatRunsAboveItsLoopAndEndsDialogsAndBoxes)
     EXPECT_EQ(result, IDABORT);
 
     // A real message box: ends as by Escape.
-    std::shared_ptr<IMessageBoxService> previous =
-        SetMessageBoxService(DefaultService<IMessageBoxService>::Make());
+    std::shared_ptr<IMessageBoxService> previous = SetMessageBoxService(DefaultService<IMessageBoxService>::Make());
     int answer = -1;
     innermost = TRUE;
     ended = FALSE;

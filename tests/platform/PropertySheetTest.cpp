@@ -468,7 +468,7 @@ TEST(PropertySheet, ReturnInAPageControlPressesTheSheetsDefaultButton)
 {
     struct Case {
         const char* what;
-        int focusId;  // 0: the focus where the sheet put it
+        int focusId;   // 0: the focus where the sheet put it
         bool onSheet;  // the control is one of the sheet's, else the first page's
         INT_PTR result;
         int extraClicks;

@@ -1,7 +1,7 @@
 // Typed window messages: what each delivery allows, payloads arriving whole with their size, blocks freed when the
 // window is gone, and one declaration per number.
-#include "platform/Sync.h"
 #include "platform/WindowMessage.h"
+#include "platform/Sync.h"
 #include "platform/Wnd.h"
 #include "support/DialogDriver.h"
 
@@ -56,9 +56,15 @@ using TestNoticeMessage = KORLA_MESSAGE_TYPE(WM_TEST_NOTICE);
 namespace {
 
 template <class M, class... Args>
-concept CanPost = requires(HWND hwnd, Args... args) { M::Post(hwnd, args...); };
+concept CanPost = requires(HWND hwnd, Args... args)
+{
+    M::Post(hwnd, args...);
+};
 template <class M, class... Args>
-concept CanSend = requires(HWND hwnd, Args... args) { M::Send(hwnd, args...); };
+concept CanSend = requires(HWND hwnd, Args... args)
+{
+    M::Send(hwnd, args...);
+};
 
 // Only the call that a message's delivery allows compiles.
 static_assert(CanSend<TestAckMessage, StepAck> && !CanPost<TestAckMessage, StepAck>);

@@ -127,13 +127,13 @@ std::string TextFault(const QWidget* widget)
             int widestWord = 0;
             for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
                 widestWord = std::max(widestWord, metrics.horizontalAdvance(word));
-            needed = QRect(0, 0, widestWord, label->heightForWidth(label->width()) - (label->height() - inside.height()));
+            needed =
+                QRect(0, 0, widestWord, label->heightForWidth(label->width()) - (label->height() - inside.height()));
         } else
             needed = QRect(0, 0, WidestLine(metrics, text), static_cast<int>(Lines(text).size()) * metrics.height());
         if (needed.width() > inside.width() || needed.height() > inside.height())
             out << "text needs " << needed.width() << "x" << needed.height() << " in " << inside.width() << "x"
-                << inside.height() << " (lines of " << metrics.height() << " pixels, " << text.size()
-                << " characters)";
+                << inside.height() << " (lines of " << metrics.height() << " pixels, " << text.size() << " characters)";
         return out.str();
     }
     if (auto* group = qobject_cast<const QGroupBox*>(widget)) {
@@ -209,9 +209,9 @@ void CheckContainer(const QWidget* container, const QRect& shown, const std::str
         if (!IsChildDialog(child))
             continue;
         const QWidget* area = ClientAreaOf(child);
-        const QRect shownOfChild =
-            QRect(area->mapTo(container, QPoint(0, 0)), area->size()).intersected(client).translated(
-                -area->mapTo(container, QPoint(0, 0)));
+        const QRect shownOfChild = QRect(area->mapTo(container, QPoint(0, 0)), area->size())
+                                       .intersected(client)
+                                       .translated(-area->mapTo(container, QPoint(0, 0)));
         CheckContainer(area, shownOfChild, where + Describe(child) + " > ", faults);
     }
 }
