@@ -484,7 +484,7 @@ TEST(KTRNSitesParamDlg, ChangeNameKeepsNineteenLegalCharactersAndRebuildsTheEntr
         {"Eastern", "Eastern", false, IDOK},
         {"A-very-long-site-name-of-36-characters", "A-very-long-site-na", false, IDOK},
         {"bad/name..x", "bad-name..x", true, IDOK},
-        {"Z\xC3\xBCrich Nord", "Z--rich-Nord", true, IDOK},
+        {"Z\xC3\xBCrich Nord", "Z-rich-Nord", true, IDOK},  // one character, one -
         {"", "", false, IDOK},
         {"Ignored", "North", false, IDCANCEL},
     };
