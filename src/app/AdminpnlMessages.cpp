@@ -87,7 +87,6 @@ std::string FieldText(const BYTE* data, std::size_t offset, std::size_t size)
 }
 
 constexpr std::size_t kDBConfigUpdateOffset = 12;
-constexpr std::size_t kDBConfigUpdateSize = 3969;
 constexpr std::size_t kRemoveReplySize = 14;
 constexpr std::size_t kAudioSettingsCopySize = 24;
 constexpr std::size_t kRedirectAudioCopySize = 38;
