@@ -91,7 +91,7 @@ ON_CBN_SELCHANGE(IDC_USER_REGION, OnSelchangeRegion)
 ON_BN_CLICKED(IDC_USER_SET_PASSWORD, OnSetPassword)
 ON_NOTIFY(LVN_COLUMNCLICK, IDC_USER_GROUP_LIST, OnGroupColumnClick)
 ON_NOTIFY(LVN_KEYDOWN, IDC_USER_GROUP_LIST, OnGroupKeyDown)
-ON_MESSAGE(WM_COMBOLIST_GET_ITEMS, OnGetComboItems)
+ON_WINDOW_MESSAGE(WM_COMBOLIST_GET_ITEMS, OnGetComboItems)
 END_MESSAGE_MAP()
 
 CAddModifyUserDlg::CAddModifyUserDlg(CWnd* parent) : CDialog(IDD_ADD_MODIFY_USER, parent), m_changePasswordDlg(this) {}
@@ -372,13 +372,13 @@ void CAddModifyUserDlg::OnGroupKeyDown(NMHDR* header, LRESULT* result)
     OnListKeyDown(header, result, m_groupList);
 }
 
-LRESULT CAddModifyUserDlg::OnGetComboItems(WPARAM column, LPARAM items)
+LRESULT CAddModifyUserDlg::OnGetComboItems(const ComboListItemsRequest& request)
 {
-    auto* list = reinterpret_cast<std::vector<std::string>*>(items);
+    std::vector<std::string>* list = request.items;
     list->clear();
     CWnd* focus = CWnd::GetFocus();
     bool inList = focus != nullptr && (focus == &m_groupList || m_groupList.IsChild(focus));
-    if (inList && column == 1) {
+    if (inList && request.column == 1) {
         list->push_back(PRIVILEGE_VIEW_ONLY);
         list->push_back(PRIVILEGE_VIEW_AND_OPERATE);
     }

@@ -70,7 +70,7 @@ protected:
     void OnSetPassword();
     void OnGroupColumnClick(NMHDR* header, LRESULT* result);
     void OnGroupKeyDown(NMHDR* header, LRESULT* result);
-    LRESULT OnGetComboItems(WPARAM column, LPARAM items);
+    LRESULT OnGetComboItems(const ComboListItemsRequest& request);
 
     DECLARE_MESSAGE_MAP()
 

@@ -120,7 +120,7 @@ ON_WM_SIZE()
 ON_WM_SHOWWINDOW()
 ON_WM_DESTROY()
 ON_BN_CLICKED(IDC_REPORT_SAVE, OnSaveToFile)
-ON_MESSAGE(WM_REPORT_ACTIVE_SYS_INFO, OnActiveSysInfo)
+ON_WINDOW_MESSAGE(WM_REPORT_ACTIVE_SYS_INFO, OnActiveSysInfo)
 ON_WINDOW_MESSAGE(WM_REPORT_UNITS, ProccessReportsMsg)
 ON_NOTIFY(NM_RCLICK, IDC_REPORT_LIST, OnRclickList)
 ON_NOTIFY(NM_CUSTOMDRAW, IDC_REPORT_LIST, OnCustomDrawList)
@@ -267,14 +267,12 @@ void CReportDlg::InitReportDlg()
     }
 }
 
-LRESULT CReportDlg::OnActiveSysInfo(WPARAM wParam, LPARAM lParam)
+LRESULT CReportDlg::OnActiveSysInfo(const ReceivedBytes& reply)
 {
     KillTimer(kActiveInfoTimer);
     m_timer1 = 0;
-    const BYTE* message = reinterpret_cast<const BYTE*>(wParam);
-    std::size_t length = PostedDataSize(wParam);
-    if (length == 0)
-        length = static_cast<std::size_t>(lParam > 0 ? lParam : 0);
+    const BYTE* message = reply.data;
+    std::size_t length = reply.size;
     if (message == nullptr || length < ACTIVE_SYS_INFO_SIZE) {
         log_error("CReportDlg::OnActiveSysInfo: a reply of %zu bytes is shorter than %zu, dropped", length,
                   ACTIVE_SYS_INFO_SIZE);

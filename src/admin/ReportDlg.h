@@ -78,7 +78,7 @@ protected:
     void OnSize(UINT type, int cx, int cy);
     void OnShowWindow(BOOL show, UINT status);
     void OnDestroy();
-    LRESULT OnActiveSysInfo(WPARAM wParam, LPARAM lParam);
+    LRESULT OnActiveSysInfo(const ReceivedBytes& reply);
     LRESULT ProccessReportsMsg(const ReceivedBytes& report);
     void OnRclickList(NMHDR* header, LRESULT* result);
     void OnCustomDrawList(NMHDR* header, LRESULT* result);

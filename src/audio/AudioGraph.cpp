@@ -72,8 +72,8 @@ void PutGain(BYTE* message, std::size_t offset, int position)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CAudioGraph, CDialog)
-ON_MESSAGE(WM_AUDIO_DRAW_RESULT, OnDrawGraph)
-ON_MESSAGE(WM_GU_AUDIO_SETTINGS, OnAudioSettingsReply)
+ON_WINDOW_MESSAGE(WM_AUDIO_DRAW_GRAPH, OnDrawGraph)
+ON_WINDOW_MESSAGE(WM_GU_AUDIO_SETTINGS, OnAudioSettingsReply)
 ON_BN_CLICKED(IDC_AG_ON, OnOnClicked)
 ON_BN_CLICKED(IDC_AG_SELECT_RESOURCE, OnSelectResource)
 ON_BN_CLICKED(IDC_AG_MODULATOR, OnDirectionChanged)
@@ -311,12 +311,12 @@ void CAudioGraph::RequestAudioSettings()
 
 // ---- Results ----
 
-LRESULT CAudioGraph::OnDrawGraph(WPARAM wParam, LPARAM)
+LRESULT CAudioGraph::OnDrawGraph(const ReceivedBytes& block)
 {
-    if (PostedDataSize(wParam) < sizeof(ScopeResultWrapper))
+    if (block.empty() || block.size < sizeof(ScopeResultWrapper))
         return 0;
     ScopeResultWrapper wrapper;
-    std::memcpy(&wrapper, reinterpret_cast<const void*>(wParam), sizeof wrapper);
+    std::memcpy(&wrapper, block.data, sizeof wrapper);
     DrawGraph(wrapper);
     return 0;
 }
@@ -408,15 +408,17 @@ void CAudioGraph::ReportDone()
 {
     m_done = 1;
     if (CWnd* page = GetParent())
-        page->PostMessage(WM_AUDIO_CHANNEL_DONE, static_cast<WPARAM>(m_timerSlot), 0);
+        WM_AUDIO_CHANNEL_DONE.Post(page->GetSafeHwnd(), {static_cast<UINT_PTR>(m_timerSlot)});
 }
 
 // ---- Audio settings ----
 
-LRESULT CAudioGraph::OnAudioSettingsReply(WPARAM wParam, LPARAM)
+LRESULT CAudioGraph::OnAudioSettingsReply(const ReceivedBytes& settings)
 {
-    const BYTE* reply = reinterpret_cast<const BYTE*>(wParam);
-    if (reply == nullptr || LoadRaw16(reply + 8) != m_resourceId || m_resourceId == 0)
+    if (settings.empty() || settings.size < AUDIO_SETTINGS_SIZE)
+        return 0;
+    const BYTE* reply = settings.data;
+    if (LoadRaw16(reply + 8) != m_resourceId || m_resourceId == 0)
         return 0;
     std::memcpy(m_savedSettings, reply + 18, sizeof m_savedSettings);
     m_discrSlider.SetPos(reply[10] <= kSliderMax ? reply[10] : kDefaultGain);
@@ -472,7 +474,7 @@ void CAudioGraph::OnOnClicked()
         m_resourceId = 0;
         if (m_on && m_resourceName.empty())
             if (CWnd* page = GetParent())
-                page->PostMessage(WM_AUDIO_SELECT_RESOURCE, reinterpret_cast<WPARAM>(this), 0);
+                WM_AUDIO_SELECT_RESOURCE.Post(page->GetSafeHwnd(), {this});
     }
 }
 
@@ -480,14 +482,14 @@ void CAudioGraph::OnSelectResource()
 {
     UpdateData(TRUE);
     if (CWnd* page = GetParent())
-        page->PostMessage(WM_AUDIO_SELECT_RESOURCE, reinterpret_cast<WPARAM>(this), 0);
+        WM_AUDIO_SELECT_RESOURCE.Post(page->GetSafeHwnd(), {this});
 }
 
 void CAudioGraph::OnDirectionChanged()
 {
     if (m_resourceId != 0)
         if (CWnd* page = GetParent())
-            page->PostMessage(WM_AUDIO_DIRECTION_CHANGED, reinterpret_cast<WPARAM>(this), 0);
+            WM_AUDIO_DIRECTION_CHANGED.Post(page->GetSafeHwnd(), {this});
 }
 
 void CAudioGraph::OnZoomIn()

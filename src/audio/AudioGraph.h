@@ -3,6 +3,7 @@
 // is fetched from the unit by FTP and drawn with its trigger line and PTT and COR traces.
 #pragma once
 
+#include "audio/AudioMessages.h"
 #include "audio/AudioTraces.h"
 #include "audio/GenAudioMange.h"
 #include "audio/GraphZoomBand.h"
@@ -89,8 +90,8 @@ protected:
     void OnOK() override;
     void OnCancel() override;
 
-    LRESULT OnDrawGraph(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAudioSettingsReply(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDrawGraph(const ReceivedBytes& block);
+    LRESULT OnAudioSettingsReply(const ReceivedBytes& settings);
     void OnOnClicked();
     void OnSelectResource();
     void OnDirectionChanged();

@@ -33,9 +33,15 @@ KORLA_WINDOW_MESSAGE(WM_AUDIO_DIRECTION_CHANGED, WM_USER + 124, WParamValue<CAud
 // Sheet -> page: stop the running test.
 KORLA_WINDOW_MESSAGE(WM_AUDIO_STOP_TEST, WM_USER + 132, NoPayload, Delivery::Sent);
 
-// Two numbers that the sheet, its pages and their panels use with a different payload on each leg; they stay plain
-// numbers (a declaration would claim one payload for them):
-// sheet -> page a drawn result, page -> panel its wrapper (the unit's scope-test result has this number too) ...
-constexpr UINT WM_AUDIO_DRAW_RESULT = WM_SCOPE_TEST_RESULT;
-// ... and panel -> page the panel, page -> sheet the page index.
-constexpr UINT WM_AUDIO_SELECT_RESOURCE = WM_USER + 121;
+// The scope-test result travels under the unit result's number on each leg: main window -> sheet and sheet -> the
+// page that waits for it, a posted copy of the unit's record ...
+KORLA_WINDOW_MESSAGE_ALIAS(WM_AUDIO_DRAW_RESULT, WM_SCOPE_TEST_RESULT);
+// ... and page -> panel, a posted copy of the page's wrapper of it (ScopeResultWrapper).
+KORLA_WINDOW_MESSAGE_ALIAS(WM_AUDIO_DRAW_GRAPH, WM_SCOPE_TEST_RESULT);
+
+// A resource is asked for under one number with a different payload on each leg. Panel -> page: the panel.
+KORLA_WINDOW_MESSAGE(WM_AUDIO_SELECT_RESOURCE, WM_USER + 121, WParamValue<CAudioGraph*>, Delivery::Posted);
+// Page -> sheet: the page's index (0 the scope test page, 1 the TX calibration page). The second payload of the
+// number declared above is its own message type; the number keeps its one claim.
+inline constexpr WindowMessage<KORLA_MESSAGE_TYPE(WM_AUDIO_SELECT_RESOURCE)::id, WParamValue<int>, Delivery::Posted>
+    WM_AUDIO_PAGE_SELECT_RESOURCE{};

@@ -226,7 +226,7 @@ void CAudioSettingsDlg::StoreSet(int device)
 void CAudioSettingsDlg::NotifyOwner()
 {
     if (CWnd* owner = GetParent())
-        owner->PostMessage(WM_AUDIO_PANEL_CHANGED, 0, 0);
+        WM_AUDIO_PANEL_CHANGED.Post(owner->GetSafeHwnd());
 }
 
 // ---- Operator ----

@@ -51,11 +51,11 @@ void ShowRequestError(CWnd* page, const char* text)
 BEGIN_MESSAGE_MAP(CScopeFuncMonitor, CPropertyPage)
 ON_BN_CLICKED(IDOK, OnStart)
 ON_BN_CLICKED(IDCANCEL, OnStop)
-ON_MESSAGE(WM_AUDIO_DRAW_RESULT, OnDrawAudioTest)
-ON_MESSAGE(WM_AUDIO_SELECT_RESOURCE, OnSelectResource)
-ON_MESSAGE(WM_AUDIO_CHANNEL_DONE, OnChannelDone)
-ON_MESSAGE(WM_AUDIO_DIRECTION_CHANGED, OnDirectionChanged)
-ON_MESSAGE(WM_AUDIO_STOP_TEST, OnStopTest)
+ON_WINDOW_MESSAGE(WM_AUDIO_DRAW_RESULT, OnDrawAudioTest)
+ON_WINDOW_MESSAGE(WM_AUDIO_SELECT_RESOURCE, OnSelectResource)
+ON_WINDOW_MESSAGE(WM_AUDIO_CHANNEL_DONE, OnChannelDone)
+ON_WINDOW_MESSAGE(WM_AUDIO_DIRECTION_CHANGED, OnDirectionChanged)
+ON_WINDOW_MESSAGE(WM_AUDIO_STOP_TEST, OnStopTest)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -108,10 +108,11 @@ BOOL CScopeFuncMonitor::IsRunning() const
     return start != nullptr && !start->IsWindowEnabled();
 }
 
-void CScopeFuncMonitor::PostToSheet(UINT message)
+// The sheet's messages from this page carry its index: 0.
+template <class Message> void CScopeFuncMonitor::PostToSheet(const Message& message)
 {
     if (m_sheet != nullptr)
-        m_sheet->PostMessage(message, 0, 0);
+        message.Post(m_sheet->GetSafeHwnd(), {0});
 }
 
 // ---- Start ----
@@ -198,11 +199,11 @@ void CScopeFuncMonitor::ApplyPanelsOnState()
 
 // ---- Results ----
 
-LRESULT CScopeFuncMonitor::OnDrawAudioTest(WPARAM wParam, LPARAM)
+LRESULT CScopeFuncMonitor::OnDrawAudioTest(const ReceivedBytes& copy)
 {
-    if (PostedDataSize(wParam) < SCOPE_RESULT_SIZE)
+    if (copy.empty() || copy.size < SCOPE_RESULT_SIZE)
         return 0;
-    const BYTE* record = reinterpret_cast<const BYTE*>(wParam);
+    const BYTE* record = copy.data;
     ScopeTestResult result = DecodeScopeTestResult(record);
     if (m_sequence == 0) {
         log_error("CScopeFuncMonitor::HandleDrawAudioTest - not waiting for Audio Test message, got with %u",
@@ -226,14 +227,14 @@ LRESULT CScopeFuncMonitor::OnDrawAudioTest(WPARAM wParam, LPARAM)
     if (m_pending != 1 && m_pending != 2)
         return 0;
     int slot = static_cast<int>(result.channel == 0 ? SCOPE_TIMER_A : SCOPE_TIMER_B);
-    ::PostMessageWithData(Panel(result.channel).GetSafeHwnd(), WM_AUDIO_DRAW_RESULT,
-                          WrapScopeResult(record, std::atoi(m_triggerLevel.c_str()), slot, kTestTitle, m_request), 0);
+    WM_AUDIO_DRAW_GRAPH.Post(Panel(result.channel).GetSafeHwnd(),
+                             WrapScopeResult(record, std::atoi(m_triggerLevel.c_str()), slot, kTestTitle, m_request));
     return 0;
 }
 
-LRESULT CScopeFuncMonitor::OnChannelDone(WPARAM wParam, LPARAM)
+LRESULT CScopeFuncMonitor::OnChannelDone(const WParamValue<UINT_PTR>& slot)
 {
-    ChannelDone(static_cast<UINT_PTR>(wParam));
+    ChannelDone(slot.value);
     return 0;
 }
 
@@ -289,7 +290,7 @@ void CScopeFuncMonitor::OnStop()
     Finish();
 }
 
-LRESULT CScopeFuncMonitor::OnStopTest(WPARAM, LPARAM)
+LRESULT CScopeFuncMonitor::OnStopTest(const NoPayload&)
 {
     if (IsRunning())
         OnStop();
@@ -310,16 +311,16 @@ void CScopeFuncMonitor::Finish()
 
 // ---- Resources and directions ----
 
-LRESULT CScopeFuncMonitor::OnSelectResource(WPARAM wParam, LPARAM)
+LRESULT CScopeFuncMonitor::OnSelectResource(const WParamValue<CAudioGraph*>& panel)
 {
-    m_askingPanel = reinterpret_cast<CAudioGraph*>(wParam);
-    PostToSheet(WM_AUDIO_SELECT_RESOURCE);
+    m_askingPanel = panel.value;
+    PostToSheet(WM_AUDIO_PAGE_SELECT_RESOURCE);
     return 0;
 }
 
-LRESULT CScopeFuncMonitor::OnDirectionChanged(WPARAM wParam, LPARAM)
+LRESULT CScopeFuncMonitor::OnDirectionChanged(const WParamValue<CAudioGraph*>& changed)
 {
-    auto* panel = reinterpret_cast<CAudioGraph*>(wParam);
+    CAudioGraph* panel = changed.value;
     if (panel != &m_panelA && panel != &m_panelB)
         return 0;
     CAudioGraph& other = OtherPanel(*panel);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "audio/AudioGraph.h"
+#include "audio/AudioMessages.h"
 #include "audio/ScopeTestRecords.h"
 #include "platform/PropertyPage.h"
 
@@ -50,18 +51,18 @@ protected:
 
     void OnStart();
     void OnStop();
-    LRESULT OnDrawAudioTest(WPARAM wParam, LPARAM lParam);
-    LRESULT OnSelectResource(WPARAM wParam, LPARAM lParam);
-    LRESULT OnChannelDone(WPARAM wParam, LPARAM lParam);
-    LRESULT OnDirectionChanged(WPARAM wParam, LPARAM lParam);
-    LRESULT OnStopTest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDrawAudioTest(const ReceivedBytes& copy);
+    LRESULT OnSelectResource(const WParamValue<CAudioGraph*>& panel);
+    LRESULT OnChannelDone(const WParamValue<UINT_PTR>& slot);
+    LRESULT OnDirectionChanged(const WParamValue<CAudioGraph*>& changed);
+    LRESULT OnStopTest(const NoPayload&);
     void OnTimer(UINT_PTR id);
 
     DECLARE_MESSAGE_MAP()
 
 private:
     BOOL ValidateStart();
-    void PostToSheet(UINT message);
+    template <class Message> void PostToSheet(const Message& message);
     void StopTimer(UINT_PTR id);
     void ChannelDone(UINT_PTR slot);
     void Finish();

@@ -156,13 +156,13 @@ ON_BN_CLICKED(IDC_TX_PTT, OnPtt)
 ON_BN_CLICKED(IDC_TX_HEADSET, OnSourceChanged)
 ON_BN_CLICKED(IDC_TX_DOWNLOAD_FILE, OnSourceChanged)
 ON_BN_CLICKED(IDC_TX_UNIT_WAV, OnSourceChanged)
-ON_MESSAGE(WM_TX_REDIRECT_REPLY, OnRedirectReply)
-ON_MESSAGE(WM_TX_SEND_REDIRECT, OnSendRedirect)
-ON_MESSAGE(WM_AUDIO_DRAW_RESULT, OnDrawAudioTest)
-ON_MESSAGE(WM_AUDIO_SELECT_RESOURCE, OnSelectResource)
-ON_MESSAGE(WM_AUDIO_CHANNEL_DONE, OnChannelDone)
-ON_MESSAGE(WM_AUDIO_DIRECTION_CHANGED, OnDirectionChanged)
-ON_MESSAGE(WM_AUDIO_STOP_TEST, OnStopTest)
+ON_WINDOW_MESSAGE(WM_TX_REDIRECT_REPLY, OnRedirectReply)
+ON_WINDOW_MESSAGE(WM_TX_SEND_REDIRECT, OnSendRedirect)
+ON_WINDOW_MESSAGE(WM_AUDIO_DRAW_RESULT, OnDrawAudioTest)
+ON_WINDOW_MESSAGE(WM_AUDIO_SELECT_RESOURCE, OnSelectResource)
+ON_WINDOW_MESSAGE(WM_AUDIO_CHANNEL_DONE, OnChannelDone)
+ON_WINDOW_MESSAGE(WM_AUDIO_DIRECTION_CHANGED, OnDirectionChanged)
+ON_WINDOW_MESSAGE(WM_AUDIO_STOP_TEST, OnStopTest)
 ON_WM_TIMER()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
@@ -254,10 +254,11 @@ TxSource CScopeFuncTuneDlg::Source() const
     }
 }
 
-void CScopeFuncTuneDlg::PostToSheet(UINT message)
+// The sheet's messages from this page carry its index: 1.
+template <class Message> void CScopeFuncTuneDlg::PostToSheet(const Message& message)
 {
     if (m_sheet != nullptr)
-        m_sheet->PostMessage(message, 1, 0);
+        message.Post(m_sheet->GetSafeHwnd(), {1});
 }
 
 void CScopeFuncTuneDlg::ShowTestError(const char* format)
@@ -327,14 +328,14 @@ void CScopeFuncTuneDlg::OnStart()
     if (Source() == TxSource::DownloadFile)
         FtpTransferFiles(m_filePath);
     else
-        PostMessage(WM_TX_SEND_REDIRECT, 1, 0);
+        WM_TX_SEND_REDIRECT.Post(GetSafeHwnd(), {1});
 }
 
 // ---- REDIRECT_AUDIO_STREAM ----
 
-LRESULT CScopeFuncTuneDlg::OnSendRedirect(WPARAM wParam, LPARAM)
+LRESULT CScopeFuncTuneDlg::OnSendRedirect(const WParamValue<int>& command)
 {
-    SendRedirectAudioStream(static_cast<BYTE>(wParam != 0 ? 1 : 0));
+    SendRedirectAudioStream(static_cast<BYTE>(command.value != 0 ? 1 : 0));
     return 0;
 }
 
@@ -360,10 +361,10 @@ void CScopeFuncTuneDlg::SendRedirectAudioStream(BYTE command)
     ShowTestError("TX Calibration test can not be started/stopped.\nNo reply from resource %s.");
 }
 
-LRESULT CScopeFuncTuneDlg::OnRedirectReply(WPARAM wParam, LPARAM)
+LRESULT CScopeFuncTuneDlg::OnRedirectReply(const ReceivedBytes& reply)
 {
-    if (PostedDataSize(wParam) >= REDIRECT_AUDIO_STREAM_SIZE)
-        HandleRedirectAudioStreamMsg(reinterpret_cast<const BYTE*>(wParam));
+    if (!reply.empty() && reply.size >= REDIRECT_AUDIO_STREAM_SIZE)
+        HandleRedirectAudioStreamMsg(reply.data);
     return 0;
 }
 
@@ -421,10 +422,10 @@ void CScopeFuncTuneDlg::RequestCapture(bool start)
     PostToSheet(WM_AUDIO_SEND_SCOPE_TEST);
 }
 
-LRESULT CScopeFuncTuneDlg::OnDrawAudioTest(WPARAM wParam, LPARAM)
+LRESULT CScopeFuncTuneDlg::OnDrawAudioTest(const ReceivedBytes& copy)
 {
-    if (PostedDataSize(wParam) >= SCOPE_RESULT_SIZE)
-        HandleDrawAudioTest(reinterpret_cast<const BYTE*>(wParam));
+    if (!copy.empty() && copy.size >= SCOPE_RESULT_SIZE)
+        HandleDrawAudioTest(copy.data);
     return 0;
 }
 
@@ -454,13 +455,13 @@ void CScopeFuncTuneDlg::HandleDrawAudioTest(const BYTE* record)
     if (m_pending != 1 && m_pending != 2)
         return;
     int slot = static_cast<int>(result.channel == 0 ? TX_TIMER_A : TX_TIMER_B);
-    ::PostMessageWithData(Panel(result.channel).GetSafeHwnd(), WM_AUDIO_DRAW_RESULT,
-                          WrapScopeResult(record, std::atoi(m_triggerLevel.c_str()), slot, kTestTitle, m_request), 0);
+    WM_AUDIO_DRAW_GRAPH.Post(Panel(result.channel).GetSafeHwnd(),
+                             WrapScopeResult(record, std::atoi(m_triggerLevel.c_str()), slot, kTestTitle, m_request));
 }
 
-LRESULT CScopeFuncTuneDlg::OnChannelDone(WPARAM wParam, LPARAM)
+LRESULT CScopeFuncTuneDlg::OnChannelDone(const WParamValue<UINT_PTR>& slot)
 {
-    ChannelDone(static_cast<UINT_PTR>(wParam));
+    ChannelDone(slot.value);
     return 0;
 }
 
@@ -593,7 +594,7 @@ void CScopeFuncTuneDlg::OnStop()
             m_sheet->PostMessage(WM_COMMAND, IDCANCEL, 0);
         return;
     }
-    PostMessage(WM_TX_SEND_REDIRECT, 0, 0);
+    WM_TX_SEND_REDIRECT.Post(GetSafeHwnd(), {0});
     RequestCapture(false);
     StopTimer(TX_TIMER_A);
     StopTimer(TX_TIMER_B);
@@ -601,7 +602,7 @@ void CScopeFuncTuneDlg::OnStop()
     Finish();
 }
 
-LRESULT CScopeFuncTuneDlg::OnStopTest(WPARAM, LPARAM)
+LRESULT CScopeFuncTuneDlg::OnStopTest(const NoPayload&)
 {
     if (IsRunning())
         OnStop();
@@ -675,19 +676,19 @@ void CScopeFuncTuneDlg::ApplyPanelsOnState()
 void CScopeFuncTuneDlg::OnTxResource()
 {
     m_askingPanel = nullptr;
-    PostToSheet(WM_AUDIO_SELECT_RESOURCE);
+    PostToSheet(WM_AUDIO_PAGE_SELECT_RESOURCE);
 }
 
-LRESULT CScopeFuncTuneDlg::OnSelectResource(WPARAM wParam, LPARAM)
+LRESULT CScopeFuncTuneDlg::OnSelectResource(const WParamValue<CAudioGraph*>& panel)
 {
-    m_askingPanel = reinterpret_cast<CAudioGraph*>(wParam);
-    PostToSheet(WM_AUDIO_SELECT_RESOURCE);
+    m_askingPanel = panel.value;
+    PostToSheet(WM_AUDIO_PAGE_SELECT_RESOURCE);
     return 0;
 }
 
-LRESULT CScopeFuncTuneDlg::OnDirectionChanged(WPARAM wParam, LPARAM)
+LRESULT CScopeFuncTuneDlg::OnDirectionChanged(const WParamValue<CAudioGraph*>& changed)
 {
-    auto* panel = reinterpret_cast<CAudioGraph*>(wParam);
+    CAudioGraph* panel = changed.value;
     if (panel != &m_panelA && panel != &m_panelB)
         return 0;
     CAudioGraph& other = OtherPanel(*panel);
@@ -791,7 +792,7 @@ DWORD CScopeFuncTuneDlg::TransferFile(const UploadParams& params)
     }
     if (done) {
         EndUploadProgress(params.progressDlg);
-        ::PostMessage(params.page, WM_TX_SEND_REDIRECT, 1, 0);
+        WM_TX_SEND_REDIRECT.Post(params.page, {1});
         return 0;
     }
     EndUploadProgress(params.progressDlg);

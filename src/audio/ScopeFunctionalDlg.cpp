@@ -22,11 +22,11 @@ constexpr int kPageTxCalibration = 1;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CScopeFunctionalDlg, CPropertySheet)
-ON_MESSAGE(WM_AUDIO_DRAW_RESULT, OnDrawAudioTest)
-ON_MESSAGE(WM_AUDIO_SEND_SCOPE_TEST, OnSendScopeTest)
-ON_MESSAGE(WM_AUDIO_SELECT_RESOURCE, OnSelectResource)
-ON_MESSAGE(WM_GU_AUDIO_SETTINGS, OnAudioSettings)
-ON_MESSAGE(WM_TX_REDIRECT_REPLY, OnRedirectAudioStream)
+ON_WINDOW_MESSAGE(WM_AUDIO_DRAW_RESULT, OnDrawAudioTest)
+ON_WINDOW_MESSAGE(WM_AUDIO_SEND_SCOPE_TEST, OnSendScopeTest)
+ON_WINDOW_MESSAGE(WM_AUDIO_PAGE_SELECT_RESOURCE, OnSelectResource)
+ON_WINDOW_MESSAGE(WM_GU_AUDIO_SETTINGS, OnAudioSettings)
+ON_WINDOW_MESSAGE(WM_TX_REDIRECT_REPLY, OnRedirectAudioStream)
 END_MESSAGE_MAP()
 
 CScopeFunctionalDlg::CScopeFunctionalDlg(AudioResourcePickerFactory pickerFactory)
@@ -109,9 +109,9 @@ void CScopeFunctionalDlg::OnCancel()
 {
     CPropertyPage* page = GetActivePage();
     if (page != nullptr && page == &m_scopePage && m_scopePage.IsRunning())
-        m_scopePage.SendMessage(WM_AUDIO_STOP_TEST, 0, 0);
+        WM_AUDIO_STOP_TEST.Send(m_scopePage.GetSafeHwnd());
     if (page != nullptr && page == &m_tunePage && m_tunePage.IsRunning())
-        m_tunePage.SendMessage(WM_AUDIO_STOP_TEST, 0, 0);
+        WM_AUDIO_STOP_TEST.Send(m_tunePage.GetSafeHwnd());
     EndDialog(IDCANCEL);
 }
 
@@ -132,15 +132,15 @@ void CScopeFunctionalDlg::OnTabSelChanged(int index)
                             "Audio Test", MB_YESNO);
     if (answer != IDYES)
         return;
-    leaving->SendMessage(WM_AUDIO_STOP_TEST, 0, 0);
+    WM_AUDIO_STOP_TEST.Send(leaving->GetSafeHwnd());
     ShowPageOfTab(index);
 }
 
 // ---- Results ----
 
-LRESULT CScopeFunctionalDlg::OnDrawAudioTest(WPARAM wParam, LPARAM)
+LRESULT CScopeFunctionalDlg::OnDrawAudioTest(const ReceivedBytes& result)
 {
-    HandleDrawAudioTest(reinterpret_cast<const BYTE*>(wParam), PostedDataSize(wParam));
+    HandleDrawAudioTest(result.data, result.size);
     return 0;
 }
 
@@ -161,8 +161,7 @@ void CScopeFunctionalDlg::HandleDrawAudioTest(const BYTE* record, std::size_t si
     else if (tuneWaiting != 0 && sequence == tuneWaiting)
         page = &m_tunePage;
     if (page != nullptr) {
-        ::PostMessageWithData(page->GetSafeHwnd(), WM_AUDIO_DRAW_RESULT,
-                              std::vector<BYTE>(record, record + SCOPE_RESULT_SIZE), 0);
+        WM_AUDIO_DRAW_RESULT.Post(page->GetSafeHwnd(), std::vector<BYTE>(record, record + SCOPE_RESULT_SIZE));
         return;
     }
     log_error("CScopeFunctionalDlg::HandleDrawAudioTest - waiting for Scope Test message with sequence number %d and "
@@ -172,11 +171,11 @@ void CScopeFunctionalDlg::HandleDrawAudioTest(const BYTE* record, std::size_t si
 
 // ---- Scope test requests ----
 
-LRESULT CScopeFunctionalDlg::OnSendScopeTest(WPARAM wParam, LPARAM)
+LRESULT CScopeFunctionalDlg::OnSendScopeTest(const WParamValue<int>& page)
 {
-    if (static_cast<int>(wParam) == kPageScopeTest)
+    if (page.value == kPageScopeTest)
         SendScopeTest(m_scopePage);
-    else if (static_cast<int>(wParam) == kPageTxCalibration)
+    else if (page.value == kPageTxCalibration)
         SendScopeTest(m_tunePage);
     return 0;
 }
@@ -233,13 +232,13 @@ IAudioResourcePicker* CScopeFunctionalDlg::Picker()
     return m_picker.get();
 }
 
-LRESULT CScopeFunctionalDlg::OnSelectResource(WPARAM wParam, LPARAM)
+LRESULT CScopeFunctionalDlg::OnSelectResource(const WParamValue<int>& page)
 {
-    if (static_cast<int>(wParam) == kPageTxCalibration) {
+    if (page.value == kPageTxCalibration) {
         SelectTxResource();
         return 0;
     }
-    if (static_cast<int>(wParam) != kPageScopeTest)
+    if (page.value != kPageScopeTest)
         return 0;
     CAudioGraph* asking = m_scopePage.AskingPanel();
     IAudioResourcePicker* picker = Picker();
@@ -291,27 +290,25 @@ void CScopeFunctionalDlg::AssignResource(CAudioGraph& panel, CAudioGraph& other,
 
 // ---- TX calibration acknowledgements ----
 
-LRESULT CScopeFunctionalDlg::OnRedirectAudioStream(WPARAM wParam, LPARAM)
+LRESULT CScopeFunctionalDlg::OnRedirectAudioStream(const ReceivedBytes& reply)
 {
-    const BYTE* reply = reinterpret_cast<const BYTE*>(wParam);
-    if (reply == nullptr || PostedDataSize(wParam) < REDIRECT_AUDIO_STREAM_SIZE)
+    if (reply.empty() || reply.size < REDIRECT_AUDIO_STREAM_SIZE)
         return 0;
-    ::PostMessageWithData(m_tunePage.GetSafeHwnd(), WM_TX_REDIRECT_REPLY,
-                          std::vector<BYTE>(reply, reply + REDIRECT_AUDIO_STREAM_SIZE), 0);
+    WM_TX_REDIRECT_REPLY.Post(m_tunePage.GetSafeHwnd(),
+                              std::vector<BYTE>(reply.data, reply.data + REDIRECT_AUDIO_STREAM_SIZE));
     return 0;
 }
 
 // ---- Audio settings ----
 
-LRESULT CScopeFunctionalDlg::OnAudioSettings(WPARAM wParam, LPARAM lParam)
+LRESULT CScopeFunctionalDlg::OnAudioSettings(const ReceivedBytes& reply)
 {
-    const BYTE* reply = reinterpret_cast<const BYTE*>(wParam);
-    if (reply == nullptr || PostedDataSize(wParam) < AUDIO_SETTINGS_SIZE)
+    if (reply.empty() || reply.size < AUDIO_SETTINGS_SIZE)
         return 0;
-    WORD resource = LoadRaw16(reply + 8);
+    WORD resource = LoadRaw16(reply.data + 8);
     for (CAudioGraph* panel :
          {&m_scopePage.PanelA(), &m_scopePage.PanelB(), &m_tunePage.PanelA(), &m_tunePage.PanelB()})
         if (panel->GetSafeHwnd() != NULL_HWND && panel->ResourceId() == resource)
-            panel->SendMessage(WM_GU_AUDIO_SETTINGS, wParam, lParam);
+            WM_GU_AUDIO_SETTINGS.Send(panel->GetSafeHwnd(), reply);
     return 0;
 }

@@ -4,6 +4,7 @@
 // leaving a page while its test runs.
 #pragma once
 
+#include "audio/AudioMessages.h"
 #include "audio/AudioResourcePicker.h"
 #include "audio/ScopeFuncMonitor.h"
 #include "audio/ScopeFuncTuneDlg.h"
@@ -30,11 +31,11 @@ protected:
     void OnCancel() override;
     void OnTabSelChanged(int index) override;
 
-    LRESULT OnDrawAudioTest(WPARAM wParam, LPARAM lParam);
-    LRESULT OnSendScopeTest(WPARAM wParam, LPARAM lParam);
-    LRESULT OnSelectResource(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAudioSettings(WPARAM wParam, LPARAM lParam);
-    LRESULT OnRedirectAudioStream(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDrawAudioTest(const ReceivedBytes& result);
+    LRESULT OnSendScopeTest(const WParamValue<int>& page);
+    LRESULT OnSelectResource(const WParamValue<int>& page);
+    LRESULT OnAudioSettings(const ReceivedBytes& reply);
+    LRESULT OnRedirectAudioStream(const ReceivedBytes& reply);
 
     DECLARE_MESSAGE_MAP()
 

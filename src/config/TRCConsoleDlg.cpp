@@ -66,7 +66,7 @@ std::string Ranged(WORD value, int minimum, int maximum)
 
 BEGIN_MESSAGE_MAP(CTRCConsoleDlg, CDialog)
 ON_BN_CLICKED(IDC_TRC_DEFAULT, OnDefault)
-ON_MESSAGE(WM_COMBOLIST_GET_ITEMS, OnGetCellItems)
+ON_WINDOW_MESSAGE(WM_COMBOLIST_GET_ITEMS, OnGetCellItems)
 END_MESSAGE_MAP()
 
 CTRCConsoleDlg::CTRCConsoleDlg(CWnd* parent) : CDialog(IDD_TRC_CONSOLE, parent) {}
@@ -252,7 +252,7 @@ void CTRCConsoleDlg::OnDefault()
 }
 
 // No column offers choices: the alias is typed in.
-LRESULT CTRCConsoleDlg::OnGetCellItems(WPARAM, LPARAM)
+LRESULT CTRCConsoleDlg::OnGetCellItems(const ComboListItemsRequest&)
 {
     return 1;
 }

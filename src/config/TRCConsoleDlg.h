@@ -46,7 +46,7 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     void OnDefault();
-    LRESULT OnGetCellItems(WPARAM column, LPARAM items);
+    LRESULT OnGetCellItems(const ComboListItemsRequest& request);
 
     DECLARE_MESSAGE_MAP()
 

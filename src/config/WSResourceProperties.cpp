@@ -75,7 +75,7 @@ ON_EN_CHANGE(IDC_WS_SIP_PHONE, OnChanged)
 ON_EN_CHANGE(IDC_WS_VOICE_DECAY, OnChanged)
 ON_BN_CLICKED(IDC_WS_AGC, OnChanged)
 ON_CBN_SELCHANGE(IDC_WS_AUDIO_DETECTION, OnChanged)
-ON_MESSAGE(WM_WS_AUDIO_PANEL_CHANGED, OnPanelChanged)
+ON_WINDOW_MESSAGE(WM_WS_AUDIO_PANEL_CHANGED, OnPanelChanged)
 END_MESSAGE_MAP()
 
 CWSResourceProperties::CWSResourceProperties() : CSystemParamsPropPage(IDD_WS_RESOURCE_PROPERTIES, 0) {}
@@ -305,7 +305,7 @@ void CWSResourceProperties::OnChanged()
     SetModified(TRUE);
 }
 
-LRESULT CWSResourceProperties::OnPanelChanged(WPARAM, LPARAM)
+LRESULT CWSResourceProperties::OnPanelChanged(const NoPayload&)
 {
     SetModified(TRUE);
     return 1;

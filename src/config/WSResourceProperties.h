@@ -58,7 +58,7 @@ protected:
     void OnSelectGroup();
     void OnVoiceDecayKillFocus();
     void OnChanged();
-    LRESULT OnPanelChanged(WPARAM, LPARAM);
+    LRESULT OnPanelChanged(const NoPayload&);
 
     DECLARE_MESSAGE_MAP()
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-// Opens the editor of a click once the toolkit has handled the click (selection and focus).
-constexpr UINT kOpenEditorMessage = WM_APP + 1022;
 constexpr int kMinimumComboWidth = 10;
 constexpr int kMaximumDropHeights = 11;
 
@@ -20,7 +18,7 @@ BEGIN_MESSAGE_MAP(CComboListCtrl, CListCtrl)
 ON_WM_HSCROLL()
 ON_WM_VSCROLL()
 ON_WM_LBUTTONDOWN()
-ON_MESSAGE(kOpenEditorMessage, OnOpenEditor)
+ON_WINDOW_MESSAGE(WM_COMBOLIST_OPEN_EDITOR, OnOpenEditor)
 ON_NOTIFY_REFLECT_EX(LVN_BEGINLABELEDIT, OnBeginLabelEdit)
 END_MESSAGE_MAP()
 
@@ -162,13 +160,14 @@ void CComboListCtrl::OnLButtonDown(UINT flags, CPoint point)
     CListCtrl::OnLButtonDown(flags, point);
     if (flags & (MK_SHIFT | MK_CONTROL))
         return;
-    PostMessage(kOpenEditorMessage, static_cast<WPARAM>(row), static_cast<LPARAM>(column));
+    // The editor opens once the toolkit has handled the click (selection and focus).
+    WM_COMBOLIST_OPEN_EDITOR.Post(GetSafeHwnd(), {row, column});
 }
 
-LRESULT CComboListCtrl::OnOpenEditor(WPARAM wParam, LPARAM lParam)
+LRESULT CComboListCtrl::OnOpenEditor(const ComboListCell& cell)
 {
-    int row = static_cast<int>(wParam);
-    int column = static_cast<int>(lParam);
+    int row = cell.wValue;
+    int column = cell.lValue;
     if (row < 0 || row >= GetItemCount() || !(GetItemState(row, LVIS_FOCUSED) & LVIS_FOCUSED) ||
         !(GetStyle() & LVS_EDITLABELS))
         return 0;
@@ -176,7 +175,7 @@ LRESULT CComboListCtrl::OnOpenEditor(WPARAM wParam, LPARAM lParam)
     if (IsComboColumn(column)) {
         std::vector<std::string> items;
         if (CWnd* parent = GetParent())
-            parent->SendMessage(WM_COMBOLIST_GET_ITEMS, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&items));
+            WM_COMBOLIST_GET_ITEMS.Send(parent->GetSafeHwnd(), {column, &items});
         if (CInPlaceCombo* combo = ShowInPlaceCombo(row, column, items, text, -1))
             combo->SetCurSel(combo->FindStringExact(-1, text.c_str()));
     } else if (!IsReadOnlyColumn(column)) {
@@ -192,7 +191,7 @@ BOOL CComboListCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
         auto* info = reinterpret_cast<NMLVDISPINFO*>(lParam);
         SetItemText(info->item.iItem, info->item.iSubItem, info->item.pszText ? info->item.pszText : "");
         if (CWnd* parent = GetParent())
-            parent->SendMessage(WM_COMBOLIST_EDIT_ENDED, static_cast<WPARAM>(GetDlgCtrlID()), lParam);
+            WM_COMBOLIST_EDIT_ENDED.Send(parent->GetSafeHwnd(), {GetDlgCtrlID(), info});
         *result = 0;
         return TRUE;
     }

@@ -3,6 +3,7 @@
 // combo column's items when it opens and hears of every finished edit.
 #pragma once
 
+#include "controls/ControlsMessages.h"
 #include "platform/ListCtrl.h"
 
 #include <string>
@@ -11,13 +12,8 @@
 class CInPlaceCombo;
 class CInPlaceEdit;
 
-// To the parent (sent): a combo cell is about to open; wParam the column, lParam a std::vector<std::string>* the
-// parent fills with the column's items (valid during the call).
-constexpr UINT WM_COMBOLIST_GET_ITEMS = WM_APP + 1020;
-// To the parent (sent): an in-place edit ended and its text is in the cell; wParam the list's control id, lParam
-// the NMLVDISPINFO (row, column, text; valid during the call).
-constexpr UINT WM_COMBOLIST_EDIT_ENDED = WM_APP + 1021;
-
+// Its messages to the parent, WM_COMBOLIST_GET_ITEMS and WM_COMBOLIST_EDIT_ENDED, are declared in
+// controls/ControlsMessages.h.
 class CComboListCtrl : public CListCtrl {
 public:
     static constexpr DWORD kEditStyle = 0x008001D0;
@@ -45,7 +41,7 @@ protected:
     void OnLButtonDown(UINT flags, CPoint point);
     void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
     void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
-    LRESULT OnOpenEditor(WPARAM row, LPARAM column);
+    LRESULT OnOpenEditor(const ComboListCell& cell);
     BOOL OnBeginLabelEdit(NMHDR* header, LRESULT* result);
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
