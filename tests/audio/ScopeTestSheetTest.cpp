@@ -380,6 +380,36 @@ TEST_F(ScopeTestSheet, AudioSettingsRepliesSetTheSlidersOfThePanelsOfThatResourc
     EXPECT_EQ(A().ModulatorSlider().GetPos(), 3);  // another resource's reply
 }
 
+// A reply shorter than the 24-byte record sets nothing, whether it comes to the sheet or straight to a panel; the
+// panel reads the saved levels at 18 to 21, so a short reply read whole would run past its end.
+TEST_F(ScopeTestSheet, AudioSettingsRepliesShorterThanTheirRecordAreDropped)
+{
+    ChooseResource(A(), kRadioA, "radio-a");
+    ChooseResource(B(), kRadioB, "radio-b");
+    A().ModulatorSlider().SetPos(3);
+    B().ModulatorSlider().SetPos(3);
+    auto reply = [](WORD id, BYTE mod, std::size_t size) {
+        std::vector<BYTE> bytes(AUDIO_SETTINGS_SIZE, 0);
+        StoreNet16(&bytes[8], id);
+        bytes[11] = mod;
+        bytes.resize(size);
+        return bytes;
+    };
+
+    // The sheet handles its posts in order: B's whole reply shows that A's short one came first.
+    ::PostMessageWithData(sheet->GetSafeHwnd(), WM_GU_AUDIO_SETTINGS, reply(kRadioA, 5, 20), 0);
+    ::PostMessageWithData(sheet->GetSafeHwnd(), WM_GU_AUDIO_SETTINGS, reply(kRadioB, 9, AUDIO_SETTINGS_SIZE), 0);
+    ASSERT_TRUE(PumpUntil([&] { return B().ModulatorSlider().GetPos() == 9; }));
+    EXPECT_EQ(A().ModulatorSlider().GetPos(), 3);
+
+    const std::vector<BYTE> shortReply = reply(kRadioA, 5, 20);
+    WM_GU_AUDIO_SETTINGS.Send(A().GetSafeHwnd(), ReceivedBytes{shortReply.data(), shortReply.size()});
+    EXPECT_EQ(A().ModulatorSlider().GetPos(), 3);
+    const std::vector<BYTE> wholeReply = reply(kRadioA, 5, AUDIO_SETTINGS_SIZE);
+    WM_GU_AUDIO_SETTINGS.Send(A().GetSafeHwnd(), ReceivedBytes{wholeReply.data(), wholeReply.size()});
+    EXPECT_EQ(A().ModulatorSlider().GetPos(), 5);
+}
+
 TEST_F(ScopeTestSheet, ReleasedGainSlidersSendTheUnitsSettingsAndSaveStoresThem)
 {
     ChooseResource(A(), kRadioA, "radio-a");
