@@ -264,4 +264,30 @@ TEST_F(AdminWindowsRoadTest, AGUReportComesInTwoMessagesAndAnErrorEndsTheNext)
     EXPECT_TRUE(reports->GetDlgItem(IDOK)->IsWindowEnabled());
 }
 
+// The OMC's link hands the active information on whatever its length: the reports window reads none of a reply
+// shorter than its 49-byte record, logs it and keeps its fields.
+TEST_F(AdminWindowsRoadTest, AShortActiveInformationReplyIsLoggedAndLeavesTheFields)
+{
+    const std::uint32_t omcNet = peers::LoopbackAddressFor(TestName());
+    peers::SimulatedOmc omc(omcNet);
+    omc.SetScript([&](const peers::ReceivedFrame& frame) -> std::vector<std::string> {
+        if (frame.Group() != 11 || frame.Id() != 20)
+            return {};
+        std::string info(30, '\0');
+        info[0] = 11;
+        info[1] = 20;
+        std::memcpy(&info[9], "REL-5.1", 7);
+        return {peers::Frame(info)};
+    });
+    Start(omc, omcNet);
+    LogCapture log;
+    Command(admincmd::GUReports);
+    CReportDlg* reports = window->GetAdminWindows()->Reports();
+    ASSERT_NE(reports, nullptr);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return log.Has("CReportDlg::OnActiveSysInfo: a reply of 30 bytes is shorter than 49, dropped"); }));
+    EXPECT_EQ(reports->ActiveText(IDC_REPORT_RELEASE_NAME), "");
+    EXPECT_EQ(reports->ActiveText(IDC_REPORT_PARAMS_ID), "");
+}
+
 }  // namespace
