@@ -111,6 +111,35 @@ TEST_F(AddModifyUserDlgTest, ModifySendsIdOneWithoutAndIdFiveWithANewPassword)
     EXPECT_STREQ(record.Head().details.email, "bob@harbour");
 }
 
+// The group list asks for a combo column's items: the privilege column, asked while the focus is in the list, gets
+// the two privileges; any other column, or a focus elsewhere, an emptied list.
+TEST_F(AddModifyUserDlgTest, TheGroupListsPrivilegeColumnOffersTheTwoPrivileges)
+{
+    Receive(0, "bob@harbour");
+    dialog.SetDialogMode(USER_DLG_MODIFY);
+    const std::vector<std::string> privileges{"View Only", "View and Operate"};
+    const struct {
+        int column;
+        bool focusInList;
+        std::vector<std::string> expected;
+    } cases[] = {{1, true, privileges}, {0, true, {}}, {1, false, {}}};
+    ASSERT_EQ(RunModal(dialog,
+                       [&] {
+                           for (const auto& c : cases) {
+                               SCOPED_TRACE(testing::Message()
+                                            << "column " << c.column << " focus in list " << c.focusInList);
+                               const int focusId = c.focusInList ? IDC_USER_GROUP_LIST : IDC_USER_EMAIL_NAME;
+                               ASSERT_TRUE(FocusControl(dialog, focusId));
+                               ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == dialog.GetDlgItem(focusId); }));
+                               std::vector<std::string> items{"left over"};
+                               EXPECT_EQ(WM_COMBOLIST_GET_ITEMS.Send(dialog.GetSafeHwnd(), {c.column, &items}), TRUE);
+                               EXPECT_EQ(items, c.expected);
+                           }
+                           ClickButton(dialog, IDCANCEL);
+                       }),
+              IDCANCEL);
+}
+
 TEST_F(AddModifyUserDlgTest, RejectedRecordShowsTheErrorAndSendsAModifyAgain)
 {
     Receive(-5, "bob@harbour", 99);
