@@ -10,8 +10,10 @@
 //                       kept in a hash map by id, their bytes written to a file with fsync, and a bare tree widget of
 //                       50,000 rows filled and shown.
 //   BM_ConnectedUnitsDownload: the same with the resources on 5,556 simulated units of nine resources each, all
-//                       connected (and answering); measured until the download is saved and shown and every unit has
-//                       been asked again by the end of the data; counter stall_ms.
+//                       connected (and answering; their first reports handled before the download starts); measured
+//                       until the download is saved and shown and every unit has been asked again by the end of the
+//                       data; counters stall_ms (until every unit's new report is handled, the reports' handling
+//                       included) and reports_handled_ms (from the first byte until then).
 //   BM_ConnectedUnitsDownloadStall: the longest GUI-thread stall over those runs.
 //   BM_BareConnectedUnitsDownload: its bare baseline: the bare download of the same bytes, then each unit asked once
 //                       over an open loopback connection and its answer read.
@@ -209,6 +211,8 @@ public:
         m_longest = 0;
         m_timer.start();
     }
+    // The longest gap in milliseconds so far, the time since the last tick included; the meter runs on.
+    double Longest() const { return static_cast<double>(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6; }
     // The longest gap in milliseconds, the time since the last tick included.
     double Stop()
     {
@@ -529,9 +533,37 @@ public:
 struct ConnectedRun {
     bool ok = false;
     const char* failure = "";
-    double seconds = 0;  // the download, saved and shown, as BM_OmcDownload measures it
-    double stallMs = 0;  // the longest stall until then
+    double seconds = 0;          // the download, saved and shown, as BM_OmcDownload measures it
+    double stallMs = 0;          // the longest stall until every unit's new report is handled
+    double answersMs = 0;        // from the first byte until every unit's new report is handled
+    double downloadStallMs = 0;  // the longest stall until the download is saved and shown
 };
+
+// True when the main window has handled everything posted to it before this call (its queue is in order).
+bool MainWindowCaughtUp(CWnd& window, int limitMs)
+{
+    auto handled = std::make_shared<std::atomic<bool>>(false);
+    PostWindowCall(window.GetSafeHwnd(), [handled](CWnd&) { handled->store(true); });
+    return PumpUntil([&] { return handled->load(); }, limitMs);
+}
+
+// Waits until the units' reports stop coming: a marker posted to the main window comes back at once twice running.
+bool UnitsQuiet(CWnd& window, int limitMs)
+{
+    bench::Stopwatch overall;
+    int quietRounds = 0;
+    while (quietRounds < 2) {
+        if (overall.Seconds() * 1000 > limitMs)
+            return false;
+        bench::Stopwatch round;
+        if (!MainWindowCaughtUp(window, limitMs))
+            return false;
+        quietRounds = round.Seconds() < 0.02 ? quietRounds + 1 : 0;
+        if (quietRounds == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+}
 
 ConnectedRun RunConnectedDownload(const std::string& stream, peers::SimulatedUnitPool& units)
 {
@@ -572,7 +604,8 @@ ConnectedRun RunConnectedDownload(const std::string& stream, peers::SimulatedUni
             db.InsertGuIntoGUDB(record);
             GetDeviceTCPClient()->InitTcpConnToOneGUByIp(units.Address(unit));
         }
-        if (!PumpUntil([&] { return units.FrameCount(kUnitGroup, kDbInfo) >= infoBefore + count; }, 600000)) {
+        if (!PumpUntil([&] { return units.FrameCount(kUnitGroup, kDbInfo) >= infoBefore + count; }, 600000) ||
+            !UnitsQuiet(*window, 600000)) {
             run.failure = "the units did not all connect";
         } else {
             StallMeter stall;
@@ -590,14 +623,20 @@ ConnectedRun RunConnectedDownload(const std::string& stream, peers::SimulatedUni
                 },
                 120000);
             sender.join();
-            run.stallMs = stall.Stop();
             if (done) {
                 window->GetProfileManagerObject().WaitForProfileSaves();
                 QApplication::processEvents();
             }
             run.seconds = watch.Seconds();
+            run.downloadStallMs = stall.Longest();
+            // The units' new reports, handled one by one after the download: their stalls count too.
+            const bool answered = done && UnitsQuiet(*window, 600000);
+            run.answersMs = watch.Seconds() * 1000;
+            run.stallMs = stall.Stop();
             if (!done)
                 run.failure = "the download did not complete, or not every unit was asked again";
+            else if (!answered)
+                run.failure = "the units' new reports were not all handled";
             else
                 run.ok = true;
         }
@@ -637,6 +676,8 @@ void BM_ConnectedUnitsDownload(benchmark::State& state)
     const std::string stream = DownloadStream([&units](unsigned id) { return OnConnectedUnit(id, units.Pool()); });
     double seconds = 0;
     double longestStall = 0;
+    double answersMs = 0;
+    double downloadStall = 0;
     for (auto _ : state) {
         ConnectedRun run = RunConnectedDownload(stream, units.Pool());
         if (!run.ok) {
@@ -646,6 +687,8 @@ void BM_ConnectedUnitsDownload(benchmark::State& state)
         state.SetIterationTime(run.seconds);
         seconds += run.seconds;
         longestStall = std::max(longestStall, run.stallMs);
+        answersMs = std::max(answersMs, run.answersMs);
+        downloadStall = std::max(downloadStall, run.downloadStallMs);
     }
     SetModalDialogObserver(previousObserver);
     SetMessageBoxService(previousBoxes);
@@ -654,6 +697,8 @@ void BM_ConnectedUnitsDownload(benchmark::State& state)
     if (longestStall > 0)
         ConnectedStalls().push_back(longestStall);
     state.counters["stall_ms"] = longestStall;
+    state.counters["reports_handled_ms"] = answersMs;
+    state.counters["download_stall_ms"] = downloadStall;
     state.counters["units"] = kConnectedUnits;
     state.counters["boxes"] = boxes->shown.load();
 }

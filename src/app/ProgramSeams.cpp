@@ -163,7 +163,12 @@ public:
     {
         m_dialog.BeginConnectAllWait(caption, text);
     }
-    void RebuildRows() override { m_dialog.FillTree(); }
+    // Every connected unit is asked for its report next: the reports that answer share the later rebuilds.
+    void RebuildRows() override
+    {
+        m_dialog.FillTree();
+        m_dialog.BeginReportRun();
+    }
     void HandleGUConnected(DWORD ipNet, int changed) override { m_dialog.OnGUConnected(ipNet, changed); }
     HWND Window() override { return m_window; }
     void RefreshUnit(WORD unitIdNet, const DBConfigUpdate* record) override { m_dialog.RefreshUnit(unitIdNet, record); }

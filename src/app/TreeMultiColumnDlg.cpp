@@ -340,6 +340,14 @@ void CTreeMultiColumnDlg::RefreshUnit(WORD unitIdNet, const DBConfigUpdate* reco
     RequestRebuild();
 }
 
+void CTreeMultiColumnDlg::BeginReportRun()
+{
+    if (GetSafeHwnd() == NULL_HWND)
+        return;
+    m_reportRunActive = true;
+    SetTimer(kRebuildTimer, kRebuildQuietMs);
+}
+
 void CTreeMultiColumnDlg::RequestRebuild()
 {
     const auto now = std::chrono::steady_clock::now();

@@ -78,6 +78,9 @@ public:
     void SetAudioMonitoringFlag(int value, DWORD ipNet) override;
     void ClearView() override {}
     void RefreshUnit(WORD unitIdNet, const DBConfigUpdate* record) override;
+    // The rows were just filled and many reports are about to come (every connected unit was asked): the first of
+    // them joins a run at once instead of filling the rows again on its own.
+    void BeginReportRun();
     void RebuildTree(WORD unitIdNet) override;
     void MapUnitPorts(const DBConfigUpdate* record) override;
     WORD GetSelectedUnitId() override;

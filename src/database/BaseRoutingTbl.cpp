@@ -132,11 +132,31 @@ std::pair<ResourceDBIter, bool> CBaseRoutingTbl::FindResourceByIp(DWORD ipNet)
 bool CBaseRoutingTbl::HasResourceAtIpOfOtherGU(DWORD ipNet, WORD guIdNet)
 {
     CriticalSectionLock lock(m_dbLock);
-    for (const auto& [id, resource] : m_resourceDB) {
-        if (resource.routing.guIpNet == ipNet && resource.routing.guIdNet != guIdNet)
+    auto units = m_resourceUnitsByIp.find(ipNet);
+    if (units == m_resourceUnitsByIp.end())
+        return false;
+    for (const auto& [unitIdNet, count] : units->second)
+        if (unitIdNet != guIdNet && count > 0)
             return true;
-    }
     return false;
+}
+
+void CBaseRoutingTbl::CountResourceAtUnitIp(const sRoutingTblBinRecord& routing, int change)
+{
+    const DWORD ipNet = routing.guIpNet;
+    const WORD unitIdNet = routing.guIdNet;
+    if (change > 0) {
+        ++m_resourceUnitsByIp[ipNet][unitIdNet];
+        return;
+    }
+    auto units = m_resourceUnitsByIp.find(ipNet);
+    if (units == m_resourceUnitsByIp.end())
+        return;
+    auto unit = units->second.find(unitIdNet);
+    if (unit != units->second.end() && --unit->second <= 0)
+        units->second.erase(unit);
+    if (units->second.empty())
+        m_resourceUnitsByIp.erase(units);
 }
 
 int CBaseRoutingTbl::GetResourceNameById(WORD resIdNet, std::string& name)
@@ -231,6 +251,7 @@ void CBaseRoutingTbl::ClearResourceDB()
     m_guResourcesIndex.clear();
     m_resourceNameIndex.Clear();
     m_resourceById.clear();
+    m_resourceUnitsByIp.clear();
     CriticalSectionLock connLock(m_connTableLock);
     m_liveResources.Clear();
     m_resourceDB.clear();
@@ -299,6 +320,7 @@ std::pair<ResourceDBIter, bool> CBaseRoutingTbl::InsertResourceRecord(const sRou
         m_resourceById.assign(std::size_t{0xFFFF} + 1, m_resourceDB.end());
     }
     m_resourceById[record.resourceIdNet] = resource;
+    CountResourceAtUnitIp(routing, +1);
     m_liveResources.Add(record.resourceIdNet);
     // 5. The unit and name indexes.
     AddToUnitIndex(record.guIdNet, resource);

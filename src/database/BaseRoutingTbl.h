@@ -439,6 +439,11 @@ protected:
     sRoutingTblFiles m_profileFiles;
     GuDB m_guDB;
     LivePositions<GuDBIter> m_liveGuEntries;  // kept in step with every insert and erase of m_guDB
+    // By address (network order), the units there in key order: kept in step with every insert and erase of m_guDB
+    // and every change of a unit's address, so that a look-up by address needs no walk of the units.
+    std::unordered_map<DWORD, std::vector<GuDBIter>> m_guByIp;
+    void IndexUnitAddress(GuDBIter unit);
+    void UnindexUnitAddress(GuDBIter unit);
     sSystemParamsRecord m_systemParams;
     sAudioKeyBlock m_audioKey;
     ResourceDB m_resourceDB;
@@ -446,6 +451,11 @@ protected:
     // in one step. Made with the first resource; kept in step by insertion, DeleteResource and ClearResourceDB.
     std::vector<ResourceDBIter> m_resourceById;
     LiveResourcePositions m_liveResources{m_resourceById};  // kept in step with m_resourceById
+    // By unit address (network order): the units (network-order id) whose resources name that address, with how many
+    // resources each, so that a unit's report is checked against the others without a walk of every resource. Kept in
+    // step with m_resourceById (a resource's unit address and id are set when it is inserted).
+    std::unordered_map<DWORD, std::unordered_map<WORD, int>> m_resourceUnitsByIp;
+    void CountResourceAtUnitIp(const sRoutingTblBinRecord& routing, int change);
     GUResourcesIndex m_guResourcesIndex;
     // While a file load holds the database lock: the entries for m_guResourcesIndex in the order the resources came,
     // put into the index in one sorted pass when the file is in (nothing reads the index during the load). Null

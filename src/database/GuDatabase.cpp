@@ -5,6 +5,9 @@
 #include "baselib/log_core.h"
 #include "baselib/net_address.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 bool IsOpenSocket(int socket)
@@ -44,8 +47,10 @@ std::pair<GuDBIter, bool> CBaseRoutingTbl::InsertGuIntoGUDB(const sGuDbRecord& r
     if (found) {
         // 4. Known under its id: only the address (unless direct local) and the area flag change.
         if (entry->second.head.guIdNet != 0) {
-            if (entry->second.head.guIpNet != GuDirectLocalIpNet()) {
+            if (entry->second.head.guIpNet != GuDirectLocalIpNet() && entry->second.head.guIpNet != ipNet) {
+                UnindexUnitAddress(entry);
                 entry->second.head.guIpNet = ipNet;
+                IndexUnitAddress(entry);
             }
             entry->second.head.localAreaMode = record.head.localAreaMode;
             return {entry, true};
@@ -59,6 +64,7 @@ std::pair<GuDBIter, bool> CBaseRoutingTbl::InsertGuIntoGUDB(const sGuDbRecord& r
         sameUnit = entry->second.head.guIpNet == ipNet;
         TakeConnection(entry->second, takenSocket, takenThread);
         m_liveGuEntries.Remove(entry);
+        UnindexUnitAddress(entry);
         m_guDB.erase(entry);
     } else if (idNet != 0) {
         // 5. A unit reached over the direct local connection keeps that address under its real id.
@@ -66,10 +72,13 @@ std::pair<GuDBIter, bool> CBaseRoutingTbl::InsertGuIntoGUDB(const sGuDbRecord& r
         if (local.second && local.first->second.head.guIdNet == 0) {
             TakeConnection(local.first->second, takenSocket, takenThread);
             m_liveGuEntries.Remove(local.first);
+            UnindexUnitAddress(local.first);
             m_guDB.erase(local.first);
             auto inserted = m_guDB.emplace(idNet, record);
             m_liveGuEntries.Add(inserted.first);
+            UnindexUnitAddress(inserted.first);
             inserted.first->second.head.guIpNet = GuDirectLocalIpNet();
+            IndexUnitAddress(inserted.first);
             PassTakenConnection(inserted.first->second, takenSocket, takenThread, true);
             return inserted;
         }
@@ -78,6 +87,9 @@ std::pair<GuDBIter, bool> CBaseRoutingTbl::InsertGuIntoGUDB(const sGuDbRecord& r
     // 6. Insert; an existing key leaves the map unchanged.
     auto inserted = m_guDB.emplace(idNet, record);
     m_liveGuEntries.Add(inserted.first);
+    if (inserted.second) {
+        IndexUnitAddress(inserted.first);
+    }
     if (found) {
         PassTakenConnection(inserted.first->second, takenSocket, takenThread, sameUnit && inserted.second);
     }
@@ -111,23 +123,49 @@ std::pair<GuDBIter, bool> CBaseRoutingTbl::FindGUByIdOrLog(WORD guIdNet)
 std::pair<GuDBIter, bool> CBaseRoutingTbl::FindGUByIp(DWORD ipNet)
 {
     CriticalSectionLock lock(m_dbLock);
-    for (auto entry = m_guDB.begin(); entry != m_guDB.end(); ++entry) {
-        if (entry->second.head.guIpNet == ipNet) {
-            return {entry, true};
-        }
+    auto units = m_guByIp.find(ipNet);
+    if (units == m_guByIp.end() || units->second.empty()) {
+        return {m_guDB.end(), false};
     }
-    return {m_guDB.end(), false};
+    return {units->second.front(), true};
 }
 
 std::pair<GuDBIter, bool> CBaseRoutingTbl::FindOtherGUByIp(DWORD ipNet, WORD exceptIdNet)
 {
     CriticalSectionLock lock(m_dbLock);
-    for (auto entry = m_guDB.begin(); entry != m_guDB.end(); ++entry) {
+    auto units = m_guByIp.find(ipNet);
+    if (units == m_guByIp.end()) {
+        return {m_guDB.end(), false};
+    }
+    for (GuDBIter entry : units->second) {
         const WORD idNet = entry->second.head.guIdNet;
-        if (entry->second.head.guIpNet == ipNet && idNet != 0 && idNet != exceptIdNet)
+        if (idNet != 0 && idNet != exceptIdNet)
             return {entry, true};
     }
     return {m_guDB.end(), false};
+}
+
+// A unit joins its address's list at its place in key order, once.
+void CBaseRoutingTbl::IndexUnitAddress(GuDBIter unit)
+{
+    std::vector<GuDBIter>& units = m_guByIp[unit->second.head.guIpNet];
+    auto place =
+        std::lower_bound(units.begin(), units.end(), unit, [](GuDBIter a, GuDBIter b) { return a->first < b->first; });
+    if (place == units.end() || *place != unit) {
+        units.insert(place, unit);
+    }
+}
+
+void CBaseRoutingTbl::UnindexUnitAddress(GuDBIter unit)
+{
+    auto units = m_guByIp.find(unit->second.head.guIpNet);
+    if (units == m_guByIp.end()) {
+        return;
+    }
+    std::erase(units->second, unit);
+    if (units->second.empty()) {
+        m_guByIp.erase(units);
+    }
 }
 
 GuDBIter CBaseRoutingTbl::GetGUDBBegin()
@@ -466,6 +504,7 @@ void CBaseRoutingTbl::CloseAllGUConnectionsAndClearGUDB()
         CloseGUConnectionLocked(record);
     }
     m_liveGuEntries.Clear();
+    m_guByIp.clear();
     m_guDB.clear();
 }
 
@@ -519,6 +558,7 @@ void CBaseRoutingTbl::RemoveGUFromGUDB(std::pair<GuDBIter, bool> position)
     HANDLE thread;
     TakeConnection(position.first->second, socket, thread);
     m_liveGuEntries.Remove(position.first);
+    UnindexUnitAddress(position.first);
     m_guDB.erase(position.first);
     CloseTakenConnection(socket, std::move(thread));
 }

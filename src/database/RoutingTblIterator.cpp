@@ -225,6 +225,7 @@ void CRoutingTblIterator::DeleteResource(ResourceDBIter resource, int unitIndexF
     // 5. Out of the store.
     m_liveResources.Remove(resIdNet);
     m_resourceById[resIdNet] = m_resourceDB.end();
+    CountResourceAtUnitIp(resource->second.routing, -1);
     m_resourceDB.erase(resource);
 }
 

@@ -1,6 +1,7 @@
 // Units reporting their configuration one after another: a report on its own is shown at once; in a run of reports
 // the port map follows each report at once and the rows follow with one fill for the rest of the run (not one fill
-// per report); a fill made meanwhile takes the place of the one waiting.
+// per report); a fill made meanwhile takes the place of the one waiting; after the rows were filled for a refresh that
+// asks every unit, even the first report joins the run.
 #include "UnitTreeTestSupport.h"
 
 #include "platform/Messages.h"
@@ -87,6 +88,35 @@ TEST_F(UnitTreeReportsTest, AFillMadeMeanwhileTakesTheWaitingRebuild)
     // The unit removed meanwhile: its report's map entry goes with the rebuild that removal makes.
     tree->RebuildTree(IdNet(r));
     EXPECT_EQ(tree->FindPortData(HostToNet16(1001)), nullptr);
+}
+
+TEST_F(UnitTreeReportsTest, AfterTheRowsWereFilledForEveryUnitTheFirstReportJoinsTheRun)
+{
+    Open();
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_REFRESH_RESOURCES_NUMBER) >= 1; }));
+    PumpEvents(50);
+    const int fillsBefore = window.Count(WM_REFRESH_RESOURCES_NUMBER);
+
+    tree->FillTree();
+    tree->BeginReportRun();
+    UnitRecord r = Reported(0);
+    tree->RefreshUnit(IdNet(r), &r.record);
+    EXPECT_EQ(RowOf("Desk 1009"), -1);  // no second fill at once
+    EXPECT_TRUE(tree->IsRebuildPending());
+    ASSERT_NE(tree->FindPortData(HostToNet16(1001)), nullptr);  // the ports are mapped at once
+
+    ASSERT_TRUE(PumpUntil([&] { return !tree->IsRebuildPending(); }, 10000));
+    PumpEvents(50);
+    EXPECT_GE(RowOf("Desk 1009"), 0);
+    EXPECT_EQ(window.Count(WM_REFRESH_RESOURCES_NUMBER), fillsBefore + 2);
+
+    // No report came: the run ends by itself and the next report is shown at once again.
+    tree->FillTree();
+    tree->BeginReportRun();
+    PumpEvents(400);
+    UnitRecord next = Reported(1);
+    tree->RefreshUnit(IdNet(next), &next.record);
+    EXPECT_GE(RowOf("Desk 1019"), 0);
 }
 
 }  // namespace

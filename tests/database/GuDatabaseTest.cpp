@@ -2,6 +2,7 @@
 #include "DbTestRecords.h"
 
 #include "database/RoutingTbl.h"
+#include "database/RoutingTblIterator.h"
 #include "support/UpwardServiceDoubles.h"
 
 #include <gtest/gtest.h>
@@ -378,6 +379,49 @@ TEST_F(GuDatabaseTest, ConflictsAtAnAddressNameAnotherUnitOrAnotherUnitsResource
         EXPECT_EQ(other.second ? NetToHost16(other.first->first) : 0, c.otherUnit);
         EXPECT_EQ(db.HasResourceAtIpOfOtherGU(Ip(c.ip), HostToNet16(c.reporter)), c.otherResource);
     }
+}
+
+// The look-ups by address follow every change of the units and resources: a unit that moves, one added by address
+// that reports its id, a unit removed, a resource deleted, the stores cleared.
+TEST_F(GuDatabaseTest, LookUpsByAddressFollowEveryChangeOfUnitsAndResources)
+{
+    auto unitAt = [this](const char* ip) {
+        auto unit = db.FindGUByIp(Ip(ip));
+        return unit.second ? static_cast<int>(NetToHost16(unit.first->first)) : -1;
+    };
+    db.InsertGuIntoGUDB(Unit(0, "127.1.0.1"));
+    db.InsertGuIntoGUDB(Unit(9, "127.1.0.2"));
+    db.InsertGuIntoGUDB(Unit(7, "127.1.0.2"));
+    EXPECT_EQ(unitAt("127.1.0.1"), 0);
+    EXPECT_EQ(unitAt("127.1.0.2"), 7);  // the first in id order, whatever the order of insertion
+
+    db.InsertGuIntoGUDB(Unit(5, "127.1.0.1"));  // the unit added by address reports its id
+    EXPECT_EQ(unitAt("127.1.0.1"), 5);
+    EXPECT_EQ(db.FindOtherGUByIp(Ip("127.1.0.1"), HostToNet16(3)).second, true);
+
+    db.InsertGuIntoGUDB(Unit(7, "127.1.0.3"));  // unit 7 moves
+    EXPECT_EQ(unitAt("127.1.0.2"), 9);
+    EXPECT_EQ(unitAt("127.1.0.3"), 7);
+    EXPECT_FALSE(db.FindOtherGUByIp(Ip("127.1.0.2"), HostToNet16(9)).second);
+
+    db.RemoveGUFromGUDBById(HostToNet16(9));
+    EXPECT_EQ(unitAt("127.1.0.2"), -1);
+
+    CRoutingTblIterator store;  // the resource store with its deletion
+    store.InsertResourceRecord(Resource(20, 4, "radio-20", "127.1.0.4"));
+    store.InsertResourceRecord(Resource(21, 4, "radio-21", "127.1.0.4"));
+    EXPECT_TRUE(store.HasResourceAtIpOfOtherGU(Ip("127.1.0.4"), HostToNet16(3)));
+    store.DeleteResource(store.FindResourceById(HostToNet16(20)).first, 1);
+    EXPECT_TRUE(store.HasResourceAtIpOfOtherGU(Ip("127.1.0.4"), HostToNet16(3)));  // one is left
+    store.DeleteResource(store.FindResourceById(HostToNet16(21)).first, 1);
+    EXPECT_FALSE(store.HasResourceAtIpOfOtherGU(Ip("127.1.0.4"), HostToNet16(3)));
+    store.InsertResourceRecord(Resource(22, 4, "radio-22", "127.1.0.4"));
+    store.ClearResourceDB();
+    EXPECT_FALSE(store.HasResourceAtIpOfOtherGU(Ip("127.1.0.4"), HostToNet16(3)));
+
+    db.CloseAllGUConnectionsAndClearGUDB();
+    EXPECT_EQ(unitAt("127.1.0.1"), -1);
+    EXPECT_EQ(unitAt("127.1.0.3"), -1);
 }
 
 }  // namespace
