@@ -209,8 +209,7 @@ LRESULT CAdminWindows::OnAlarmsHistoryReply(const OmcReceived& reply)
     const sReceivedMsg* received = reply.received;
     if (received == nullptr || received->data == nullptr || history == NULL_HWND || received->length <= 0)
         return 0;
-    PostCopyToWindow(history, WM_ALARMS_HISTORY_PACKET, received->data, static_cast<std::size_t>(received->length),
-                     received->length);
+    PostCopyToWindow(history, WM_ALARMS_HISTORY_PACKET, received->data, static_cast<std::size_t>(received->length));
     return 0;
 }
 

@@ -161,7 +161,7 @@ int CTreeMultiColumnCtrl::AppendItems(std::vector<TreeItemRow> rows)
             SetParentKey(key, row.parentKey);
             AddChild(row.parentKey, key);
             if (parentWindow != nullptr)
-                parentWindow->SendMessage(WM_TREE_ITEM_PARENT_SET, static_cast<WPARAM>(key), row.parentKey);
+                WM_TREE_ITEM_PARENT_SET.Send(parentWindow->GetSafeHwnd(), {key, row.parentKey});
         }
     }
     showAtEnd();
@@ -293,7 +293,7 @@ BOOL CTreeMultiColumnCtrl::SetItemParent(int childKey, int parentKey)
     SetParentKey(childKey, parentKey);
     AddChild(parentKey, childKey);
     if (CWnd* parent = GetParent())
-        parent->SendMessage(WM_TREE_ITEM_PARENT_SET, static_cast<WPARAM>(childKey), parentKey);
+        WM_TREE_ITEM_PARENT_SET.Send(parent->GetSafeHwnd(), {childKey, parentKey});
     Invalidate();
     return TRUE;
 }
