@@ -43,9 +43,8 @@ KORLA_WINDOW_MESSAGE(WM_ALARMS_HISTORY_PACKET, WM_USER + 0x56, ReceivedBytes, De
 KORLA_WINDOW_MESSAGE(WM_REPORT_UNITS, WM_USER + 0x5d, ReceivedBytes, Delivery::Posted);
 // The active system information reply for the reports window, a posted copy and its length. It has the number of
 // the OMC's sent reply (WM_ACTIVE_SYS_INFO, a received message passed during the send), which the main window relays
-// as this copy: the second payload of that number is its own message type, and the number keeps its one claim.
-inline constexpr WindowMessage<KORLA_MESSAGE_TYPE(WM_ACTIVE_SYS_INFO)::id, ReceivedBytes, Delivery::Posted>
-    WM_REPORT_ACTIVE_SYS_INFO{};
+// as this copy: the number's other leg.
+KORLA_WINDOW_MESSAGE_LEG(WM_REPORT_ACTIVE_SYS_INFO, WM_ACTIVE_SYS_INFO, ReceivedBytes, Delivery::Posted);
 
 // ---- The user directory ----
 // A users-list packet (a posted copy and its length); clear the selection.

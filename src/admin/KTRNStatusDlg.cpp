@@ -125,19 +125,19 @@ void CKTRNStatusDlg::OnSize(UINT, int, int)
 
 void CKTRNStatusDlg::OnClose()
 {
-    PostToMainWindow(WM_STATUS_WINDOW_CLOSED, 0, 0);
+    PostToMainWindow(WM_STATUS_WINDOW_CLOSED);
     Default();
 }
 
 void CKTRNStatusDlg::OnOK()
 {
-    PostToMainWindow(WM_STATUS_WINDOW_CLOSED, 0, 0);
+    PostToMainWindow(WM_STATUS_WINDOW_CLOSED);
     CDialog::OnOK();
 }
 
 void CKTRNStatusDlg::OnCancel()
 {
-    PostToMainWindow(WM_STATUS_WINDOW_CLOSED, 0, 0);
+    PostToMainWindow(WM_STATUS_WINDOW_CLOSED);
     CDialog::OnCancel();
 }
 

@@ -83,8 +83,7 @@ void CUserManager::ForwardUsersList(const BYTE* message, std::size_t length)
 {
     if (m_directory->GetSafeHwnd() == NULL_HWND)
         return;
-    PostMessageWithData(m_directory->GetSafeHwnd(), WM_DIRECTORY_USERS_LIST,
-                        std::vector<BYTE>(message, message + length), static_cast<LPARAM>(length));
+    WM_DIRECTORY_USERS_LIST.Post(m_directory->GetSafeHwnd(), std::vector<BYTE>(message, message + length));
 }
 
 void CUserManager::ModifySelectedUser()

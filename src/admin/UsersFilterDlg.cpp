@@ -94,9 +94,9 @@ void CUsersFilterDlg::EnableButton(int id, BOOL enable)
         button->EnableWindow(enable);
 }
 
-void CUsersFilterDlg::PostToMainWindow(UINT message)
+template <class Message> void CUsersFilterDlg::PostToMainWindow(const Message& message)
 {
-    ::PostMessage(GetOmcMainWindow(), message, 0, 0);
+    message.Post(GetOmcMainWindow());
 }
 
 BOOL CUsersFilterDlg::OnInitDialog()

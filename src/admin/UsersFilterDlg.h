@@ -90,7 +90,7 @@ private:
     void LayOut();
     int SelectedRow() const;
     void EnableButton(int id, BOOL enable);
-    void PostToMainWindow(UINT message);
+    template <class Message> void PostToMainWindow(const Message& message);
 
     CUserPersonalDetPage m_personalPage;
     CResourceFilter m_locationPage;

@@ -14,7 +14,7 @@ void WaitForUserDataOrStop(const HANDLE& stop)
     DWORD result = WaitForMultipleObjects(2, handles, FALSE, USER_DATA_WAIT_MS);
     if (result == WAIT_OBJECT_0 + 1)
         return;
-    ::PostMessage(GetOmcMainWindow(), WM_USER_DATA_ARRIVED, result == WAIT_OBJECT_0 ? 0 : 1, 0);
+    WM_USER_DATA_ARRIVED.Post(GetOmcMainWindow(), {result == WAIT_OBJECT_0 ? 0 : 1});
 }
 
 }  // namespace

@@ -209,8 +209,7 @@ LRESULT CAdminWindows::OnAlarmsHistoryReply(const OmcReceived& reply)
     const sReceivedMsg* received = reply.received;
     if (received == nullptr || received->data == nullptr || history == NULL_HWND || received->length <= 0)
         return 0;
-    PostCopyToWindow(history, WM_ALARMS_HISTORY_PACKET, received->data, static_cast<std::size_t>(received->length),
-                     received->length);
+    PostCopyToWindow(history, WM_ALARMS_HISTORY_PACKET, received->data, static_cast<std::size_t>(received->length));
     return 0;
 }
 
@@ -226,13 +225,13 @@ CReportDlg* CAdminWindows::OpenReports()
     return m_reports.get();
 }
 
-LRESULT CAdminWindows::RelayToReports(UINT message, const OmcReceived& reply)
+template <class Message> LRESULT CAdminWindows::RelayToReports(const Message& message, const OmcReceived& reply)
 {
     HWND reports = WindowOf(m_reports.get());
     const sReceivedMsg* received = reply.received;
     if (received == nullptr || received->data == nullptr || reports == NULL_HWND || received->length <= 0)
         return 0;
-    PostCopyToWindow(reports, message, received->data, static_cast<std::size_t>(received->length), received->length);
+    PostCopyToWindow(reports, message, received->data, static_cast<std::size_t>(received->length));
     return 0;
 }
 

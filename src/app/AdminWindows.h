@@ -51,7 +51,7 @@ private:
     LRESULT OnSystemAlarm(const PostedBlock<LPARAM>& alarm);
     // The OMC's answers, sent with their received length (wParam: const sReceivedMsg*).
     LRESULT OnAlarmsHistoryReply(const OmcReceived& reply);
-    LRESULT RelayToReports(UINT message, const OmcReceived& reply);
+    template <class Message> LRESULT RelayToReports(const Message& message, const OmcReceived& reply);
     LRESULT OnOMCPerformance(const OmcReceived& reply);
 
     CAdminpnlDlg& m_mainWindow;

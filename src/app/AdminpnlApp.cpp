@@ -135,7 +135,7 @@ void CAdminpnlApp::OnTerminationRequest()
     m_terminationRequested = true;
     HWND main = AfxGetMainWndHandle();
     if (main != NULL_HWND)
-        PostMessage(main, WM_APP_TERMINATION_REQUEST, 0, 0);
+        WM_APP_TERMINATION_REQUEST.Post(main);
     else
         EndInnermostModalAbove(NULL_HWND);
 }

@@ -79,7 +79,7 @@ void EnableMainMenuItem(UINT id, UINT flags)
         if (CMenu* menu = main->GetMenu())
             menu->EnableMenuItem(id, MF_BYCOMMAND | flags);
     } else if (HWND hwnd = GetOmcMainWindow(); hwnd != NULL_HWND) {
-        PostMessage(hwnd, WM_ENABLE_COMMAND, id, flags);
+        WM_ENABLE_COMMAND.Post(hwnd, {id, flags});
     }
 }
 
@@ -336,7 +336,7 @@ void CAdminpnlDlg::OnTimer(UINT_PTR id)
         KillTimer(TIMER_101);
         m_timer101 = 0;
     }
-    PostMessage(WM_TIMER_WORK, id, 0);
+    WM_TIMER_WORK.Post(GetSafeHwnd(), {id});
 }
 
 void CAdminpnlDlg::ConnectionCompletionWork()
@@ -519,7 +519,7 @@ void CAdminpnlDlg::OnCreateTechnicianProfile()
     std::string path;
     if (m_profileManager->CreateTechnicianProfile(path, 1, 0) != TECH_PROFILE_OK) {
         MessageBox("Failed to create technician profile.", "Create Technician Profile", MB_ICONSTOP);
-        PostMessage(WM_END_TECHNICIAN_SESSION, 0, 0);
+        WM_END_TECHNICIAN_SESSION.Post(GetSafeHwnd());
         return;
     }
     if (MessageBox("Would you like to download GU configuration files from OMC server?\n(This operation can take up "
@@ -530,7 +530,7 @@ void CAdminpnlDlg::OnCreateTechnicianProfile()
                           path.c_str())
                        .c_str(),
                    "Create Technician Profile", MB_ICONINFORMATION);
-        PostMessage(WM_END_TECHNICIAN_SESSION, 0, 0);
+        WM_END_TECHNICIAN_SESSION.Post(GetSafeHwnd());
         return;
     }
     if (m_uploadGUConfFiles->IsWindowVisible()) {
@@ -539,7 +539,7 @@ void CAdminpnlDlg::OnCreateTechnicianProfile()
     }
     m_uploadGUConfFiles->SetTransferMode(1, 0);
     if (m_uploadGUConfFiles->DoModal() != IDOK)
-        PostMessage(WM_END_TECHNICIAN_SESSION, 0, 0);
+        WM_END_TECHNICIAN_SESSION.Post(GetSafeHwnd());
 }
 
 void CAdminpnlDlg::OnSWLoad()

@@ -355,7 +355,7 @@ BOOL CAdminpnlDlg::OnInitDialog()
     }
     if (std::string error = m_iniParser->GetIniErrorText(); !error.empty())
         log_error("%s", error.c_str());
-    PostMessage(WM_START_SPLASH_TIMER, 0, 0);
+    WM_START_SPLASH_TIMER.Post(GetSafeHwnd());
     // Timer 105 ends the splash window.
     m_splash.DoModal();
     // The links to the units open once the window is on the screen (its first drawing, OnPaint): the window does
@@ -387,7 +387,7 @@ void CAdminpnlDlg::PostStartUnitLinks()
 {
     if (!m_unitLinksPending || m_unitLinksPosted)
         return;
-    m_unitLinksPosted = PostMessage(WM_APP_START_UNIT_LINKS, 0, 0) != FALSE;
+    m_unitLinksPosted = WM_APP_START_UNIT_LINKS.Post(GetSafeHwnd()) != FALSE;
 }
 
 LRESULT CAdminpnlDlg::OnStartUnitLinks(const NoPayload&)
@@ -730,7 +730,7 @@ void RetryTerminationRequest(HWND, UINT, UINT_PTR, DWORD)
 {
     KillTimer(NULL_HWND, g_terminationRetryTimer);
     g_terminationRetryTimer = 0;
-    ::PostMessage(g_terminationRetryWindow, WM_APP_TERMINATION_REQUEST, 0, 0);
+    WM_APP_TERMINATION_REQUEST.Post(g_terminationRetryWindow);
 }
 
 }  // namespace

@@ -979,7 +979,7 @@ LRESULT CAdminpnlDlg::OnGUDBInfo(const PostedBlock<DWORD>& info)
     BOOL changed = m_routingTbl->IsGUDBConfigChanged(config) ? TRUE : FALSE;
     if (m_manageCardConfig) {
         if (m_manageCardConfig->UpdateGUFromDBInfo(message, size, ipNet) != 0) {
-            PostMessage(WM_ENABLE_COMMAND, cmd::AddGU, 0);
+            WM_ENABLE_COMMAND.Post(GetSafeHwnd(), {cmd::AddGU, 0});
             return 1;
         }
         m_manageCardConfig->HandleGUConnected(ipNet, changed ? 1 : 0);
@@ -988,7 +988,7 @@ LRESULT CAdminpnlDlg::OnGUDBInfo(const PostedBlock<DWORD>& info)
     if (!IsConnectedToOMC())
         RequestTechnicianProfileRewrite();
     CheckUnitTerritory(message, ipNet);
-    PostMessage(WM_ENABLE_COMMAND, cmd::AddGU, 0);
+    WM_ENABLE_COMMAND.Post(GetSafeHwnd(), {cmd::AddGU, 0});
     return 1;
 }
 
@@ -1026,7 +1026,7 @@ int CAdminpnlDlg::CheckUnitConflicts(const BYTE* message, DWORD ipNet)
                                       "connection,\nplease remove its network connection.",
                                       UnitIpText(networkIp).c_str());
             MessageBox(text.c_str(), "GU Connection Establishment", MB_ICONSTOP);
-            PostMessage(WM_ENABLE_COMMAND, cmd::AddGU, 0);
+            WM_ENABLE_COMMAND.Post(GetSafeHwnd(), {cmd::AddGU, 0});
             m_routingTbl->SetGUMode(networkIp, 1);
             return -1;
         }
@@ -1216,8 +1216,7 @@ LRESULT CAdminpnlDlg::OnAudioMonitoringWS(const NoPayload&)
 LRESULT CAdminpnlDlg::OnMoveCountyAck(const OmcReceived& ack)
 {
     if (ack.received != nullptr) {
-        const WindowMessageParams params = WM_MOVE_COUNTY_REPORT.Params(MoveCountyReport{ack.received});
-        SendToWindow(GetMoveTerrDlg(), WM_MOVE_COUNTY_REPORT, params.wParam, params.lParam);
+        SendToWindow(GetMoveTerrDlg(), WM_MOVE_COUNTY_REPORT, MoveCountyReport{ack.received});
     }
     return 0;
 }

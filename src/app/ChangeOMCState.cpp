@@ -192,13 +192,13 @@ void CChangeOMCState::StartWait(int kind, DWORD ipNet, std::vector<HANDLE> event
             return 0;
         if (!log.empty())
             log_error(log.c_str(), ipText.c_str());
-        ::PostMessage(hwnd, WM_TEMP_OMC_NO_REPLY, ipNet, kind);
+        WM_TEMP_OMC_NO_REPLY.Post(hwnd, {ipNet, kind});
         return 0;
     });
     if (thread)
         m_waits.push_back(thread);
     else
-        PostMessage(WM_TEMP_OMC_NO_REPLY, ipNet, kind);
+        WM_TEMP_OMC_NO_REPLY.Post(GetSafeHwnd(), {ipNet, kind});
 }
 
 void CChangeOMCState::DoDataExchange(CDataExchange* pDX)

@@ -48,7 +48,7 @@ public:
     {
         // The pane is updated later, on the GUI thread.
         if (HWND hwnd = m_window.GetSafeHwnd(); hwnd != NULL_HWND)
-            ::PostMessage(hwnd, WM_RESOURCES_PANE, 0, 0);
+            WM_RESOURCES_PANE.Post(hwnd);
     }
     DWORD ReadSelectedUnitIp() override { return GetCurrentGUIp(); }
     void StoreLocalConnectionUnitIp(DWORD ipNet) override { SetLocalConnectionUnitIp(ipNet); }

@@ -71,7 +71,7 @@ void CTerrFiltersPreferences::OnSave()
 void CTerrFiltersPreferences::OnSetDefault()
 {
     CWnd* mainWindow = AfxGetMainWnd();
-    LRESULT saved = mainWindow != nullptr ? mainWindow->SendMessage(WM_RESET_TERRITORY_FILTER_PREFERENCE, 0, 0) : 0;
+    LRESULT saved = mainWindow != nullptr ? WM_RESET_TERRITORY_FILTER_PREFERENCE.Send(mainWindow->GetSafeHwnd()) : 0;
     m_filter.FillCombos();
     ShowDefaultPreferenceResult(mainWindow, saved);
 }

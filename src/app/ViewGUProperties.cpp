@@ -259,8 +259,8 @@ void CViewGUProperties::SetGUConfiguration(DBConfigUpdate record, int value)
     for (int i = 0; i < GU_RADIO_PORTS_NUM; ++i)
         if (Byte(m_record, PortOffset(i)) != 0)
             anyPort = TRUE;
-    PostToMainWindow(WM_ENABLE_ACTIVITY_STAT, anyPort, 0);
-    PostToMainWindow(WM_ENABLE_REMOVE_RESET_GU, 1, 0);
+    PostToMainWindow(WM_ENABLE_ACTIVITY_STAT, {anyPort});
+    PostToMainWindow(WM_ENABLE_REMOVE_RESET_GU, {1});
     if (GetSafeHwnd() != NULL_HWND)
         UpdateData(FALSE);
 }
@@ -275,7 +275,7 @@ void CViewGUProperties::ClearView()
     InitPropertyColumns();
     InsertPropertyNames();
     InitResourceColumns();
-    PostToMainWindow(WM_ENABLE_ACTIVITY_STAT, 0, 0);
+    PostToMainWindow(WM_ENABLE_ACTIVITY_STAT, {0});
     if (GetSafeHwnd() != NULL_HWND)
         UpdateData(FALSE);
 }
@@ -470,10 +470,10 @@ void CViewGUProperties::OnAudioMonitoring()
         return;
     switch (GetResourceType(static_cast<WORD>(resource))) {
     case VIEW_RESOURCE_RADIO:
-        PostToMainWindow(WM_OPEN_RADIO_AUDIO_MONITORING, 0, 0);
+        PostToMainWindow(WM_OPEN_RADIO_AUDIO_MONITORING);
         break;
     case VIEW_RESOURCE_WORKSTATION:
-        PostToMainWindow(WM_OPEN_WS_AUDIO_MONITORING, 0, 0);
+        PostToMainWindow(WM_OPEN_WS_AUDIO_MONITORING);
         break;
     default:
         show_message_box(this, "Audio Monitoring", MB_ICONSTOP, "Resource is off!");

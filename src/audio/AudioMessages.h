@@ -41,7 +41,5 @@ KORLA_WINDOW_MESSAGE_ALIAS(WM_AUDIO_DRAW_GRAPH, WM_SCOPE_TEST_RESULT);
 
 // A resource is asked for under one number with a different payload on each leg. Panel -> page: the panel.
 KORLA_WINDOW_MESSAGE(WM_AUDIO_SELECT_RESOURCE, WM_USER + 121, WParamValue<CAudioGraph*>, Delivery::Posted);
-// Page -> sheet: the page's index (0 the scope test page, 1 the TX calibration page). The second payload of the
-// number declared above is its own message type; the number keeps its one claim.
-inline constexpr WindowMessage<KORLA_MESSAGE_TYPE(WM_AUDIO_SELECT_RESOURCE)::id, WParamValue<int>, Delivery::Posted>
-    WM_AUDIO_PAGE_SELECT_RESOURCE{};
+// Page -> sheet: the page's index (0 the scope test page, 1 the TX calibration page), the number's other leg.
+KORLA_WINDOW_MESSAGE_LEG(WM_AUDIO_PAGE_SELECT_RESOURCE, WM_AUDIO_SELECT_RESOURCE, WParamValue<int>, Delivery::Posted);

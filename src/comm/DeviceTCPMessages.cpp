@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -79,16 +80,25 @@ bool StampMatches(const char* message, const char* ipText)
     return stored != 0 && stored == LoadRaw32(message + 8);
 }
 
-// Sends to the main window a copy that lives for the duration of the call; lParam is its length.
-LRESULT SendCopyToMainWindow(UINT messageId, const char* data, int size)
+ReceivedBytes BytesOf(const char* data, int length)
 {
-    std::vector<char> copy(data, data + size);
-    return SendToMainWindow(messageId, reinterpret_cast<WPARAM>(copy.data()), size);
+    return {reinterpret_cast<const BYTE*>(data), static_cast<std::size_t>(length)};
 }
 
-LRESULT SendBuffer(UINT messageId, char* message, int length)
+// Sends to the main window a copy that lives for the duration of the call; lParam is its length.
+template <class Message> LRESULT SendCopyToMainWindow(Message message, const char* data, int size)
 {
-    return SendToMainWindow(messageId, reinterpret_cast<WPARAM>(message), length);
+    std::vector<char> copy(data, data + size);
+    return SendToMainWindow(message, BytesOf(copy.data(), size));
+}
+
+// Sends the reply as it came (valid for the duration of the call): its bytes, or the first stage of a unit reply.
+template <class Message> LRESULT SendBuffer(Message message, const char* data, int length)
+{
+    if constexpr (std::is_same_v<typename Message::PayloadType, UnitReply>)
+        return SendToMainWindow(message, UnitReply{UnitReply::Stage::Reply, BytesOf(data, length)});
+    else
+        return SendToMainWindow(message, BytesOf(data, length));
 }
 
 int SendWatched(DWORD ipNet, const std::string& ipText, const BYTE* message, int length)
@@ -551,8 +561,8 @@ int handleTargetBoardCtrlMsg(char* message, int length, const char* ipText)
         if (!LongEnough(length, 15, "handleTargetBoardCtrlMsg", ipText) ||
             !AcceptStamped(message, length, ipText, "DB_UPDATE_MSG - flag is OK"))
             return 0;
-        SendToMainWindow(WM_GU_ACK, MakeGUAckParam(DB_UPDATE_MSG, LoadRaw32(message + 8)), ipNet);
-        PostToMainWindow(WM_GU_DB_UPDATED, static_cast<BYTE>(message[14]), 0);
+        SendToMainWindow(WM_GU_ACK, GUAck{DB_UPDATE_MSG, LoadRaw32(message + 8), ipNet});
+        PostToMainWindow(WM_GU_DB_UPDATED, {static_cast<BYTE>(message[14])});
         return 0;
     case LF_SYSTEM_MODE_MSG:
         log_message(2, "Received on TCP LF_SYSTEM_MODE_MSG from %s", ipText);
@@ -581,7 +591,7 @@ int handleTargetBoardCtrlMsg(char* message, int length, const char* ipText)
         if (!AcceptStamped(message, length, ipText, "UPDATE_TRC_TONE_RADIO_CONFIG - flag is OK"))
             return 0;
         SignalReply(g_hTRCToneRadioConfigEvent, LoadRaw32(message + 8));
-        SendToMainWindow(WM_GU_ACK, MakeGUAckParam(UPDATE_TRC_TONE_RADIO_CONFIG, LoadRaw32(message + 8)), ipNet);
+        SendToMainWindow(WM_GU_ACK, GUAck{UPDATE_TRC_TONE_RADIO_CONFIG, LoadRaw32(message + 8), ipNet});
         return 0;
     case GET_TRC_TONE_RADIO_CONFIG:
         log_message(2, "Received on TCP GET_TRC_TONE_RADIO_CONFIG");
@@ -604,7 +614,7 @@ int handleTargetBoardCtrlMsg(char* message, int length, const char* ipText)
         if (!AcceptStamped(message, length, ipText, "UPDATE_DB_CONFIG_MSG_SEQ2 - flag is OK"))
             return 0;
         SignalReply(g_hDBConfigSeq2Event, LoadRaw32(message + 8));
-        SendToMainWindow(WM_GU_ACK, MakeGUAckParam(UPDATE_DB_CONFIG_MSG_SEQ2, LoadRaw32(message + 8)), ipNet);
+        SendToMainWindow(WM_GU_ACK, GUAck{UPDATE_DB_CONFIG_MSG_SEQ2, LoadRaw32(message + 8), ipNet});
         return 0;
     default:
         log_error("handleTargetBoardCtrlMsg: Routing Data Msg %x ip = %s", static_cast<BYTE>(message[1]), ipText);
@@ -708,7 +718,7 @@ int handleTargetGUIndicationsMsg(char* message, int length, const char* ipText)
 {
     if (static_cast<BYTE>(message[1]) == GU_CONNECTION_TO_OMC_STATE) {
         log_message(2, "Received on TCP GU_CONNECTION_TO_OMC_STATE");
-        SendReceivedToMainWindow(WM_GU_OMC_STATE, message, length, 0);
+        SendReceivedToMainWindow(WM_GU_OMC_STATE, message, length);
         return 0;
     }
     log_error("handleTargetGUIndicationsMsg: Routing Data Msg %x ip = %s", static_cast<BYTE>(message[1]), ipText);

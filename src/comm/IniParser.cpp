@@ -428,10 +428,12 @@ int IniParser::ParseChangeableIniFile(const std::string& path)
         send = m_sendToMainWindow;
     }
     // Sent without holding the table's lock: the main window reads the table while it handles the record.
+    const ChangeableSettingsUpdate update{&record, FALSE};
     if (send) {
-        send(WM_CHANGEABLE_SETTINGS, reinterpret_cast<WPARAM>(&record), 0);
+        const WindowMessageParams params = WM_CHANGEABLE_SETTINGS.Params(update);
+        send(WM_CHANGEABLE_SETTINGS, params.wParam, params.lParam);
     } else if (HWND mainWindow = AfxGetMainWndHandle(); mainWindow != NULL_HWND) {
-        SendMessage(mainWindow, WM_CHANGEABLE_SETTINGS, reinterpret_cast<WPARAM>(&record), 0);
+        WM_CHANGEABLE_SETTINGS.Send(mainWindow, update);
     }
     return 0;
 }

@@ -134,7 +134,7 @@ void EndOwnTask(const TaskPtr& task, int reason)
     CloseTaskSocket(*task);
     if (report) {
         log_message(4, "***WM_TCP_TASK_EXIT 2***");
-        SendToMainWindow(WM_TCP_TASK_EXIT, static_cast<WPARAM>(static_cast<LPARAM>(reason)), 0);
+        SendToMainWindow(WM_TCP_TASK_EXIT, {reason});
     }
     LogCurrentThread("");
 }
@@ -154,7 +154,7 @@ DWORD TCP_ClientTask(const TaskPtr& task)
         bool report = TakeOverEnd(task);
         LogCurrentThread("");
         if (report)
-            PostToMainWindow(WM_TCP_TASK_EXIT, 1, 0);
+            PostToMainWindow(WM_TCP_TASK_EXIT, {1});
         return 0;
     }
     bool endedMeanwhile;
@@ -178,7 +178,7 @@ void OnOmcSendFailure(int reason)
     if (!report)
         return;
     log_message(4, "***WM_TCP_TASK_EXIT_FORCED_POST_MSG***");
-    PostToMainWindow(WM_TCP_TASK_EXIT, static_cast<WPARAM>(static_cast<LPARAM>(reason)), 0);
+    PostToMainWindow(WM_TCP_TASK_EXIT, {reason});
     LogCurrentThread("TCP_ClientTaskExitForcedPostMsg");
 }
 
@@ -434,7 +434,7 @@ void TCP_ClientTaskExit(int reason)
     if (TakeOverEnd(task)) {
         ShutdownTaskSocket(task);
         log_message(4, "***WM_TCP_TASK_EXIT 2***");
-        SendToMainWindow(WM_TCP_TASK_EXIT, static_cast<WPARAM>(static_cast<LPARAM>(reason)), 0);
+        SendToMainWindow(WM_TCP_TASK_EXIT, {reason});
     }
     LogCurrentThread("");
 }
@@ -447,7 +447,7 @@ void TCP_ClientTaskExitForcedPostMsg(int reason)
         ShutdownTaskSocket(task);
     if (report) {
         log_message(4, "***WM_TCP_TASK_EXIT_FORCED_POST_MSG***");
-        PostToMainWindow(WM_TCP_TASK_EXIT, static_cast<WPARAM>(static_cast<LPARAM>(reason)), 0);
+        PostToMainWindow(WM_TCP_TASK_EXIT, {reason});
     }
     LogCurrentThread("TCP_ClientTaskExitForcedPostMsg");
 }
@@ -648,7 +648,7 @@ int HandleLoginData(const char* message, int length)
         CProfileManager* profiles = GetProfileManager();
         int load = 1;
         if (SignatureIsZero(request.signature)) {
-            PostToMainWindow(WM_OMC_FIRST_LOGIN, 0, 0);
+            PostToMainWindow(WM_OMC_FIRST_LOGIN);
             load = 0;
         }
         if (profiles != nullptr)
@@ -658,6 +658,6 @@ int HandleLoginData(const char* message, int length)
     }
     SetFtpSiteIp(GetCurrentOMCIp(), FTP_SITE_OMC);
     if (state == OMC_STATE_RECONNECTING)
-        PostToMainWindow(WM_OMC_RECONNECTED, 1, 0);
+        PostToMainWindow(WM_OMC_RECONNECTED, {1});
     return 0;
 }

@@ -229,7 +229,7 @@ void LeaveOMC()
         return;
     SetACPLoop(0);
     if (GetOMCConnectionState() == OMC_STATE_RECONNECTING) {
-        SendToMainWindow(WM_TCP_TASK_EXIT, 0, 0);
+        SendToMainWindow(WM_TCP_TASK_EXIT, {0});
     } else {
         log_message(2, "Disconnecting from OMC Server . . .");
         SendLogoutMsgToOMC();
@@ -275,37 +275,37 @@ bool ResetWatchdogEvents()
 // The watchdog's wait and its reports, once its events have been reset.
 DWORD WatchdogWait(int milliseconds, WaitKind kind)
 {
-    PostToMainWindow(WM_PROGRESS_START, static_cast<WPARAM>(milliseconds), 0);
+    PostToMainWindow(WM_PROGRESS_START, {milliseconds});
     const HANDLE events[] = {g_omcConnected, g_omcFailed, g_unitReply, g_stopWatchdogs};
     DWORD waited = WaitForMultipleObjects(4, events, FALSE, static_cast<DWORD>(milliseconds));
     switch (waited) {
     case WAIT_OBJECT_0:
-        PostToMainWindow(WM_PROGRESS_STOP, 0, 0);
+        PostToMainWindow(WM_PROGRESS_STOP);
         return 0;
     case WAIT_OBJECT_0 + 1:
         RequestSetConnectedToOMC(FALSE);
-        PostToMainWindow(WM_PROGRESS_STOP, 0, 0);
+        PostToMainWindow(WM_PROGRESS_STOP);
         return 0;
     case WAIT_OBJECT_0 + 2:
-        PostToMainWindow(WM_GU_REPLY_OR_TIMEOUT, 0, 0);
-        PostToMainWindow(WM_PROGRESS_STOP, 0, 0);
+        PostToMainWindow(WM_GU_REPLY_OR_TIMEOUT);
+        PostToMainWindow(WM_PROGRESS_STOP);
         return 0;
     case WAIT_TIMEOUT:
         break;
     default:
         return 0;  // the link stops
     }
-    PostToMainWindow(WM_PROGRESS_STOP, 0, 0);
+    PostToMainWindow(WM_PROGRESS_STOP);
     if (kind == WaitKind::OMCConnect) {
         RequestSetOMCConnectionUI(1);
         if (HasOMCClientTask()) {
             if (GetOMCConnectionState() == OMC_STATE_RELOADING)
-                PostToMainWindow(WM_OMC_RELOAD_TIMEOUT, 0, 0);
+                PostToMainWindow(WM_OMC_RELOAD_TIMEOUT);
             TCP_ClientTaskExit(1);
         }
         log_message(2, "OMC server connection/reload process problem - no reply from OMC server.");
     } else if (kind == WaitKind::GUConnect) {
-        PostToMainWindow(WM_GU_REPLY_OR_TIMEOUT, 0, 0);
+        PostToMainWindow(WM_GU_REPLY_OR_TIMEOUT);
     }
     return 0;
 }

@@ -56,12 +56,6 @@ void LogReceived(const char* name)
     log_message(4, "Received %s", name);
 }
 
-// A sent message's buffer with its received length, valid for the duration of the send.
-LPARAM AsLParam(const sReceivedMsg& received)
-{
-    return reinterpret_cast<LPARAM>(&received);
-}
-
 std::string ResourceName(WORD resIdNet)
 {
     std::string name;
@@ -175,8 +169,10 @@ void SendUserAddOrModify(const char* message, int length, const char* name, LPAR
     LogReceived(name);
     if (!IsUserRecordWhole(message, length))
         return;
-    UINT reply = message[offsetof(sUserRecordHead, status)] != 0 ? WM_USER_CONFIG_REJECTED : WM_USER_ADDED_OR_MODIFIED;
-    SendReceivedToMainWindow(reply, message, length, flag);
+    if (message[offsetof(sUserRecordHead, status)] != 0)
+        SendReceivedToMainWindow(WM_USER_CONFIG_REJECTED, message, length, flag);
+    else
+        SendReceivedToMainWindow(WM_USER_ADDED_OR_MODIFIED, message, length, flag);
 }
 
 // ---- Group 14 ----
@@ -282,7 +278,7 @@ void HandleMoveCountyAck(const char* message, int length)
     if (!pending && (value == 0 || value != GetMoveCountySeqNum()))
         return;
     const sReceivedMsg received{message, length};
-    SendToMainWindow(WM_MOVE_COUNTY_ACK, reinterpret_cast<WPARAM>(&received), 4);
+    SendToMainWindow(WM_MOVE_COUNTY_ACK, OmcReceived{&received, 4});
 }
 
 void HandleTerritoryReply(const char* message, int length, int id)
@@ -516,7 +512,7 @@ int HandleOMCUpdateNotification(const char* message, int size)
                   static_cast<int>(kHeaderSize));
         return 0;
     }
-    SendReceivedToMainWindow(WM_OMC_UPDATE_NOTIFICATION, message, size, 0);
+    SendReceivedToMainWindow(WM_OMC_UPDATE_NOTIFICATION, message, size);
     return 0;
 }
 
@@ -575,9 +571,9 @@ int HandleIntercomRadioGrpMsg(const char* message, int length)
         log_message(4, "Received %s from [%s] to [%s]", name, ResourceName(firstNet).c_str(),
                     ResourceName(secondNet).c_str());
         if (id == 10)
-            PostCopyToMainWindow(WM_OMC_CONNECTION_REPORT, message, static_cast<std::size_t>(length), length);
+            PostCopyToMainWindow(WM_OMC_CONNECTION_REPORT, message, static_cast<std::size_t>(length));
         else
-            PostToMainWindow(WM_OMC_DISCONNECTION_REPORT, firstNet, secondNet);
+            PostToMainWindow(WM_OMC_DISCONNECTION_REPORT, {firstNet, secondNet});
         break;
     }
     default:
@@ -589,7 +585,7 @@ int HandleIntercomRadioGrpMsg(const char* message, int length)
 
 int HandleConferenceGrpMsg(const char* message, int length)
 {
-    PostCopyToMainWindow(WM_CONFERENCE_MESSAGE, message, static_cast<std::size_t>(length), length);
+    PostCopyToMainWindow(WM_CONFERENCE_MESSAGE, message, static_cast<std::size_t>(length));
     return 0;
 }
 
@@ -619,7 +615,7 @@ int HandleOMCServerPerformanceManagement(const char* message, int length)
     }
     LogReceived("GET_OMC_SERVER_PERFORMANCE");
     if (HasLength("HandleOMCServerPerformanceManagement", message, length, OMC_PERFORMANCE_MSG_SIZE))
-        SendReceivedToMainWindow(WM_OMC_SERVER_PERFORMANCE, message, length, 0);
+        SendReceivedToMainWindow(WM_OMC_SERVER_PERFORMANCE, message, length);
     return 0;
 }
 
@@ -651,8 +647,10 @@ void PostMessengerMessage(const char* message, int length)
         return;
     const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(length), MESSENGER_MSG_MAX_SIZE);
     const WORD messageClass = LoadNet16(message + 70);
-    PostCopyToMainWindow(messageClass == 0 ? WM_SYSTEM_REPORT_REPLY_MSG : WM_MESSENGER_MESSAGE_MSG, message, size,
-                         static_cast<LPARAM>(size));
+    if (messageClass == 0)
+        PostCopyToMainWindow(WM_SYSTEM_REPORT_REPLY_MSG, message, size);
+    else
+        PostCopyToMainWindow(WM_MESSENGER_MESSAGE_MSG, message, size);
 }
 
 int HandleGUSystemCallsOmcGrpMsg(const char* message, int length)
@@ -669,8 +667,9 @@ int HandleGUSystemCallsOmcGrpMsg(const char* message, int length)
     if (id >= 5)
         LogReceived(kNames[id - 5]);
     const sReceivedMsg received{message, length};
-    SendToWindow(GetSystemRebootDlg(), WM_SYSTEM_REBOOT_REPLY, static_cast<WPARAM>(id), AsLParam(received));
-    SendToWindow(GetWSTerminalServiceDlg(), WM_TERMINAL_SERVICE_REPLY, static_cast<WPARAM>(id), AsLParam(received));
+    SendToWindow(GetSystemRebootDlg(), WM_SYSTEM_REBOOT_REPLY, OmcDialogReply{static_cast<WPARAM>(id), &received});
+    SendToWindow(GetWSTerminalServiceDlg(), WM_TERMINAL_SERVICE_REPLY,
+                 OmcDialogReply{static_cast<WPARAM>(id), &received});
     return 0;
 }
 
@@ -700,15 +699,15 @@ int HandleOMCIndicationsGrpMsg(const char* message, int length)
         break;
     case 15:
         LogReceived("GET_RESOURCES_ALARMS_FILTERED_LIST");
-        SendReceivedToMainWindow(WM_RESOURCES_ALARMS_LIST, message, length, 0);
+        SendReceivedToMainWindow(WM_RESOURCES_ALARMS_LIST, message, length);
         break;
     case 20:
         LogReceived("GET_ACTIVE_SYS_INFO");
-        SendReceivedToMainWindow(WM_ACTIVE_SYS_INFO, message, length, 0);
+        SendReceivedToMainWindow(WM_ACTIVE_SYS_INFO, message, length);
         break;
     case 21:
         LogReceived("GET_SHORT_GU_VERSIONS_REPORT");
-        SendReceivedToMainWindow(WM_SHORT_GU_VERSIONS, message, length, 0);
+        SendReceivedToMainWindow(WM_SHORT_GU_VERSIONS, message, length);
         break;
     default:
         log_message(2, "Received HandleOMCIndicationsGrpMsg in default");
@@ -732,17 +731,17 @@ int HandleOMCUserConfigGrpMsg(const char* message, int length)
         break;
     case 2:
         if (HasLength("HandleOMCUserConfigGrpMsg", message, length, static_cast<int>(USER_REMOVE_MESSAGE_SIZE)))
-            SendReceivedToMainWindow(WM_USER_REMOVED, message, length, 0);
+            SendReceivedToMainWindow(WM_USER_REMOVED, message, length);
         break;
     case 3:
         LogReceived("USER_SYSTEM_GET_DATA");
         if (IsUserRecordWhole(message, length))
-            SendReceivedToMainWindow(WM_USER_DATA, message, length, 0);
+            SendReceivedToMainWindow(WM_USER_DATA, message, length);
         break;
     case 4:
         LogReceived("GET_FILTERED_USERS_LIST");
         if (IsUsersListWhole(message, length))
-            SendReceivedToMainWindow(WM_USERS_LIST, message, length, 0);
+            SendReceivedToMainWindow(WM_USERS_LIST, message, length);
         break;
     default:
         log_error("HandleOMCUserConfigGrpMsg UserConfig Msg Type %x len=%d", id, length);
@@ -763,14 +762,14 @@ int HandleGuLoadReleaseGrpMsg(const char* message, int length)
     WPARAM wParam = static_cast<WPARAM>(id);
     if (id == 16 || id == 17 || id == 19) {
         LogReceived(name);
-        SendToWindow(GetAudioKeyDlg(), WM_AUDIO_KEY_REPLY, wParam, AsLParam(received));
+        SendToWindow(GetAudioKeyDlg(), WM_AUDIO_KEY_REPLY, OmcDialogReply{wParam, &received});
     } else if (id >= 21) {
         log_message(4, "received %s", name);
-        SendToWindow(GetUpdateAuxFilesDlg(), WM_RELEASE_LOAD_REPLY, wParam, AsLParam(received));
+        SendToWindow(GetUpdateAuxFilesDlg(), WM_RELEASE_LOAD_REPLY, OmcDialogReply{wParam, &received});
     } else {
         LogReceived(name);
-        SendToWindow(GetReleaseLoadDlg(), WM_RELEASE_LOAD_REPLY, wParam, AsLParam(received));
-        SendToWindow(GetSWLoadDBDlg(), WM_RELEASE_LOAD_REPLY, wParam, AsLParam(received));
+        SendToWindow(GetReleaseLoadDlg(), WM_RELEASE_LOAD_REPLY, OmcDialogReply{wParam, &received});
+        SendToWindow(GetSWLoadDBDlg(), WM_RELEASE_LOAD_REPLY, OmcDialogReply{wParam, &received});
         SetEvent(GetUnitReplyEvent());
     }
     return 0;
@@ -834,9 +833,9 @@ int HandleGuLoadSystemParamsGrpMsg(const char* message, int length)
     LogReceived(name);
     WPARAM wParam = static_cast<WPARAM>(id);
     const sReceivedMsg received{message, length};
-    SendToWindow(GetSystemParamsLoadDlg(), WM_SYSTEM_PARAMS_LOAD_REPLY, wParam, AsLParam(received));
-    SendToWindow(GetSystemParamsDBDlg(), WM_SYSTEM_PARAMS_LOAD_REPLY, wParam, AsLParam(received));
-    SendToWindow(GetAudioKeyDlg(), WM_SYSTEM_PARAMS_LOAD_REPLY, wParam, AsLParam(received));
+    SendToWindow(GetSystemParamsLoadDlg(), WM_SYSTEM_PARAMS_LOAD_REPLY, OmcDialogReply{wParam, &received});
+    SendToWindow(GetSystemParamsDBDlg(), WM_SYSTEM_PARAMS_LOAD_REPLY, OmcDialogReply{wParam, &received});
+    SendToWindow(GetAudioKeyDlg(), WM_SYSTEM_PARAMS_LOAD_REPLY, OmcDialogReply{wParam, &received});
     return 0;
 }
 
@@ -844,7 +843,7 @@ int HandlePrimaryBackupOmcGrpMsg(const char* message, int length)
 {
     int id = IdOf(message);
     if (id == 3) {
-        PostToMainWindow(WM_OMC_MODE_ID3, 0, 0);
+        PostToMainWindow(WM_OMC_MODE_ID3);
         return 0;
     }
     if (id > 4) {
@@ -877,7 +876,7 @@ int HandlePrimaryBackupOmcGrpMsg(const char* message, int length)
         if (result < 0)
             log_error("Get OMC Server Mode %d-%s OMC, with ip %s failed. %s", site, SiteText(site), ip.c_str(),
                       GetOMCErrorString(result).c_str());
-        SendReceivedToMainWindow(WM_GET_OMC_SERVER_MODE, message, length, 0);
+        SendReceivedToMainWindow(WM_GET_OMC_SERVER_MODE, message, length);
         break;
     case 2: {
         log_message(4, "Received ANOTHER_OMC_SERVER_MODE_INFO from OMC ip %s", ip.c_str());
@@ -892,7 +891,7 @@ int HandlePrimaryBackupOmcGrpMsg(const char* message, int length)
     case 4:
         log_message(4, "Received KTRN_OMC_MODE_INFO from OMC ip %s", ip.c_str());
         if (ipNet == GetCurrentOMCIp())
-            PostToMainWindow(WM_OMC_MODE_INFO, static_cast<BYTE>(message[13]), 0);
+            PostToMainWindow(WM_OMC_MODE_INFO, {static_cast<BYTE>(message[13])});
         break;
     default:
         break;
@@ -905,7 +904,7 @@ int HandleDrawerPlanGrpMsg(const char* message, int length)
     int id = IdOf(message);
     log_message(2, "Received HandleDrawerPlanGrpMsg id %d", id);
     if ((id >= 0 && id <= 3) || (id >= 5 && id <= 11))
-        PostCopyToMainWindow(WM_DRAWER_PLAN, message, static_cast<std::size_t>(length), length);
+        PostCopyToMainWindow(WM_DRAWER_PLAN, message, static_cast<std::size_t>(length));
     else
         log_message(2, "Received HandleDrawerPlanGrpMsg in default %d", id);
     return 0;

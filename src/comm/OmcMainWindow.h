@@ -7,11 +7,14 @@
 // nothing else.
 #pragma once
 
+#include "comm/CommMessages.h"
 #include "platform/WinTypes.h"
+#include "platform/WindowMessage.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 
 // The main window's handle (NULL_HWND: none). Any thread reads it.
 void SetOmcMainWindow(HWND hwnd);
@@ -30,7 +33,6 @@ LRESULT SendToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
 // the duration of the send. The handler reads no byte past that length.
 LRESULT SendReceivedToMainWindow(UINT message, const char* data, int length, LPARAM lParam);
 
-struct sReceivedMsg;
 // True when the received message holds at least `need` bytes; otherwise "<reader>: message of n bytes is shorter
 // than need bytes, dropped" is logged.
 bool ReceivedMsgHolds(const char* reader, const sReceivedMsg* received, std::size_t need);
@@ -39,6 +41,78 @@ bool ReceivedMsgHolds(const char* reader, const sReceivedMsg* received, std::siz
 // posted copies.
 BOOL PostCopyToWindow(HWND hwnd, UINT message, const void* data, std::size_t size, LPARAM lParam);
 LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- Declared messages (platform/WindowMessage.h) ----
+// The same calls for a declared message: its payload travels in the parameters its codec gives (a posted copy's
+// lParam is its size, a posted block's the value beside it), and only what its delivery allows compiles.
+
+template <class Message>
+concept PostedNothing = Message::kPostable && Message::kNone;
+template <class Message>
+concept PostedValue = Message::kPostable && Message::kValue;
+template <class Message>
+concept PostedBytes = Message::kPostable && Message::kBytes;
+template <class Message>
+concept PostedBlockOf = Message::kBlock;
+template <class Message>
+concept SentNothing = Message::kSendable && Message::kNone;
+template <class Message>
+concept SentValueOrBytes = Message::kSendable &&(Message::kValue || Message::kBytes);
+template <class Message>
+concept SentOmcReceived = Message::kSendable && std::is_same_v<typename Message::PayloadType, OmcReceived>;
+
+template <PostedNothing Message> BOOL PostToMainWindow(Message)
+{
+    return PostToMainWindow(Message::id, 0, 0);
+}
+template <PostedValue Message> BOOL PostToMainWindow(Message message, const typename Message::PayloadType& payload)
+{
+    const WindowMessageParams params = message.Params(payload);
+    return PostToMainWindow(Message::id, params.wParam, params.lParam);
+}
+template <PostedBytes Message> BOOL PostCopyToMainWindow(Message, const void* data, std::size_t size)
+{
+    return PostCopyToMainWindow(Message::id, data, size, static_cast<LPARAM>(size));
+}
+template <PostedBlockOf Message>
+BOOL PostCopyToMainWindow(Message, const void* data, std::size_t size,
+                          const typename Message::PayloadType::ExtraType& extra)
+{
+    return PostCopyToMainWindow(Message::id, data, size, window_message_detail::ExtraToParam(extra));
+}
+template <SentNothing Message> LRESULT SendToMainWindow(Message)
+{
+    return SendToMainWindow(Message::id, 0, 0);
+}
+template <SentValueOrBytes Message>
+LRESULT SendToMainWindow(Message message, const typename Message::PayloadType& payload)
+{
+    const WindowMessageParams params = message.Params(payload);
+    return SendToMainWindow(Message::id, params.wParam, params.lParam);
+}
+// The received message (valid during the send) and the value beside it.
+template <SentOmcReceived Message>
+LRESULT SendReceivedToMainWindow(Message message, const char* data, int length, LPARAM extra = 0)
+{
+    const sReceivedMsg received{data, length};
+    return SendToMainWindow(message, OmcReceived{&received, extra});
+}
+template <PostedBytes Message> BOOL PostCopyToWindow(HWND hwnd, Message, const void* data, std::size_t size)
+{
+    return PostCopyToWindow(hwnd, Message::id, data, size, static_cast<LPARAM>(size));
+}
+template <PostedBlockOf Message>
+BOOL PostCopyToWindow(HWND hwnd, Message, const void* data, std::size_t size,
+                      const typename Message::PayloadType::ExtraType& extra)
+{
+    return PostCopyToWindow(hwnd, Message::id, data, size, window_message_detail::ExtraToParam(extra));
+}
+template <SentValueOrBytes Message>
+LRESULT SendToWindow(HWND hwnd, Message message, const typename Message::PayloadType& payload)
+{
+    const WindowMessageParams params = message.Params(payload);
+    return SendToWindow(hwnd, Message::id, params.wParam, params.lParam);
+}
 
 // ---- The main window's state that the link reads (fields of the main window) ----
 

@@ -252,7 +252,7 @@ BOOL StartWaitingForResDataReply(DWORD expectedStamp)
     WaitUnit unit;
     return StartAutoWait(g_hResDataReplyEvent, expectedStamp, REPLY_WAIT_MS, [unit](bool replied) {
         if (replied) {
-            SendToMainWindow(WM_RES_DATA_REPLY, 0, 0);
+            SendToMainWindow(WM_RES_DATA_REPLY);
             return;
         }
         show_message_box(nullptr, "", MB_OK, "Wrong ip or can't get Gateway Unit details from ip %s.",
@@ -277,7 +277,7 @@ BOOL StartWaitingForAudioFile()
         if (replied)
             return;
         log_error("WaitingForAudioFile: SAVE_AUDIO_FILE wasn't received");
-        PostToMainWindow(WM_AUDIO_FILE_TIMEOUT, 0, 0);
+        PostToMainWindow(WM_AUDIO_FILE_TIMEOUT);
     });
 }
 
@@ -303,9 +303,9 @@ BOOL StartWaitingForGUConnectReply(DWORD ipNet, DWORD stamp)
                 return;
             }
             ClearUnitStamp(ipNet, awaited->stamp);
-            SendToMainWindow(WM_GU_FIRST_CONNECT_FAILED, ipNet, 0);
+            SendToMainWindow(WM_GU_FIRST_CONNECT_FAILED, {ipNet});
             log_message(2, "add/modify Gateway Unit %s - no response from Gateway Unit", ipText.c_str());
-            PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
+            PostToMainWindow(WM_ENABLE_COMMAND, {ID_ADD_GATEWAY_UNIT, 0});
             CRoutingTblIterator* db = GetRoutingTbl();
             if (db != nullptr && (db->GetGULinkStateByIp(ipNet) != 0 || db->GetGUConnectAllPendingByIp(ipNet) != 0))
                 return;
@@ -338,12 +338,12 @@ BOOL StartWaitingForOMCAddModifyReply()
     return StartAutoWait(g_hGUAddModifyReplyEvent, 0, OMC_ADD_MODIFY_WAIT_MS, [unit](bool replied) {
         if (replied) {
             log_message(2, "add/modify Gateway Unit %s - received response from OMC", unit.ipText.c_str());
-            PostToMainWindow(WM_RESOURCES_PANE, 0, 0);
+            PostToMainWindow(WM_RESOURCES_PANE);
             return;
         }
         SetPendingGUConfigRequestTime(0);
         log_message(2, "add/modify Gateway Unit %s - no response from OMC", unit.ipText.c_str());
-        PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
+        PostToMainWindow(WM_ENABLE_COMMAND, {ID_ADD_GATEWAY_UNIT, 0});
         show_message_box(nullptr, "Add Gateway Unit", MB_ICONHAND, "No response from OMC for Gateway Unit %s",
                          unit.ipText.c_str());
     });
@@ -359,7 +359,7 @@ BOOL StartWaitingForTRCDBConfigMsgAckFromCard(DWORD stamp)
         }
         KillDeviceTCPClientTask(0);
         log_message(2, "WaitingForTRCDBConfigMsgAckFromCard::Ack wasn't received");
-        SendToMainWindow(WM_GU_ACK, MakeGUAckParam(UPDATE_TRC_TONE_RADIO_CONFIG, stamp), unit.ipNet);
+        SendToMainWindow(WM_GU_ACK, GUAck{UPDATE_TRC_TONE_RADIO_CONFIG, stamp, unit.ipNet});
         show_message_box(nullptr, "Add/Modify GU Configuration", MB_OK,
                          "TRC parameters on GU ip %s can not be updated.\nGU is offline or doesn't support TRC "
                          "parameters modification.",
@@ -376,7 +376,7 @@ BOOL StartWaitingForTRCDBConfigMsgFromCard()
         }
         SetEvent(GetUnitReplyEvent());
         log_message(2, "WaitingForTRCDBConfigMsgFromCard::TRCDBConfigMsg wasn't received");
-        SendToMainWindow(WM_TRC_CONFIG_NOT_RECEIVED, 0, 0);
+        SendToMainWindow(WM_TRC_CONFIG_NOT_RECEIVED);
     });
 }
 
@@ -389,7 +389,7 @@ BOOL StartWaitingForDBConfigMsgSeq2FromCard(DWORD stamp)
         }
         SetEvent(GetUnitReplyEvent());
         log_message(2, "WaitingForDBConfigMsgSeq2FromCard::DBConfigMsgSeq2 wasn't received");
-        SendToMainWindow(WM_DB_CONFIG_SEQ2_NOT_RECEIVED, 0, 0);
+        SendToMainWindow(WM_DB_CONFIG_SEQ2_NOT_RECEIVED);
     });
 }
 
@@ -403,7 +403,7 @@ BOOL StartWaitingForDBConfigMsgSeq2AckFromCard(DWORD stamp)
         }
         KillDeviceTCPClientTask(0);
         log_message(2, "WaitingForDBConfigMsgSeq2AckFromCard::Ack wasn't received");
-        SendToMainWindow(WM_GU_ACK, MakeGUAckParam(UPDATE_DB_CONFIG_MSG_SEQ2, stamp), unit.ipNet);
+        SendToMainWindow(WM_GU_ACK, GUAck{UPDATE_DB_CONFIG_MSG_SEQ2, stamp, unit.ipNet});
         show_message_box(nullptr, "Add/Modify GU Configuration", MB_OK,
                          "Programable buttons parameters on GU ip %s can not be updated.\nGU is offline or doesn't "
                          "support these parameters modification.",
@@ -419,7 +419,7 @@ BOOL StartWaitingForDeviceTCPDataRequestMsgOnClone()
             return;
         }
         log_message(2, "WaitingForDeviceTCPDataRequestMsgOnClone::Msg wasn't received");
-        SendToMainWindow(WM_CLONE_DATA_NOT_RECEIVED, 0, 0);
+        SendToMainWindow(WM_CLONE_DATA_NOT_RECEIVED);
     });
 }
 
@@ -434,7 +434,7 @@ BOOL StartWaitingForGUActivityStatMsgFromCard(DWORD number, DWORD ipNet)
         KillDeviceTCPClientTask(0);
         log_message(2, "WaitingForGUActivityStatMsgFromCard: msg wasn't received from %s", unit.ipText.c_str());
         SetActivityStatSeqNum(0);
-        SendToMainWindow(WM_ACTIVITY_STAT_NO_REPLY, 0, 0);
+        SendToMainWindow(WM_ACTIVITY_STAT_NO_REPLY);
         int answer = show_message_box(nullptr, "GU Radio Activity Statistics", MB_ICONHAND | MB_YESNO,
                                       "Radio Activity Statistics for GU with ip %s can not be retrieved.\nGU is "
                                       "offline or doesn't support Radio Activity Statistics.\n Would you like to "
@@ -483,7 +483,7 @@ BOOL StartWaitingForProgButtonsReport(DWORD ipNet)
                 return;
             }
             log_message(2, "add/modify Gateway Unit %s - no response from Gateway Unit", ipText.c_str());
-            SendToMainWindow(WM_PROG_BUTTONS_REPORT, 0, 0);
+            SendToMainWindow(WM_PROG_BUTTONS_REPORT, UnitReply{});
             show_message_box(nullptr, "No Reply from GU", MB_ICONEXCLAMATION,
                              "No response from Gateway Unit %s\nPlease check connection to GU\nor "
                              "update GU software version.",

@@ -356,7 +356,7 @@ void EndUpdateData()
         profiles->SetSignature(GetLoggedInUserData().signature);
     else
         log_message(2, "HandleRoutingDataGrpMsg: profile manager is not available, signature not copied");
-    PostToMainWindow(WM_END_UPDATE_DATA, 0, 0);
+    PostToMainWindow(WM_END_UPDATE_DATA);
 }
 
 void HandleWhileReconnecting(const char* message, int length, BYTE id)
@@ -499,13 +499,13 @@ int DeleteResourcesFromOMC(const char* message, int length)
 
 int ForwardConnectionTableMsg(const char* message, int length)
 {
-    PostCopyToMainWindow(WM_CONNECTION_TABLE, message, static_cast<std::size_t>(length), length);
+    PostCopyToMainWindow(WM_CONNECTION_TABLE, message, static_cast<std::size_t>(length));
     return 0;
 }
 
 int ForwardConnectionTableAdditionalData(const char* message, int length)
 {
-    PostCopyToMainWindow(WM_CONNECTION_TABLE_ADDITIONAL_DATA, message, static_cast<std::size_t>(length), length);
+    PostCopyToMainWindow(WM_CONNECTION_TABLE_ADDITIONAL_DATA, message, static_cast<std::size_t>(length));
     return 0;
 }
 

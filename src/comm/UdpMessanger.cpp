@@ -60,17 +60,23 @@ DWORD PutNewStamp(BYTE* message)
 }
 
 // An indication with its length; lParam is the sender's address.
-LRESULT SendDatagramToMainWindow(UINT messageId, const char* data, int length, DWORD senderNet)
+template <class Message>
+LRESULT SendDatagramToMainWindow(Message message, const char* data, int length, DWORD senderNet)
 {
     UnitDatagram datagram{reinterpret_cast<const BYTE*>(data), static_cast<std::size_t>(length)};
-    return SendToMainWindow(messageId, reinterpret_cast<WPARAM>(&datagram), static_cast<LPARAM>(senderNet));
+    return SendToMainWindow(message, UnitIndication{&datagram, senderNet});
+}
+
+ReceivedBytes BytesOf(const char* data, int length)
+{
+    return {reinterpret_cast<const BYTE*>(data), static_cast<std::size_t>(length)};
 }
 
 // Sends to the main window a copy that lives for the duration of the call; lParam is its length.
-LRESULT SendCopy(UINT messageId, const char* data, int size)
+template <class Message> LRESULT SendCopy(Message message, const char* data, int size)
 {
     std::vector<char> copy(data, data + size);
-    return SendToMainWindow(messageId, reinterpret_cast<WPARAM>(copy.data()), size);
+    return SendToMainWindow(message, BytesOf(copy.data(), size));
 }
 
 }  // namespace
@@ -185,8 +191,10 @@ void Udp_messanger::HandleRoutingDataMsg(char* data, int length, DWORD senderNet
         !LongEnough(length, GU_DEVICE_RECORD_COPY_SIZE, "HandleRoutingDataMsg", senderNet))
         return;
     SignalReply(g_hResDataReplyEvent, LoadRaw32(data + 8));
-    SendCopy(id == CONFIG_UPDATE_DEVICE_DBF_MSG ? WM_APP_CONFIG_UPDATE_DEVICE : WM_APP_CONFIG_ADD_DEVICE, data,
-             GU_DEVICE_RECORD_COPY_SIZE);
+    if (id == CONFIG_UPDATE_DEVICE_DBF_MSG)
+        SendCopy(WM_APP_CONFIG_UPDATE_DEVICE, data, GU_DEVICE_RECORD_COPY_SIZE);
+    else
+        SendCopy(WM_APP_CONFIG_ADD_DEVICE, data, GU_DEVICE_RECORD_COPY_SIZE);
 }
 
 void Udp_messanger::HandleBoardCtrlMsg(char* data, int length, DWORD senderNet)
@@ -198,7 +206,7 @@ void Udp_messanger::HandleBoardCtrlMsg(char* data, int length, DWORD senderNet)
             return;
         SetEvent(g_hUdpDBUpdateEvent);
         SetPendingGUConfigRequestTime(0);
-        PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
+        PostToMainWindow(WM_ENABLE_COMMAND, {ID_ADD_GATEWAY_UNIT, 0});
         break;
     case SAVE_AUDIO_FILE:
         log_message(2, "Received on UDP SAVE_AUDIO_FILE");
@@ -207,7 +215,7 @@ void Udp_messanger::HandleBoardCtrlMsg(char* data, int length, DWORD senderNet)
         break;
     case SCOPE_TEST_CMD:
         log_message(2, "Received on UDP SCOPE_TEST_CMD");
-        SendToMainWindow(WM_SCOPE_TEST_RESULT, reinterpret_cast<WPARAM>(data), length);
+        SendToMainWindow(WM_SCOPE_TEST_RESULT, BytesOf(data, length));
         break;
     default:
         break;
@@ -216,7 +224,7 @@ void Udp_messanger::HandleBoardCtrlMsg(char* data, int length, DWORD senderNet)
 
 void Udp_messanger::NotifyAudioFileSaved()
 {
-    PostToMainWindow(WM_AUDIO_FILE_SAVED, 0, 0);
+    PostToMainWindow(WM_AUDIO_FILE_SAVED);
 }
 
 void Udp_messanger::HandleAudioMsg(char* data, int length, DWORD senderNet)
@@ -227,10 +235,10 @@ void Udp_messanger::HandleAudioMsg(char* data, int length, DWORD senderNet)
         if (!FromAwaitedUnit(m_audioSettings, senderNet, "GET_AUDIO_SETTINGS"))
             return;
         SetEvent(g_hAudioSettingsEvent);
-        SendToMainWindow(WM_GU_AUDIO_SETTINGS, reinterpret_cast<WPARAM>(data), length);
+        SendToMainWindow(WM_GU_AUDIO_SETTINGS, BytesOf(data, length));
         break;
     case 4:
-        SendToMainWindow(WM_GU_AUDIO_MSG4, reinterpret_cast<WPARAM>(data), length);
+        SendToMainWindow(WM_GU_AUDIO_MSG4, BytesOf(data, length));
         break;
     default:
         log_error("Audio Msg %x ip = %s ", static_cast<BYTE>(data[1]), UnitIpText(senderNet).c_str());
@@ -247,7 +255,7 @@ void Udp_messanger::HandleGULoadMsg(char* data, int length, DWORD senderNet)
     // The window reads the datagram only as far as it was received.
     sReceivedMsg received{data, length};
     if ((id >= 5 && id <= 10) || id == 12)
-        SendToWindow(dialog, WM_RELEASE_LOAD_REPLY, id, reinterpret_cast<LPARAM>(&received));
+        SendToWindow(dialog, WM_RELEASE_LOAD_REPLY, OmcDialogReply{id, &received});
     else
         log_error("Gateway Unit Load Msg %x ip = %s ", id, UnitIpText(senderNet).c_str());
 }

@@ -227,7 +227,7 @@ void CInifileDlg::OnOK()
             return;
         // Sent, not posted: the main window has applied and saved the settings when the call returns.
         ChangeableSettings record = CollectSettings();
-        SendToMainWindow(WM_CHANGEABLE_SETTINGS, reinterpret_cast<WPARAM>(&record), 1);
+        SendToMainWindow(WM_CHANGEABLE_SETTINGS, ChangeableSettingsUpdate{&record, TRUE});
     }
     EndDialog(IDOK);
 }

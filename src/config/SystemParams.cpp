@@ -187,9 +187,9 @@ void CSystemParams::ReportActiveSite()
     if (omcNet == 0)  // no OMC, and 0 names no site's OMC
         return;
     if (record.mainSite.omcIp == omcNet)
-        PostToMainWindow(WM_OMC_MODE_INFO, record.mainSite.serverMode, 0);
+        PostToMainWindow(WM_OMC_MODE_INFO, {record.mainSite.serverMode});
     else if (record.secondarySite.omcIp == omcNet)
-        PostToMainWindow(WM_OMC_MODE_INFO, record.secondarySite.serverMode, 0);
+        PostToMainWindow(WM_OMC_MODE_INFO, {record.secondarySite.serverMode});
 }
 
 void CSystemParams::HandleSystemParamsMsg(const BYTE* message, LPARAM, int show)
@@ -216,9 +216,8 @@ void CSystemParams::HandleSystemParamsMsg(const BYTE* message, LPARAM, int show)
             ConvertByteOrder(hostRecord, SYSTEM_PARAMS_NETWORK_TO_HOST);
             ShowAndSet(hostRecord);
         } else {
-            const WindowMessageParams params = WM_SYSTEM_PARAMS_TO_SHEET.Params(
-                ReceivedBytes{reinterpret_cast<const BYTE*>(&m_lastMessage), sizeof m_lastMessage});
-            SendToMainWindow(WM_SYSTEM_PARAMS_TO_SHEET, params.wParam, params.lParam);
+            SendToMainWindow(WM_SYSTEM_PARAMS_TO_SHEET,
+                             ReceivedBytes{reinterpret_cast<const BYTE*>(&m_lastMessage), sizeof m_lastMessage});
         }
     } else if (id == SYSTEM_PARAMS_SET_ID && m_setPending) {
         KillWaitTimer(Wait::Set);
@@ -345,7 +344,7 @@ void CSystemParams::KillWaitTimer(Wait wait)
     KillTimer(NULL_HWND, id);
     RunningTimers().erase(id);
     id = 0;
-    PostToMainWindow(WM_PROGRESS_STOP, 0, 0);
+    PostToMainWindow(WM_PROGRESS_STOP);
 }
 
 void CSystemParams::WaitTimerProc(HWND, UINT, UINT_PTR id, DWORD)

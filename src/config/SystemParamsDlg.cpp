@@ -190,7 +190,7 @@ void CSystemParamsDlg::OnClose8()
 
 void CSystemParamsDlg::OnLoadDataFromOMC()
 {
-    PostToMainWindow(WM_REQUEST_SYSTEM_PARAMS_AGAIN, 0, 0);
+    PostToMainWindow(WM_REQUEST_SYSTEM_PARAMS_AGAIN);
 }
 
 void CSystemParamsDlg::OnAdvanced()

@@ -399,5 +399,5 @@ void CTerritoryView::OnAddGatewayUnit()
     m_pendingCountyId = county != nullptr ? ItemId(m_tree, county) : 0;
     m_pendingRegionId = region != nullptr ? ItemId(m_tree, region) : 0;
     m_viewActive = TRUE;
-    PostToMainWindow(WM_TERRITORY_ADD_GATEWAY_UNIT, 0, 0);
+    PostToMainWindow(WM_TERRITORY_ADD_GATEWAY_UNIT);
 }

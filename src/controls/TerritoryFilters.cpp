@@ -136,7 +136,7 @@ int CTerritoryFilters::SelectionValue(const CComboBox& combo)
 void CTerritoryFilters::PostChanged()
 {
     if (CWnd* parent = GetParent())
-        parent->PostMessage(WM_TERRITORY_FILTER_CHANGED, 0, 0);
+        WM_TERRITORY_FILTER_CHANGED.Post(parent->GetSafeHwnd());
 }
 
 BOOL CTerritoryFilters::FillCombos()
@@ -452,7 +452,8 @@ void CTerritoryFilters::StorePreferences(CComboBox& region, CComboBox& county, C
     CWnd* mainWindow = AfxGetMainWnd();
     LRESULT stored = 0;
     if (mainWindow != nullptr)
-        stored = mainWindow->SendMessage(WM_SET_TERRITORY_FILTER_PREFERENCE, reinterpret_cast<WPARAM>(&prefs), 1);
+        stored =
+            WM_SET_TERRITORY_FILTER_PREFERENCE.Send(mainWindow->GetSafeHwnd(), TerritoryPreferenceNotice{&prefs, 1});
     if (stored != 1) {
         show_message_box(mainWindow, PREFERENCES_CAPTION, MB_ICONEXCLAMATION,
                          "Territory filter preferences could not be saved.");

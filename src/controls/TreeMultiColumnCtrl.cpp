@@ -161,7 +161,7 @@ int CTreeMultiColumnCtrl::AppendItems(std::vector<TreeItemRow> rows)
             SetParentKey(key, row.parentKey);
             AddChild(row.parentKey, key);
             if (parentWindow != nullptr)
-                parentWindow->SendMessage(WM_TREE_ITEM_PARENT_SET, static_cast<WPARAM>(key), row.parentKey);
+                WM_TREE_ITEM_PARENT_SET.Send(parentWindow->GetSafeHwnd(), {key, row.parentKey});
         }
     }
     showAtEnd();
@@ -293,7 +293,7 @@ BOOL CTreeMultiColumnCtrl::SetItemParent(int childKey, int parentKey)
     SetParentKey(childKey, parentKey);
     AddChild(parentKey, childKey);
     if (CWnd* parent = GetParent())
-        parent->SendMessage(WM_TREE_ITEM_PARENT_SET, static_cast<WPARAM>(childKey), parentKey);
+        WM_TREE_ITEM_PARENT_SET.Send(parent->GetSafeHwnd(), {childKey, parentKey});
     Invalidate();
     return TRUE;
 }
@@ -593,25 +593,35 @@ BOOL CTreeMultiColumnCtrl::IsOnExpandBox(CPoint point)
     return box.PtInRect(CPoint(point.x - 2, point.y));
 }
 
+namespace {
+
+// Tells the tree's parent what became of a visible row.
+template <class Message> void SendRowToParent(CWnd& tree, const Message& message, int row)
+{
+    if (CWnd* parent = tree.GetParent())
+        message.Send(parent->GetSafeHwnd(), {row});
+}
+
+}  // namespace
+
 void CTreeMultiColumnCtrl::ClickRow(CPoint point)
 {
     int column = -1;
     int row = HitTestCell(point.x, point.y, &column);
     if (row < 0)
         return;
-    UINT message = WM_TREE_ITEM_CLICKED;
-    if (IsOnExpandBox(point)) {
-        int key = static_cast<int>(CListCtrl::GetItemData(row));
-        if (IsItemExpanded(key)) {
-            Collapse(key);
-            message = WM_TREE_ITEM_COLLAPSED;
-        } else {
-            Expand(key);
-            message = WM_TREE_ITEM_EXPANDED;
-        }
+    if (!IsOnExpandBox(point)) {
+        SendRowToParent(*this, WM_TREE_ITEM_CLICKED, row);
+        return;
     }
-    if (CWnd* parent = GetParent())
-        parent->SendMessage(message, static_cast<WPARAM>(row), 0);
+    int key = static_cast<int>(CListCtrl::GetItemData(row));
+    if (IsItemExpanded(key)) {
+        Collapse(key);
+        SendRowToParent(*this, WM_TREE_ITEM_COLLAPSED, row);
+    } else {
+        Expand(key);
+        SendRowToParent(*this, WM_TREE_ITEM_EXPANDED, row);
+    }
 }
 
 void CTreeMultiColumnCtrl::OnLButtonDown(UINT flags, CPoint point)

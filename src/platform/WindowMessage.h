@@ -3,6 +3,7 @@
 //
 //   KORLA_WINDOW_MESSAGE(WM_GU_ACK, WM_USER + 20, GUAck, Delivery::Sent);
 //   KORLA_WINDOW_MESSAGE_ALIAS(WM_OTHER_NAME, WM_GU_ACK);        // a second name of the same message
+//   KORLA_WINDOW_MESSAGE_LEG(WM_GU_ACK_COPY, WM_GU_ACK, ReceivedBytes, Delivery::Posted);  // the number's other leg
 //
 //   WM_GU_ACK.Send(hwnd, GUAck{...});                            // Post does not compile for a sent message
 //
@@ -29,7 +30,8 @@
 //
 // One number, one message: each declaration defines WindowMessageClaim<id>; a second declaration of the same
 // number in a translation unit that sees both does not compile (app/AllWindowMessages.cpp includes every library's
-// message header). A number with two names is one declaration and an alias.
+// message header). A number with two names is one declaration and an alias; a number that carries a different
+// payload on another leg (from one window to the next) is one declaration and a leg, which claims nothing.
 #pragma once
 
 #include "platform/MessageMap.h"
@@ -289,6 +291,11 @@ template <UINT Id> struct WindowMessageClaim;
 
 // A second name of a declared message.
 #define KORLA_WINDOW_MESSAGE_ALIAS(Name, Declared) inline constexpr const auto& Name = Declared
+
+// Another leg of a declared number: the same id with a payload and delivery of its own. The number keeps the one
+// claim of its declaration.
+#define KORLA_WINDOW_MESSAGE_LEG(Name, Claimed, Payload, DeliveryKind)                                                 \
+    inline constexpr WindowMessage<std::remove_cvref_t<decltype(Claimed)>::id, Payload, DeliveryKind> Name {}
 
 // The message type of a declaration.
 #define KORLA_MESSAGE_TYPE(Name) std::remove_cvref_t<decltype(Name)>

@@ -266,11 +266,11 @@ void CMoveTerrDlg::FinishMoveCounty(int state, const char* text)
     HideSpareColumns();
     GetDlgItem(IDC_SL_SAVE)->EnableWindow(rows > 0);
     EnableClose(TRUE);
-    SendToMainWindow(WM_MOVE_COUNTY_FINISHED, 0, 0);
+    SendToMainWindow(WM_MOVE_COUNTY_FINISHED);
     show_message_box(this, "Move County GU's Status", MB_ICONINFORMATION | MB_TASKMODAL, "%s",
                      "Move county operation was completed successfully.\n In order to see correct data, Reload Data "
                      "will be processed.\n This operation can take several minutes");
-    PostToMainWindow(WM_MOVE_COUNTY_RELOAD, 0, 0);
+    PostToMainWindow(WM_MOVE_COUNTY_RELOAD);
 }
 
 LRESULT CMoveTerrDlg::HandleConfigMoveCountyMsg(const ReceivedBytes& reply)
@@ -316,7 +316,7 @@ void CMoveTerrDlg::OnTimer(UINT_PTR id)
     if (id == MOVE_COUNTY_REPORT_TIMER) {
         KillTimer(MOVE_COUNTY_REPORT_TIMER);
         log_error("CMoveTerrDlg::OnTimer: timeout occured");
-        SendToMainWindow(WM_MOVE_COUNTY_FINISHED, 0, 0);
+        SendToMainWindow(WM_MOVE_COUNTY_FINISHED);
         EnableClose(TRUE);
         return;
     }
@@ -355,5 +355,5 @@ void CloseMoveTerrDlg()
     if (g_moveTerrDlg == nullptr)
         return;
     g_moveTerrDlg->CloseDialog();
-    SendToMainWindow(WM_MOVE_COUNTY_FINISHED, 0, 0);
+    SendToMainWindow(WM_MOVE_COUNTY_FINISHED);
 }

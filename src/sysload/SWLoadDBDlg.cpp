@@ -202,7 +202,7 @@ BOOL CSWLoadDBDlg::InstallVersion()
     const FtpSiteInfo site = Control().m_bViaOMC ? GetOMCFtpSite() : GetGUFtpSite();
     if (site.ipNet != 0) {
         SetState(SL_STATE_FTP_INSTALL, nullptr);
-        if (!PostMessage(WM_INSTALL_RELEASE, 0, 0)) {
+        if (!WM_INSTALL_RELEASE.Post(GetSafeHwnd())) {
             log_error("CSWLoadDBDlg::InstallVersion: Failed Post message to myself");
             SetState(12, "Internal Error.");
         }

@@ -419,7 +419,7 @@ void CUploadGUConfFiles::OnNext()
         return;
     if (m_nStep == 0) {
         EndDialog(IDOK);
-        PostToMainWindow(WM_RUN_CONF_FILES_TRANSFER_STEP, 0, 0);
+        PostToMainWindow(WM_RUN_CONF_FILES_TRANSFER_STEP);
         return;
     }
     ShowTechnicianProfileDone();

@@ -502,6 +502,70 @@ TEST_F(OmcDispatcherTest, ModeInfoOfTheCurrentOMCIsPosted)
          "Received KTRN_OMC_MODE_INFO from OMC ip 0.0.0.0"});
 }
 
+template <class... Args>
+concept CanPostToMainWindow = requires(Args... args)
+{
+    PostToMainWindow(args...);
+};
+template <class... Args>
+concept CanSendToMainWindow = requires(Args... args)
+{
+    SendToMainWindow(args...);
+};
+// Through the link's helpers a declaration goes only as its delivery allows.
+static_assert(CanPostToMainWindow<KORLA_MESSAGE_TYPE(WM_PROGRESS_START), WParamValue<int>>);
+static_assert(!CanPostToMainWindow<KORLA_MESSAGE_TYPE(WM_GU_ACK), GUAck>);
+static_assert(CanSendToMainWindow<KORLA_MESSAGE_TYPE(WM_GU_ACK), GUAck>);
+static_assert(CanPostToMainWindow<KORLA_MESSAGE_TYPE(WM_OMC_FIRST_LOGIN)>);
+static_assert(!CanSendToMainWindow<KORLA_MESSAGE_TYPE(WM_OMC_FIRST_LOGIN)>);
+
+// The link's helpers given a declaration: each payload lands in the parameters its codec reads (a posted block's
+// value in lParam, a posted copy's size, a pair of values, a received message and the value beside it).
+TEST_F(OmcDispatcherTest, DeclaredMessagesArriveInTheParametersTheirPayloadsTravelIn)
+{
+    const std::string bytes = Bytes({1, 2, 3, 4, 5});
+    m_main.wParamDataSize[WM_GU_DB_INFO] = 3;
+    m_main.wParamDataSize[WM_CONNECTION_TABLE] = bytes.size();
+    m_main.wParamReceived.insert(WM_GROUP_TABLE_CONFIG);
+    m_dialogs.wParamDataSize[WM_RADIO_ACTIVITY_STAT] = 2;
+
+    EXPECT_TRUE(PostCopyToMainWindow(WM_GU_DB_INFO, bytes.data(), 3, DWORD{0x0700007F}));
+    EXPECT_TRUE(PostCopyToMainWindow(WM_CONNECTION_TABLE, bytes.data(), bytes.size()));
+    EXPECT_TRUE(PostToMainWindow(WM_OMC_DISCONNECTION_REPORT, {0x0102, 0x0304}));
+    EXPECT_TRUE(PostToMainWindow(WM_OMC_FIRST_LOGIN));
+    SendReceivedToMainWindow(WM_GROUP_TABLE_CONFIG, bytes.data(), static_cast<int>(bytes.size()), 2);
+    EXPECT_TRUE(PostCopyToWindow(m_dialogs.GetSafeHwnd(), WM_RADIO_ACTIVITY_STAT, bytes.data(), 2, LPARAM{10}));
+    PumpUntil([&] { return m_main.Messages().size() >= 5 && m_dialogs.Messages().size() >= 1; }, 2000);
+
+    ASSERT_EQ(m_main.Messages().size(), 5U);
+    const auto table = m_main.Of(WM_GROUP_TABLE_CONFIG);
+    ASSERT_EQ(table.size(), 1U);
+    EXPECT_EQ(table[0].lParam, 2);
+    EXPECT_EQ(table[0].data, bytes);
+    const auto unit = m_main.Of(WM_GU_DB_INFO);
+    ASSERT_EQ(unit.size(), 1U);
+    EXPECT_EQ(unit[0].lParam, 0x0700007F);
+    EXPECT_EQ(unit[0].data, bytes.substr(0, 3));
+    const auto connections = m_main.Of(WM_CONNECTION_TABLE);
+    ASSERT_EQ(connections.size(), 1U);
+    EXPECT_EQ(connections[0].lParam, static_cast<LPARAM>(bytes.size()));
+    EXPECT_EQ(connections[0].data, bytes);
+    const auto ended = m_main.Of(WM_OMC_DISCONNECTION_REPORT);
+    ASSERT_EQ(ended.size(), 1U);
+    EXPECT_EQ(ended[0].wParam, 0x0102U);
+    EXPECT_EQ(ended[0].lParam, 0x0304);
+    const auto login = m_main.Of(WM_OMC_FIRST_LOGIN);
+    ASSERT_EQ(login.size(), 1U);
+    EXPECT_EQ(login[0].wParam, 0U);
+    EXPECT_EQ(login[0].lParam, 0);
+
+    const auto dialogs = m_dialogs.Messages();
+    ASSERT_EQ(dialogs.size(), 1U);
+    EXPECT_EQ(dialogs[0].message, static_cast<UINT>(WM_RADIO_ACTIVITY_STAT));
+    EXPECT_EQ(dialogs[0].lParam, 10);
+    EXPECT_EQ(dialogs[0].data, bytes.substr(0, 2));
+}
+
 TEST_F(OmcDispatcherTest, UpdateNotificationIsHandedOnOnlyWhenItIsAHeaderAlone)
 {
     LogCapture log;

@@ -76,6 +76,11 @@ static_assert(CanPost<TestNoticeMessage> && !CanPost<TestNoticeMessage, StepAck>
 // The number names its declaration; an alias is the same message.
 static_assert(std::is_same_v<WindowMessageClaim<WM_USER + 201>::Message, TestAckMessage>);
 static_assert(&WM_TEST_ACK_OTHER_NAME == &WM_TEST_ACK && WM_TEST_ACK_OTHER_NAME == WM_USER + 201);
+// Another leg of a number: its own payload and delivery under the declared id, whose claim stays the declaration's.
+KORLA_WINDOW_MESSAGE_LEG(WM_TEST_STATE_COPY, WM_TEST_STATE, ReceivedBytes, Delivery::Posted);
+static_assert(WM_TEST_STATE_COPY == WM_USER + 202 &&
+              CanPost<KORLA_MESSAGE_TYPE(WM_TEST_STATE_COPY), std::vector<BYTE>>);
+static_assert(std::is_same_v<WindowMessageClaim<WM_USER + 202>::Message, TestStateMessage>);
 
 class TypedWindow : public CWnd {
 public:
