@@ -274,7 +274,7 @@ void CTreeMultiColumnDlg::SetRowIcon(int key, UINT bitmapId)
 
 void CTreeMultiColumnDlg::PostMenuState(UINT command, LPARAM state)
 {
-    PostToMainWindow(WM_SET_MENU_ITEM_STATE, command, state);
+    PostToMainWindow(WM_SET_MENU_ITEM_STATE, {command, static_cast<UINT>(state)});
 }
 
 // ---- Filling ----
@@ -296,7 +296,7 @@ void CTreeMultiColumnDlg::FillTree()
     SetRowIcon(root, IDB_TREE_STATE);
     if (db != nullptr)
         db->FillRegionTreeList(m_tree, root);
-    PostToMainWindow(WM_REFRESH_RESOURCES_NUMBER, 0, 0);
+    PostToMainWindow(WM_REFRESH_RESOURCES_NUMBER);
     m_tree.ExpandAllItems();
     m_tree.AutoSizeColumnsWhenMeasured();
     RefreshAllRowsColour();
@@ -637,7 +637,7 @@ void CTreeMultiColumnDlg::UpdateProgramButtonsForRow(int row)
 void CTreeMultiColumnDlg::UpdateMainMenuState(int row)
 {
     if (m_waits.WaitTimer() != 0 || row == -1) {
-        PostToMainWindow(WM_ENABLE_ACTIVITY_STAT, 0, 0);
+        PostToMainWindow(WM_ENABLE_ACTIVITY_STAT, {0});
         PostMenuState(ID_RESET_GU, MENU_ITEM_GRAYED);
         PostMenuState(ID_RECONNECT_GU, MENU_ITEM_GRAYED);
         return;
@@ -652,7 +652,7 @@ void CTreeMultiColumnDlg::UpdateMainMenuState(int row)
         return;
     WORD resIdNet = static_cast<WORD>(resource);
     bool radioOnline = GetResourceType(resIdNet) == VIEW_RESOURCE_RADIO && db->IsResourceOnLineById(resIdNet) == 1;
-    PostToMainWindow(WM_ENABLE_ACTIVITY_STAT, radioOnline ? 1 : 0, 0);
+    PostToMainWindow(WM_ENABLE_ACTIVITY_STAT, {radioOnline ? 1 : 0});
     DWORD current = GetCurrentGUIp();
     if (db->IsGUOnLineByIp(current) == 1) {
         PostMenuState(ID_RESET_GU, MENU_ITEM_ENABLED);

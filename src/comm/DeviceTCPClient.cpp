@@ -156,9 +156,11 @@ void ReportConnectFailure(DWORD ipNet)
             reconnecting = true;
         }
     });
-    if (found)
-        SendToMainWindow(reconnecting ? WM_GU_LINK_LOST : WM_GU_FIRST_CONNECT_FAILED, ipNet, 0);
-    PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
+    if (found && reconnecting)
+        SendToMainWindow(WM_GU_LINK_LOST, {ipNet});
+    else if (found)
+        SendToMainWindow(WM_GU_FIRST_CONNECT_FAILED, {ipNet});
+    PostToMainWindow(WM_ENABLE_COMMAND, {ID_ADD_GATEWAY_UNIT, 0});
 }
 
 // The task's socket is reachable by StopTask while it connects.
@@ -302,7 +304,7 @@ void HandleGUConnectionLost(DWORD ipNet)
 {
     if (TaskPtr task = FindTask(ipNet); task && task->lossHandled.exchange(true))
         return;  // the loss of this connection was handled already
-    PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
+    PostToMainWindow(WM_ENABLE_COMMAND, {ID_ADD_GATEWAY_UNIT, 0});
     bool report = false;
     std::string ipText = UnitIpText(ipNet);
     bool found = WithUnit(ipNet, [&](CRoutingTblIterator& db, GuDBIter unit) {
@@ -318,7 +320,7 @@ void HandleGUConnectionLost(DWORD ipNet)
             db.SetGULinkState(unit, GU_LINK_CONNECTED);
     });
     if (found && report)
-        SendToMainWindow(WM_GU_LINK_LOST, ipNet, 0);
+        SendToMainWindow(WM_GU_LINK_LOST, {ipNet});
 }
 
 // ---- Starting links ----
@@ -514,8 +516,8 @@ void HandleDeviceRequestFailure(signed char result)
         return;
     if (CRoutingTblIterator* db = Database())
         db->SetAddUpdateResourceFlag(GetConfiguredUnitIp(), 0);
-    PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
-    PostToMainWindow(WM_GU_REQUEST_FAILED, 0, 0);
+    PostToMainWindow(WM_ENABLE_COMMAND, {ID_ADD_GATEWAY_UNIT, 0});
+    PostToMainWindow(WM_GU_REQUEST_FAILED);
 }
 
 void KillDeviceTCPClientTask(signed char result)
@@ -650,11 +652,11 @@ void HandleOMCTimeout(const BYTE* message, const char* ipText)
         break;
     case 1:
         log_error("HandleOMCTimeout: GET_KTRN_OMC_SERVER_MODE wasn't received from %s", ipText);
-        PostToMainWindow(WM_TEMP_OMC_NO_REPLY, UnitIpFromText(ipText), 1);
+        PostToMainWindow(WM_TEMP_OMC_NO_REPLY, {UnitIpFromText(ipText), 1});
         break;
     case 2:
         log_error("HandleOMCTimeout: ANOTHER_OMC_SERVER_MODE_INFO wasn't received from %s", ipText);
-        PostToMainWindow(WM_TEMP_OMC_NO_REPLY, UnitIpFromText(ipText), 2);
+        PostToMainWindow(WM_TEMP_OMC_NO_REPLY, {UnitIpFromText(ipText), 2});
         break;
     default:
         log_error("HandleOMCTimeout: Group Msg Type %x", message[1]);

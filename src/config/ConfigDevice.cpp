@@ -617,7 +617,7 @@ void CConfigDevice::OnCancelButton()
     CRoutingTblIterator* db = GetRoutingTbl();
     const DWORD unitIpNet = GetCurrentGUIp();
     if (db != nullptr && db->ClearAddUpdateResourceFlag(unitIpNet, db->GetAddUpdateResourceFlag(unitIpNet)))
-        PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
+        PostToMainWindow(WM_ENABLE_COMMAND, {ID_ADD_GATEWAY_UNIT, 0});
     EndDialog(IDCANCEL);
 }
 

@@ -291,7 +291,7 @@ void CManageCardConfig::GURequestTimedOut(UINT_PTR timer)
     // The reply watchdog that guards the request ends with it.
     SetEvent(GetUnitReplyEvent());
     log_message(2, "add/modify Gateway Unit %s - no response from Gateway Unit", ipText.c_str());
-    PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
+    PostToMainWindow(WM_ENABLE_COMMAND, {ID_ADD_GATEWAY_UNIT, 0});
     show_message_box(nullptr, wait.kind == kAddRequest ? "Add Gateway Unit" : "Modify Gateway Unit", MB_ICONEXCLAMATION,
                      "No response from Gateway Unit %s", ipText.c_str());
 }
@@ -375,7 +375,7 @@ void CManageCardConfig::StartGUTimer(GuDBIter entry)
         db->SetResourcesOnLineStatus(db->GetGUResources(db->GetGUId(unit.first)), 0);
     if (GetOMCConnectionState() != OMC_STATE_RELOADING) {
         HWND tree = GetUnitTreeWindow();
-        if (tree == NULL_HWND || !PostMessage(tree, WM_TREE_GU_DISCONNECTED, ipNet, 0))
+        if (tree == NULL_HWND || !WM_TREE_GU_DISCONNECTED.Post(tree, {ipNet}))
             log_message(2, "Unit tree is not available: %s", "unit disconnected");
     }
     UINT_PTR timer = SetTimer(NULL_HWND, 0, g_reconnectInterval.load(), ReconnectTimerProc);
@@ -405,7 +405,7 @@ void CManageCardConfig::ReconnectTimerProc(HWND, UINT, UINT_PTR id, DWORD)
     KillTimer(NULL_HWND, id);
     if (GetOMCConnectionState() == OMC_STATE_RELOADING) {
         // The reconnect waits until the reload is over.
-        SendToMainWindow(WM_GU_LINK_LOST, ipNet, 0);
+        SendToMainWindow(WM_GU_LINK_LOST, {ipNet});
         return;
     }
     {
@@ -450,7 +450,7 @@ void CManageCardConfig::ReconnectGU()
 void CManageCardConfig::RefreshConnectedGUs()
 {
     if (m_defaultProfileFlag != 0)
-        SendToMainWindow(WM_REBUILD_DEFAULT_PROFILE, 0, 0);
+        SendToMainWindow(WM_REBUILD_DEFAULT_PROFILE);
     if (std::shared_ptr<IUnitTree> tree = InstalledUnitTree("rows"))
         tree->RebuildRows();
     CRoutingTblIterator* db = GetRoutingTbl();

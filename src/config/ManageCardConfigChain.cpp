@@ -237,7 +237,7 @@ void CManageCardConfig::FailUpdateChain()
     if (CRoutingTblIterator* db = GetRoutingTbl())
         db->ClearAddUpdateResourceFlag(m_chain.ipNet, m_chain.stamp);
     EndUpdateChain();
-    PostToMainWindow(WM_ENABLE_COMMAND, ID_ADD_GATEWAY_UNIT, 0);
+    PostToMainWindow(WM_ENABLE_COMMAND, {ID_ADD_GATEWAY_UNIT, 0});
 }
 
 void CManageCardConfig::EndUpdateChain()

@@ -302,7 +302,7 @@ int CManageCardConfig::RemoveGU()
     int result = -1;
     if (std::shared_ptr<IUnitTree> tree = InstalledUnitTree("remove unit"))
         result = tree->RemoveSelectedGU();
-    PostToMainWindow(WM_ENABLE_COMMAND, kRemoveGUCommand, 0);
+    PostToMainWindow(WM_ENABLE_COMMAND, {kRemoveGUCommand, 0});
     return result;
 }
 
