@@ -20,7 +20,9 @@ stage_done "install"
 tools/check-format.sh
 stage_done "format check"
 
-cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORLA_SANITIZE=ON >/dev/null
+# Line tables only (file:line in the reports), lld and unity batches: see the top CMakeLists.txt.
+cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORLA_SANITIZE=ON \
+  -DKORLA_LINE_TABLES_ONLY=ON -DKORLA_LLD=ON -DKORLA_UNITY=ON >/dev/null
 cmake --build build/debug
 stage_done "debug build"
 

@@ -13,7 +13,8 @@ jobs="${FUZZ_JOBS:-4}"
 build=build/fuzz
 
 tools/install-deps.sh
-CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORLA_FUZZ=ON >/dev/null
+CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORLA_FUZZ=ON -DKORLA_LINE_TABLES_ONLY=ON \
+  -DKORLA_LLD=ON -DKORLA_UNITY=ON >/dev/null
 
 if [ $# -gt 0 ]; then
   targets=("$@")

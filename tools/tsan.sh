@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORLA_TSAN=ON >/dev/null
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORLA_TSAN=ON \
+  -DKORLA_LINE_TABLES_ONLY=ON -DKORLA_LLD=ON -DKORLA_UNITY=ON >/dev/null
 cmake --build build/tsan -j "${TSAN_JOBS:-$(nproc)}"
 
 export QT_QPA_PLATFORM=offscreen

@@ -20,7 +20,7 @@ const DialogTemplateRegistration typeTemplate{{
     },
 }};
 
-const char* const kLevels[] = {"Error", "Warning", "Notification"};
+const char* const kCategoryLevels[] = {"Error", "Warning", "Notification"};
 const char* const kTypes[] = {"GU", "Resource", "SIP", "OMC ", "DA", "ACP", "WMS"};
 
 }  // namespace
@@ -45,7 +45,7 @@ BOOL CAlarmTypeCategory::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
     // The template's items, each with its position as item data: the level and type codes of the alarm record.
-    for (const char* level : kLevels)
+    for (const char* level : kCategoryLevels)
         m_levelCombo.AddString(level);
     for (const char* type : kTypes)
         m_typeCombo.AddString(type);

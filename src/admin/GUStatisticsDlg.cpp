@@ -32,7 +32,7 @@ const DialogTemplateRegistration statisticsTemplate{{
     },
 }};
 
-const char* const kHeadings[GUStatisticsDlg::kColumnCount] = {
+const char* const kStatisticsHeadings[GUStatisticsDlg::kColumnCount] = {
     "GU ID",   "GU IP",   "PSAP",    "Region", "Short Power Cycle", "Reset Amount", "Reconnect Amount",
     "Minimum", "Average", "Maximum", "Total",  "Online time (%)",
 };
@@ -100,7 +100,7 @@ BOOL GUStatisticsDlg::OnInitDialog()
     for (int i = 0; i < kColumnCount; ++i)
         m_list.DeleteColumn(0);
     for (int column = 0; column < kColumnCount; ++column) {
-        m_list.InsertColumn(column, kHeadings[column]);
+        m_list.InsertColumn(column, kStatisticsHeadings[column]);
         m_list.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
     }
     m_list.Add(CSortListCtrl::kNumeric, 0);

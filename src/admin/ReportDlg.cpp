@@ -35,7 +35,7 @@ constexpr UINT ID_AUDIO_KEY_LOAD = 43123;
 constexpr UINT ID_SYSTEM_PARAMS_LOAD = 43124;
 constexpr UINT ID_MODIFY_GU = 42881;
 constexpr UINT ID_REMOVE_GU = 42885;
-constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kReportBlack = RGB(0, 0, 0);
 constexpr COLORREF kReleaseColour = RGB(128, 255, 255);
 constexpr COLORREF kParamsColour = RGB(237, 193, 150);
 constexpr COLORREF kKeyColour = RGB(190, 190, 100);
@@ -83,7 +83,7 @@ const MenuTemplateRegistration reportMenu{{
              menu::Item("Modify GU Configuration", ID_MODIFY_GU), menu::Item("Remove Gateway Unit", ID_REMOVE_GU)})},
 }};
 
-const char* const kHeadings[CReportDlg::kColumnCount] = {
+const char* const kReportHeadings[CReportDlg::kColumnCount] = {
     "GU ID",
     "GU IP",
     "PSAP Name",
@@ -169,7 +169,7 @@ BOOL CReportDlg::OnInitDialog()
     for (int id : {IDC_REPORT_SAVE, IDOK, IDCANCEL})
         m_layout.AddControlById(id, CP_MOVE_HORIZONTAL | CP_MOVE_VERTICAL);
     for (int column = 0; column < kColumnCount; ++column)
-        m_list.InsertColumn(column, kHeadings[column], column == 8 ? LVCFMT_CENTER : LVCFMT_LEFT, 40);
+        m_list.InsertColumn(column, kReportHeadings[column], column == 8 ? LVCFMT_CENTER : LVCFMT_LEFT, 40);
     m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_SUBITEMIMAGES | LVS_EX_GRIDLINES);
     for (int column : {0, 5, 7})
         m_list.Add(CSortListCtrl::kNumeric, column);
@@ -499,14 +499,14 @@ void CReportDlg::InsertGuListCtrlItem(const BYTE* record)
 
     if (record[74] != 0) {
         std::string text = Format("No Data (%d)", record[74]);
-        m_list.SetItemTextColors(row, 3, text.c_str(), kBlack, kReleaseColour);
-        m_list.SetItemTextColors(row, 4, text.c_str(), kBlack, kReleaseColour);
+        m_list.SetItemTextColors(row, 3, text.c_str(), kReportBlack, kReleaseColour);
+        m_list.SetItemTextColors(row, 4, text.c_str(), kReportBlack, kReleaseColour);
     } else {
         std::string name = FieldText(record + 50, 20);
         std::string date = DateText(LoadNet32(record + 70));
         if (name != m_releaseName) {
-            m_list.SetItemTextColors(row, 3, name.c_str(), kBlack, kReleaseColour);
-            m_list.SetItemTextColors(row, 4, date.c_str(), kBlack, kReleaseColour);
+            m_list.SetItemTextColors(row, 3, name.c_str(), kReportBlack, kReleaseColour);
+            m_list.SetItemTextColors(row, 4, date.c_str(), kReportBlack, kReleaseColour);
         } else {
             m_list.SetItemText(row, 3, name.c_str());
             m_list.SetItemText(row, 4, date.c_str());
@@ -515,14 +515,14 @@ void CReportDlg::InsertGuListCtrlItem(const BYTE* record)
 
     if (record[81] != 0) {
         std::string text = Format("No Data (%d)", record[81]);
-        m_list.SetItemTextColors(row, 5, text.c_str(), kBlack, kParamsColour);
-        m_list.SetItemTextColors(row, 6, text.c_str(), kBlack, kParamsColour);
+        m_list.SetItemTextColors(row, 5, text.c_str(), kReportBlack, kParamsColour);
+        m_list.SetItemTextColors(row, 6, text.c_str(), kReportBlack, kParamsColour);
     } else {
         std::string number = Format("%d", LoadNet16(record + 75));
         std::string date = DateText(LoadNet32(record + 77));
         if (number != m_paramsId || date != m_paramsDate) {
-            m_list.SetItemTextColors(row, 5, number.c_str(), kBlack, kParamsColour);
-            m_list.SetItemTextColors(row, 6, date.c_str(), kBlack, kParamsColour);
+            m_list.SetItemTextColors(row, 5, number.c_str(), kReportBlack, kParamsColour);
+            m_list.SetItemTextColors(row, 6, date.c_str(), kReportBlack, kParamsColour);
         } else {
             m_list.SetItemText(row, 5, number.c_str());
             m_list.SetItemText(row, 6, date.c_str());
@@ -532,14 +532,14 @@ void CReportDlg::InsertGuListCtrlItem(const BYTE* record)
     WORD keyId = LoadNet16(record + 82);
     if (record[89] != 0 || keyId == 0xFFFF) {
         std::string text = record[89] != 0 ? Format("No Data (%d)", record[89]) : std::string("No Data");
-        m_list.SetItemTextColors(row, 7, text.c_str(), kBlack, kKeyColour);
-        m_list.SetItemTextColors(row, 8, text.c_str(), kBlack, kKeyColour);
+        m_list.SetItemTextColors(row, 7, text.c_str(), kReportBlack, kKeyColour);
+        m_list.SetItemTextColors(row, 8, text.c_str(), kReportBlack, kKeyColour);
     } else {
         std::string id = Format("%d", keyId);
         int checked = record[84] == 1 ? 1 : 0;
         if (id != m_keyId || checked != (m_useEncryption ? 1 : 0)) {
-            m_list.SetItemTextColors(row, 7, id.c_str(), kBlack, kKeyColour);
-            m_list.SetItemTextColors(row, 8, "", kBlack, kKeyColour);
+            m_list.SetItemTextColors(row, 7, id.c_str(), kReportBlack, kKeyColour);
+            m_list.SetItemTextColors(row, 8, "", kReportBlack, kKeyColour);
         } else {
             m_list.SetItemText(row, 7, id.c_str());
             m_list.SetCheckbox(row, 8, checked);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr DWORD kComboStyle = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+constexpr DWORD kFilterComboStyle = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
 constexpr DWORD kPageStyle = WS_CHILD | WS_CAPTION | DS_CONTROL;
 
 const DialogTemplateRegistration personalTemplate{{
@@ -23,9 +23,9 @@ const DialogTemplateRegistration personalTemplate{{
         dlg::AutoCheckBox(" User Name Prefix", IDC_FILTER_PREFIX_CHECK, 10, 14, 80, 10),
         dlg::EditText(IDC_FILTER_PREFIX, 100, 12, 100, 14),
         dlg::AutoCheckBox(" Type", IDC_FILTER_TYPE_CHECK, 10, 40, 80, 10),
-        dlg::ComboBox(IDC_FILTER_TYPE, 100, 38, 100, 120, kComboStyle),
+        dlg::ComboBox(IDC_FILTER_TYPE, 100, 38, 100, 120, kFilterComboStyle),
         dlg::AutoCheckBox(" PTT Priority", IDC_FILTER_PTT_CHECK, 10, 66, 80, 10),
-        dlg::ComboBox(IDC_FILTER_PTT, 100, 64, 100, 120, kComboStyle),
+        dlg::ComboBox(IDC_FILTER_PTT, 100, 64, 100, 120, kFilterComboStyle),
     },
 }};
 

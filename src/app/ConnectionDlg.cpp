@@ -24,7 +24,7 @@
 
 namespace {
 
-DialogItem Hidden(DialogItem item, bool disabled = false)
+DialogItem HiddenConnectionItem(DialogItem item, bool disabled = false)
 {
     item.hidden = true;
     if (disabled)
@@ -40,18 +40,18 @@ const DialogTemplateRegistration connectionTemplate{{
     250,
     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
     {
-        Hidden(dlg::GroupBox("", IDC_FILTER_GROUP_BOX, 7, 4, 352, 30)),
+        HiddenConnectionItem(dlg::GroupBox("", IDC_FILTER_GROUP_BOX, 7, 4, 352, 30)),
         dlg::AutoRadioButton("Connect", IDC_RADIO_CONNECT, 7, 38, 60, 10, WS_GROUP | WS_TABSTOP),
         dlg::AutoRadioButton("Disconnect", IDC_RADIO_DISCONNECT, 70, 38, 60, 10),
         dlg::LText("Resources:", IDC_CONNECTION_LABEL, 7, 52, 100, 9),
         dlg::Control(WC_LISTVIEW, IDC_CONNECTION_LIST, "", 7, 63, 352, 140,
                      LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP),
         dlg::Control(WC_STATIC, IDC_CONNECTION_SEPARATOR, "", 7, 208, 352, 2, SS_ETCHEDHORZ),
-        Hidden(dlg::AutoCheckBox("Show Connected Resources", IDC_SHOW_CONNECTED, 7, 213, 120, 10), true),
+        HiddenConnectionItem(dlg::AutoCheckBox("Show Connected Resources", IDC_SHOW_CONNECTED, 7, 213, 120, 10), true),
         dlg::PushButton("Connect", IDC_CONNECT, 7, 229, 52, 14),
-        Hidden(dlg::PushButton("Connect &all", IDC_CONNECT_ALL, 64, 229, 52, 14), true),
+        HiddenConnectionItem(dlg::PushButton("Connect &all", IDC_CONNECT_ALL, 64, 229, 52, 14), true),
         dlg::PushButton("Save to File", IDC_CONNECTION_SAVE, 121, 229, 60, 14),
-        Hidden(dlg::DefPushButton("Select", IDOK, 250, 229, 52, 14), true),
+        HiddenConnectionItem(dlg::DefPushButton("Select", IDOK, 250, 229, 52, 14), true),
         dlg::PushButton("Close", IDCANCEL, 307, 229, 52, 14),
     },
 }};

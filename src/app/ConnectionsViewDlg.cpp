@@ -20,7 +20,7 @@
 
 namespace {
 
-DialogItem Hidden(DialogItem item)
+DialogItem HiddenViewItem(DialogItem item)
 {
     item.hidden = true;
     return item;
@@ -33,7 +33,7 @@ const DialogTemplateRegistration connectionsViewTemplate{{
     290,
     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX,
     {
-        Hidden(dlg::GroupBox("", IDC_CONNECTIONS_FILTER_BOX, 7, 4, 420, 30)),
+        HiddenViewItem(dlg::GroupBox("", IDC_CONNECTIONS_FILTER_BOX, 7, 4, 420, 30)),
         dlg::Control(WC_LISTVIEW, IDC_CONNECTIONS_LIST, "", 7, 38, 506, 210,
                      LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP),
         dlg::LText("", IDC_CONNECTIONS_TOTAL, 7, 254, 200, 9),
@@ -44,14 +44,14 @@ const DialogTemplateRegistration connectionsViewTemplate{{
     },
 }};
 
-constexpr DWORD kMoveRight = 1;
-constexpr DWORD kMoveDown = 2;
-constexpr DWORD kStretchWide = 4;
-constexpr DWORD kStretchHigh = 8;
+constexpr DWORD kViewMoveRight = 1;
+constexpr DWORD kViewMoveDown = 2;
+constexpr DWORD kViewStretchWide = 4;
+constexpr DWORD kViewStretchHigh = 8;
 
 constexpr int kLineImageSize = 12;
 
-const char* const kColumns[CConnectionsViewDlg::kColumnCount] = {
+const char* const kViewColumns[CConnectionsViewDlg::kColumnCount] = {
     "", "From Resource", "To Resource", "Connection Type", "Initiator", "Creation Time", "Direction Type",
 };
 
@@ -165,12 +165,12 @@ BOOL CConnectionsViewDlg::OnInitDialog()
     InitColumns();
     FillList();
     m_controlPos.SetParentWnd(this);
-    m_controlPos.AddControlById(IDC_CONNECTIONS_LIST, kStretchWide | kStretchHigh);
-    m_controlPos.AddControlById(IDCANCEL, kMoveRight | kMoveDown);
-    m_controlPos.AddControlById(IDC_CONNECTIONS_SAVE, kMoveRight | kMoveDown);
-    m_controlPos.AddControlById(IDC_CONNECTIONS_TOTAL, kMoveDown);
-    m_controlPos.AddControlById(IDC_CONNECTIONS_REFRESH, kMoveRight | kMoveDown);
-    m_controlPos.AddControlById(IDC_CONNECTIONS_REAL_TIME, kMoveRight | kMoveDown);
+    m_controlPos.AddControlById(IDC_CONNECTIONS_LIST, kViewStretchWide | kViewStretchHigh);
+    m_controlPos.AddControlById(IDCANCEL, kViewMoveRight | kViewMoveDown);
+    m_controlPos.AddControlById(IDC_CONNECTIONS_SAVE, kViewMoveRight | kViewMoveDown);
+    m_controlPos.AddControlById(IDC_CONNECTIONS_TOTAL, kViewMoveDown);
+    m_controlPos.AddControlById(IDC_CONNECTIONS_REFRESH, kViewMoveRight | kViewMoveDown);
+    m_controlPos.AddControlById(IDC_CONNECTIONS_REAL_TIME, kViewMoveRight | kViewMoveDown);
     return TRUE;
 }
 
@@ -214,7 +214,7 @@ BOOL CConnectionsViewDlg::InitColumns()
     m_list.SetImageList(&m_imageList, LVSIL_SMALL);
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES | LVS_EX_GRIDLINES);
     for (int column = 0; column < kColumnCount; ++column)
-        if (m_list.InsertColumn(column, kColumns[column], LVCFMT_LEFT) < 0)
+        if (m_list.InsertColumn(column, kViewColumns[column], LVCFMT_LEFT) < 0)
             return FALSE;
     return TRUE;
 }

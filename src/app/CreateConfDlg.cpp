@@ -15,7 +15,7 @@
 
 namespace {
 
-DialogItem Hidden(DialogItem item)
+DialogItem HiddenConferenceItem(DialogItem item)
 {
     item.hidden = true;
     return item;
@@ -28,7 +28,7 @@ const DialogTemplateRegistration createConfTemplate{{
     230,
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
     {
-        Hidden(dlg::GroupBox("", IDC_CONF_FILTER_BOX, 7, 4, 316, 30)),
+        HiddenConferenceItem(dlg::GroupBox("", IDC_CONF_FILTER_BOX, 7, 4, 316, 30)),
         dlg::LText("Conference bridge", IDC_STATIC, 7, 42, 70, 9),
         dlg::ComboBox(IDC_CONF_BRIDGE, 80, 40, 150, 100),
         dlg::LText("Conference name", IDC_STATIC, 7, 60, 70, 9),

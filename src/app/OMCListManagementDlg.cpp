@@ -38,7 +38,7 @@ const DialogTemplateRegistration omcListTemplate{{
 const char* const kOwnListFile = "OMC_IP.txt";
 const char* const kNoComment = "No Comment";
 
-std::FILE* OpenAddressList(const std::string& profileDir)
+std::FILE* OpenOmcAddressList(const std::string& profileDir)
 {
     std::FILE* file = std::fopen((profileDir + "/" + ADDRESS_LIST_WITH_COMMENTS_FILE).c_str(), "r");
     if (file == nullptr)
@@ -57,7 +57,7 @@ DWORD HostAddressOf(const char* text)
     return MAKEIPADDRESS(fields[0], fields[1], fields[2], fields[3]);
 }
 
-std::string DottedText(DWORD address)
+std::string OmcDottedText(DWORD address)
 {
     return Format("%u.%u.%u.%u", FIRST_IPADDRESS(address), SECOND_IPADDRESS(address), THIRD_IPADDRESS(address),
                   FOURTH_IPADDRESS(address));
@@ -100,7 +100,7 @@ BOOL COMCListManagementDlg::OnInitDialog()
     m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_GRIDLINES);
     m_commentEdit.LimitText(kMaxCommentChars);
 
-    if (std::FILE* file = OpenAddressList(profileDir)) {
+    if (std::FILE* file = OpenOmcAddressList(profileDir)) {
         char line[ADDRESS_LIST_LINE_CHARS + 1];
         while (std::fgets(line, sizeof line, file) != nullptr) {
             char address[ADDRESS_LIST_TEXT_SIZE];
@@ -205,7 +205,7 @@ void COMCListManagementDlg::OnAdd()
         if (static_cast<DWORD>(m_list.GetItemData(index)) == address)
             item = index;
     if (item < 0) {
-        item = m_list.InsertItem(m_list.GetItemCount(), DottedText(address).c_str());
+        item = m_list.InsertItem(m_list.GetItemCount(), OmcDottedText(address).c_str());
         m_list.SetItemData(item, address);
     }
     m_list.SetItemText(item, 1, comment);

@@ -6,7 +6,7 @@
 
 namespace {
 
-DialogItem Hidden(DialogItem item)
+DialogItem HiddenOpenItem(DialogItem item)
 {
     item.hidden = true;
     return item;
@@ -20,8 +20,8 @@ const DialogTemplateRegistration openAppTemplate{{
     WS_POPUP,
     {
         dlg::Control(WC_STATIC, IDC_OPEN_APP_PICTURE, "", 0, 0, 312, 223, SS_BITMAP),
-        Hidden(dlg::DefPushButton("OK", IDOK, 0, 0, 50, 14)),
-        Hidden(dlg::PushButton("Cancel", IDCANCEL, 0, 0, 50, 14)),
+        HiddenOpenItem(dlg::DefPushButton("OK", IDOK, 0, 0, 50, 14)),
+        HiddenOpenItem(dlg::PushButton("Cancel", IDCANCEL, 0, 0, 50, 14)),
     },
 }};
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-DialogItem Hidden(DialogItem item)
+DialogItem HiddenFilterItem(DialogItem item)
 {
     item.hidden = true;
     return item;
@@ -20,7 +20,7 @@ const DialogTemplateRegistration terrFiltersPreferencesTemplate{{
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
     {
         dlg::Control(WC_STATIC, IDC_STATIC, "", 7, 7, 177, 120, SS_ETCHEDFRAME),
-        Hidden(dlg::GroupBox("", IDC_FILTER_PLACE, 20, 20, 150, 95)),
+        HiddenFilterItem(dlg::GroupBox("", IDC_FILTER_PLACE, 20, 20, 150, 95)),
         dlg::DefPushButton("Save", IDOK, 7, 138, 50, 14),
         dlg::PushButton("Set to default", IDC_SET_DEFAULT_PREFERENCES, 64, 138, 63, 14),
         dlg::PushButton("Close", IDCANCEL, 134, 138, 50, 14),

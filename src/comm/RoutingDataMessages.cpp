@@ -172,7 +172,7 @@ DateSlot SlotOf(TerritoryKind kind)
     return DateSlot::Agencies;
 }
 
-CRoutingTblIterator* Database(const char* who)
+CRoutingTblIterator* RoutingDatabase(const char* who)
 {
     CRoutingTblIterator* db = GetRoutingTblIterator();
     if (db == nullptr)
@@ -184,7 +184,7 @@ void ReadTerritoryTable(const char* message, int length, TerritoryKind kind, boo
                         const char* overLimitFormat)
 {
     const int count = TerritoryTableCount(message, length, who, overLimitFormat);
-    CRoutingTblIterator* db = count < 0 ? nullptr : Database(who);
+    CRoutingTblIterator* db = count < 0 ? nullptr : RoutingDatabase(who);
     if (db == nullptr)
         return;
     RoutingTblLock lock(*db);
@@ -234,7 +234,7 @@ void ReadTerritoryDelete(const char* message, int length, TerritoryKind kind, co
     }
     if (!EntriesFit(who, length, TERRITORY_MSG_HEAD_SIZE, count, 2))
         return;
-    CRoutingTblIterator* db = Database(who);
+    CRoutingTblIterator* db = RoutingDatabase(who);
     if (db == nullptr)
         return;
     RoutingTblLock lock(*db);
@@ -302,7 +302,7 @@ void SetPsapTable(const char* message, int length)
 {
     if (TerritoryTableCount(message, length, "FillPSAPsFromMsg", "FillPSAPsFromMsg: PSAPS number = %d") < 0)
         return;
-    CRoutingTblIterator* db = Database("FillPSAPsFromMsg");
+    CRoutingTblIterator* db = RoutingDatabase("FillPSAPsFromMsg");
     if (db == nullptr)
         return;
     RoutingTblLock lock(*db);
@@ -315,7 +315,7 @@ void SetCountyTable(const char* message, int length)
 {
     if (TerritoryTableCount(message, length, "FillCountiesFromMsg", "FillCountiesFromMsg: Counties number = %d") < 0)
         return;
-    CRoutingTblIterator* db = Database("FillCountiesFromMsg");
+    CRoutingTblIterator* db = RoutingDatabase("FillCountiesFromMsg");
     if (db == nullptr)
         return;
     RoutingTblLock lock(*db);
@@ -328,7 +328,7 @@ void SetRegionTable(const char* message, int length)
 {
     if (TerritoryTableCount(message, length, "FillRegionsFromMsg", "FillRegionsFromMsg: Regions number = %d") < 0)
         return;
-    CRoutingTblIterator* db = Database("FillRegionsFromMsg");
+    CRoutingTblIterator* db = RoutingDatabase("FillRegionsFromMsg");
     if (db == nullptr)
         return;
     RoutingTblLock lock(*db);
@@ -341,7 +341,7 @@ void SetAgencyTable(const char* message, int length)
     if (TerritoryTableCount(message, length, "FillOrganizationsFromMsg",
                             "FillOrganizationsFromMsg Organizations number = %d") < 0)
         return;
-    CRoutingTblIterator* db = Database("FillOrganizationsFromMsg");
+    CRoutingTblIterator* db = RoutingDatabase("FillOrganizationsFromMsg");
     if (db == nullptr)
         return;
     RoutingTblLock lock(*db);
@@ -439,7 +439,7 @@ void FillGroupsFromMsg(const char* message, int length, const char* kind)
     }
     if (!EntriesFit("FillGroupsFromMsg", length, GROUPS_MSG_HEAD_SIZE, static_cast<int>(count), GROUP_ENTRY_SIZE))
         return;
-    CRoutingTblIterator* db = Database("FillGroupsFromMsg");
+    CRoutingTblIterator* db = RoutingDatabase("FillGroupsFromMsg");
     if (db == nullptr)
         return;
     RoutingTblLock lock(*db);
@@ -463,7 +463,7 @@ void RemoveGroupsFromMsg(const char* message, int length)
     }
     if (!EntriesFit("RemoveGroupsFromMsg", length, TERRITORY_MSG_HEAD_SIZE, count, 4))
         return;
-    CRoutingTblIterator* db = Database("RemoveGroupsFromMsg");
+    CRoutingTblIterator* db = RoutingDatabase("RemoveGroupsFromMsg");
     if (db == nullptr)
         return;
     RoutingTblLock lock(*db);

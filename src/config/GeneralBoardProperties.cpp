@@ -89,7 +89,7 @@ void AddUnknownEntry(CComboBox& combo, WORD id)
     combo.EnableWindow(TRUE);
 }
 
-std::string HostIpText(DWORD addressHost)
+std::string BoardHostIpText(DWORD addressHost)
 {
     return UnitIpText(HostToNet32(addressHost));
 }
@@ -137,12 +137,12 @@ void CGeneralBoardProperties::ConvertNetwork2Host()
     m_record->ipAddress = NetToHost32(m_record->ipAddress);
     m_record->wanJitterBuffer = NetToHost16(m_record->wanJitterBuffer);
     m_record->lanJitterBuffer = NetToHost16(m_record->lanJitterBuffer);
-    log_message(2, "ConvertNetwork2Host: ip in host %s", HostIpText(m_record->ipAddress).c_str());
+    log_message(2, "ConvertNetwork2Host: ip in host %s", BoardHostIpText(m_record->ipAddress).c_str());
 }
 
 void CGeneralBoardProperties::ConvertHost2Network()
 {
-    log_message(2, "ConvertHost2Network: ip in host %s", HostIpText(m_record->ipAddress).c_str());
+    log_message(2, "ConvertHost2Network: ip in host %s", BoardHostIpText(m_record->ipAddress).c_str());
     m_record->unitId = HostToNet16(m_record->unitId);
     m_record->ipAddress = HostToNet32(m_record->ipAddress);
     m_record->wanJitterBuffer = HostToNet16(m_record->wanJitterBuffer);

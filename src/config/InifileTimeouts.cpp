@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kSection = "Timeouts";
+constexpr const char* kTimeoutsSection = "Timeouts";
 
 DialogTemplate TimeoutsTemplate()
 {
@@ -66,7 +66,7 @@ BOOL CInifileTimeouts::OnInitDialog()
 BOOL CInifileTimeouts::CheckField(int controlId, int value, IniVar entry, const char* valueText)
 {
     const IniVariable var = IniEntry(entry);
-    return CheckRangeBox(controlId, value, var.minimum.intValue, var.maximum.intValue, kSection, valueText);
+    return CheckRangeBox(controlId, value, var.minimum.intValue, var.maximum.intValue, kTimeoutsSection, valueText);
 }
 
 BOOL CInifileTimeouts::Validate()

@@ -73,7 +73,7 @@ const DialogTemplateRegistration sitesTemplate{{
 }};
 
 // Copies a text into a fixed field, cut so that the field keeps its terminator.
-void CopyToField(char* field, std::size_t size, const std::string& text)
+void CopyToSiteField(char* field, std::size_t size, const std::string& text)
 {
     std::memset(field, 0, size);
     std::memcpy(field, text.data(), std::min(text.size(), size - 1));
@@ -448,7 +448,7 @@ BOOL CKTRNSitesParamDlg::CollectControls()
         m_copy.mainSite.omcIp = AddressOf(m_omcIpCtrl);
         main.ikeLifetime = LifetimeFromText(m_ikeLifetimeText);
         main.ipSecLifetime = LifetimeFromText(m_ipSecLifetimeText);
-        CopyToField(main.preSharedKey, sizeof main.preSharedKey, m_preSharedKey);
+        CopyToSiteField(main.preSharedKey, sizeof main.preSharedKey, m_preSharedKey);
         const auto share = [&main](sRegionalSite& other) {
             other.ikeLifetime = main.ikeLifetime;
             other.ipSecLifetime = main.ipSecLifetime;
@@ -464,7 +464,7 @@ BOOL CKTRNSitesParamDlg::CollectControls()
     sRegionalSite& site = Site(index);
     BYTE proxy[4] = {};
     m_sipProxyCtrl.GetAddress(proxy[0], proxy[1], proxy[2], proxy[3]);
-    CopyToField(site.sipProxy, sizeof site.sipProxy, Format("%d.%d.%d.%d", proxy[0], proxy[1], proxy[2], proxy[3]));
+    CopyToSiteField(site.sipProxy, sizeof site.sipProxy, Format("%d.%d.%d.%d", proxy[0], proxy[1], proxy[2], proxy[3]));
     std::memcpy(site.carriedValues, m_carriedValues, sizeof site.carriedValues);
     site.firewallIp = AddressOf(m_firewallCtrl);
     site.supportKeyExchangeForSubnets = static_cast<BYTE>(m_encDomainEnabled);
@@ -494,10 +494,10 @@ BOOL CKTRNSitesParamDlg::ValidateSite(int index)
     std::string proxy = TextFromField(site.sipProxy, sizeof site.sipProxy);
     if (proxy.empty()) {
         proxy = NO_SIP_PROXY_TEXT;
-        CopyToField(site.sipProxy, sizeof site.sipProxy, proxy);
+        CopyToSiteField(site.sipProxy, sizeof site.sipProxy, proxy);
     }
     if (proxy != NO_SIP_PROXY_TEXT && !CheckSipProxyAddress(IDC_SITES_SIP_PROXY, proxy, "Invalid Proxy Addr")) {
-        CopyToField(site.sipProxy, sizeof site.sipProxy, proxy);
+        CopyToSiteField(site.sipProxy, sizeof site.sipProxy, proxy);
         return FALSE;
     }
 
@@ -506,7 +506,7 @@ BOOL CKTRNSitesParamDlg::ValidateSite(int index)
             return FALSE;
         std::string key = TextFromField(site.preSharedKey, sizeof site.preSharedKey);
         if (!CheckNameChars(IDC_SITES_KEY, key, 20, "Invalid Preshared Key\n(Change through Main Site only)")) {
-            CopyToField(site.preSharedKey, sizeof site.preSharedKey, key);
+            CopyToSiteField(site.preSharedKey, sizeof site.preSharedKey, key);
             return FALSE;
         }
         const std::string ikeMessage =
@@ -674,7 +674,7 @@ void CKTRNSitesParamDlg::OnChangeName()
         MessageBox("A site name can contain only alphanumeric symbols, '-' and '.'.\n"
                    "Other characters were replaced by '-'.",
                    "Change Name", MB_ICONEXCLAMATION | MB_OK);
-    CopyToField(site.siteName, SITE_NAME_MAX_CHARS + 1, name);
+    CopyToSiteField(site.siteName, SITE_NAME_MAX_CHARS + 1, name);
     const int index = m_selectedSite;
     m_siteCombo.DeleteString(index);
     m_siteCombo.InsertString(index, SiteEntryText(index).c_str());

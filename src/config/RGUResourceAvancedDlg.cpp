@@ -48,7 +48,7 @@ DialogTemplate AdvancedTemplate()
     return dialog;
 }
 
-const DialogTemplateRegistration advancedTemplate{AdvancedTemplate()};
+const DialogTemplateRegistration resourceAdvancedTemplate{AdvancedTemplate()};
 
 // Rows offered for a radio type, and the row preselected (-1 none).
 struct Offer {

@@ -29,7 +29,7 @@ constexpr int kGainMax = 31;
 constexpr int kGainShownWhenOutOfRange = 15;
 constexpr DWORD kMaxGroups = 20;
 
-DialogItem Hidden(DialogItem item)
+DialogItem HiddenResourceItem(DialogItem item)
 {
     item.hidden = true;
     return item;
@@ -56,9 +56,9 @@ DialogTemplate PageTemplate()
     items.push_back(dlg::ComboBox(IDC_RGU_PTT_PRIORITY, 125, 71, 40, 100));
     items.push_back(dlg::AutoCheckBox("RF Encrypted", IDC_RGU_RF_ENCRYPTED, 70, 89, 80, 10));
     items.push_back(dlg::LText("Modulator", IDC_STATIC, 70, 105, 50, 8));
-    items.push_back(Hidden(dlg::LText("", IDC_RGU_MODULATOR_PLACE, 125, 103, 120, 14)));
+    items.push_back(HiddenResourceItem(dlg::LText("", IDC_RGU_MODULATOR_PLACE, 125, 103, 120, 14)));
     items.push_back(dlg::LText("Discriminator", IDC_STATIC, 70, 123, 50, 8));
-    items.push_back(Hidden(dlg::LText("", IDC_RGU_DISCRIMINATOR_PLACE, 125, 121, 120, 14)));
+    items.push_back(HiddenResourceItem(dlg::LText("", IDC_RGU_DISCRIMINATOR_PLACE, 125, 121, 120, 14)));
     items.push_back(dlg::PushButton("Select\nResource\nGroup", IDC_RGU_SELECT_GROUP, 255, 7, 65, 30));
     items.push_back(dlg::PushButton("Advanced", IDC_RGU_ADVANCED, 255, 43, 65, 14));
     items.push_back(dlg::PushButton("Program buttons", IDC_RGU_PROGRAM_BUTTONS, 255, 63, 65, 14));

@@ -55,7 +55,7 @@ long NumberOr(const std::string& text, long fallback)
     return text.empty() ? fallback : std::strtol(text.c_str(), nullptr, 10);
 }
 
-std::string Ranged(WORD value, int minimum, int maximum)
+std::string ConsoleRanged(WORD value, int minimum, int maximum)
 {
     std::string text;
     FormatRangedNumber(value, text, minimum, maximum, 3, 1);
@@ -123,10 +123,10 @@ void CTRCConsoleDlg::LoadControls()
     m_notchFilter = 1;
     if (m_trc == nullptr)
         return;
-    m_hlgtDuration = Ranged(m_trc->hlgtDuration, 100, 500);
-    m_hlgtPower = Ranged(m_trc->hlgtPower, 10, 16);
-    m_ftDuration = Ranged(m_trc->ftDuration, 30, 150);
-    m_ftPower = Ranged(m_trc->ftPower, 0, 6);
+    m_hlgtDuration = ConsoleRanged(m_trc->hlgtDuration, 100, 500);
+    m_hlgtPower = ConsoleRanged(m_trc->hlgtPower, 10, 16);
+    m_ftDuration = ConsoleRanged(m_trc->ftDuration, 30, 150);
+    m_ftPower = ConsoleRanged(m_trc->ftPower, 0, 6);
     m_pttPower = std::to_string(static_cast<int>(m_trc->pttTonePower)).substr(0, 3);
 
     m_frequencyList.DeleteAllItems();

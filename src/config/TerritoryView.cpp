@@ -38,7 +38,7 @@ constexpr int STATE_IMAGE = 0;
 constexpr int REGION_IMAGE = 2;
 constexpr int COUNTY_IMAGE = 4;
 
-constexpr int RESOURCE_LEVEL = 4;
+constexpr int TREE_RESOURCE_LEVEL = 4;
 constexpr UINT VK_KEY_F = 70;
 constexpr UINT VK_NUMPAD6_CODE = 102;
 
@@ -51,7 +51,7 @@ public:
     }
 };
 
-WORD ItemId(const CTreeCtrl& tree, HTREEITEM item)
+WORD TreeItemId(const CTreeCtrl& tree, HTREEITEM item)
 {
     return static_cast<WORD>(tree.GetItemData(item) & 0xFFFF);
 }
@@ -189,7 +189,7 @@ void CTerritoryView::HandleAddCardMsgAck(ResourceDBIter resource, WORD resIdNet)
     HTREEITEM psapItem = FindResourcePsapItem(*db, resource, "HandleAddCardMsgAck", territory);
     if (psapItem == nullptr)
         return;
-    const sPsapRecord* psap = db->GetPsapById(ItemId(m_tree, psapItem));
+    const sPsapRecord* psap = db->GetPsapById(TreeItemId(m_tree, psapItem));
     if (psap == nullptr || psap->resources.count(resIdNet) == 0)
         return;
     if (db->UpdateResourceTreeItemImage(resIdNet, m_tree, psapItem) == 1) {
@@ -287,7 +287,7 @@ void CTerritoryView::OnTreeClick(NMHDR*, LRESULT* result)
     HTREEITEM item = m_tree.HitTest(point, &flags);
     if (item == nullptr || (flags & TVHT_ONITEM) == 0)
         return;
-    if (m_tree.GetItemLevel(item) != RESOURCE_LEVEL)
+    if (m_tree.GetItemLevel(item) != TREE_RESOURCE_LEVEL)
         return;
     m_tree.SelectItem(item);
     m_clickedResourceItem = item;
@@ -309,7 +309,7 @@ void CTerritoryView::GetClickedResourceGU(DWORD& ipNet, WORD& guIdNet)
     if (m_clickedResourceItem == nullptr || db == nullptr)
         return;
     RoutingTblLock lock(*db);
-    auto resource = db->GetResourceById(ItemId(m_tree, m_clickedResourceItem));
+    auto resource = db->GetResourceById(TreeItemId(m_tree, m_clickedResourceItem));
     if (!resource.second)
         return;
     ipNet = db->GetResourceIp(resource.first);
@@ -346,7 +346,7 @@ void CTerritoryView::CloseEditDialogs()
 HTREEITEM CTerritoryView::FindChildItemById(HTREEITEM parent, WORD idNet) const
 {
     for (HTREEITEM child = m_tree.GetChildItem(parent); child != nullptr; child = m_tree.GetNextSiblingItem(child))
-        if (ItemId(m_tree, child) == idNet)
+        if (TreeItemId(m_tree, child) == idNet)
             return child;
     return nullptr;
 }
@@ -395,9 +395,9 @@ void CTerritoryView::OnAddGatewayUnit()
         return;
     HTREEITEM county = m_tree.GetParentItem(m_currentItem);
     HTREEITEM region = county != nullptr ? m_tree.GetParentItem(county) : nullptr;
-    m_pendingPsapId = ItemId(m_tree, m_currentItem);
-    m_pendingCountyId = county != nullptr ? ItemId(m_tree, county) : 0;
-    m_pendingRegionId = region != nullptr ? ItemId(m_tree, region) : 0;
+    m_pendingPsapId = TreeItemId(m_tree, m_currentItem);
+    m_pendingCountyId = county != nullptr ? TreeItemId(m_tree, county) : 0;
+    m_pendingRegionId = region != nullptr ? TreeItemId(m_tree, region) : 0;
     m_viewActive = TRUE;
     PostToMainWindow(WM_TERRITORY_ADD_GATEWAY_UNIT);
 }

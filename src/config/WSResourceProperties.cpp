@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr DWORD kMaxGroups = 20;
+constexpr DWORD kMaxWsGroups = 20;
 constexpr int kMaxNameChars = 19;
 
 const DialogTemplateRegistration wsPageTemplate{{
@@ -284,7 +284,7 @@ void CWSResourceProperties::OnDefault()
 
 void CWSResourceProperties::OnSelectGroup()
 {
-    if (m_workstation->groupCount > kMaxGroups) {
+    if (m_workstation->groupCount > kMaxWsGroups) {
         log_error("Groups Num in WS is: %d", static_cast<int>(m_workstation->groupCount));
         return;
     }

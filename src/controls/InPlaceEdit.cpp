@@ -10,7 +10,7 @@
 
 namespace {
 
-std::unique_ptr<CInPlaceEdit>& Instance()
+std::unique_ptr<CInPlaceEdit>& EditInstance()
 {
     static std::unique_ptr<CInPlaceEdit> instance;
     return instance;
@@ -35,16 +35,16 @@ CInPlaceEdit::~CInPlaceEdit() = default;
 
 CInPlaceEdit* CInPlaceEdit::GetInstance()
 {
-    if (!Instance())
-        Instance() = std::make_unique<CInPlaceEdit>();
-    return Instance().get();
+    if (!EditInstance())
+        EditInstance() = std::make_unique<CInPlaceEdit>();
+    return EditInstance().get();
 }
 
 void CInPlaceEdit::DeleteInstance()
 {
-    if (Instance() && Instance()->GetSafeHwnd() != NULL_HWND)
-        Instance()->DestroyWindow();
-    Instance().reset();
+    if (EditInstance() && EditInstance()->GetSafeHwnd() != NULL_HWND)
+        EditInstance()->DestroyWindow();
+    EditInstance().reset();
 }
 
 BOOL CInPlaceEdit::ShowEditCtrl(DWORD style, const RECT& cellRect, CWnd* parentList, UINT id, int row, int column,

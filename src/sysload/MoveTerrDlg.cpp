@@ -24,7 +24,7 @@ constexpr const char* kStatusErrorCaption = "Move County GU's Status Error";
 constexpr const char* kMoveDone = "received move county command";
 constexpr int kSeqNumOffset = 24;
 constexpr int kResultGUIdOffset = 32;
-constexpr int kResultOffset = 40;
+constexpr int kMoveResultOffset = 40;
 constexpr int kHiddenColumns[] = {0, 5, 6};
 
 }  // namespace
@@ -277,7 +277,7 @@ LRESULT CMoveTerrDlg::HandleConfigMoveCountyMsg(const ReceivedBytes& reply)
 {
     const BYTE* result = reply.data;
     if (result == nullptr ||
-        !ReplyHolds("CMoveTerrDlg::HandleConfigMoveCountyMsg", static_cast<int>(reply.size), kResultOffset + 1))
+        !ReplyHolds("CMoveTerrDlg::HandleConfigMoveCountyMsg", static_cast<int>(reply.size), kMoveResultOffset + 1))
         return 0;
     const DWORD awaited = GetMoveCountySeqNum();
     const DWORD received = ReadHost32(result + kSeqNumOffset);
@@ -300,7 +300,7 @@ LRESULT CMoveTerrDlg::HandleConfigMoveCountyMsg(const ReceivedBytes& reply)
     std::uint16_t guIdNet;
     std::memcpy(&guIdNet, result + kResultGUIdOffset, sizeof guIdNet);
     if (Control().GetGUStatus(guIdNet) == MOVE_COUNTY_STATE) {
-        const auto code = static_cast<signed char>(result[kResultOffset]);
+        const auto code = static_cast<signed char>(result[kMoveResultOffset]);
         if (code < 0)
             SetGUFailedWithError(guIdNet, static_cast<char>(code));
         else

@@ -29,7 +29,7 @@ const UnitRequestLayout kActivationLayout{
 };
 const UnitRequestLayout kAckLayout{15, 3, ACTIVATE_GU_SYSTEM_PARAMS_OMC_ACK, nullptr, "", "", 10};
 
-constexpr const char* kActivated = "received activation command";
+constexpr const char* kParamsActivated = "received activation command";
 
 }  // namespace
 
@@ -161,7 +161,7 @@ LRESULT CSystemParamsLoadDlg::OnGuLoadSystemParamsMsg(const OmcDialogReply& repl
 void CSystemParamsLoadDlg::HandleSystemParamsOmcAck(const BYTE* message, int length)
 {
     if (HandleUnitsOmcAck(*this, message, length, kAckLayout, "HandleSystemParamsOmcAck") == OmcAckOutcome::AllDone)
-        ReportFinalResult(kActivated, -1);
+        ReportFinalResult(kParamsActivated, -1);
 }
 
 void CSystemParamsLoadDlg::HandleSystemParamsActivateMsg(const BYTE* message, int length)
@@ -173,7 +173,7 @@ void CSystemParamsLoadDlg::HandleSystemParamsActivateMsg(const BYTE* message, in
     std::snprintf(what, sizeof what, "%s %d", "to activate System Parameters version ", ReadNet16(message + 8));
     if (HandleUnitAnswer(*this, message, length, 19, "HandleSystemParamsActivateMsg", what) ==
         UnitAnswerOutcome::AllDone)
-        ReportFinalResult(kActivated, -1);
+        ReportFinalResult(kParamsActivated, -1);
 }
 
 BOOL OpenSystemParamsLoadDlg(CRoutingTblIterator* db, BOOL scriptMode, BOOL scriptActivates,
