@@ -745,11 +745,12 @@ TEST_F(UpdateChainRoadTest, AConfigurationRequestNeverAnsweredEndsAtItsTimeOut)
     ASSERT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
     LogCapture log;
     Command(cmd::ModifyGU);
-    ASSERT_TRUE(PumpUntil([&] { return Requests(unit) == std::vector<std::string>{"5/26", "5/9", "15/1"}; }, 15000));
+    // Generous limits: the silent waits before the request and the time-out are slow under ThreadSanitizer and load.
+    ASSERT_TRUE(PumpUntil([&] { return Requests(unit) == std::vector<std::string>{"5/26", "5/9", "15/1"}; }, 60000));
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT)) << "the operator sees that the program waits";
 
     const std::string told = "No response from Gateway Unit " + ipText;
-    ASSERT_TRUE(PumpUntil([&] { return BoxShown(told); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return BoxShown(told); }, 60000));
     EXPECT_EQ(boxes->Last().request.caption, "Modify Gateway Unit");
     EXPECT_EQ(boxes->Last().Icon(), static_cast<UINT>(MB_ICONEXCLAMATION));
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
