@@ -6,6 +6,7 @@
 #include "UnitViewTestSupport.h"
 #include "admin/AlarmsFilter.h"
 #include "admin/MessengerMessages.h"
+#include "admin/SystemSounds.h"
 #include "admin/UserManager.h"
 #include "admin/UsersFilterDlg.h"
 #include "app/AdminWindows.h"
@@ -280,6 +281,12 @@ std::vector<WindowCase> ClassCases()
              sTerritoryHead record{};
              CAddModifyTerr dialog;
              dialog.SetParams(TERR_ACTION_ADD, TERR_LEVEL_PSAP, &record, FROM_MENU, "Lake", nullptr);
+             WindowLayoutTest::LookAtModal(dialog, *test.window, look);
+         }},
+        {IDD_SYSTEM_SOUNDS, "system_sounds", Opens::CentredOnOwner,
+         [](WindowLayoutTest& test, const Look& look) {
+             CSystemSounds dialog(test.window.get());
+             dialog.SetSettings(sSoundSettings{});
              WindowLayoutTest::LookAtModal(dialog, *test.window, look);
          }},
         {IDD_CHECK_PASSWORD, "password_prompt", Opens::CentredOnOwner,
