@@ -17,6 +17,8 @@ struct MoveCountyReport {
     }
 };
 
+// The system-load window writes its status line (posted to itself).
+KORLA_WINDOW_MESSAGE(WM_SL_SHOW_STATUS_TEXT, WM_APP + 1232, NoPayload, Delivery::Posted);
 // The software-release dialog runs the FTP part of an install (posted to itself).
 KORLA_WINDOW_MESSAGE(WM_INSTALL_RELEASE, WM_USER + 45, NoPayload, Delivery::Posted);
 // "Next>" at the end of the technician profile's first step, to the main window.

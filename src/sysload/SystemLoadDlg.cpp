@@ -94,7 +94,7 @@ ON_NOTIFY(LVN_ITEMCHANGED, IDC_SL_GU_LIST, OnGUListItemChanged)
 ON_WM_TIMER()
 ON_WM_SIZE()
 ON_WINDOW_MESSAGE(WM_TERRITORY_FILTER_CHANGED, OnTerritoryFilterChanged)
-ON_MESSAGE(WM_SL_SHOW_STATUS_TEXT, OnShowStatusText)
+ON_WINDOW_MESSAGE(WM_SL_SHOW_STATUS_TEXT, OnShowStatusText)
 END_MESSAGE_MAP()
 
 CSystemLoadDlg::CSystemLoadDlg() : CDialog(IDD_SYSTEM_LOAD, nullptr) {}
@@ -428,12 +428,12 @@ void CSystemLoadDlg::ScheduleStatusText()
     // handles its queued messages (a state change writes it at once).
     if (m_bStatusTextPending)
         return;
-    m_bStatusTextPending = PostMessage(WM_SL_SHOW_STATUS_TEXT) != FALSE;
+    m_bStatusTextPending = WM_SL_SHOW_STATUS_TEXT.Post(GetSafeHwnd()) != FALSE;
     if (!m_bStatusTextPending)
         ShowStatusText();
 }
 
-LRESULT CSystemLoadDlg::OnShowStatusText(WPARAM, LPARAM)
+LRESULT CSystemLoadDlg::OnShowStatusText(const NoPayload&)
 {
     if (m_bStatusTextPending)
         ShowStatusText();

@@ -13,6 +13,7 @@
 #include "platform/ImageList.h"
 #include "platform/ListCtrl.h"
 #include "platform/WindowMessage.h"
+#include "sysload/SysloadMessages.h"
 #include "sysload/SystemLoadControl.h"
 
 #include <functional>
@@ -46,9 +47,6 @@ constexpr int IDC_SL_INSTALL = 2192;
 constexpr int IDC_SL_REMOVE = 2193;
 constexpr int IDC_SL_AUDIO_ENCRYPTED = 2188;
 constexpr int IDC_SL_FILTER_BOX = 2254;
-
-// Posted to the window itself: write the status line.
-constexpr UINT WM_SL_SHOW_STATUS_TEXT = WM_APP + 1232;
 
 // Columns of the unit list.
 constexpr int SL_COL_STATUS_IMAGE = 1;
@@ -184,7 +182,7 @@ private:
     void ShowStatusText();
     // Writes the status line after the messages already queued for the window (at once when it cannot be queued).
     void ScheduleStatusText();
-    LRESULT OnShowStatusText(WPARAM wParam, LPARAM lParam);
+    LRESULT OnShowStatusText(const NoPayload&);
     // The dialog's control with this id (null when it has none).
     CWnd* ShownControl(int id);
     void ShowTimerAndProgress();
