@@ -456,24 +456,18 @@ void CManageCardConfig::RefreshConnectedGUs()
     CRoutingTblIterator* db = GetRoutingTbl();
     if (db == nullptr)
         return;
-    auto units = std::make_shared<std::vector<ConnectedUnit>>();
+    struct Unit {
+        DWORD ipNet;
+        DWORD linkState;
+    };
+    std::vector<Unit> units;
     {
         CriticalSectionLock lock(db->GetDBLock());
         for (auto unit = db->GetGUDBBegin(); unit != db->GetGUDBEnd(); ++unit)
             if (db->GetGUThreadHandle(unit))
-                units->push_back({db->GetGUIp(unit), db->GetGULinkState(unit)});
+                units.push_back({db->GetGUIp(unit), db->GetGULinkState(unit)});
     }
-    AskConnectedUnits(std::move(units), 0);
-}
-
-void CManageCardConfig::AskConnectedUnits(std::shared_ptr<const std::vector<ConnectedUnit>> units, std::size_t first)
-{
-    CRoutingTblIterator* db = GetRoutingTbl();
-    if (db == nullptr || units == nullptr)
-        return;
-    const std::size_t end = std::min(units->size(), first + kUnitsAskedPerTurn);
-    for (std::size_t i = first; i < end; ++i) {
-        const ConnectedUnit& unit = (*units)[i];
+    for (const Unit& unit : units) {
         if (unit.linkState != GU_LINK_LOSS_REPORTED)
             m_tcpClient.SendTreskDBInfoMsg(unit.ipNet);
         SOCKET s = INVALID_SOCKET;
@@ -486,16 +480,6 @@ void CManageCardConfig::AskConnectedUnits(std::shared_ptr<const std::vector<Conn
         }
         sendTreskUpdateConnectionTableRequest(unit.ipNet, s);
     }
-    if (end >= units->size())
-        return;
-    // The rest on the next turn, through the unit tree's window: it goes with this controller, so a call that finds
-    // the window finds the controller too. Without the window the rest are asked now.
-    const bool queued = PostWindowCall(GetUnitTreeWindow(), [units, end](CWnd&) {
-                            if (CManageCardConfig* manager = GetManageCardConfig())
-                                manager->AskConnectedUnits(units, end);
-                        }) != FALSE;
-    if (!queued)
-        AskConnectedUnits(units, end);
 }
 
 void CManageCardConfig::SetDefaultProfileFlag(BYTE flag)

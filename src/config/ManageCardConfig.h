@@ -175,15 +175,6 @@ public:
     void HandleGUConnected(DWORD ipNet, int changed);
     void ReconnectGU();
     void RefreshConnectedGUs();
-    // A connected unit to be asked again: its address and its link state when the refresh began.
-    struct ConnectedUnit {
-        DWORD ipNet;
-        DWORD linkState;
-    };
-    // Asks the units from `first` on for their information and connection table, a turn's worth at a time: the rest
-    // are asked on the GUI thread's next turn, so that thousands of units never hold the window at once.
-    void AskConnectedUnits(std::shared_ptr<const std::vector<ConnectedUnit>> units, std::size_t first);
-    static constexpr std::size_t kUnitsAskedPerTurn = 100;
     void SetDefaultProfileFlag(BYTE flag);
 
     // ---- Unit commands ----
