@@ -734,7 +734,8 @@ TEST_F(UpdateChainRoadTest, AConfigurationRequestNeverAnsweredEndsAtItsTimeOut)
         int saved = GetGUConnectTimeout();
         ~ConnectTimeout() { SetGUConnectTimeout(saved); }
     } restore;
-    SetGUConnectTimeout(4000);
+    // Long enough that the wait cursor is still up when the test sees the request, even under ThreadSanitizer.
+    SetGUConnectTimeout(12000);
     const DWORD ipNet = unittest::UnitAddress(0);
     const std::string ipText = peers::AddressText(ipNet);
     SimulatedUnit& unit = ConnectUnit(ipNet, {}, Record(ipNet, "Radio 300"));
